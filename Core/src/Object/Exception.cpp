@@ -1,0 +1,175 @@
+#include "Object/Exception.h"
+
+#include "Platform/System.h"
+#include "Thread/MCriticalSection.h"
+
+#include <cxxabi.h>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+namespace Core {
+
+Exception::Exception(std::string message, const char* file, int line)
+    : message_(std::move(message)), file_(file ? file : ""), line_(line) {}
+
+Exception::~Exception() = default;
+
+EExternal::~EExternal() = default;
+
+namespace {
+
+std::string Join(int code, std::string_view message) {
+    std::string text = std::to_string(code);
+    text += ',';
+    text += message;
+    return text;
+}
+
+std::mutex& LogDirMutex() {
+    static auto* m = new std::mutex;  // never destroyed: errors may be logged during exit
+    return *m;
+}
+
+std::string& LogDir() {
+    static auto* dir = new std::string;
+    return *dir;
+}
+
+// The local time as "Y-MM-DD hh:mm:ss.mmm", the year without leading zeros.
+std::string LocalTimeStamp() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    ::localtime_r(&ts.tv_sec, &local);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d %02d:%02d:%02d.%03ld", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  ts.tv_nsec / 1000000L);
+    return buffer;
+}
+
+void WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+// The text of the failure being handled, extended by functionCode.
+std::string CaughtText(int functionCode) {
+    try {
+        throw;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (const EExternal& e) {
+        return Join(functionCode, e.Message());
+    } catch (const Exception& e) {
+        return Join(functionCode, e.Message());
+    } catch (...) {
+        return Join(functionCode, "Unknown Error");
+    }
+}
+
+}  // namespace
+
+void Raise(int raiseCode, std::string_view message, std::source_location where) {
+    throw Exception(Join(raiseCode, message), where.file_name(), static_cast<int>(where.line()));
+}
+
+void RaiseWithSystemText(int raiseCode, std::string_view message, int errorNumber,
+                         std::source_location where) {
+    std::string text = Join(raiseCode, message);
+    text += ", ";
+    text += Platform::SystemErrorText(errorNumber);
+    throw Exception(std::move(text), where.file_name(), static_cast<int>(where.line()));
+}
+
+void RethrowWithCode(int functionCode, std::source_location where) {
+    std::string text = AddLocInfo(CaughtText(functionCode).c_str());
+    LogException(text.c_str());
+    throw Exception(std::move(text), where.file_name(), static_cast<int>(where.line()));
+}
+
+std::string LogCaught(int functionCode) {
+    try {
+        std::string text = AddLocInfo(CaughtText(functionCode).c_str());
+        LogException(text.c_str());
+        return text;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        return {};
+    }
+}
+
+void LogError(int code, std::string_view message, int errorNumber) noexcept {
+    try {
+        std::string text = Join(code, message);
+        text += ", ";
+        text += Platform::SystemErrorText(errorNumber);
+        LogException(text.c_str());
+    } catch (...) {
+    }
+}
+
+const char* AddLocInfo(const char* text) {
+    thread_local std::string result;
+    result = text ? text : "";
+    if (result.find("[MTID:") != std::string::npos) return result.c_str();
+    result += "[MTID:" + std::to_string(GetMainThread()) + "]";
+    result += "[TID:" + std::to_string(Platform::CurrentThreadId()) + "]";
+    result += "[PID:" + std::to_string(Platform::CurrentProcessId()) + "]";
+    return result.c_str();
+}
+
+void LogException(const char* text) noexcept {
+    try {
+        const int32_t tick = static_cast<int32_t>(Platform::TickCount());
+        std::string body = std::to_string(tick) + ": " + (text ? text : "") + "\r\n";
+        std::string folder;
+        {
+            std::lock_guard lock(LogDirMutex());
+            folder = LogDir();
+        }
+        if (folder.find('%') != std::string::npos) return;
+        for (char& c : body)
+            if (c == '\r' || c == '\n') c = ' ';
+        const std::string line = LocalTimeStamp() + "\t" + body + "\r\n";
+        if (folder.empty()) {
+            WriteAll(STDERR_FILENO, line);
+            return;
+        }
+        std::string path = folder;
+        if (path.back() != '/') path += '/';
+        path += "errors.log";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
+        if (fd < 0) return;
+        WriteAll(fd, line);
+        ::close(fd);
+    } catch (...) {
+    }
+}
+
+const char* getErrorMsg() {
+    const int saved = errno;
+    thread_local std::string text;
+    text = Platform::SystemErrorText(saved);
+    return text.c_str();
+}
+
+const char* GetAppPath() { return Platform::ExecutableFolder().c_str(); }
+
+void SetLogDir(const char* folder) {
+    std::lock_guard lock(LogDirMutex());
+    LogDir() = folder ? folder : "";
+}
+
+}  // namespace Core
