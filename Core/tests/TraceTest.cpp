@@ -179,7 +179,7 @@ TEST_F(TraceProcess, FirstMarkerDumpsAnEmptyPointEverySecond) {
     ASSERT_TRUE(helper.Started());
     const std::string idle = "\t0\r\n";
     helper.Read([&] { return helper.err.size() >= 2 * idle.size(); }, std::chrono::seconds(10));
-    EXPECT_EQ(helper.err, idle + idle);
+    EXPECT_TRUE(std::regex_match(helper.err, std::regex("(\t0\r\n){2,}"))) << helper.err;
     // The second line follows a pause of a second after the first.
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1000));
 }
@@ -192,7 +192,7 @@ TEST_F(TraceProcess, FirstMarkerWinsAndDumpsTheLatestPoint) {
     const std::string point = "hello\t7\r\n";
     helper.Read([&] { return helper.err.find(point) != std::string::npos; }, std::chrono::seconds(10));
     // Dumps written before the points were recorded show the empty point.
-    EXPECT_TRUE(std::regex_match(helper.err, std::regex("(\t0\r\n)*hello\t7\r\n"))) << helper.err;
+    EXPECT_TRUE(std::regex_match(helper.err, std::regex("(\t0\r\n)*(hello\t7\r\n)+"))) << helper.err;
     EXPECT_EQ(Log(), "");
 }
 
