@@ -7,7 +7,10 @@
 //   where <result>                the current folder, a zero byte, $CW_LAUNCH_MARK
 //   exit <code>                   ends with that exit code
 //   sleep <ms>                    sleeps, then ends with 0
+//   hold-lock <name> <result>     takes the named lock, writes "held" or "busy", then
+//                                 sleeps (at most 60 s) until it is killed
 #include "Object/Exception.h"
+#include "Platform/NamedLock.h"
 #include "Platform/System.h"
 
 #include <dirent.h>
@@ -77,6 +80,12 @@ int main(int argc, char** argv) {
         if (command == "exit" && argc == 3) return std::atoi(argv[2]);
         if (command == "sleep" && argc == 3) {
             SleepMs(static_cast<uint32_t>(std::atoi(argv[2])));
+            return 0;
+        }
+        if (command == "hold-lock" && argc == 4) {
+            NamedLock lock(argv[2]);
+            WriteResult(argv[3], lock.TryAcquire() ? "held" : "busy");
+            SleepMs(60000);
             return 0;
         }
     } catch (const Exception& e) {
