@@ -9,8 +9,14 @@
 //   sleep <ms>                    sleeps, then ends with 0
 //   hold-lock <name> <result>     takes the named lock, writes "held" or "busy", then
 //                                 sleeps (at most 60 s) until it is killed
+//   registry-writes <m|u> <key> <prefix> <count>
+//                                 sets the dword values <prefix>0 ... one store write each
+//   registry-denied <key>         as another user than root when run by root, tries one
+//                                 machine write; exit 0 when it was refused as denied,
+//                                 1 when it was made, 2 on any other failure
 #include "Object/Exception.h"
 #include "Platform/NamedLock.h"
+#include "Platform/RegistryStore.h"
 #include "Platform/System.h"
 
 #include <dirent.h>
@@ -55,6 +61,20 @@ std::string OpenDescriptors() {
     return text;
 }
 
+RegistryHive HiveOf(const char* letter) {
+    return std::strcmp(letter, "m") == 0 ? RegistryHive::LocalMachine : RegistryHive::CurrentUser;
+}
+
+int RegistryDenied(const char* key) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 2;
+    try {
+        RegistryStore(RegistryHive::LocalMachine).SetValue(key, "denied", RegistryValue::FromDword(1));
+        return 1;
+    } catch (const Exception& e) {
+        return e.Message().find(SystemErrorText(EACCES)) != std::string::npos ? 0 : 2;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +108,14 @@ int main(int argc, char** argv) {
             SleepMs(60000);
             return 0;
         }
+        if (command == "registry-writes" && argc == 6) {
+            RegistryStore store(HiveOf(argv[2]));
+            const int count = std::atoi(argv[5]);
+            for (int i = 0; i < count; ++i)
+                store.SetValue(argv[3], argv[4] + std::to_string(i), RegistryValue::FromDword(static_cast<uint32_t>(i)));
+            return 0;
+        }
+        if (command == "registry-denied" && argc == 3) return RegistryDenied(argv[2]);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return 101;
