@@ -1,8 +1,14 @@
-// Test access to a value's place in the string pool.
+// Helpers of the string tests: a value's place in the string pool, and the
+// error text a call raises.
 #pragma once
+
+#include "Object/Exception.h"
 
 #include "String/MString.h"
 #include "String/MStringMemoryHandler.h"
+
+#include <cerrno>
+#include <string>
 
 namespace Core {
 
@@ -15,3 +21,21 @@ struct MStringInternals {
 };
 
 }  // namespace Core
+
+namespace CoreTest {
+
+// The error text f raises, cut before the location marks; errno is cleared
+// first, since raise sites append its system text.
+template <class F>
+std::string FailureOf(F&& f) {
+    errno = 0;
+    try {
+        f();
+    } catch (const Core::Exception& e) {
+        const std::string& text = e.Message();
+        return text.substr(0, text.find("[MTID:"));
+    }
+    return "<no failure>";
+}
+
+}  // namespace CoreTest

@@ -11,23 +11,8 @@
 #include <vector>
 
 using namespace Core;
+using CoreTest::FailureOf;
 using In = MStringInternals;
-
-namespace {
-
-// The error text a call raises, cut before the location marks.
-template <class F>
-std::string FailureOf(F&& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        const std::string& text = e.Message();
-        return text.substr(0, text.find("[MTID:"));
-    }
-    return "<no failure>";
-}
-
-}  // namespace
 
 TEST(IntStack, GrowsWhenFewerThanTwoPlacesRemainAndRefusesEmptyReads) {
     IntStack stack;
