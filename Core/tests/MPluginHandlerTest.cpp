@@ -4,7 +4,7 @@
 #include "Plugin/MPluginHandler.h"
 #include "Plugin/PluginSearch.h"
 #include "TempFolder.h"
-#include "plugins/TestPlugin.h"
+#include "plugins/TracedPluginApi.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -13,11 +13,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Core;
 using CoreTest::FailureText;
-using CoreTest::IProbe;
+using CoreTest::ITracedProbe;
 using CoreTest::IsChain;
 
 namespace {
@@ -128,9 +129,9 @@ TEST_F(PluginHandler, LoadsTheFolderInNameOrderAndTheFactoriesServeTheirInterfac
     EXPECT_EQ(Names(), (Lines{"Alpha", "Gamma"}));
 
     MReference<IPlugin> alpha = handler->GetPlugins()->Get(MString("Alpha"));
-    EXPECT_EQ(alpha->GetInterfaceName(), MString("CoreTest::IProbe"));
-    EXPECT_EQ(alpha->GetImplementationName(), MString("TestPlugins::Probe"));
-    MReference<IProbe> probe(static_cast<IProbe*>(alpha->Create()));
+    EXPECT_EQ(alpha->GetInterfaceName(), MString("CoreTest::ITracedProbe"));
+    EXPECT_EQ(alpha->GetImplementationName(), MString("TestPlugins::TracedProbe"));
+    MReference<ITracedProbe> probe(static_cast<ITracedProbe*>(alpha->Create()));
     EXPECT_EQ(probe->Origin(), MString("Alpha"));
 }
 
@@ -147,6 +148,13 @@ TEST_F(PluginHandler, LoadsEachLibraryOnceUnderTheSameTextOfItsPath) {
     // recorded again (the loader keeps one copy of each in memory).
     handler->Load("testplugins/good/");
     EXPECT_EQ(Names(), (Lines{"Alpha", "Gamma", "Other", "Alpha", "Gamma"}));
+}
+
+TEST_F(PluginHandler, LoadsOnThreadsAtOnceRecordEachLibraryOnce) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back([&] { handler->Load("testplugins/good"); });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(Names(), (Lines{"Alpha", "Gamma"}));
 }
 
 TEST_F(PluginHandler, AMissingFolderOrAPatternWithoutMatchLoadsNothing) {
@@ -213,13 +221,13 @@ TEST_F(PluginHandler, CloseReleasesLastLoadedFirstEachFactoryBeforeItsLibrary) {
 
 TEST_F(PluginHandler, AnObjectOutlivesItsCallersFactoryHandleUntilClose) {
     handler->Load("testplugins/good");
-    MReference<IProbe> probe;
+    MReference<ITracedProbe> probe;
     {
         MReference<IPlugin> gamma = handler->GetPlugins()->Get(MString("Gamma"));
-        probe = MReference<IProbe>(static_cast<IProbe*>(gamma->Create()));
+        probe = MReference<ITracedProbe>(static_cast<ITracedProbe*>(gamma->Create()));
     }
     EXPECT_EQ(probe->Origin(), MString("Gamma"));
-    probe = MReference<IProbe>();
+    probe = MReference<ITracedProbe>();
     EXPECT_EQ(Trace(), Lines{"destroy object Gamma"});
     handler->Close();
     EXPECT_EQ(Trace().front(), "destroy object Gamma");

@@ -1,7 +1,7 @@
 // A working plug-in named TEST_PLUGIN_NAME that traces the life of its
-// factory, of its objects and of its library (see TestPlugin.h).
+// factory, of its objects and of its library (see TracedPluginApi.h).
 #include "Plugin/MPlugin.h"
-#include "TestPlugin.h"
+#include "TracedPluginApi.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -24,13 +24,13 @@ struct UnloadTrace {
 
 }  // namespace
 
-class Probe : public CoreTest::IProbe {
+class TracedProbe : public CoreTest::ITracedProbe {
 public:
-    ~Probe() override { Trace("destroy object"); }
+    ~TracedProbe() override { Trace("destroy object"); }
     Core::MString Origin() override { return TEST_PLUGIN_NAME; }
 };
 
-class Factory : public Core::MPlugin<CoreTest::IProbe, Probe, 19773884> {
+class Factory : public Core::MPlugin<CoreTest::ITracedProbe, TracedProbe, 19773884> {
 public:
     Factory() : MPlugin(TEST_PLUGIN_NAME) {}
     ~Factory() override { Trace("release"); }

@@ -15,7 +15,7 @@ namespace CoreTest {
 inline constexpr const char* kPluginTraceVariable = "CW_TEST_PLUGIN_TRACE";
 
 // The objects that the traced test plug-ins make.
-class IProbe : public Core::IObject {
+class ITracedProbe : public Core::IObject {
 public:
     // The name of the plug-in whose factory made the object.
     virtual Core::MString Origin() = 0;
