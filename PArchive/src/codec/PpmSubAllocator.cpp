@@ -1,5 +1,7 @@
 #include "codec/PpmSubAllocator.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 
 namespace {
@@ -15,9 +17,14 @@ constexpr uint32_t kReserveRunUnits = 128;
 
 }  // namespace
 
+void PpmSubAllocator::Unmap::operator()(uint8_t* p) const { ::munmap(p, length); }
+
 bool PpmSubAllocator::Obtain(size_t bytes) {
-    block_.reset(static_cast<uint8_t*>(std::calloc(kHeapStart + bytes, 1)));
-    if (!block_) return false;
+    block_.reset();
+    const size_t length = kHeapStart + bytes;
+    void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return false;
+    block_ = std::unique_ptr<uint8_t, Unmap>(static_cast<uint8_t*>(mapped), Unmap{length});
     size_ = uint32_t(bytes);
     int i = 0;
     for (int k = 0; k < kN1; ++k) indexToUnits_[i++] = uint8_t(1 + k);

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 // Units are named by 32-bit offsets from the start of the block; offset 0 is
@@ -48,12 +47,14 @@ private:
     uint32_t RemoveNode(int index);
     void SplitBlock(uint32_t offset, int oldIndex, int newIndex);
 
-    struct FreeBlock {
-        void operator()(uint8_t* p) const { std::free(p); }
+    // An anonymous mapping: zero-filled when obtained, so that coding never
+    // depends on what the memory held before (encoder and decoder see the same
+    // bytes), and only the pages the model reaches are ever touched.
+    struct Unmap {
+        size_t length;
+        void operator()(uint8_t* p) const;
     };
-    // Zero-filled when obtained, so that coding never depends on what the
-    // memory held before: encoder and decoder see the same bytes.
-    std::unique_ptr<uint8_t, FreeBlock> block_;
+    std::unique_ptr<uint8_t, Unmap> block_{nullptr, Unmap{0}};
     uint32_t size_ = 0;
     uint32_t lowUnit_ = 0;
     uint32_t highUnit_ = 0;
