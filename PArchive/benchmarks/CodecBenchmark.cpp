@@ -1,6 +1,6 @@
 // Throughput of the archive codec layer over 64 MiB of mixed data (text,
-// binary records, already compressed bytes), cut into 4 MiB blocks as the block
-// store cuts it: the compressed buffer format at levels 0, 2, 5 and 9 with and
+// binary records, already compressed bytes), cut into full blocks as the block
+// store fills them: the compressed buffer format at levels 0, 2, 5 and 9 with and
 // without encryption, raw zlib and bzip2 at the same settings on the same
 // blocks, the block transform at the archive's settings, and the cipher alone.
 #include "DataTransform.h"
@@ -12,14 +12,17 @@
 #include <bzlib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr size_t kBlock = ArchiveFormat::kBlockBufferSize;
-constexpr size_t kTotal = 64 * kBlock / 4;  // 64 MiB
+constexpr size_t kBuffer = ArchiveFormat::kBlockBufferSize;
+constexpr size_t kBlock = 4063256;            // the most chunk data a store block holds
+constexpr size_t kTotal = 64 * 1048576;       // 64 MiB
+constexpr size_t kBlocks = (kTotal + kBlock - 1) / kBlock;
 constexpr size_t kPiece = 1 << 20;
 const std::string kPassword = "correct horse battery staple";
 
@@ -71,8 +74,9 @@ const std::vector<uint8_t>& MixedData() {
     return data;
 }
 
-std::span<const uint8_t> BlockAt(size_t i) { return std::span(MixedData()).subspan(i * kBlock, kBlock); }
-constexpr size_t kBlocks = kTotal / kBlock;
+std::span<const uint8_t> BlockAt(size_t i) {
+    return std::span(MixedData()).subspan(i * kBlock, std::min(kBlock, kTotal - i * kBlock));
+}
 
 std::string PasswordFor(const benchmark::State& state) { return state.range(1) ? kPassword : std::string(); }
 
@@ -83,6 +87,7 @@ void Report(benchmark::State& state) {
 // --- the buffer format ---
 
 void BM_BufferPack(benchmark::State& state) {
+    MixedData();  // made before the clock runs
     const auto level = TECLCompressionLevel(state.range(0));
     const std::string password = PasswordFor(state);
     std::vector<uint8_t> out;
@@ -95,6 +100,7 @@ void BM_BufferPack(benchmark::State& state) {
 }
 
 void BM_BufferUnpack(benchmark::State& state) {
+    MixedData();  // made before the clock runs
     const auto level = TECLCompressionLevel(state.range(0));
     const std::string password = PasswordFor(state);
     std::vector<std::vector<uint8_t>> packed(kBlocks);
@@ -106,7 +112,7 @@ void BM_BufferUnpack(benchmark::State& state) {
     std::vector<uint8_t> out;
     for (auto _ : state)
         for (size_t i = 0; i < kBlocks; ++i) {
-            if (!ECLDecompressAndDecryptBuffer(packed[i], out, password, kBlock)) state.SkipWithError("unpack");
+            if (!ECLDecompressAndDecryptBuffer(packed[i], out, password, kBuffer)) state.SkipWithError("unpack");
             benchmark::DoNotOptimize(out.data());
         }
     state.counters["ratio"] = double(packedTotal) / double(kTotal);
@@ -116,30 +122,32 @@ void BM_BufferUnpack(benchmark::State& state) {
 // --- raw libraries on the same blocks, at the settings the levels use ---
 
 void BM_RawZlibCompress(benchmark::State& state) {
+    MixedData();  // made before the clock runs
     const int zlibLevel = int(state.range(0));
     std::vector<uint8_t> out(compressBound(kBlock));
     for (auto _ : state)
         for (size_t i = 0; i < kBlocks; ++i) {
             uLongf n = uLongf(out.size());
-            compress2(out.data(), &n, BlockAt(i).data(), kBlock, zlibLevel);
+            compress2(out.data(), &n, BlockAt(i).data(), uLong(BlockAt(i).size()), zlibLevel);
             benchmark::DoNotOptimize(out.data());
         }
     Report(state);
 }
 
 void BM_RawZlibUncompress(benchmark::State& state) {
+    MixedData();  // made before the clock runs
     const int zlibLevel = int(state.range(0));
     std::vector<std::vector<uint8_t>> packed(kBlocks);
     for (size_t i = 0; i < kBlocks; ++i) {
-        uLongf n = compressBound(kBlock);
+        uLongf n = compressBound(uLong(BlockAt(i).size()));
         packed[i].resize(n);
-        compress2(packed[i].data(), &n, BlockAt(i).data(), kBlock, zlibLevel);
+        compress2(packed[i].data(), &n, BlockAt(i).data(), uLong(BlockAt(i).size()), zlibLevel);
         packed[i].resize(n);
     }
     std::vector<uint8_t> out(kBlock);
     for (auto _ : state)
         for (size_t i = 0; i < kBlocks; ++i) {
-            uLongf n = kBlock;
+            uLongf n = uLongf(out.size());
             uncompress(out.data(), &n, packed[i].data(), uLong(packed[i].size()));
             benchmark::DoNotOptimize(out.data());
         }
@@ -147,32 +155,34 @@ void BM_RawZlibUncompress(benchmark::State& state) {
 }
 
 void BM_RawBzip2Compress(benchmark::State& state) {
+    MixedData();  // made before the clock runs
     const int blockSize = int(state.range(0));
     std::vector<char> out(kBlock + kBlock / 100 + 600);
     for (auto _ : state)
         for (size_t i = 0; i < kBlocks; ++i) {
             unsigned n = unsigned(out.size());
             BZ2_bzBuffToBuffCompress(out.data(), &n, reinterpret_cast<char*>(const_cast<uint8_t*>(BlockAt(i).data())),
-                                     unsigned(kBlock), blockSize, 0, 0);
+                                     unsigned(BlockAt(i).size()), blockSize, 0, 0);
             benchmark::DoNotOptimize(out.data());
         }
     Report(state);
 }
 
 void BM_RawBzip2Decompress(benchmark::State& state) {
+    MixedData();  // made before the clock runs
     const int blockSize = int(state.range(0));
     std::vector<std::vector<char>> packed(kBlocks);
     for (size_t i = 0; i < kBlocks; ++i) {
         packed[i].resize(kBlock + kBlock / 100 + 600);
         unsigned n = unsigned(packed[i].size());
         BZ2_bzBuffToBuffCompress(packed[i].data(), &n, reinterpret_cast<char*>(const_cast<uint8_t*>(BlockAt(i).data())),
-                                 unsigned(kBlock), blockSize, 0, 0);
+                                 unsigned(BlockAt(i).size()), blockSize, 0, 0);
         packed[i].resize(n);
     }
     std::vector<char> out(kBlock);
     for (auto _ : state)
         for (size_t i = 0; i < kBlocks; ++i) {
-            unsigned n = unsigned(kBlock);
+            unsigned n = unsigned(out.size());
             BZ2_bzBuffToBuffDecompress(out.data(), &n, packed[i].data(), unsigned(packed[i].size()), 0, 0);
             benchmark::DoNotOptimize(out.data());
         }
@@ -182,18 +192,20 @@ void BM_RawBzip2Decompress(benchmark::State& state) {
 // --- the block transform at the archive's compression settings ---
 
 void BM_TransformEncode(benchmark::State& state) {
+    MixedData();  // made before the clock runs
     DT_ECL transform(int(state.range(0)), PasswordFor(state));
-    std::vector<uint8_t> payload(kBlock);
+    std::vector<uint8_t> payload(kBuffer);
     for (auto _ : state)
         for (size_t i = 0; i < kBlocks; ++i) benchmark::DoNotOptimize(transform.Encode(payload, BlockAt(i)));
     Report(state);
 }
 
 void BM_TransformDecode(benchmark::State& state) {
+    MixedData();  // made before the clock runs
     DT_ECL transform(int(state.range(0)), PasswordFor(state));
-    std::vector<std::vector<uint8_t>> payloads(kBlocks, std::vector<uint8_t>(kBlock));
+    std::vector<std::vector<uint8_t>> payloads(kBlocks, std::vector<uint8_t>(kBuffer));
     for (size_t i = 0; i < kBlocks; ++i) payloads[i].resize(size_t(transform.Encode(payloads[i], BlockAt(i))));
-    std::vector<uint8_t> block(kBlock), scratch;
+    std::vector<uint8_t> block(kBuffer), scratch;
     for (auto _ : state)
         for (size_t i = 0; i < kBlocks; ++i) {
             scratch = payloads[i];  // decoding unscrambles its source in place
@@ -205,21 +217,25 @@ void BM_TransformDecode(benchmark::State& state) {
 // --- the cipher alone ---
 
 void BM_CipherEncrypt(benchmark::State& state) {
+    MixedData();  // made before the clock runs
     std::vector<uint8_t> buffer(MixedData().begin(), MixedData().end());
     for (auto _ : state)
         for (size_t i = 0; i < kBlocks; ++i) {
             TCipher_Rijndael cipher(kPassword);
-            cipher.EncodeBuffer(buffer.data() + i * kBlock, buffer.data() + i * kBlock, kBlock);
+            uint8_t* block = buffer.data() + i * kBlock;
+            cipher.EncodeBuffer(block, block, BlockAt(i).size());
         }
     Report(state);
 }
 
 void BM_CipherDecrypt(benchmark::State& state) {
+    MixedData();  // made before the clock runs
     std::vector<uint8_t> buffer(MixedData().begin(), MixedData().end());
     for (auto _ : state)
         for (size_t i = 0; i < kBlocks; ++i) {
             TCipher_Rijndael cipher(kPassword);
-            cipher.DecodeBuffer(buffer.data() + i * kBlock, buffer.data() + i * kBlock, kBlock);
+            uint8_t* block = buffer.data() + i * kBlock;
+            cipher.DecodeBuffer(block, block, BlockAt(i).size());
         }
     Report(state);
 }
