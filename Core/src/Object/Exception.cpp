@@ -1,15 +1,14 @@
 #include "Object/Exception.h"
 
+#include "IO/MSystemTime.h"
 #include "Platform/System.h"
 #include "Thread/MCriticalSection.h"
 
 #include <cxxabi.h>
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <mutex>
 
 namespace Core {
@@ -38,19 +37,6 @@ std::mutex& LogDirMutex() {
 std::string& LogDir() {
     static auto* dir = new std::string;
     return *dir;
-}
-
-// The local time as "Y-MM-DD hh:mm:ss.mmm", the year without leading zeros.
-std::string LocalTimeStamp() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    ::localtime_r(&ts.tv_sec, &local);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d %02d:%02d:%02d.%03ld", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  ts.tv_nsec / 1000000L);
-    return buffer;
 }
 
 void WriteAll(int fd, const std::string& data) {
@@ -131,6 +117,14 @@ const char* AddLocInfo(const char* text) {
 }
 
 void LogException(const char* text) noexcept {
+    // Stamping the line formats a time; should that fail, its own report would
+    // come back here. Such a nested line is dropped instead of recursing.
+    thread_local bool writing = false;
+    if (writing) return;
+    struct Writing {
+        Writing() { writing = true; }
+        ~Writing() { writing = false; }
+    } mark;
     try {
         const int32_t tick = static_cast<int32_t>(Platform::TickCount());
         std::string body = std::to_string(tick) + ": " + (text ? text : "") + "\r\n";
@@ -142,7 +136,7 @@ void LogException(const char* text) noexcept {
         if (folder.find('%') != std::string::npos) return;
         for (char& c : body)
             if (c == '\r' || c == '\n') c = ' ';
-        const std::string line = LocalTimeStamp() + "\t" + body + "\r\n";
+        const std::string line = std::string(MSystemTime::CurrentLocal().ToStringMS().view()) + "\t" + body + "\r\n";
         if (folder.empty()) {
             WriteAll(STDERR_FILENO, line);
             return;

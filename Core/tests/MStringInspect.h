@@ -1,0 +1,41 @@
+// Helpers of the string tests: a value's place in the string pool, and the
+// error text a call raises.
+#pragma once
+
+#include "Object/Exception.h"
+
+#include "String/MString.h"
+#include "String/MStringMemoryHandler.h"
+
+#include <cerrno>
+#include <string>
+
+namespace Core {
+
+struct MStringInternals {
+    static int Id(const MString& s) { return s.id_; }
+    static int Offset(const MString& s) { return s.offset_; }
+    static const char* Text(const MString& s) { return s.text_; }
+    static int Holders(const MString& s) { return MStringMemoryHandler::Instance().RefCount(s.id_); }
+    static int BlockSize(const MString& s) { return MStringMemoryHandler::Instance().Capacity(s.id_); }
+};
+
+}  // namespace Core
+
+namespace CoreTest {
+
+// The error text f raises, cut before the location marks; errno is cleared
+// first, since raise sites append its system text.
+template <class F>
+std::string FailureOf(F&& f) {
+    errno = 0;
+    try {
+        f();
+    } catch (const Core::Exception& e) {
+        const std::string& text = e.Message();
+        return text.substr(0, text.find("[MTID:"));
+    }
+    return "<no failure>";
+}
+
+}  // namespace CoreTest

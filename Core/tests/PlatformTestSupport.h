@@ -1,0 +1,53 @@
+// What the platform tests share: the helper program, results it writes, and
+// environment variables set for one test.
+#pragma once
+
+#include "Object/Exception.h"
+#include "Platform/System.h"
+#include "TempFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace CoreTest {
+
+// The helper program beside the test executable (Core/tests/helpers).
+inline std::string HelperPath() { return std::string(Core::GetAppPath()) + "cwplatform_helper"; }
+
+// The content of a result file once it exists, waiting at most timeoutMs.
+inline std::optional<std::string> WaitForFile(const std::string& path, uint32_t timeoutMs = 5000) {
+    const uint32_t start = Core::Platform::TickCount();
+    while (!std::filesystem::exists(path)) {
+        if (Core::Platform::TickCount() - start > timeoutMs) return std::nullopt;
+        Core::Platform::SleepMs(2);
+    }
+    return ReadFile(path);
+}
+
+// Sets (or, with nullptr, unsets) an environment variable for its lifetime.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        if (old_)
+            ::setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace CoreTest

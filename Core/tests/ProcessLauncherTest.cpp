@@ -1,0 +1,241 @@
+#include "Platform/ProcessLauncher.h"
+
+#include "PlatformTestSupport.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace Core::Platform;
+using CoreTest::HelperPath;
+using CoreTest::TempFolder;
+using CoreTest::WaitForFile;
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+Arguments SplitAtZeroBytes(const std::string& text) {
+    Arguments parts;
+    std::string part;
+    for (const char c : text) {
+        if (c == '\0') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    return parts;
+}
+
+// The children of this process that have ended but were not reaped, and all
+// children (running or not), from /proc.
+struct Children {
+    int zombies = 0;
+    int all = 0;
+};
+
+Children ChildrenOfThisProcess() {
+    Children children;
+    const std::string self = std::to_string(::getpid());
+    DIR* proc = ::opendir("/proc");
+    while (const dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state;
+        std::string parent;
+        fields >> state >> parent;
+        if (parent != self) continue;
+        ++children.all;
+        if (state == "Z") ++children.zombies;
+    }
+    ::closedir(proc);
+    return children;
+}
+
+// Waits (bounded) until this process has no children left.
+Children ChildrenAfterSettling() {
+    Children children = ChildrenOfThisProcess();
+    for (int i = 0; i < 300 && children.all > 0; ++i) {
+        Core::Platform::SleepMs(10);
+        children = ChildrenOfThisProcess();
+    }
+    return children;
+}
+
+}  // namespace
+
+TEST(SplitCommandLine, FollowsTheDesktopQuotingRules) {
+    const struct {
+        const char* line;
+        Arguments expected;
+    } cases[] = {
+        {"prog a b", {"prog", "a", "b"}},
+        {"  prog \t a\t\tb  ", {"prog", "a", "b"}},
+        {"", {}},
+        {" \t ", {}},
+        {R"("/opt/my programs/prog" "a b" c)", {"/opt/my programs/prog", "a b", "c"}},
+        {R"("prog"x y)", {"prog", "x", "y"}},
+        {R"("/unterminated prog)", {"/unterminated prog"}},
+        {R"(C:\dir\prog.exe \\server\share\)", {R"(C:\dir\prog.exe)", R"(\\server\share\)"}},
+        {R"("C:\dir\"x)", {R"(C:\dir\)", "x"}},
+        {R"(p a\"b)", {"p", R"(a"b)"}},
+        {R"(p a\\"b c")", {"p", R"(a\b c)"}},
+        {R"(p a\\\"b)", {"p", R"(a\"b)"}},
+        {R"(p a\\\\"b")", {"p", R"(a\\b)"}},
+        {R"(p "a b\\")", {"p", R"(a b\)"}},
+        {R"(p "a""b")", {"p", R"(a"b)"}},
+        {R"(p "a"" b")", {"p", R"(a")", "b"}},
+        {R"(p """")", {"p", R"(")"}},
+        {R"(p "" x)", {"p", "", "x"}},
+        {R"(p a"b c"d e)", {"p", "ab cd", "e"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.expected) << c.line;
+}
+
+TEST(ProcessLauncher, PassesArgumentsExactlyWithoutAShell) {
+    TempFolder folder;
+    const std::string result = folder / "argv";
+    const Arguments argv = {HelperPath(), "argv", result, "two words", R"(quote " inside)", R"(back\slash\)", "",
+                            "$(touch " + folder / "injected" + ")", "; touch " + folder / "injected", "*", "é ü"};
+    EXPECT_EQ(RunAndWait(argv), 0);
+    EXPECT_EQ(SplitAtZeroBytes(CoreTest::ReadFile(result)), argv);
+    EXPECT_FALSE(std::filesystem::exists(folder / "injected"));
+}
+
+TEST(ProcessLauncher, RunProgramSplitsTheCommandLineAndDoesNotWait) {
+    TempFolder folder;
+    const std::string result = folder / "argv";
+    const std::string line = '"' + HelperPath() + R"(" argv )" + result + R"( "a b" c\"d "e""f 'g h')";
+    ASSERT_TRUE(Core::RunProgram(line, false));
+    const std::optional<std::string> text = WaitForFile(result);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(SplitAtZeroBytes(*text), (Arguments{HelperPath(), "argv", result, "a b", R"(c"d)", R"(e"f)", "'g", "h'"}));
+    EXPECT_TRUE(Core::RunProgram((HelperPath() + " exit 3").c_str(), true));
+}
+
+TEST(ProcessLauncher, AFailedStartIsReportedAsFailure) {
+    TempFolder folder;
+    const std::string plainFile = folder / "data.txt";
+    std::ofstream(plainFile) << "not a program\n";
+
+    EXPECT_FALSE(Core::RunProgram("/no/such/program", false));
+    EXPECT_FALSE(Core::RunProgram("cw-no-such-program-in-path --flag", true));
+    EXPECT_FALSE(Core::RunProgram("", false));
+    EXPECT_FALSE(Core::RunProgram(static_cast<const char*>(nullptr), false));
+    EXPECT_FALSE(Core::RunProgram(plainFile, false));
+
+    errno = 0;
+    EXPECT_FALSE(StartDetached({"/no/such/program"}));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(RunAndWait({plainFile}), -1);
+    EXPECT_EQ(errno, EACCES);
+
+    const ChildProcess missingFolder = ChildProcess::Start({HelperPath(), "exit", "0"}, folder / "missing");
+    EXPECT_FALSE(missingFolder.Started());
+    EXPECT_EQ(missingFolder.StartError(), ENOENT);
+    EXPECT_FALSE(ChildProcess::Start({}).Started());
+    EXPECT_EQ(ChildProcess::Start({std::string("a\0b", 3)}).StartError(), EINVAL);
+    EXPECT_EQ(ChildrenAfterSettling().all, 0);
+}
+
+TEST(ProcessLauncher, TheChildGetsOnlyTheStandardDescriptors) {
+    TempFolder folder;
+    // Descriptors that a careless caller leaves open across exec.
+    const int file = ::open((folder / "open.txt").c_str(), O_CREAT | O_WRONLY, 0600);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ASSERT_GE(file, 3);
+
+    std::string standard;  // those of 0, 1 and 2 that the test runner gave us
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) >= 0) standard += (standard.empty() ? "" : " ") + std::to_string(fd);
+
+    const std::string result = folder / "fds";
+    EXPECT_EQ(RunAndWait({HelperPath(), "fds", result}), 0);
+    EXPECT_EQ(CoreTest::ReadFile(result), standard);
+    ::close(file);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+}
+
+TEST(ProcessLauncher, ChildRunsInTheGivenFolderWithTheCallersEnvironment) {
+    TempFolder folder;
+    const std::string result = folder / "where";
+    const CoreTest::ScopedEnvironment mark("CW_LAUNCH_MARK", "marked");
+    ChildProcess child = ChildProcess::Start({HelperPath(), "where", result}, folder.Path());
+    ASSERT_TRUE(child.Started());
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(CoreTest::ReadFile(result), folder.Path() + '\0' + "marked");
+}
+
+TEST(ProcessLauncher, ReportsExitCodesAndSignals) {
+    EXPECT_EQ(RunAndWait({HelperPath(), "exit", "7"}), 7);
+
+    ChildProcess sleeper = ChildProcess::Start({HelperPath(), "sleep", "5000"});
+    ASSERT_TRUE(sleeper.Started());
+    EXPECT_FALSE(sleeper.IsFinished());
+    EXPECT_FALSE(sleeper.WaitFor(20));
+    EXPECT_EQ(sleeper.ExitCode(), -1);
+    ::kill(sleeper.Pid(), SIGKILL);
+    EXPECT_TRUE(sleeper.WaitFor(5000));
+    EXPECT_TRUE(sleeper.IsFinished());
+    EXPECT_EQ(sleeper.ExitCode(), 128 + SIGKILL);
+
+    ChildProcess none;
+    EXPECT_FALSE(none.IsFinished());
+    EXPECT_EQ(none.Wait(), -1);
+}
+
+TEST(ProcessLauncher, TheChildStartsWithNoSignalBlockedOrIgnored) {
+    sigset_t blocked;
+    sigset_t old;
+    ::sigemptyset(&blocked);
+    ::sigaddset(&blocked, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &old);
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGINT, &ignore, &previous);
+
+    ChildProcess terminated = ChildProcess::Start({HelperPath(), "sleep", "5000"});
+    ChildProcess interrupted = ChildProcess::Start({HelperPath(), "sleep", "5000"});
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::sigaction(SIGINT, &previous, nullptr);
+    ASSERT_TRUE(terminated.Started());
+    ASSERT_TRUE(interrupted.Started());
+    ::kill(terminated.Pid(), SIGTERM);
+    ::kill(interrupted.Pid(), SIGINT);
+    EXPECT_TRUE(terminated.WaitFor(3000));
+    EXPECT_TRUE(interrupted.WaitFor(3000));
+    EXPECT_EQ(terminated.ExitCode(), 128 + SIGTERM);
+    EXPECT_EQ(interrupted.ExitCode(), 128 + SIGINT);
+}
+
+TEST(ProcessLauncher, LeavesNoZombies) {
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(StartDetached({HelperPath(), "exit", "0"}));
+    ASSERT_TRUE(Core::RunProgram(HelperPath() + " exit 1", false));
+    {
+        // Given up while it still runs: the reaper collects it when it ends.
+        ChildProcess abandoned = ChildProcess::Start({HelperPath(), "sleep", "100"});
+        ASSERT_TRUE(abandoned.Started());
+        ChildProcess moved = std::move(abandoned);
+        EXPECT_FALSE(abandoned.Started());
+        ChildProcess replaced = ChildProcess::Start({HelperPath(), "sleep", "50"});
+        replaced = std::move(moved);  // the child replaced goes to the reaper too
+    }
+    const Children children = ChildrenAfterSettling();
+    EXPECT_EQ(children.zombies, 0);
+    EXPECT_EQ(children.all, 0);
+}
