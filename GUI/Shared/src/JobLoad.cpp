@@ -1,0 +1,93 @@
+// LoadJob: the job text read element by element into a JobNode tree.
+#include "JobFile.h"
+
+#include "IO/MStringStreamImpl.h"
+#include "JobText.h"
+#include "NodeKind.h"
+#include "Object/Exception.h"
+#include "RequestValue.h"
+#include "SharedRegistry.h"
+
+#include <cerrno>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr int kLoadJob = 80849860;
+
+// Every node of the subtree of node, node included, by object id.
+void CollectSubtree(const NodeRef& node, std::unordered_map<int, NodeRef>& nodes) {
+    nodes.emplace(node->GetId32(), node);
+    if (!node->HasChildren()) return;
+    NodeListRef children = node->GetChildren();
+    for (int i = 0; i < children->Count(); ++i) CollectSubtree(children->Get(i), nodes);
+}
+
+// The value an element's raw value text stands for, for the node nodeName.
+Core::MString DecodeValue(Core::MString raw, const Core::MString& nodeName) {
+    const Core::MString tag(JobText::kScrambleTag);
+    if (raw.Pos(tag) == 1) raw = JobText::Descramble(raw.Right(tag.Length()), nodeName.Length());
+    raw = JobText::UnescapeQuotes(raw);
+    const Core::MString request = Core::MString(JobText::kRequestMarker) + ";";
+    if (raw.Pos(JobText::kRequestMarker) == 1 && !UiCommon::SharedRegistry::Exists("backup/files"))
+        raw = JobRequest::Ask(raw.Right(request.Length()), nodeName);
+    return raw;
+}
+
+}  // namespace
+
+void LoadJob(JobNodeRef job_list, Core::MReference<Core::IByteStream> file, Core::MString name) {
+    Core::Guarded(kLoadJob, [&] {
+        if (!job_list.IsValid()) Core::RaiseWithSystemText(41851620, "job_list is null", errno);
+        if (!file.IsValid()) Core::RaiseWithSystemText(24175408, "file is null", errno);
+        const NodeRef list(job_list);
+
+        std::unordered_map<int, NodeRef> oldNodes;
+        if (name.Length() > 0) {
+            NodeRef loaded = list->FindChild(name);
+            if (NodeAs<JobNode>(loaded) != nullptr) CollectSubtree(loaded, oldNodes);
+        }
+
+        // The open elements; the job list stays at the bottom, so a surplus
+        // "</node>" cannot put a node outside it.
+        std::vector<NodeRef> open{list};
+        Core::MStringStreamImpl text(file);
+        NodeRef root;
+        int elements = 0;
+        for (Core::MString element = JobText::ReadElement(text); element.Length() > 0;
+             element = JobText::ReadElement(text)) {
+            const JobText::Element parsed = JobText::ParseElement(element);
+            if (parsed.isClose) {
+                if (open.size() > 1) open.pop_back();
+                continue;
+            }
+            if (!parsed.isNode) continue;
+
+            const Core::MString fileName = JobText::UnescapeQuotes(parsed.name);
+            const Core::MString nodeName = name.Length() > 0 && elements == 0 ? name : fileName;
+            ++elements;
+            const NodeRef& parent = open.back();
+            NodeRef node = parent->FindChild(nodeName);
+            if (NodeAs<JobNode>(node) == nullptr) node = NodeRef(new JobNode(nodeName, parent));
+            oldNodes.erase(node->GetId32());
+            if (!root.IsValid()) root = node;
+            // The scramble depends on the name the writer saw: the file's.
+            if (parsed.hasValue) node->SetValue(DecodeValue(parsed.value, fileName));
+            if (!parsed.selfClosing) open.push_back(node);
+            node->Update(NodeRef());
+        }
+
+        for (auto& [id, node] : oldNodes)
+            if (node->IsValid()) node->Delete();
+
+        if (root.IsValid()) {
+            if (name.Length() > 0) root->Rename(name);
+            const Core::MString checksum = Core::MReference<JobNode>(root)->GetChecksum();
+            root->AddNode(Core::MPathString(":Checksum"), checksum);
+        }
+        if (elements == 0)
+            Core::LogException((std::string("33996387,Invalid job file: ") + std::string(file->GetName().view())).c_str());
+    });
+}

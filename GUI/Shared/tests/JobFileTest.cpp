@@ -1,0 +1,250 @@
+// The job text format: exact bytes, escapes, the password scramble, request
+// values, reload in place and invalid files.
+#include "JobTestSupport.h"
+#include "JobText.h"
+#include "SharedRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace JobTest;
+
+namespace {
+
+// The value the file holds for the node named name ("" without one).
+std::string StoredValue(const std::string& text, const std::string& name) {
+    const std::string key = "<node name=\"" + name + "\" value=\"";
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return "";
+    const size_t start = at + key.size();
+    return text.substr(start, text.find('"', start) - start);
+}
+
+// The root of the only job under list other than ":" nodes.
+NodeRef OnlyJob(const JobNodeRef& list) {
+    EXPECT_EQ(list->GetChildCount(), 1);
+    return list->GetChild(0);
+}
+
+}  // namespace
+
+TEST(JobFile, ASavedJobHasTheExactLinesAndReadsBackTheSame) {
+    JobNodeRef list = NewList();
+    JobNodeRef daily = Job(list, "Daily");
+    daily->AddNode(Core::MPathString("Settings/Backup/BackupType"), "Normal");
+    const std::string expected =
+        "<node name=\"Daily\">\r\n"
+        "  <node name=\"Settings\">\r\n"
+        "    <node name=\"Backup\">\r\n"
+        "      <node name=\"BackupType\" value=\"Normal\"/>\r\n"
+        "    </node>\r\n"
+        "  </node>\r\n"
+        "</node>\r\n";
+    const std::string text = Saved(daily);
+    EXPECT_EQ(text, expected);
+
+    JobNodeRef fresh = NewList();
+    Load(fresh, text);
+    NodeRef loaded = OnlyJob(fresh);
+    EXPECT_EQ(Dump(loaded), "Daily=\n  :Checksum=" + std::string(daily->GetChecksum().view()) +
+                                "\n  Settings=\n    Backup=\n      BackupType=Normal\n");
+    EXPECT_EQ(std::string(loaded->FindNode(Core::MString(":Checksum"), false)->GetValue().view()),
+              std::string(daily->GetChecksum().view()));
+    EXPECT_EQ(Saved(JobNodeRef(loaded)), expected);  // ":Checksum" is never written
+}
+
+TEST(JobFile, ColonNodesAreLeftOutAndTheirChildrenTakeTheirDepth) {
+    JobNodeRef list = NewList();
+    JobNodeRef job = Job(list, "J");
+    job->AddNode(Core::MPathString(":Format"), "xml");
+    job->AddNode(Core::MPathString(":Group/Inner"), "v");
+    job->AddNode(Core::MPathString("Only/:Checksum"), "1");
+    EXPECT_EQ(Saved(job),
+              "<node name=\"J\">\r\n"
+              "  <node name=\"Inner\" value=\"v\"/>\r\n"
+              "  <node name=\"Only\">\r\n"
+              "  </node>\r\n"
+              "</node>\r\n");
+}
+
+TEST(JobFile, EveryKindOfValueSurvivesASaveAndALoad) {
+    UiCommon::SharedRegistry::Set("backup/files", Core::MReference<Core::IObject>(new JobNode("editor", NodeRef())));
+    std::string anyBytes;
+    for (int c = 0; c < 256; ++c) anyBytes += static_cast<char>(c);
+    const std::string values[][2] = {
+        {"Cmd", "say \"hi\" & go > out.txt 2>&1"},
+        {"Lines", "first\r\nsecond\nthird <tag> & <node name=\"x\"/>"},
+        {"Literal", "a;k06s;b"},  // comes back with a quote in its place
+        {"Password", "p\"w>"},
+        {"PASSWORD", "plain"},
+        {"Password2", ""},
+        {"Password3", "::REQUEST_ON_FIRST_EXEC;Cap;Prompt;Def;"},
+        {"Password4", anyBytes},
+        {"Password5", std::string(300, 'x') + "\"<>"},
+        {"We\"ird > name value=\"x\"", "v"},
+    };
+    JobNodeRef list = NewList();
+    JobNodeRef job = Job(list, "Daily");
+    for (const auto& [name, value] : values)
+        job->AddNode(Core::MPathString(Core::MString(name.c_str())), Core::MString(std::string_view(value)));
+    const std::string text = Saved(job);
+
+    EXPECT_EQ(StoredValue(text, "Cmd"), "say ;k06s;hi;k06s; & go > out.txt 2>&1");
+    EXPECT_EQ(StoredValue(text, "Password").rfind("::B3U00I678", 0), 0u);
+    EXPECT_EQ(StoredValue(text, "Password").size(), 11u + 4 * std::string("p;k06s;w>").size());
+    EXPECT_EQ(StoredValue(text, "PASSWORD"), "plain");
+    EXPECT_EQ(StoredValue(text, "Password2"), "::B3U00I678");
+    EXPECT_EQ(StoredValue(text, "Password3"), "::REQUEST_ON_FIRST_EXEC;Cap;Prompt;Def;");
+    for (const char* scrambled : {"Password", "Password4", "Password5"})
+        for (char c : StoredValue(text, scrambled)) {
+            EXPECT_TRUE(c >= 0x20 && c <= 0x7E && c != '"' && c != '>') << scrambled << " holds " << int(c);
+        }
+
+    JobNodeRef fresh = NewList();
+    Load(fresh, text);
+    NodeRef loaded = OnlyJob(fresh);
+    for (const auto& [name, value] : values) {
+        NodeRef node = loaded->FindChild(Core::MString(name.c_str()));
+        ASSERT_TRUE(node.IsValid()) << name;
+        const std::string expected = name == "Literal" ? "a\"b" : value;
+        EXPECT_EQ(std::string(node->GetValue().view()), expected) << name;
+    }
+    UiCommon::SharedRegistry::Set("backup/files", {});
+}
+
+TEST(JobFile, AWriterRefusesAPasswordItCouldNotReadBack) {
+    JobNodeRef list = NewList();
+    JobNodeRef job = Job(list, "J");
+    job->AddNode(Core::MPathString("Password"), Core::MString(std::string(1000, 'x')));
+    const std::string failure = FailureText([&] { Saved(job); });
+    EXPECT_TRUE(Holds(failure, "82392992,70412356,Password cannot be stored")) << failure;
+    EXPECT_FALSE(Holds(failure, "xxxx"));  // the password is not in the text
+
+    JobNodeRef zero = Job(list, "Z");
+    zero->AddNode(Core::MPathString("Cmd"), Core::MString(std::string_view("a\0b", 3)));
+    EXPECT_TRUE(Holds(FailureText([&] { Saved(zero); }), "25873310,Value cannot be stored"));
+}
+
+TEST(JobFile, DescramblingFollowsTheGroupRules) {
+    const Core::MString plain("secret");
+    const Core::MString scrambled = JobText::Scramble(plain, 8).Right(Core::MString("::B3U00I678").Length());
+    EXPECT_EQ(JobText::Descramble(scrambled, 8), plain);
+    // A last group without its filler is accepted; one of one or two characters is not.
+    EXPECT_EQ(JobText::Descramble(scrambled.Left(scrambled.Length()), 8), plain);
+    EXPECT_TRUE(Holds(FailureText([&] { JobText::Descramble(scrambled.Left(scrambled.Length() - 1), 8); }),
+                      "Out of range"));
+    EXPECT_TRUE(Holds(FailureText([&] { JobText::Descramble(scrambled.Left(scrambled.Length() - 2), 8); }),
+                      "Out of range"));
+}
+
+TEST(JobFile, ARequestValueWithoutADisplayTakesItsDefaultAndLogsIt) {
+    JobNodeRef list = NewList();
+    Load(list,
+         "<node name=\"J\">\r\n"
+         "  <node name=\"Password\" value=\"::REQUEST_ON_FIRST_EXEC;Cap;Prompt;TheDefault;\"/>\r\n"
+         "  <node name=\"Other\" value=\"::REQUEST_ON_FIRST_EXEC;Cap;Prompt\"/>\r\n"
+         "</node>\r\n");
+    NodeRef job = OnlyJob(list);
+    EXPECT_EQ(job->FindChild("Password")->GetValue(), Core::MString("TheDefault"));
+    EXPECT_EQ(job->FindChild("Other")->GetValue().Length(), 0);  // no default field
+    EXPECT_TRUE(Holds(ErrorLog(), "61520473,No display to ask for Password"));
+    EXPECT_FALSE(Holds(ErrorLog(), "TheDefault"));
+}
+
+TEST(JobFile, ReloadingKeepsTheNamedNodesAndDeletesExactlyTheOthers) {
+    JobNodeRef list = NewList();
+    Load(list,
+         "<node name=\"Daily\">\r\n"
+         "  <node name=\"A\" value=\"1\"/>\r\n"
+         "  <node name=\"X\" value=\"gone\">\r\n"
+         "    <node name=\"Below\"/>\r\n"
+         "  </node>\r\n"
+         "  <node name=\"Keep\" value=\"k\"/>\r\n"
+         "</node>\r\n",
+         "Daily");
+    NodeRef job = OnlyJob(list);
+    NodeRef a = job->FindChild("A"), x = job->FindChild("X"), below = x->FindChild("Below"), keep = job->FindChild("Keep");
+    const int jobId = job->GetId32(), aId = a->GetId32();
+
+    Load(list,
+         "<node name=\"Other\">\r\n"
+         "  <node name=\"A\" value=\"2\"/>\r\n"
+         "  <node name=\"Keep\"/>\r\n"
+         "  <node name=\"New\" value=\"n\"/>\r\n"
+         "</node >\r\n"  // no closing element: a blank before ">"
+         "</node>\r\n",
+         "Daily");
+    NodeRef again = OnlyJob(list);
+    EXPECT_EQ(again->GetName(), Core::MString("Daily"));
+    EXPECT_EQ(again->GetId32(), jobId);
+    EXPECT_EQ(again->FindChild("A")->GetId32(), aId);
+    EXPECT_EQ(a->GetValue(), Core::MString("2"));
+    EXPECT_EQ(keep->GetValue(), Core::MString("k"));  // no value attribute: unchanged
+    EXPECT_FALSE(x->IsValid());
+    EXPECT_FALSE(below->IsValid());
+    EXPECT_TRUE(a->IsValid() && keep->IsValid());
+    EXPECT_EQ(Dump(again).find("X="), std::string::npos);
+    EXPECT_TRUE(again->FindChild("New").IsValid());
+    EXPECT_TRUE(again->FindChild(":Checksum").IsValid());
+}
+
+TEST(JobFile, AFileWithoutANodeElementIsLoggedAndAddsNothing) {
+    JobNodeRef list = NewList();
+    Load(list, "just text <other> and </node> and <x>", "", "broken.xml");
+    EXPECT_EQ(list->GetChildCount(), 0);
+    EXPECT_TRUE(Holds(ErrorLog(), "33996387,Invalid job file: broken.xml"));
+
+    // Read with the name of a loaded job, that job goes first.
+    Load(list, "<node name=\"Daily\"/>", "Daily");
+    NodeRef daily = OnlyJob(list);
+    Load(list, "nothing here", "Daily", "empty.xml");
+    EXPECT_FALSE(daily->IsValid());
+    EXPECT_EQ(list->GetChildCount(), 0);
+}
+
+TEST(JobFile, ArgumentsAreChecked) {
+    JobNodeRef list = NewList();
+    EXPECT_TRUE(Holds(FailureText([&] { LoadJob(JobNodeRef(), Core::MReference<Core::IByteStream>(Stream()), ""); }),
+                      "80849860,41851620,job_list is null"));
+    EXPECT_TRUE(Holds(FailureText([&] { LoadJob(list, Core::MReference<Core::IByteStream>(), ""); }),
+                      "80849860,24175408,file is null"));
+    EXPECT_TRUE(Holds(FailureText([&] { SaveJob(JobNodeRef(), Core::MReference<Core::IByteStream>(Stream())); }),
+                      "82392992,96668842,no job selected"));
+    // A surplus closing element keeps the next job under the list.
+    Load(list, "</node></node><node name=\"A\"/>");
+    EXPECT_EQ(list->GetChildCount(), 1);
+}
+
+TEST(JobFile, SaveJobFileReplacesTheFileWholeWithMode0600) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("cwjob-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "Daily.xml").string();
+    { std::ofstream(path) << "old"; }
+
+    JobNodeRef list = NewList();
+    JobNodeRef job = Job(list, "Daily");
+    job->AddNode(Core::MPathString("Settings/Security/Password"), "secret");
+    SaveJobFile(job, Core::MString(path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind("<node name=\"Daily\">\r\n", 0), 0u);
+    EXPECT_TRUE(Holds(text.str(), "<node name=\"Password\" value=\"::B3U00I678"));
+    struct stat info{};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A save that fails keeps the old file and leaves nothing beside it.
+    job->AddNode(Core::MPathString("Settings/Security/Password"), Core::MString(std::string(1000, 'x')));
+    EXPECT_TRUE(Holds(FailureText([&] { SaveJobFile(job, Core::MString(path.c_str())); }), "60918347,82392992,"));
+    std::ifstream kept(path, std::ios::binary);
+    std::stringstream keptText;
+    keptText << kept.rdbuf();
+    EXPECT_EQ(keptText.str(), text.str());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    std::filesystem::remove_all(folder);
+}

@@ -1,0 +1,12 @@
+#include "MainThreadCheck.h"
+
+#include "Object/Exception.h"
+#include "Platform/System.h"
+#include "Thread/MCriticalSection.h"
+
+#include <cerrno>
+
+void RequireMainThread(int checkCode) {
+    if (Core::Platform::CurrentThreadId() != Core::GetMainThread())
+        Core::RaiseWithSystemText(checkCode, "Only main thread allowed", errno);
+}

@@ -1,0 +1,45 @@
+// The process every viewlib test runs in: this thread is the main thread of a
+// QApplication on the offscreen platform, and errors go to a temp folder.
+#include "Object/Exception.h"
+#include "Platform/System.h"
+#include "Thread/MCriticalSection.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+class ViewTestEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        Core::SetMainThread(Core::Platform::CurrentThreadId());
+        std::string pattern = (std::filesystem::temp_directory_path() / "cwview-XXXXXX").string();
+        logFolder_ = ::mkdtemp(pattern.data());
+        Core::SetLogDir(logFolder_.c_str());
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+    void TearDown() override {
+        application_.reset();
+        Core::SetLogDir("");
+        std::error_code ignored;
+        std::filesystem::remove_all(logFolder_, ignored);
+    }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "viewlib_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::string logFolder_;
+    std::unique_ptr<QApplication> application_;
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new ViewTestEnvironment);
+
+}  // namespace
