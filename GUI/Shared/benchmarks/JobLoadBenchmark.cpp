@@ -2,7 +2,8 @@
 // root, values with quotes and a scrambled password in each target.
 #include "JobFile.h"
 #include "JobNode.h"
-#include "SharedRegistry.h"
+#include "../tests/IsolatedRegistry.h"
+#include "ObjectRegistry/IObjectRegistry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +35,8 @@ private:
 };
 
 std::string TenThousandNodeJob() {
-    UiCommon::SharedRegistry::SetString("closing", "1");
+    UiCommonTest::IsolateProcessRegistryInTemp();
+    Core::IObjectRegistry::GetInstance()->SetString("closing", "1");
     JobNodeRef list(new JobNode("jobs", NodeRef()));
     JobNodeRef job(new JobNode("Daily", NodeRef(list)));
     for (int target = 1; target <= 100; ++target) {

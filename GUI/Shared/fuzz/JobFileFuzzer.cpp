@@ -3,7 +3,8 @@
 #include "JobFile.h"
 #include "JobNode.h"
 #include "Object/Exception.h"
-#include "SharedRegistry.h"
+#include "../tests/IsolatedRegistry.h"
+#include "ObjectRegistry/IObjectRegistry.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,8 +34,9 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool setUp = [] {
+        UiCommonTest::IsolateProcessRegistryInTemp();
+        Core::IObjectRegistry::GetInstance()->SetString("closing", "1");
         Core::SetLogDir("%off%");  // no errors.log from the thousands of runs
-        UiCommon::SharedRegistry::SetString("closing", "1");
         // A request value takes its default: no dialog.
         return true;
     }();

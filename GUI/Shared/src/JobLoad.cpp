@@ -6,7 +6,7 @@
 #include "NodeKind.h"
 #include "Object/Exception.h"
 #include "RequestValue.h"
-#include "SharedRegistry.h"
+#include "ObjectRegistry/IObjectRegistry.h"
 
 #include <cerrno>
 #include <string>
@@ -25,13 +25,21 @@ void CollectSubtree(const NodeRef& node, std::unordered_map<int, NodeRef>& nodes
     for (int i = 0; i < children->Count(); ++i) CollectSubtree(children->Get(i), nodes);
 }
 
+// True while the editor's source page is registered: request values are then
+// kept as written for the editor to show. A name once stored and cleared
+// still exists in the registry, so the object itself is checked.
+bool EditorIsOpen() {
+    const auto registry = Core::IObjectRegistry::GetInstance();
+    return registry->Exists("backup/files") && registry->Get("backup/files").IsValid();
+}
+
 // The value an element's raw value text stands for, for the node nodeName.
 Core::MString DecodeValue(Core::MString raw, const Core::MString& nodeName) {
     const Core::MString tag(JobText::kScrambleTag);
     if (raw.Pos(tag) == 1) raw = JobText::Descramble(raw.Right(tag.Length()), nodeName.Length());
     raw = JobText::UnescapeQuotes(raw);
     const Core::MString request = Core::MString(JobText::kRequestMarker) + ";";
-    if (raw.Pos(JobText::kRequestMarker) == 1 && !UiCommon::SharedRegistry::Exists("backup/files"))
+    if (raw.Pos(JobText::kRequestMarker) == 1 && !EditorIsOpen())
         raw = JobRequest::Ask(raw.Right(request.Length()), nodeName);
     return raw;
 }

@@ -7,7 +7,7 @@
 #include "NodeKind.h"
 #include "Object/Exception.h"
 #include "Object/ScopeLock.h"
-#include "SharedRegistry.h"
+#include "ObjectRegistry/IObjectRegistry.h"
 
 #include <sched.h>
 
@@ -172,11 +172,13 @@ void JobNode::Command(Core::MString command, Core::MString argument) {
             if (newName.Trim().LowerCase() == sibling->GetName().Trim().LowerCase()) newName += " (2)";
         }
 
-        Core::MReference<Core::IObject> deleted = UiCommon::SharedRegistry::Get("backup/jobs/delete");
+        const auto registry = Core::IObjectRegistry::GetInstance();
+        // Get raises for a name nothing was stored under: ask first.
+        Core::MReference<Core::IObject> deleted = registry->Exists("backup/jobs/delete") ? registry->Get("backup/jobs/delete") : Core::MReference<Core::IObject>();
         if (auto* oldNames = deleted.IsValid() ? dynamic_cast<Core::IList<Core::MString>*>(deleted.GetObject()) : nullptr)
             oldNames->Add(GetName());
         Rename(newName);
-        UiCommon::SharedRegistry::Set("backup/current_job", Core::MReference<Core::IObject>(self));
+        Core::IObjectRegistry::GetInstance()->Set("backup/current_job", Core::MReference<Core::IObject>(self));
         Update(NodeRef());
     });
 }

@@ -6,7 +6,7 @@
 #include "JobText.h"
 #include "Object/Exception.h"
 #include "Object/IProgressHandler.h"
-#include "SharedRegistry.h"
+#include "ObjectRegistry/IObjectRegistry.h"
 #include "Object/ScopeLock.h"
 #include "Thread/MCriticalSection.h"
 
@@ -66,10 +66,12 @@ void WriteNode(const NodeRef& node, int depth, std::string& out) {
 Core::MReference<Core::IProgressHandler> ProgressHandler() {
     static Core::MCriticalSection lookup;
     Core::ScopeLock lock(lookup, kProgressLookup);
-    Core::MReference<Core::IObject> found = UiCommon::SharedRegistry::Get("progress_handler");
+    const auto registry = Core::IObjectRegistry::GetInstance();
+    // Get raises for a name nothing was stored under: ask first.
+    Core::MReference<Core::IObject> found = registry->Exists("progress_handler") ? registry->Get("progress_handler") : Core::MReference<Core::IObject>();
     if (!found.IsValid()) {
         Core::MReference<Core::IProgressHandler> plain(new Core::IProgressHandler());
-        UiCommon::SharedRegistry::Set("progress_handler", Core::MReference<Core::IObject>(plain));
+        Core::IObjectRegistry::GetInstance()->Set("progress_handler", Core::MReference<Core::IObject>(plain));
         return plain;
     }
     if (dynamic_cast<Core::IProgressHandler*>(found.GetObject()) == nullptr) return {};
@@ -107,7 +109,7 @@ void PauseAfterSave() {
 
 void SaveJob(JobNodeRef job, Core::MReference<Core::IByteStream> out) {
     Core::Guarded(kSaveJob, [&] {
-        const bool closing = UiCommon::SharedRegistry::GetString("closing") == Core::MString("1");
+        const bool closing = Core::IObjectRegistry::GetInstance()->GetString("closing") == Core::MString("1");
         if (!job.IsValid()) Core::RaiseWithSystemText(96668842, "no job selected", errno);
         Core::MReference<Core::IProgressHandler> progress = ProgressHandler();
         Core::MReference<Core::IProgressAction> action;

@@ -2,7 +2,7 @@
 // values, reload in place and invalid files.
 #include "JobTestSupport.h"
 #include "JobText.h"
-#include "SharedRegistry.h"
+#include "ObjectRegistry/IObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,7 @@ TEST(JobFile, ColonNodesAreLeftOutAndTheirChildrenTakeTheirDepth) {
 }
 
 TEST(JobFile, EveryKindOfValueSurvivesASaveAndALoad) {
-    UiCommon::SharedRegistry::Set("backup/files", Core::MReference<Core::IObject>(new JobNode("editor", NodeRef())));
+    Core::IObjectRegistry::GetInstance()->Set("backup/files", Core::MReference<Core::IObject>(new JobNode("editor", NodeRef())));
     std::string anyBytes;
     for (int c = 0; c < 256; ++c) anyBytes += static_cast<char>(c);
     const std::string values[][2] = {
@@ -113,7 +113,7 @@ TEST(JobFile, EveryKindOfValueSurvivesASaveAndALoad) {
         const std::string expected = name == "Literal" ? "a\"b" : value;
         EXPECT_EQ(std::string(node->GetValue().view()), expected) << name;
     }
-    UiCommon::SharedRegistry::Set("backup/files", {});
+    Core::IObjectRegistry::GetInstance()->Set("backup/files", {});
 }
 
 TEST(JobFile, AWriterRefusesAPasswordItCouldNotReadBack) {

@@ -2,7 +2,7 @@
 #include "Container/MListImplVector.h"
 #include "GotoPage.h"
 #include "JobTestSupport.h"
-#include "SharedRegistry.h"
+#include "ObjectRegistry/IObjectRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -51,15 +51,15 @@ TEST(JobNode, RenameCleansTheNameAndAvoidsSiblings) {
 
     job->Command("rename", "  My_job: 1 ");
     EXPECT_EQ(job->GetName(), Core::MString("My job  1 (2)"));
-    EXPECT_TRUE(UiCommon::SharedRegistry::Get("backup/current_job") == Core::MReference<Core::IObject>(job));
+    EXPECT_TRUE(Core::IObjectRegistry::GetInstance()->Get("backup/current_job") == Core::MReference<Core::IObject>(job));
 
-    UiCommon::SharedRegistry::Set("backup/jobs/delete", Core::MReference<Core::IObject>(deleted));
+    Core::IObjectRegistry::GetInstance()->Set("backup/jobs/delete", Core::MReference<Core::IObject>(deleted));
     job->Command("rename", "Fresh\r\n");
     EXPECT_EQ(job->GetName(), Core::MString("Fresh"));
     ASSERT_EQ(deleted->Count(), 1);
     EXPECT_EQ(deleted->Get(0), Core::MString("My job  1 (2)"));
-    UiCommon::SharedRegistry::Set("backup/jobs/delete", {});
-    UiCommon::SharedRegistry::Set("backup/current_job", {});
+    Core::IObjectRegistry::GetInstance()->Set("backup/jobs/delete", {});
+    Core::IObjectRegistry::GetInstance()->Set("backup/current_job", {});
 
     Core::MString page;
     UiCommon::SetPageSwitcher([&](const Core::MString& path) { page = path; });

@@ -1,8 +1,9 @@
 // The process the uicommon tests run in: errors go to a temp folder, saves
 // do not pause, and no display is there to ask request values.
+#include "IsolatedRegistry.h"
 #include "JobTestSupport.h"
 #include "Platform/System.h"
-#include "SharedRegistry.h"
+#include "ObjectRegistry/IObjectRegistry.h"
 #include "Thread/MCriticalSection.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,14 @@ public:
         Core::SetMainThread(Core::Platform::CurrentThreadId());
         std::string pattern = (std::filesystem::temp_directory_path() / "cwuic-XXXXXX").string();
         logFolder = ::mkdtemp(pattern.data());
+        // The process registry makes its data folder and settings on first
+        // use: keep them, the registry store and the home folder in here.
+        UiCommonTest::IsolateProcessRegistry(logFolder);
+        Core::IObjectRegistry::GetInstance()->SetString("closing", "1");
         Core::SetLogDir(logFolder.c_str());
-        UiCommon::SharedRegistry::SetString("closing", "1");
     }
     void TearDown() override {
+        Core::CloseObjectRegistry();  // saves its settings while their folder is still there
         Core::SetLogDir("");
         std::error_code ignored;
         std::filesystem::remove_all(logFolder, ignored);
