@@ -312,7 +312,7 @@ void MTreeView::OnMouseDown(Qt::MouseButton button, QPoint point) {
         const NodeRef object = ObjectOf(node);
         if (!object.IsValid()) return;
         const bool onStateImage = node->data(0, ItemRole::StateIndex).toInt() >= 0 &&
-                                  StateImageRect(control_->visualItemRect(node)).contains(point);
+                                  StateImageRect(control_->visualRect(control_->indexFromItem(node, 0))).contains(point);
         if (!onStateImage) return;
         Core::Platform::SleepMs(kStateClickDelayMs);
         object->Command("state", button == Qt::LeftButton ? "left" : "right");
