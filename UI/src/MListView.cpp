@@ -164,8 +164,8 @@ void MListView::DoUpdate(NodeRef object) {
     });
 }
 
-// A removed selected row hands nothing on: the control's own choice of a
-// neighbour is kept from the child views.
+// A removed selected row is only deselected, which hands nothing on: the
+// child views keep their root.
 void MListView::DoRemove(NodeRef object) {
     Core::Guarded(kDoRemove, [&] {
         RequireMainThread(kDoRemoveThread);
@@ -175,8 +175,6 @@ void MListView::DoRemove(NodeRef object) {
         QTreeWidgetItem* row = found->second;
         rows_.erase(found);
         objects_.erase(row);
-        const QSignalBlocker quietControl(control_);
-        const QSignalBlocker quietSelection(control_->selectionModel());
         delete row;
     });
 }

@@ -242,6 +242,13 @@ TEST_F(TreeView, RemovingDeletesTheItemsBelowAndLeavesNoChosenNeighbour) {
     EXPECT_TRUE(parent->GetCurrent() == NodeRef(inner));  // nobody was told of another choice
     view->Update(inner);  // its entries went with the item: no item, no failure
     EXPECT_EQ(Shape(control), "root(after)");
+
+    TestNodeRef before = Make("before", root);
+    view->Update(before);
+    control.setCurrentItem(ItemOf("before"));
+    view->Remove(before);
+    EXPECT_EQ(view->GetSelected()->Count(), 0);
+    EXPECT_TRUE(parent->GetCurrent() == NodeRef(before));
 }
 
 TEST_F(TreeView, DrawingAnItemLoadsItsChildrenAndDetails) {
