@@ -27,7 +27,8 @@ public:
         childViews_ = Core::MReference<Core::IList<ViewRef>>();
     }
 
-    // DoUpdate when the filters show object, then Update on every child view.
+    // DoUpdate when object is not deleted and the filters show it, then
+    // Update on every child view.
     void Update(NodeRef object) override;
     // DoRemove when the filters show object, then Remove on every child view.
     void Remove(NodeRef object) override;

@@ -15,10 +15,13 @@ constexpr int kRefreshChildrenLock = 84854346;
 
 }  // namespace
 
+// A node deleted since its update was queued is not shown: its removal may
+// have been delivered already, and showing it would bring back what is gone.
 void MViewImplDefault::Update(NodeRef object) {
     Core::Guarded(93614016, [&] {
         RequireMainThread(26822540);
-        if (Show(object)) DoUpdate(object);
+        const bool deleted = object.IsValid() && !object->IsValid();
+        if (!deleted && Show(object)) DoUpdate(object);
         IndexWalk(childViews_, [&](const ViewRef& view) { view->Update(object); });
     });
 }

@@ -105,6 +105,21 @@ TEST(ViewHandler, QueuesWaitForViewsAndAnEmptyViewListDropsThem) {
     EXPECT_EQ(late->Updates(), 50);
 }
 
+// Removals overtake a long backlog of updates; an object deleted meanwhile
+// must not come back when its late update is delivered.
+TEST(ViewHandler, AnObjectDeletedBeforeItsUpdateArrivesIsNotShown) {
+    TestNodeRef root = Make("root");
+    Page page(root);
+    for (int i = 0; i < 150; ++i) root->Update(NodeRef());
+    TestNodeRef gone = Make("gone", root);
+    gone->Update(NodeRef());
+    gone->Delete();
+    page.handler->DoUpdate();
+    page.handler->DoUpdate();
+    EXPECT_EQ(std::count(page.view->trail.begin(), page.view->trail.end(), "U:gone"), 0);
+    EXPECT_EQ(std::count(page.view->trail.begin(), page.view->trail.end(), "R:gone"), 1);
+}
+
 TEST(ViewHandler, RefusesNullsAndHasNoParentOrFilters) {
     HandlerRef handler = NewHandler();
     EXPECT_TRUE(Holds(FailureText([&] { handler->Update(NodeRef()); }), ",Source is NULL, "));
