@@ -65,3 +65,57 @@ inline void WriteFile(const std::string& path, const std::string& text) {
 }
 
 }  // namespace NativeTest
+
+#include "Object/Exception.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/capability.h>
+
+namespace NativeTest {
+
+// The whole content of a file at a path of ordinary length; empty when missing.
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Sends errors.log into folder for its lifetime; standard error afterwards.
+class LogInto {
+public:
+    explicit LogInto(const std::string& folder) : path_(folder + "/errors.log") { Core::SetLogDir(folder.c_str()); }
+    ~LogInto() { Core::SetLogDir(""); }
+    std::string Text() const { return ReadText(path_); }
+
+private:
+    std::string path_;
+};
+
+// Takes the capabilities that override file permissions from the calling
+// thread: from its effective set only (the backup helper can raise them
+// again), or from its permitted set too (nothing can). True when done.
+inline bool DropFileCapabilities(bool alsoPermitted) {
+    cap_t state = ::cap_get_proc();
+    if (state == nullptr) return false;
+    const cap_value_t values[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+    bool done = ::cap_set_flag(state, CAP_EFFECTIVE, 3, values, CAP_CLEAR) == 0;
+    if (alsoPermitted) done = done && ::cap_set_flag(state, CAP_PERMITTED, 3, values, CAP_CLEAR) == 0;
+    done = done && ::cap_set_proc(state) == 0;
+    ::cap_free(state);
+    return done;
+}
+
+// The failure text of body, empty when it raised nothing.
+template <class Body>
+std::string FailureOf(Body&& body) {
+    try {
+        body();
+    } catch (const Core::Exception& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+}  // namespace NativeTest
