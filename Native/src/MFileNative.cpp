@@ -125,6 +125,7 @@ void MFileNative::OpenHandle(const Core::MPathString& path, const Core::MString&
         hasHandle_ = true;
         descriptor_ = descriptor;
         valid_ = descriptor >= 0;
+        openError_ = valid_ ? 0 : error;
         if (valid_) {
             if (letters.sequentialScan) ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
             if (letters.randomAccess) ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_RANDOM);

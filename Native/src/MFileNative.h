@@ -30,6 +30,8 @@ public:
     void OpenHandle(const Core::MPathString& path, const Core::MString& mode);
     // Whether the last open produced a file.
     bool IsValid() const { return valid_; }
+    // Why the last open failed (an errno value); 0 after a successful one.
+    int OpenError() const { return openError_; }
 
     // The bytes read, 0 at the end of the file.
     int64_t Read(char* buffer, int64_t count) override;
@@ -60,6 +62,7 @@ private:
     int Attempt() const;
 
     bool valid_ = false;
+    int openError_ = 0;
     bool hasHandle_ = false;  // an open was attempted and not closed (descriptor may be -1)
     int descriptor_ = -1;
     int64_t position_ = 0;
