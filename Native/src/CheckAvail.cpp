@@ -1,6 +1,7 @@
 #include "CheckAvail.h"
 
 #include "FolderSearch.h"
+#include "IO/MPathString.h"
 #include "WinFileAPIWrapper.h"
 
 #include <fstream>
@@ -34,7 +35,15 @@ void CheckAvail::Run() {
     const bool available = FolderSearch(Core::MString(root_.c_str())).Valid();
     if (available) {
         const std::string marker = Below(root_, "cwmedia.ini");
-        if (WinFileAPIWrapper::FileExists(Core::MString(marker.c_str()))) mediaName_ = NameInMarker(marker);
+        if (WinFileAPIWrapper::FileExists(Core::MString(marker.c_str()))) {
+            try {
+                const std::string name = NameInMarker(marker);
+                if (!name.empty())
+                    Core::MPathString::AddInternalEnv(Core::MString(name.c_str()), Core::MString(root_.c_str()));
+            } catch (...) {
+                // An unreadable marker names nothing; the drive is still listed.
+            }
+        }
     }
     available_.store(available, std::memory_order_release);
     done_.store(true, std::memory_order_release);

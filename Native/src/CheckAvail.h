@@ -18,19 +18,17 @@ public:
 
     // Opens the root for listing (an empty root lists too on Linux, so no
     // helper folder is made in it). A listed root that holds "cwmedia.ini"
-    // gives the value of its line "name=" as MediaName. Done is set at the
-    // end, whatever failed. Stop does not shorten it.
+    // with a line "name=NAME" makes the path variable %NAME% stand for the
+    // root (MPathString::AddInternalEnv), whatever the drive is mounted as;
+    // a marker that cannot be read registers nothing. Done is set at the end,
+    // whatever failed. Stop does not shorten it.
     void Run() override;
 
     bool Done() const { return done_.load(std::memory_order_acquire); }
     bool Available() const { return available_.load(std::memory_order_acquire); }
-    // The name that the root's cwmedia.ini gives the drive; empty when none.
-    // Read it only once Done is true.
-    const std::string& MediaName() const { return mediaName_; }
 
 private:
     std::string root_;
-    std::string mediaName_;
     std::atomic<bool> available_{false};
     std::atomic<bool> done_{false};
 };

@@ -2,6 +2,7 @@
 
 #include "CheckAvail.h"
 #include "Object/Exception.h"
+#include "ObjectRegistry/IObjectRegistry.h"
 #include "Platform/System.h"
 #include "Thread/MThread.h"
 
@@ -20,6 +21,16 @@ std::string ReadTable(const std::string& path) {
     return text.str();
 }
 
+// The setting "config/native/drive_timeout" in seconds; 5 without one.
+int TimeoutSetting() {
+    try {
+        return static_cast<int>(
+            Core::GetObjectRegistry()->GetString(Core::MString("config/native/drive_timeout")).ToIntDef(5));
+    } catch (...) {
+        return 5;  // no registry, or another kind of object under the name
+    }
+}
+
 bool AllDone(const std::vector<Core::MReference<CheckAvail>>& probes) {
     for (const auto& probe : probes)
         if (probe.IsValid() && !probe->Done()) return false;
@@ -33,18 +44,18 @@ Core::MReference<FileDrives> FileDrives::Shared() {
     // Never destroyed: probes and readers may outlive the static objects.
     static auto* shared = new Core::MReference<FileDrives>;
     const std::lock_guard lock(creating);
-    if (!shared->IsValid()) *shared = Start("/proc/self/mountinfo", 5);
+    if (!shared->IsValid()) *shared = Start("/proc/self/mountinfo", std::nullopt);
     return *shared;
 }
 
-Core::MReference<FileDrives> FileDrives::Start(std::string mountTable, int timeoutSeconds) {
+Core::MReference<FileDrives> FileDrives::Start(std::string mountTable, std::optional<int> timeoutSeconds) {
     Core::MReference<FileDrives> drives(new FileDrives(std::move(mountTable), timeoutSeconds));
     Core::MReference<Core::MThread> thread(new Core::MThread);
     thread->Run(drives);
     return drives;
 }
 
-FileDrives::FileDrives(std::string mountTable, int timeoutSeconds)
+FileDrives::FileDrives(std::string mountTable, std::optional<int> timeoutSeconds)
     : mountTable_(std::move(mountTable)), timeoutSeconds_(timeoutSeconds) {}
 
 void FileDrives::Run() {
@@ -73,7 +84,8 @@ std::vector<FileDrives::Drive> FileDrives::Build() const {
             probes[i] = CheckAvail::Start(mounts[i].mountPoint);
     }
     const uint32_t start = Core::Platform::TickCount();
-    const uint32_t timeoutMs = timeoutSeconds_ > 0 ? static_cast<uint32_t>(timeoutSeconds_) * 1000u : 0u;
+    const int timeout = timeoutSeconds_ ? *timeoutSeconds_ : TimeoutSetting();
+    const uint32_t timeoutMs = timeout > 0 ? static_cast<uint32_t>(timeout) * 1000u : 0u;
     while (!AllDone(probes) && Core::Platform::TickCount() - start < timeoutMs) Core::Platform::SleepMs(kProbePollMs);
 
     // Second pass: list what answered.
@@ -82,8 +94,7 @@ std::vector<FileDrives::Drive> FileDrives::Build() const {
         const MountEntry& mount = mounts[i];
         const CheckAvail* probe = probes[i].IsValid() ? &*probes[i] : nullptr;
         if (probe != nullptr && !(probe->Done() && probe->Available())) continue;
-        Drive drive{mount.mountPoint, KindText(kinds[i]), DefaultLabel(kinds[i]), LargestFileForType(mount.type),
-                    probe != nullptr ? probe->MediaName() : std::string()};
+        Drive drive{mount.mountPoint, KindText(kinds[i]), DefaultLabel(kinds[i]), LargestFileForType(mount.type)};
         const std::string label =
             kinds[i] == DriveKind::Network ? NetworkLabel(mount.source) : VolumeLabel(mount);
         if (!label.empty()) drive.label = label;

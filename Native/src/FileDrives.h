@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,18 +32,19 @@ public:
         std::string kind;
         std::string label;
         int64_t largestFile;
-        std::string mediaName;  // the name its cwmedia.ini gives it, or empty
     };
 
-    // The list of the process, started on first use from /proc/self/mountinfo.
+    // The list of the process, started on first use from /proc/self/mountinfo,
+    // waiting for the probes the seconds of "config/native/drive_timeout"
+    // (5 when the setting is missing or no number).
     static Core::MReference<FileDrives> Shared();
 
     // Starts a list built from the mount table in the file mountTable, with
-    // probes that may take timeoutSeconds (none at all for 0 or less), on the
-    // worker pool, and returns at once.
-    static Core::MReference<FileDrives> Start(std::string mountTable, int timeoutSeconds);
+    // probes that may take timeoutSeconds (none at all for 0 or less; the
+    // setting when it has no value), on the worker pool, and returns at once.
+    static Core::MReference<FileDrives> Start(std::string mountTable, std::optional<int> timeoutSeconds);
 
-    FileDrives(std::string mountTable, int timeoutSeconds);
+    FileDrives(std::string mountTable, std::optional<int> timeoutSeconds);
 
     // Builds the list; runs once, on a pool worker.
     void Run() override;
@@ -58,7 +60,7 @@ private:
     void WaitReady();
 
     std::string mountTable_;
-    int timeoutSeconds_;
+    std::optional<int> timeoutSeconds_;
     std::mutex mutex_;
     std::condition_variable readyChanged_;
     bool ready_ = false;

@@ -4,6 +4,8 @@
 #include "MountTable.h"
 #include "NativeTestSupport.h"
 
+#include "IO/MPathString.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -121,7 +123,7 @@ TEST(FileDrives, ListsWhatAnswersInTableOrderWithKindsAndMediaNames) {
     EXPECT_EQ(disc.largestFile, 4194304000);
     EXPECT_EQ(offsite.kind, "Network Drive");
     EXPECT_EQ(offsite.label, "export on 'srv'");
-    EXPECT_EQ(offsite.mediaName, "OFFSITE");
+    EXPECT_EQ(Core::MPathString("%OFFSITE%/x").EvalEnv(), Core::MPathString((scratch / "offsite/x").c_str()));
 }
 
 TEST(FileDrives, TheProcessListHoldsTheRootFolder) {
