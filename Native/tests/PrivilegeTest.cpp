@@ -4,6 +4,7 @@
 // runs in a child process, as the attempt is made once per process.
 #include "BypassSecurityClass.h"
 #include "MFileNative.h"
+#include "MFileSystemNative.h"
 #include "NativeTestSupport.h"
 #include "PrivHelper.h"
 
@@ -107,6 +108,38 @@ TEST_F(Privileges, WithoutCapabilitiesTheHelperLogsAndWritingOpensResetAttribute
             CHILD_CHECK(!OpensFor(closed + "/g", "cwo"));
             struct stat state {};
             CHILD_CHECK(::stat(closed.c_str(), &state) == 0 && (state.st_mode & 0777) == 0555);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Privileges, RefusedFolderListingGetsTheCapabilitiesBack) {
+    EXPECT_EXIT(
+        {
+            NativeTest::Scratch scratch;
+            const std::string closed = scratch / "closed";
+            ::mkdir(closed.c_str(), 0755);
+            NativeTest::WriteFile(closed + "/inside", "x");
+            ::chmod(closed.c_str(), 0);
+            CHILD_CHECK(NativeTest::DropFileCapabilities(false));
+            MFileSystemNative fs;
+            fs.Open(MPathString(closed.c_str()), MString(""));
+            CHILD_CHECK(fs.First());
+            CHILD_CHECK(fs.GetName() == MString("inside"));
+            CHILD_CHECK(BypassSecurityClass::GetInstance().IsGranted());
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            NativeTest::Scratch scratch;
+            const NativeTest::LogInto log(scratch.Path());
+            const std::string closed = scratch / "closed";
+            ::mkdir(closed.c_str(), 0);
+            CHILD_CHECK(NativeTest::DropFileCapabilities(true));
+            MFileSystemNative fs;
+            fs.Open(MPathString(closed.c_str()), MString(""));
+            CHILD_CHECK(!fs.First());  // no failure: an unreadable folder lists as empty
             std::_Exit(0);
         },
         testing::ExitedWithCode(0), "");
