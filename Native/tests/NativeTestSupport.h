@@ -18,9 +18,9 @@ namespace NativeTest {
 // holds, at any depth (every step is relative to an open folder).
 inline void RemoveEntry(int folderDescriptor, const char* name) {
     if (::unlinkat(folderDescriptor, name, 0) == 0) return;
+    ::fchmodat(folderDescriptor, name, 0700, 0);  // a folder that its test closed
     const int descriptor = ::openat(folderDescriptor, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) return;
-    ::fchmod(descriptor, 0700);
     if (DIR* folder = ::fdopendir(descriptor)) {
         while (const dirent* entry = ::readdir(folder)) {
             const std::string child = entry->d_name;

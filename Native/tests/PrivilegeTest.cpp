@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -23,13 +24,21 @@ using Core::MPathString;
 using Core::MReference;
 using Core::MString;
 
-#define CHILD_CHECK(condition)                                     \
-    do {                                                           \
-        if (!(condition)) {                                        \
-            std::cerr << "failed: " #condition << std::endl;       \
-            std::_Exit(1);                                         \
-        }                                                          \
+// For the body of a child: reports the failed condition and ends the body.
+#define CHILD_CHECK(condition)                               \
+    do {                                                     \
+        if (!(condition)) {                                  \
+            std::cerr << "failed: " #condition << std::endl; \
+            return false;                                    \
+        }                                                    \
     } while (false)
+
+// Runs body with a scratch folder that is removed afterwards (the child ends
+// with _Exit, which runs no destructors); the child's exit status.
+int InChild(const std::function<bool(NativeTest::Scratch&)>& body) {
+    NativeTest::Scratch scratch;
+    return body(scratch) ? 0 : 1;
+}
 
 bool OpensFor(const std::string& path, const char* mode) {
     return MReference<MFileNative>(new MFileNative(MPathString(path.c_str()), MString(mode)))->IsValid();
@@ -45,8 +54,7 @@ protected:
 
 TEST_F(Privileges, RefusedReadGetsTheCapabilitiesBackOncePerProcess) {
     EXPECT_EXIT(
-        {
-            NativeTest::Scratch scratch;
+        std::_Exit(InChild([](NativeTest::Scratch& scratch) {
             const NativeTest::LogInto log(scratch.Path());
             NativeTest::WriteFile(scratch / "secret1", "one");
             NativeTest::WriteFile(scratch / "secret2", "two");
@@ -71,15 +79,14 @@ TEST_F(Privileges, RefusedReadGetsTheCapabilitiesBackOncePerProcess) {
             CHILD_CHECK(opened);
             CHILD_CHECK(took < 500);
             CHILD_CHECK(log.Text().find("18877709") == std::string::npos);
-            std::_Exit(0);
-        },
+            return true;
+        })),
         testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Privileges, WithoutCapabilitiesTheHelperLogsAndWritingOpensResetAttributes) {
     EXPECT_EXIT(
-        {
-            NativeTest::Scratch scratch;
+        std::_Exit(InChild([](NativeTest::Scratch& scratch) {
             const NativeTest::LogInto log(scratch.Path());
             const std::string locked = scratch / "locked";
             NativeTest::WriteFile(scratch / "secret", "x");
@@ -108,15 +115,14 @@ TEST_F(Privileges, WithoutCapabilitiesTheHelperLogsAndWritingOpensResetAttribute
             CHILD_CHECK(!OpensFor(closed + "/g", "cwo"));
             struct stat state {};
             CHILD_CHECK(::stat(closed.c_str(), &state) == 0 && (state.st_mode & 0777) == 0555);
-            std::_Exit(0);
-        },
+            return true;
+        })),
         testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Privileges, RefusedFolderListingGetsTheCapabilitiesBack) {
     EXPECT_EXIT(
-        {
-            NativeTest::Scratch scratch;
+        std::_Exit(InChild([](NativeTest::Scratch& scratch) {
             const std::string closed = scratch / "closed";
             ::mkdir(closed.c_str(), 0755);
             NativeTest::WriteFile(closed + "/inside", "x");
@@ -127,12 +133,11 @@ TEST_F(Privileges, RefusedFolderListingGetsTheCapabilitiesBack) {
             CHILD_CHECK(fs.First());
             CHILD_CHECK(fs.GetName() == MString("inside"));
             CHILD_CHECK(BypassSecurityClass::GetInstance().IsGranted());
-            std::_Exit(0);
-        },
+            return true;
+        })),
         testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
-        {
-            NativeTest::Scratch scratch;
+        std::_Exit(InChild([](NativeTest::Scratch& scratch) {
             const NativeTest::LogInto log(scratch.Path());
             const std::string closed = scratch / "closed";
             ::mkdir(closed.c_str(), 0);
@@ -140,37 +145,35 @@ TEST_F(Privileges, RefusedFolderListingGetsTheCapabilitiesBack) {
             MFileSystemNative fs;
             fs.Open(MPathString(closed.c_str()), MString(""));
             CHILD_CHECK(!fs.First());  // no failure: an unreadable folder lists as empty
-            std::_Exit(0);
-        },
+            return true;
+        })),
         testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Privileges, MissingHelperEndsTheAttemptSilently) {
     EXPECT_EXIT(
-        {
-            NativeTest::Scratch scratch;
+        std::_Exit(InChild([](NativeTest::Scratch& scratch) {
             const NativeTest::LogInto log(scratch.Path());
             BypassSecurityClass privileges(scratch / "libprivhelper.so");
             CHILD_CHECK(!privileges.Enable());
             CHILD_CHECK(!privileges.IsGranted());
             CHILD_CHECK(!privileges.ApplyToThisThread());
             CHILD_CHECK(log.Text().empty());
-            std::_Exit(0);
-        },
+            return true;
+        })),
         testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Privileges, SimulatedHelperFailureIsLoggedAndStillGranted) {
     EXPECT_EXIT(
-        {
-            NativeTest::Scratch scratch;
+        std::_Exit(InChild([](NativeTest::Scratch& scratch) {
             const NativeTest::LogInto log(scratch.Path());
             Core::SimulateError(18877709, 100);
             CHILD_CHECK(AddBackupPrivilege());
             CHILD_CHECK(log.Text().find("18877709,Failed to add backup privilege (Simulated Error)") !=
                         std::string::npos);
-            std::_Exit(0);
-        },
+            return true;
+        })),
         testing::ExitedWithCode(0), "");
 }
 
