@@ -4,8 +4,8 @@
 #include "ObjectTestSupport.h"
 #include "Platform/NamedLock.h"
 #include "Platform/System.h"
-#include "Plugin/IPluginHandler.h"
 #include "fshandler/FileSystemHandlerFixture.h"
+#include "memfs/MemFSClient.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +45,18 @@ TEST_F(FileSystemHandlerTest, ResolvesASchemeToANewOpenedObjectThatGoesWithItsLa
     second = MReference<IFileSystem>();
     EXPECT_EQ(ProbesDestroyed(), destroyed + 2);
     EXPECT_EQ(Table().ObjectCount(), objects);
+}
+
+// The program's own plug-in folder, with the in-memory test file system in it.
+TEST_F(FileSystemHandlerTest, ResolvesAPlugInOfTheProgramsFileFolder) {
+    ResetMemFS();  // keeps the library loaded (its store lives as long as the process)
+    Restart("File");
+    MReference<IFileSystem> fs = Get("memfs://a/b");
+    EXPECT_EQ(Recorded(fs, "open_path"), "a/b");
+    EXPECT_EQ(Recorded(fs, "open_mode"), "");
+    const int destroyed = std::stoi(Recorded(fs, "destroyed_objects"));
+    fs = MReference<IFileSystem>();
+    EXPECT_EQ(std::stoi(Recorded(Get("memfs://"), "destroyed_objects")), destroyed + 1);
 }
 
 TEST_F(FileSystemHandlerTest, UnknownSchemesRaiseOnceLoggedAndOnlyFileSystemsAreMapped) {
@@ -210,28 +222,10 @@ TEST(DiscUrl, TheHostProgramLiesInsideTheProgramFolder) {
     for (const Case& c : cases) EXPECT_EQ(DiscHostPath(c.setting), c.path) << c.setting;
 }
 
-// The process's handler, over the process's plug-in handler: the probe
-// library is loaded there first, so that its walk maps "probe".
-class ProcessFileSystemHandler : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SetLogDir(folder.Path().c_str());
-        GetPluginHandler()->Load("testplugins/fshandler/PProbe.so");
-    }
-    void TearDown() override {
-        CloseFileSystemHandler();
-        GetPluginHandler()->Unload("probe");
-        SetSetting("config/cache", "");
-        SetLogDir("");
-    }
-    TempFolder folder;
-};
-
-TEST_F(ProcessFileSystemHandler, IsOneObjectThatAPlugInMayCallFromInsideOpen) {
-    EXPECT_EQ(IFileSystemHandler::GetInstance().GetReference(), GetFileSystemHandler().GetReference());
+TEST_F(FileSystemHandlerTest, APlugInMayAskTheHandlerAgainFromInsideOpen) {
+    const std::string url = "probe://reenter/" + std::to_string(handler.GetReference().value) + "/probe://inner";
     for (const char* cache : {"", "probe"}) {
         SetSetting("config/cache", cache);
-        MReference<IFileSystem> outer = GetFileSystemHandler()->GetFileSystem("probe://reenter/probe://inner");
-        EXPECT_EQ(Recorded(outer, "inner_folder"), "inner") << cache;
+        EXPECT_EQ(Recorded(Get(url.c_str()), "inner_folder"), "inner") << cache;
     }
 }

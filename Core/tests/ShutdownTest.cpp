@@ -1,11 +1,12 @@
 #include "Object/Shutdown.h"
 
-#include "IO/FileSystemSettings.h"
 #include "IO/IFileSystemHandler.h"
 #include "Object/ShutdownSteps.h"
+#include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectTestSupport.h"
 #include "Platform/System.h"
 #include "Plugin/IPluginHandler.h"
+#include "RegistryTestSupport.h"
 #include "TempFolder.h"
 #include "plugins/TracedPluginApi.h"
 
@@ -66,13 +67,17 @@ TEST(StopCore, ClosesTheFileSystemHandlerBeforeThePluginHandlerUnloadsTheLibrari
     const std::string trace = folder / "trace";
     EXPECT_EXIT(
         {
+            const CoreTest::IsolatedEnvironment environment(folder.Path());
             ::setenv(CoreTest::kPluginTraceVariable, trace.c_str(), 1);
             GetPluginHandler()->Load("testplugins/fshandler/PProbe.so");
-            StoreSettingForTests("config/cache", "probe");
+            GetObjectRegistry()->SetString("config/cache", "probe");
             GetFileSystemHandler()->GetFileSystem("probe://a");  // kept by the cache
             StopCore();
-            const bool closed = GetPluginHandler()->GetPlugins()->Count() == 0;
-            std::exit(closed && CoreTest::ReadFile(trace) == "destroy object probe\nunload probe\n" ? 0 : 1);
+            const bool registryClosed =
+                FailureText([] { GetObjectRegistry()->GetString("x"); }).find("object registry closed") != std::string::npos;
+            const bool pluginsClosed = GetPluginHandler()->GetPlugins()->Count() == 0;
+            const bool inOrder = CoreTest::ReadFile(trace) == "destroy object probe\nunload probe\n";
+            std::exit(registryClosed && pluginsClosed && inOrder ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -1,6 +1,5 @@
 #include "DiscHost.h"
 
-#include "FileSystemSettings.h"
 #include "IO/MPathString.h"
 #include "Object/Exception.h"
 #include "Platform/NamedLock.h"
@@ -44,9 +43,9 @@ std::string DiscHostPath(const MString& setting) {
     return std::string((MPathString(GetAppPath()) + MPathString(name)).view());
 }
 
-void StartDiscHostIfMissing() {
-    if (Platform::NamedLock::IsHeld(kDiscHostLockName)) return;
-    const MString setting = ReadSetting("config/remote");
+bool DiscHostRunning() { return Platform::NamedLock::IsHeld(kDiscHostLockName); }
+
+void StartDiscHost(const MString& setting) {
     const std::string path = DiscHostPath(setting);
     if (path.empty())
         LogError(kRefusedHostCode, ("Host program outside the program folder: " + setting).view());

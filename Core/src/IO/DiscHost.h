@@ -25,10 +25,13 @@ MURLString RewriteDiscUrl(const MString& url);
 // component.
 std::string DiscHostPath(const MString& setting);
 
-// Unless the host's lock is held: starts the host program named by
-// "config/remote", without arguments and without waiting for it, then sleeps
-// 2000 ms. A start that fails, or a name that is refused (logged), is not
-// reported; the pause happens all the same.
-void StartDiscHostIfMissing();
+// True while a disc host runs: some process holds the host's lock.
+bool DiscHostRunning();
+
+// Starts the host program that setting (the value of "config/remote") names,
+// without arguments and without waiting for it, then sleeps 2000 ms. A start
+// that fails, or a name that is refused (logged), is not reported; the pause
+// happens all the same.
+void StartDiscHost(const MString& setting);
 
 }  // namespace Core

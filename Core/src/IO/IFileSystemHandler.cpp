@@ -16,7 +16,7 @@ MReference<IFileSystemHandler> GetFileSystemHandler() {
     static auto* const creating = new std::mutex;
     static auto* const instance = new MReference<IFileSystemHandler>;
     std::lock_guard lock(*creating);
-    if (!instance->IsValid()) *instance = MReference<IFileSystemHandler>(new MFileSystemHandler("File", GetPluginHandler()));
+    if (!instance->IsValid()) *instance = MReference<IFileSystemHandler>(new MFileSystemHandler("File", GetPluginHandler(), MReference<IObjectRegistry>()));
     return *instance;
 }
 

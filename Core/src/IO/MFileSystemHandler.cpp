@@ -2,9 +2,9 @@
 
 #include "Container/IList.h"
 #include "DiscHost.h"
-#include "FileSystemSettings.h"
 #include "Object/Exception.h"
 #include "Object/MReferenceHandler.h"
+#include "ObjectRegistry/RegistryNames.h"
 #include "Platform/System.h"
 
 #include <cerrno>
@@ -35,8 +35,9 @@ int ThreadMark() { return Platform::CurrentThreadId() + 5; }
 
 }  // namespace
 
-MFileSystemHandler::MFileSystemHandler(const MString& pluginFolder, const MReference<IPluginHandler>& pluginHandler)
-    : folder_(pluginFolder), pluginHandler_(pluginHandler) {
+MFileSystemHandler::MFileSystemHandler(const MString& pluginFolder, const MReference<IPluginHandler>& pluginHandler,
+                                       const MReference<IObjectRegistry>& settings)
+    : folder_(pluginFolder), pluginHandler_(pluginHandler), settings_(settings) {
     LOG("Loading file system handler");
     SetName("FileSystemHandler");
 }
@@ -48,7 +49,7 @@ MReference<IFileSystem> MFileSystemHandler::GetFileSystem(MURLString url) {
         LOG("url: " + url + "\n");
         if (IsDiscUrl(url)) {
             url = RewriteDiscUrl(url);
-            StartDiscHostIfMissing();
+            if (!DiscHostRunning()) StartDiscHost(Setting(ConfigKeys::kRemote));
         }
         const MString scheme = url.GetType().LowerCase();
         const MReference<IPlugin> plugin = FindPlugin(scheme, url);
@@ -66,6 +67,13 @@ void MFileSystemHandler::Close() {
     plugins.swap(plugins_);
     singletons.swap(singletons_);
     folderLoaded_ = false;
+}
+
+MString MFileSystemHandler::Setting(const char* key) {
+    // The process's registry is asked late: it may itself need the handler
+    // while it is being made.
+    const MReference<IObjectRegistry> registry = settings_.IsValid() ? settings_ : IObjectRegistry::GetInstance();
+    return registry->GetString(MString(ConfigKeys::kConfigPrefix) + key);
 }
 
 MReference<IPlugin> MFileSystemHandler::MappedPlugin(const MString& scheme) {
@@ -128,7 +136,7 @@ void MFileSystemHandler::LoadAndMap(const MString& path) {
 MReference<IFileSystem> MFileSystemHandler::Resolve(const MReference<IPlugin>& plugin, const MString& scheme,
                                                     const MURLString& url) {
     const int self = ThreadMark();
-    const bool singleton = ReadSetting("config/cache").Pos(scheme) > 0;
+    const bool singleton = Setting(ConfigKeys::kCache).Pos(scheme) > 0;
     MReference<IFileSystem> fs;
     bool cachedHere = false;  // a new shared object entered the cache in this call
     if (singleton) {

@@ -6,6 +6,7 @@
 #include "IO/IFileSystemHandler.h"
 #include "IO/MURLString.h"
 #include "Object/MReference.h"
+#include "ObjectRegistry/IObjectRegistry.h"
 #include "Plugin/IPlugin.h"
 #include "Plugin/IPluginHandler.h"
 #include "String/MString.h"
@@ -27,15 +28,21 @@ namespace Core {
 class MFileSystemHandler : public IFileSystemHandler {
 public:
     // Loads file-system plug-ins from pluginFolder through pluginHandler
-    // (relative to the program folder unless it begins with "/"); the
-    // process's handler uses "File" and the process's plug-in handler.
-    MFileSystemHandler(const MString& pluginFolder, const MReference<IPluginHandler>& pluginHandler);
+    // (relative to the program folder unless it begins with "/") and reads
+    // its settings from settings, or, when that is the empty handle, from the
+    // process's object registry at each read. The process's handler uses
+    // "File", the process's plug-in handler and the process's registry.
+    MFileSystemHandler(const MString& pluginFolder, const MReference<IPluginHandler>& pluginHandler,
+                       const MReference<IObjectRegistry>& settings);
     ~MFileSystemHandler() override;
 
     MReference<IFileSystem> GetFileSystem(MURLString url) override;
     void Close() override;
 
 private:
+    // The setting "config/<key>"; the empty text when it is not set.
+    MString Setting(const char* key);
+
     // The plug-in mapped under scheme, loading plug-ins when there is none:
     // for a URL holding "file://" first the local library alone
     // ("<folder>/PLocalFS*.so"), then, while the scheme is still unknown, the
@@ -59,6 +66,7 @@ private:
 
     const MString folder_;
     const MReference<IPluginHandler> pluginHandler_;
+    const MReference<IObjectRegistry> settings_;
     std::mutex mutex_;
     std::map<MString, MReference<IPlugin>> plugins_;
     std::map<MString, MReference<IFileSystem>> singletons_;

@@ -2,9 +2,11 @@
 
 #include "IO/IFileSystemHandler.h"
 #include "Object/Exception.h"
+#include "ObjectRegistry/IObjectRegistry.h"
 #include "Platform/System.h"
 #include "Plugin/IPluginHandler.h"
 #include "ShutdownSteps.h"
+#include "Thread/MThreadHandler.h"
 
 #include <atomic>
 
@@ -26,8 +28,8 @@ void StopCore() {
     // The plug-in handler goes last: it unloads the libraries whose code the
     // objects of the other services may still run.
     static constexpr ShutdownStep kSteps[] = {
-        // PENDING MERGE: CloseObjectRegistry (branch registry) and
-        // CloseThreadHandler (branch threads) come first, in this order.
+        CloseObjectRegistry,
+        CloseThreadHandler,
         CloseFileSystemHandler,
         ClosePluginHandler,
     };

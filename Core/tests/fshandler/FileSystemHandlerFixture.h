@@ -3,12 +3,12 @@
 // reads, errors.log and the named locks in a temporary folder.
 #pragma once
 
-#include "IO/FileSystemSettings.h"
 #include "IO/IFileSystemHandler.h"
 #include "IO/MFileSystemHandler.h"
 #include "Object/Exception.h"
 #include "Plugin/MPluginHandler.h"
 #include "PlatformTestSupport.h"
+#include "RegistryTestSupport.h"
 #include "TempFolder.h"
 #include "fshandler/ProbeFileSystemApi.h"
 
@@ -23,9 +23,6 @@ namespace CoreTest {
 
 // The folder of the probe plug-ins and the fake disc host, below the program folder.
 inline constexpr const char* kProbeFolder = "testplugins/fshandler";
-
-// The settings the handler reads; "" clears one.
-inline void SetSetting(const char* name, const char* value) { Core::StoreSettingForTests(name, value); }
 
 // A count that the loaded probe library file exports; -1 when it is not loaded.
 inline int ProbeCounter(const char* file, const char* symbol) {
@@ -46,19 +43,17 @@ inline std::string Recorded(const Core::MReference<Core::IFileSystem>& fs, const
 
 class FileSystemHandlerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Core::SetLogDir(folder.Path().c_str());
-        SetSetting("config/cache", "");
-        SetSetting("config/remote", "");
-    }
+    // After the registry, which points the log at its own setting.
+    void SetUp() override { Core::SetLogDir(folder.Path().c_str()); }
     void TearDown() override {
         handler->Close();
         handler = Core::MReference<Core::IFileSystemHandler>();
         plugins->Close();
-        SetSetting("config/cache", "");
-        SetSetting("config/remote", "");
         Core::SetLogDir("");
     }
+
+    // A setting that the handler reads ("config/cache", "config/remote").
+    void SetSetting(const char* name, const char* value) { settings->SetString(name, value); }
 
     // A new handler over pluginFolder with a new plug-in handler, which has
     // loaded nothing, in place of the fixture's.
@@ -67,7 +62,12 @@ protected:
         handler = Core::MReference<Core::IFileSystemHandler>();
         plugins->Close();
         plugins = Core::MReference<Core::IPluginHandler>(new Core::MPluginHandler);
-        handler = Core::MReference<Core::IFileSystemHandler>(new Core::MFileSystemHandler(pluginFolder, plugins));
+        handler = NewHandler(pluginFolder);
+    }
+
+    Core::MReference<Core::IFileSystemHandler> NewHandler(const char* pluginFolder) {
+        return Core::MReference<Core::IFileSystemHandler>(
+            new Core::MFileSystemHandler(pluginFolder, plugins, settings));
     }
 
     Core::MReference<Core::IFileSystem> Get(const char* url) { return handler->GetFileSystem(url); }
@@ -88,10 +88,17 @@ protected:
         return lines;
     }
 
+    // A registry over an empty default settings file.
+    Core::MReference<Core::IObjectRegistry> MakeSettings() {
+        WriteFile(folder / "default.ini", "");
+        return MakeRegistry(folder / "cairnstow.ini", folder / "default.ini", WindowOver());
+    }
+
     TempFolder folder;
     ScopedEnvironment lockFolder{"CAIRNSTOW_LOCK_DIR", folder.Path().c_str()};
+    Core::MReference<Core::IObjectRegistry> settings = MakeSettings();
     Core::MReference<Core::IPluginHandler> plugins{new Core::MPluginHandler};
-    Core::MReference<Core::IFileSystemHandler> handler{new Core::MFileSystemHandler(kProbeFolder, plugins)};
+    Core::MReference<Core::IFileSystemHandler> handler = NewHandler(kProbeFolder);
 };
 
 }  // namespace CoreTest

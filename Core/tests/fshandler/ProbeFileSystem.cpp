@@ -47,8 +47,10 @@ public:
         ++openCount_;
         if (folder.Pos("fail") == 1) Core::Raise(11946021, "Probe open failed");
         if (folder.Pos("reenter/") == 1) {
-            Core::MReference<Core::IFileSystem> inner =
-                Core::GetFileSystemHandler()->GetFileSystem(Core::MURLString(folder.Right(8)));
+            const Core::MString rest = folder.Right(8);
+            const int slash = rest.Pos('/');
+            const Core::MReference<Core::IFileSystemHandler> handler(Core::OID(static_cast<int32_t>(rest.Left(slash).ToInt())));
+            Core::MReference<Core::IFileSystem> inner = handler->GetFileSystem(Core::MURLString(rest.Right(slash)));
             innerFolder_ = inner->GetValue("open_folder");
         }
         return 0;

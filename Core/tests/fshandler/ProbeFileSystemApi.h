@@ -6,8 +6,8 @@
 //   GetValue("inner_folder"): what the inner request of a re-entering Open
 //     recorded (see below).
 // Open raises "Probe open failed" for a folder that begins with "fail". For
-// a folder "reenter/<url>" it asks the process's file-system handler for
-// <url> while it runs, as the archive file system does.
+// a folder "reenter/<id>/<url>" it asks the file-system handler whose object
+// id is <id> for <url> while it runs, as the archive file system does.
 // Each library exports ProbeLiveObjects and ProbeDestroyedObjects (C
 // linkage), the counts of its file systems alive now and destroyed so far;
 // the tests find them with dlsym. With CW_TEST_PLUGIN_TRACE set, each
