@@ -348,6 +348,9 @@ void MThreadHandler::RunThread(MReference<MThread> thread) {
                 refuse();
             }
         }
+        // The append holds only the queue's own lock. Holding the library-wide
+        // lock around it could deadlock: a take in a pass may release another
+        // object, whose memory is freed under that lock.
         pool.queue->Add(thread);
         bool accepted;
         {
