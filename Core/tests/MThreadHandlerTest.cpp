@@ -205,6 +205,9 @@ TEST(MThreadHandlerDeathTest, ProcessExitWithoutCloseEndsPromptlyWhileWorkIsRunn
 
 TEST(MThreadHandlerDeathTest, AForkedChildLeavesItsParentsPoolAlone) {
     MThreadHandler::GetInstance();
+    // Forking while another thread holds a lock of the allocator would leave
+    // it held in the child: let the new pool threads settle into their waits.
+    Platform::SleepMs(100);
     GTEST_FLAG_SET(death_test_style, "fast");
     const auto start = Clock::now();
     EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(0), "");
