@@ -107,8 +107,8 @@ TEST_P(LockCycle, IsReportedToTheThreadThatClosesItInsteadOfHanging) {
     std::vector<std::thread> ring;
     for (int t = 0; t < threads; ++t) {
         ring.emplace_back([&, t] {
-            const unsigned long own = 1000 + static_cast<unsigned long>(t);
-            const unsigned long next = 1000 + static_cast<unsigned long>((t + 1) % threads);
+            const unsigned long own = 2000000000 + static_cast<unsigned long>(t);
+            const unsigned long next = 2000000000 + static_cast<unsigned long>((t + 1) % threads);
             ObjScopeLock first(own, 40000000 + t);
             ready.arrive_and_wait();
             try {
@@ -126,12 +126,12 @@ TEST_P(LockCycle, IsReportedToTheThreadThatClosesItInsteadOfHanging) {
     for (const std::string& text : texts) {
         if (text.empty()) continue;
         EXPECT_EQ(text.rfind("46182935,58316207,timeout: ", 0), 0u) << text;
-        for (const char* part : {" entering 10", ":unknown from 5000000", "\n already locked by: ",
-                                 "\nILockHandler dump:\nlocks:\noid: 100", "\nwaiting:\noid: 10"})
+        for (const char* part : {" entering 200000000", ":unknown from 5000000", "\n already locked by: ",
+                                 "\nILockHandler dump:\nlocks:\noid: 200000000", "\nwaiting:\noid: 200000000"})
             EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
         EXPECT_NE(Log().find("46182935,58316207,timeout: "), std::string::npos) << Log();
     }
-    for (int t = 0; t < threads; ++t) EXPECT_EQ(Locks().Record(1000 + static_cast<unsigned long>(t)).tid, 0u);
+    for (int t = 0; t < threads; ++t) EXPECT_EQ(Locks().Record(2000000000 + static_cast<unsigned long>(t)).tid, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoAndThreeThreads, LockCycle, ::testing::Values(2, 3));

@@ -65,6 +65,22 @@ TEST(MReference, AssignmentMovesTheReferenceFromOneObjectToAnother) {
     EXPECT_EQ(Count(b), 2);
 }
 
+TEST(MReference, MovingHandsTheReferenceOverWithoutCounting) {
+    const int destroyed = Counted::destroyed;
+    MReference<Counted> a(new Counted("a"));
+    MReference<Counted> moved(std::move(a));
+    EXPECT_FALSE(a.IsValid());
+    EXPECT_EQ(Count(moved), 1);
+    MReference<Counted> b(new Counted("b"));
+    b = std::move(moved);
+    EXPECT_EQ(Counted::destroyed, destroyed + 1);
+    EXPECT_FALSE(moved.IsValid());
+    EXPECT_EQ(b->GetName(), MString("a"));
+    EXPECT_EQ(Count(b), 1);
+    b = std::move(b);
+    EXPECT_EQ(Count(b), 1);
+}
+
 TEST(MReference, AHandleOfTheWrongTypeIsValidButRaisesBadType) {
     MReference<Counted> object(new Counted);
     MReference<IConstList<MString>> list(object.GetReference());

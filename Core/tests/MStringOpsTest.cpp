@@ -57,7 +57,7 @@ TEST(MStringAccess, AppendsAndConcatenates) {
     MString empty("");
     empty += 'q';
     EXPECT_EQ(S(empty), "q");
-    EXPECT_STREQ(MString("left") .Left(3).operator+(MString("!")).c_str(), "le!");
+    EXPECT_EQ(S(MString("left").Left(3) + "!"), "le!");
 }
 
 TEST(MStringSearch, FindsTextsBytesAndSets) {

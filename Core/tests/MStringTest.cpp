@@ -194,8 +194,9 @@ TEST(MStringPool, RowZeroSurvivesAnyNumberOfEmptyValues) {
     EXPECT_STREQ(MString("").c_str(), "");
 }
 
-// Many threads copy, slice, write and release values that share blocks; the
-// sanitizers and the final counts show that no reference was lost.
+// Many threads copy, slice, write, make and release values, some of them
+// sharing blocks; the sanitizers and the final counts show that no reference
+// was lost. Enough values live at once to make the row table grow meanwhile.
 TEST(MStringPool, ThreadsCopyingAndReleasingSharedValuesLoseNoCount) {
     const MString shared("a text shared by every thread");
     std::vector<MString> seeds;
@@ -206,10 +207,13 @@ TEST(MStringPool, ThreadsCopyingAndReleasingSharedValuesLoseNoCount) {
             std::vector<MString> mine;
             for (int i = 0; i < 20000; ++i) {
                 MString copy(shared);
-                MString part = copy.SubString(3, 4);
-                mine.push_back(i % 2 ? part : seeds[static_cast<size_t>((t + i) % 8)]);
+                switch (i % 3) {
+                    case 0: mine.push_back(copy.SubString(3, 4)); break;
+                    case 1: mine.push_back(seeds[static_cast<size_t>((t + i) % 8)]); break;
+                    default: mine.push_back(MString(i) + copy.Left(3)); break;
+                }
                 if (i % 7 == 0) mine.back() += 'x';
-                if (mine.size() > 64) mine.erase(mine.begin(), mine.begin() + 32);
+                if (mine.size() > 400) mine.erase(mine.begin(), mine.begin() + 200);
             }
         });
     }
@@ -217,4 +221,5 @@ TEST(MStringPool, ThreadsCopyingAndReleasingSharedValuesLoseNoCount) {
     EXPECT_EQ(In::Holders(shared), 1);
     for (const MString& seed : seeds) EXPECT_EQ(In::Holders(seed), 1);
     EXPECT_EQ(shared.view(), "a text shared by every thread");
+    EXPECT_GT(MStringMemoryHandler::Instance().RowCount(), 256);
 }

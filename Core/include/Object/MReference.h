@@ -106,13 +106,28 @@ public:
         });
     }
 
-    // Takes other's object. other is a copy holding its own reference, so
-    // assigning a handle to itself never lets the count reach zero.
-    MReference& operator=(MReference other) {
+    // Takes other's object. The argument is copied first and holds its own
+    // reference meanwhile, so assigning a handle to itself never lets the
+    // count reach zero.
+    MReference& operator=(const MReference& other) {
+        const MReference argument(other);
+        Guarded(40315492, [&] {
+            if (id.IsValid()) MReferenceHandler::GetInstance()->DecRef(id);
+            id = argument.id;
+            if (id.IsValid()) MReferenceHandler::GetInstance()->IncRef(id);
+        });
+        return *this;
+    }
+
+    // Moving hands the reference over without counting, so that containers
+    // of handles can move their elements cheaply; other is left empty.
+    MReference(MReference&& other) noexcept : id(other.id) { other.id = OID(); }
+    MReference& operator=(MReference&& other) {
+        if (&other == this) return *this;
         Guarded(40315492, [&] {
             if (id.IsValid()) MReferenceHandler::GetInstance()->DecRef(id);
             id = other.id;
-            if (id.IsValid()) MReferenceHandler::GetInstance()->IncRef(id);
+            other.id = OID();
         });
         return *this;
     }

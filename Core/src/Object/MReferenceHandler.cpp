@@ -56,8 +56,10 @@ constexpr int kReuseFromRows = 65535;
 const char* const kUnknownType = "unknown";
 
 // One row. Every field is atomic because counting, locating and reading run
-// without the table lock beside registrations and releases.
-struct Row {
+// without the table lock beside registrations and releases. A row fills a
+// cache line, so that threads counting different objects do not slow each
+// other down.
+struct alignas(64) Row {
     std::atomic<IObject*> object{nullptr};
     std::atomic<int32_t> refCount{0};
     std::atomic<int32_t> id{0};

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <new>
 
 namespace Core {
@@ -21,6 +22,20 @@ constexpr int kFindCode = 38101093;
 // The free-index stack of a capacity: the number of its base-2 digits.
 int StackIndex(int capacity) { return capacity <= 0 ? 0 : std::bit_width(static_cast<unsigned>(capacity)); }
 
+std::atomic<unsigned> nextShard{0};
+
+struct RowPlace {
+    int segment;
+    unsigned index;
+};
+
+// Where a row lives: segment s holds 2^(firstBits + s) rows.
+RowPlace PlaceOf(int id, int firstBits) {
+    const unsigned n = static_cast<unsigned>(id) + (1u << firstBits);
+    const int segment = std::bit_width(n) - 1 - firstBits;
+    return {segment, n - ((1u << firstBits) << segment)};
+}
+
 }  // namespace
 
 MStringMemoryHandler& MStringMemoryHandler::Instance() {
@@ -29,7 +44,7 @@ MStringMemoryHandler& MStringMemoryHandler::Instance() {
 }
 
 MStringMemoryHandler::MStringMemoryHandler() : emptyText_(new char[1]{0}) {
-    std::lock_guard guard(lock_);
+    std::lock_guard guard(shared_.lock);
     PlaceBlock(1, emptyText_);
 }
 
@@ -40,10 +55,8 @@ MStringMemoryHandler::~MStringMemoryHandler() {
 }
 
 MStringMemoryHandler::MStringBuffer& MStringMemoryHandler::Row(int id) {
-    const unsigned n = static_cast<unsigned>(id) + (1u << kFirstSegmentBits);
-    const int segment = std::bit_width(n) - 1 - kFirstSegmentBits;
-    const unsigned first = (1u << kFirstSegmentBits) << segment;
-    return segments_[segment].load(std::memory_order_acquire)[n - first];
+    const RowPlace place = PlaceOf(id, kFirstSegmentBits);
+    return segments_[place.segment].load(std::memory_order_acquire)[place.index];
 }
 
 void MStringMemoryHandler::CheckId(int id, int raiseCode) const {
@@ -51,16 +64,22 @@ void MStringMemoryHandler::CheckId(int id, int raiseCode) const {
         RaiseWithSystemText(raiseCode, "Bad string id", errno);
 }
 
+MStringMemoryHandler::FreeIndex& MStringMemoryHandler::IndexFor(int capacity) {
+    if (capacity == 0 || capacity > kLargestShardedBlock) return shared_;
+    thread_local const unsigned shard = nextShard.fetch_add(1, std::memory_order_relaxed) % kShards;
+    return shards_[shard];
+}
+
+// Under shared_.lock.
 int MStringMemoryHandler::PlaceBlock(int capacity, char* block) {
-    IntStack& empty = freeIndex_[0];
+    IntStack& empty = shared_.stacks[0];
     int id;
     if (!empty.IsEmpty()) {
         id = empty.Top();
         empty.Pop();
     } else {
         id = rowCount_.load(std::memory_order_relaxed);
-        const unsigned n = static_cast<unsigned>(id) + (1u << kFirstSegmentBits);
-        const int segment = std::bit_width(n) - 1 - kFirstSegmentBits;
+        const int segment = PlaceOf(id, kFirstSegmentBits).segment;
         if (segment >= kSegments) throw std::bad_alloc();
         if (segments_[segment].load(std::memory_order_relaxed) == nullptr)
             segments_[segment].store(new MStringBuffer[(size_t{1} << kFirstSegmentBits) << segment],
@@ -80,8 +99,9 @@ int MStringMemoryHandler::Alloc(int64_t size) {
     int capacity = 16;
     while (capacity < size) capacity *= 2;
     {
-        std::lock_guard guard(lock_);
-        IntStack& idle = freeIndex_[StackIndex(capacity)];
+        FreeIndex& index = IndexFor(capacity);
+        std::lock_guard guard(index.lock);
+        IntStack& idle = index.stacks[StackIndex(capacity)];
         if (!idle.IsEmpty()) {
             const int id = idle.Top();
             idle.Pop();
@@ -89,7 +109,7 @@ int MStringMemoryHandler::Alloc(int64_t size) {
         }
     }
     std::unique_ptr<char[]> block(new char[static_cast<size_t>(capacity)]);
-    std::lock_guard guard(lock_);
+    std::lock_guard guard(shared_.lock);
     const int id = PlaceBlock(capacity, block.get());
     block.release();
     return id;
@@ -116,23 +136,27 @@ void MStringMemoryHandler::DecRef(int id) {
             row.ref_count.fetch_add(1, std::memory_order_relaxed);
             RaiseWithSystemText(16600364, "String deallocated twice", errno);
         }
-        if (before == 1) delete[] Retire(id);
+        if (before == 1) Retire(id);
     });
 }
 
-char* MStringMemoryHandler::Retire(int id) {
-    std::lock_guard guard(lock_);
+void MStringMemoryHandler::Retire(int id) {
     MStringBuffer& row = Row(id);
-    IntStack& idle = freeIndex_[StackIndex(row.capacity)];
-    if (idle.Size() < kIdleBlocksPerClass && int64_t{idle.Size()} * row.capacity < kIdleBytesPerClass) {
-        idle.Push(id);
-        return nullptr;
+    {
+        FreeIndex& index = IndexFor(row.capacity);
+        std::lock_guard guard(index.lock);
+        IntStack& idle = index.stacks[StackIndex(row.capacity)];
+        if (idle.Size() < kIdleBlocksPerClass && int64_t{idle.Size()} * row.capacity < kIdleBytesPerClass) {
+            idle.Push(id);
+            return;
+        }
     }
-    char* block = row.data;
+    // No other thread knows this row now: it has no holder and is on no stack.
+    delete[] row.data;
     row.data = nullptr;
     row.capacity = 0;
-    freeIndex_[0].Push(id);
-    return block;
+    std::lock_guard guard(shared_.lock);
+    shared_.stacks[0].Push(id);
 }
 
 bool MStringMemoryHandler::IsUnique(int id) {
@@ -155,7 +179,7 @@ int MStringMemoryHandler::RefCount(int id) {
 }
 
 IntStack& MStringMemoryHandler::Find(int capacity) {
-    return Guarded(kFindCode, [&]() -> IntStack& { return freeIndex_[StackIndex(capacity)]; });
+    return Guarded(kFindCode, [&]() -> IntStack& { return IndexFor(capacity).stacks[StackIndex(capacity)]; });
 }
 
 }  // namespace Core

@@ -12,13 +12,17 @@ namespace Core {
 
 // Rows of (capacity, reference count, block), addressed by id. Row 0 is the
 // shared empty text: one zero byte, never freed, never counted, never handed to
-// a writer. Stack 0 of the free index keeps the ids of rows without a block;
-// stack k (1..31) those of idle rows whose block has 2^(k-1) bytes.
+// a writer. A free index of 32 stacks keeps row ids: stack 0 the rows without
+// a block, stack k (1..31) the idle rows whose block has 2^(k-1) bytes. Each
+// class keeps at most 64 idle blocks and at most 1 MiB of them.
 //
 // Thread safety: reference counts are atomic, so copying and releasing a value
 // take no lock; rows live in segments that never move, so an id is checked
-// against the row count without a lock. The lock guards the free index and the
-// placing of blocks in rows.
+// against the row count without a lock. Locks guard the free index and the
+// placing of blocks in rows. So that threads churning temporaries do not
+// queue on one lock, the classes up to 4 KiB have a free index per shard of
+// threads (each thread keeps to one shard); larger classes and the rows
+// without a block are shared.
 class MStringMemoryHandler {
 public:
     static constexpr int64_t kLargestBlock = int64_t{1} << 30;
@@ -46,8 +50,9 @@ public:
     bool IsUnique(int id);
     // The size of the row's block.
     int Capacity(int id);
-    // The free-index stack for a capacity (0 for the rows without a block).
-    // Read it only while no other thread uses the pool.
+    // The free-index stack that the calling thread uses for a capacity (0 for
+    // the rows without a block). Read it only while no other thread uses the
+    // pool.
     IntStack& Find(int capacity);
 
     // The shared empty text's byte.
@@ -58,29 +63,41 @@ public:
     int RefCount(int id);
 
 private:
-    struct MStringBuffer {
+    // One row to a cache line, so that threads counting on different rows do
+    // not slow each other down.
+    struct alignas(64) MStringBuffer {
         std::atomic<int32_t> ref_count{0};
         int32_t capacity = 0;
         char* data = nullptr;
+    };
+
+    struct alignas(64) FreeIndex {
+        std::mutex lock;
+        IntStack stacks[32];
     };
 
     // Rows are kept in segments of 256, 512, 1024 ... rows, so that a row
     // never moves once made.
     static constexpr int kFirstSegmentBits = 8;
     static constexpr int kSegments = 24;
+    static constexpr int kShards = 16;
+    static constexpr int kLargestShardedBlock = 4096;
 
     MStringBuffer& Row(int id);
     void CheckId(int id, int raiseCode) const;
-    // Places a block in a row without one, or in a new row. Under lock_.
+    // The free index that holds the idle blocks of a capacity for the calling
+    // thread; the shared one also holds the rows without a block.
+    FreeIndex& IndexFor(int capacity);
+    // Places a block in a row without one, or in a new row.
     int PlaceBlock(int capacity, char* block);
     // Puts a row that lost its last holder on its idle stack, or frees its
-    // block; returns the block to free (outside the lock) or null.
-    char* Retire(int id);
+    // block and moves the row to stack 0.
+    void Retire(int id);
 
-    std::mutex lock_;
+    FreeIndex shared_;
+    FreeIndex shards_[kShards];
     std::atomic<MStringBuffer*> segments_[kSegments] = {};
     std::atomic<int> rowCount_{0};
-    IntStack freeIndex_[32];
     char* emptyText_;
 };
 
