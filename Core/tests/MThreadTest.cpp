@@ -3,7 +3,6 @@
 #include "ObjectTestSupport.h"
 #include "TempFolder.h"
 #include "ThreadTestSupport.h"
-#include "Thread/MCriticalSection.h"
 #include "Thread/MThreadHandler.h"
 
 #include <gtest/gtest.h>
@@ -80,12 +79,8 @@ TEST(MThread, LevelsMapToTheSevenPlatformPriorities) {
 TEST(MThread, SuspendBeforePickupHoldsTheStartUntilResume) {
     std::atomic<bool> started{false};
     auto thread = NewThread();
-    // Holding the library-wide lock keeps the dispatcher from seeing the
-    // entry before it is held back.
-    EnterGlobalLock();
-    thread->Run(Runnable([&](LambdaRunnable&) { started = true; }));
-    thread->Suspend();
-    LeaveGlobalLock();
+    // Suspended before any pass can see the entry.
+    RunTogether({thread}, {Runnable([&](LambdaRunnable&) { started = true; })}, [&] { thread->Suspend(); });
     Platform::SleepMs(50);
     EXPECT_FALSE(started);
     EXPECT_FALSE(thread->Done());

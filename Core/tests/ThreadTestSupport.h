@@ -3,6 +3,7 @@
 
 #include "Object/MReference.h"
 #include "Platform/System.h"
+#include "Thread/MCriticalSection.h"
 #include "Thread/MRunnable.h"
 #include "Thread/MThread.h"
 
@@ -11,6 +12,7 @@
 #include <dirent.h>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace CoreTest {
 
@@ -70,6 +72,21 @@ inline Core::MReference<Core::IRunnable> Runnable(std::function<void(LambdaRunna
 }
 
 inline Core::MReference<Core::MThread> NewThread() { return Core::MReference<Core::MThread>(new Core::MThread); }
+
+// Runs each thread with its runnable so that one dispatcher pass sees them
+// all: passes read the queue's length under the library-wide lock, which is
+// held meanwhile. thenUnderLock runs before the lock is given back. The
+// objects are made by the caller beforehand: making objects while holding
+// that lock would take the reference table's lock after it, the reverse of
+// the order in which a release frees memory.
+inline void RunTogether(const std::vector<Core::MReference<Core::MThread>>& threads,
+                        const std::vector<Core::MReference<Core::IRunnable>>& runnables,
+                        const std::function<void()>& thenUnderLock = [] {}) {
+    Core::EnterGlobalLock();
+    for (size_t i = 0; i < threads.size(); ++i) threads[i]->Run(runnables[i]);
+    thenUnderLock();
+    Core::LeaveGlobalLock();
+}
 
 // The number of threads of this process.
 inline int ProcessThreadCount() {

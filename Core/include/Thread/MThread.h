@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 
 namespace Core {
@@ -71,15 +70,14 @@ private:
     friend class AThread;
     friend class MThreadHandler;
 
-    // Pool side. The runnable handle sits behind a pointer so that it can be
-    // taken out under the lock and dropped after it: dropping a handle may run
-    // other objects' destructors, which must never run under this lock.
-    using RunnableSlot = std::unique_ptr<MReference<IRunnable>>;
+    // Pool side. Handles are only moved under the lock and dropped after it:
+    // dropping a handle may run other objects' destructors, which must never
+    // run under this lock.
 
     // A new handle of the runnable; the empty handle when there is none.
     MReference<IRunnable> CopyRunnable();
     // Takes the runnable out of the thread; the caller drops it.
-    RunnableSlot TakeRunnable();
+    MReference<IRunnable> TakeRunnable();
     // A worker takes the thread: its priority is applied to the worker.
     void SetWorker(AThread* worker);
     // The run has ended: done, no worker; wakes WaitFor.
@@ -96,7 +94,7 @@ private:
 
     std::mutex mutex_;  // guards runnable_, worker_ and stopAsked_; the flags' waits
     std::condition_variable changed_;
-    RunnableSlot runnable_;
+    MReference<IRunnable> runnable_;
     AThread* worker_ = nullptr;
     std::atomic<bool> done_{true};
     std::atomic<bool> suspended_{false};

@@ -33,6 +33,8 @@ public:
 
     // Appends thread to the queue; does not wait for a worker. Raises "queue
     // not valid" once the pool is closed (the thread is then marked done).
+    // Passes read the queue's length under the library-wide lock, so threads
+    // queued while the caller holds that lock are first seen by one pass.
     void RunThread(MReference<MThread> thread);
 
     // The dispatcher's loop, run by the dispatcher thread; returns once the

@@ -31,8 +31,7 @@ MThread::MThread() = default;
 MThread::~MThread() = default;
 
 void MThread::Run(MReference<IRunnable> runnable) {
-    auto slot = std::make_unique<MReference<IRunnable>>(runnable);
-    RunnableSlot previous;
+    MReference<IRunnable> previous;
     {
         std::lock_guard lock(mutex_);
         done_.store(false, std::memory_order_release);
@@ -40,9 +39,8 @@ void MThread::Run(MReference<IRunnable> runnable) {
         stopAsked_ = false;
         worker_ = nullptr;
         previous = std::move(runnable_);
-        runnable_ = std::move(slot);
+        runnable_ = std::move(runnable);
     }
-    previous.reset();
     try {
         MThreadHandler::GetInstance()->RunThread(MReference<MThread>(GetReference()));
     } catch (...) {
@@ -90,10 +88,10 @@ void MThread::WaitWhileSuspended() {
 
 MReference<IRunnable> MThread::CopyRunnable() {
     std::lock_guard lock(mutex_);
-    return runnable_ ? MReference<IRunnable>(*runnable_) : MReference<IRunnable>();
+    return runnable_;
 }
 
-MThread::RunnableSlot MThread::TakeRunnable() {
+MReference<IRunnable> MThread::TakeRunnable() {
     std::lock_guard lock(mutex_);
     return std::move(runnable_);
 }
@@ -116,7 +114,7 @@ void MThread::Finish() {
 }
 
 void MThread::Abandon() {
-    RunnableSlot dropped;
+    MReference<IRunnable> dropped;
     {
         std::lock_guard lock(mutex_);
         if (done_.load(std::memory_order_acquire) || worker_ != nullptr) return;

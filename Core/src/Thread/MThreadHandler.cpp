@@ -15,7 +15,6 @@
 #include <condition_variable>
 #include <fstream>
 #include <latch>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -73,9 +72,9 @@ public:
     const int index;
     std::atomic<int> tid{0};
     std::atomic<ThreadPriority> priority{ThreadPriority::Normal};  // last requested
-    // Under the pool's mutex. Set only by the dispatcher while null, cleared
-    // only by the worker. A pointer, so that taking it out moves no count.
-    std::unique_ptr<MReference<MThread>> job;
+    // Under the pool's mutex. Set only by the dispatcher while empty, cleared
+    // only by the worker; only moved in and out under the lock.
+    MReference<MThread> job;
     std::condition_variable wake;
     bool ended = false;  // under the pool's mutex
     std::thread thread;
@@ -184,7 +183,7 @@ int QueueLength(ThreadQueue& queue) {
 AThread* FirstIdleWorker(ThreadPool& pool) {
     std::lock_guard lock(pool.mutex);
     for (AThread* worker : pool.workers)
-        if (!worker->job && !worker->ended) return worker;
+        if (!worker->job.IsValid() && !worker->ended) return worker;
     return nullptr;
 }
 
@@ -265,12 +264,12 @@ void AThread::Loop(std::latch& started) {
     started.count_down();
     std::unique_lock lock(pool.mutex);
     for (;;) {
-        wake.wait(lock, [&] { return job || pool.terminate.load(); });
-        if (!job) break;  // closed and idle
+        wake.wait(lock, [&] { return job.IsValid() || pool.terminate.load(); });
+        if (!job.IsValid()) break;  // closed and idle
         MThread* current = nullptr;
         lock.unlock();
         try {
-            current = &**job;
+            current = &*job;
             RunJob(*current);
         } catch (...) {
             LogCaught(kWorkerLoopCode);
@@ -279,11 +278,11 @@ void AThread::Loop(std::latch& started) {
         // Done only once this worker is idle again, so that a creator that
         // sees Done finds the worker free for its next thread.
         if (current != nullptr) current->Finish();
-        auto finished = std::move(job);
+        MReference<MThread> finished = std::move(job);
         ++pool.changes;
         pool.dispatcherWake.notify_one();
         lock.unlock();
-        finished.reset();  // may destroy the thread object: never under the lock
+        finished = MReference<MThread>();  // may destroy the thread object: never under the lock
         lock.lock();
     }
     ended = true;
@@ -292,7 +291,7 @@ void AThread::Loop(std::latch& started) {
 
 void AThread::HandOver(const MReference<MThread>& entry) {
     MThread& thread = *entry;
-    auto given = std::make_unique<MReference<MThread>>(entry);
+    MReference<MThread> given = entry;
     bool abandoned;
     {
         std::lock_guard lock(pool.mutex);
@@ -324,7 +323,7 @@ void AThread::RunJob(MThread& thread) {
         }
         MThread::running_ = nullptr;
     }
-    thread.TakeRunnable().reset();  // released before the thread reports done
+    thread.TakeRunnable();  // released here, before the thread reports done
 }
 
 MReference<MThreadHandler> MThreadHandler::GetInstance() {
@@ -348,6 +347,9 @@ void MThreadHandler::RunThread(MReference<MThread> thread) {
                 refuse();
             }
         }
+        // The append holds only the queue's own lock. Holding the library-wide
+        // lock around it could deadlock: a take in a pass may release another
+        // object, whose memory is freed under that lock.
         pool.queue->Add(thread);
         bool accepted;
         {
@@ -390,7 +392,7 @@ void MThreadHandler::Close() {
             pool->closed = true;
             pool->terminate.store(true);
             for (AThread* worker : pool->workers)
-                if (worker->job) running.emplace_back(*worker->job);
+                if (worker->job.IsValid()) running.push_back(worker->job);
         }
         pool->dispatcherWake.notify_all();
         for (AThread* worker : pool->workers) worker->wake.notify_all();
