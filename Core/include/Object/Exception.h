@@ -21,6 +21,30 @@
 
 namespace Core {
 
+// The place of a call: std::source_location where the compiler supports it.
+// clang before 15 (the fuzz build) lacks the builtin behind it, so a stand-in
+// with the members used here takes its place there.
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+class SourceLocation {
+public:
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                            unsigned line = __builtin_LINE()) noexcept {
+        SourceLocation where;
+        where.file_ = file;
+        where.line_ = line;
+        return where;
+    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr unsigned line() const noexcept { return line_; }
+
+private:
+    const char* file_ = "";
+    unsigned line_ = 0;
+};
+#endif
+
 // The framework exception: its message is the error text. Deliberately not a
 // std::exception, so that foreign failures (std::bad_alloc, regex errors) reach
 // the "Unknown Error" handler as the convention asks.
@@ -51,18 +75,18 @@ public:
 
 // Raises "<raiseCode>,<message>".
 [[noreturn]] void Raise(int raiseCode, std::string_view message,
-                        std::source_location where = std::source_location::current());
+                        SourceLocation where = SourceLocation::current());
 
 // Raises "<raiseCode>,<message>, <system text of errorNumber>". Capture errno at
 // the failing call and pass it here before anything else can change it.
 [[noreturn]] void RaiseWithSystemText(int raiseCode, std::string_view message, int errorNumber,
-                                      std::source_location where = std::source_location::current());
+                                      SourceLocation where = SourceLocation::current());
 
 // For a catch (...) handler only: builds "<functionCode>,<caught message>" (or
 // "<functionCode>,Unknown Error"), adds the location marks, logs the line and
 // raises the new text. Thread cancellation unwinds untouched.
 [[noreturn]] void RethrowWithCode(int functionCode,
-                                  std::source_location where = std::source_location::current());
+                                  SourceLocation where = SourceLocation::current());
 
 // For a catch (...) handler that must not raise (destructors, Enter): builds,
 // marks and logs the text as RethrowWithCode does and returns it.
@@ -71,7 +95,7 @@ std::string LogCaught(int functionCode);
 // Runs body; any failure leaving it is extended with functionCode and raised.
 template <class Body>
 decltype(auto) Guarded(int functionCode, Body&& body,
-                       std::source_location where = std::source_location::current()) {
+                       SourceLocation where = SourceLocation::current()) {
     try {
         return std::forward<Body>(body)();
     } catch (...) {

@@ -66,19 +66,19 @@ std::string CaughtText(int functionCode) {
 
 }  // namespace
 
-void Raise(int raiseCode, std::string_view message, std::source_location where) {
+void Raise(int raiseCode, std::string_view message, SourceLocation where) {
     throw Exception(Join(raiseCode, message), where.file_name(), static_cast<int>(where.line()));
 }
 
 void RaiseWithSystemText(int raiseCode, std::string_view message, int errorNumber,
-                         std::source_location where) {
+                         SourceLocation where) {
     std::string text = Join(raiseCode, message);
     text += ", ";
     text += Platform::SystemErrorText(errorNumber);
     throw Exception(std::move(text), where.file_name(), static_cast<int>(where.line()));
 }
 
-void RethrowWithCode(int functionCode, std::source_location where) {
+void RethrowWithCode(int functionCode, SourceLocation where) {
     std::string text = AddLocInfo(CaughtText(functionCode).c_str());
     LogException(text.c_str());
     throw Exception(std::move(text), where.file_name(), static_cast<int>(where.line()));

@@ -1,0 +1,353 @@
+#include "codec/CompressedBuffer.h"
+
+#include "Object/Exception.h"
+#include "codec/BlockCipher.h"
+#include "codec/Crc32.h"
+#include "codec/FormatConstants.h"
+#include "codec/HexText.h"
+#include "codec/PpmCoder.h"
+
+#include <bzlib.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+using namespace ArchiveFormat;
+
+namespace {
+
+constexpr size_t kMaxSize = INT32_MAX;  // sizes in the header are signed 32-bit
+
+void PutLE32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+uint32_t GetLE32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+struct Header {
+    uint32_t signature;
+    int32_t packedSize;
+    int32_t unpackedSize;
+    uint32_t checksum;
+    uint8_t level;
+    uint8_t checksumMark;
+    uint8_t encryptionMark;
+    uint8_t passwordMark;
+    int32_t extraLength;
+};
+
+void WriteHeader(uint8_t* p, const Header& h) {
+    PutLE32(p, h.signature);
+    PutLE32(p + 4, uint32_t(h.packedSize));
+    PutLE32(p + 8, uint32_t(h.unpackedSize));
+    PutLE32(p + 12, h.checksum);
+    p[16] = h.level;
+    p[17] = h.checksumMark;
+    p[18] = h.encryptionMark;
+    p[19] = h.passwordMark;
+    PutLE32(p + 20, uint32_t(h.extraLength));
+}
+
+Header ReadHeader(const uint8_t* p) {
+    return Header{GetLE32(p),        int32_t(GetLE32(p + 4)), int32_t(GetLE32(p + 8)), GetLE32(p + 12), p[16], p[17],
+                  p[18],             p[19],                   int32_t(GetLE32(p + 20))};
+}
+
+// --- packing: each appends the payload to out ---
+
+bool AppendDeflate(std::span<const uint8_t> input, int zlibLevel, std::vector<uint8_t>& out) {
+    z_stream z{};
+    if (deflateInit2(&z, zlibLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    const size_t start = out.size();
+    const uLong bound = deflateBound(&z, uLong(input.size()));
+    out.resize(start + bound);
+    z.next_in = const_cast<Bytef*>(input.data());
+    z.avail_in = uInt(input.size());
+    z.next_out = out.data() + start;
+    z.avail_out = uInt(bound);
+    const int rc = deflate(&z, Z_FINISH);
+    const size_t produced = bound - z.avail_out;
+    deflateEnd(&z);
+    if (rc != Z_STREAM_END || produced < 1) return false;
+    out.resize(start + produced);
+    return true;
+}
+
+bool AppendBzip2(std::span<const uint8_t> input, int blockSize, std::vector<uint8_t>& out) {
+    bz_stream b{};
+    if (BZ2_bzCompressInit(&b, blockSize, 0, 0) != BZ_OK) return false;
+    const size_t start = out.size();
+    const size_t bound = input.size() + input.size() / 100 + 600;  // the library's stated worst case
+    out.resize(start + bound);
+    b.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(input.data()));
+    b.avail_in = unsigned(input.size());
+    b.next_out = reinterpret_cast<char*>(out.data() + start);
+    b.avail_out = unsigned(bound);
+    int rc = BZ_FINISH_OK;
+    while (rc == BZ_FINISH_OK && b.avail_out > 0) rc = BZ2_bzCompress(&b, BZ_FINISH);
+    const size_t produced = bound - b.avail_out;
+    BZ2_bzCompressEnd(&b);
+    if (rc != BZ_STREAM_END || produced < 1) return false;
+    out.resize(start + produced);
+    return true;
+}
+
+struct PpmParameters {
+    int order;
+    int memoryMiB;
+    size_t sliceSize;
+};
+
+PpmParameters PpmParametersFor(TECLCompressionLevel level) {
+    switch (level) {
+        case ppmFastest: return {PPM_FASTEST_MO, PPM_FASTEST_SA, BlockSizeForFastest};
+        case ppmNormal: return {PPM_NORMAL_MO, PPM_NORMAL_SA, BlockSizeForNormal};
+        default: return {PPM_MAX_MO, PPM_MAX_SA, BlockSizeForMax};
+    }
+}
+
+// The input length, then per slice its coded length and coded bytes, all in a
+// work area of inSize + inSize / 20 + 50 bytes that no slice may pass.
+bool AppendPpm(std::span<const uint8_t> input, TECLCompressionLevel level, std::vector<uint8_t>& out) {
+    const PpmParameters ppm = PpmParametersFor(level);
+    const size_t start = out.size();
+    const size_t capacity = input.size() + input.size() / 20 + 50;
+    out.resize(start + capacity);
+    uint8_t* const area = out.data() + start;
+    PutLE32(area, uint32_t(input.size()));
+    size_t length = 4;
+    for (size_t at = 0; at < input.size(); at += ppm.sliceSize) {
+        length += 4;
+        if (length > capacity) return false;
+        const size_t coded = PpmEncodeSlice(input.subspan(at, std::min(ppm.sliceSize, input.size() - at)),
+                                            {area + length, capacity - length}, ppm.order, ppm.memoryMiB);
+        if (coded == 0) return false;
+        PutLE32(area + length - 4, uint32_t(coded));
+        length += coded;
+    }
+    if (length <= 4) return false;
+    out.resize(start + length);
+    return true;
+}
+
+bool AppendPayload(std::span<const uint8_t> input, TECLCompressionLevel level, std::vector<uint8_t>& out) {
+    switch (level) {
+        case eclNone: out.insert(out.end(), input.begin(), input.end()); return true;
+        case zlibFastest: return AppendDeflate(input, 1, out);
+        case zlibNormal: return AppendDeflate(input, 5, out);
+        case zlibMax: return AppendDeflate(input, 9, out);
+        case bzipFastest: return AppendBzip2(input, 2, out);
+        case bzipNormal: return AppendBzip2(input, 6, out);
+        case bzipMax: return AppendBzip2(input, 9, out);
+        case ppmNormal:
+        case ppmMax:
+        case ppmFastest: return AppendPpm(input, level, out);
+    }
+    return false;
+}
+
+// --- unpacking: each fills out with at most limit bytes ---
+
+// The first output allocation: the header's size hint, or the payload length
+// rounded up to 256 without one; never beyond one byte over the limit, which
+// is how an over-long stream shows.
+size_t FirstCapacity(int32_t hint, size_t payloadLength, size_t cap) {
+    const size_t wanted = hint > 0 ? size_t(hint) : (payloadLength + 255) / 256 * 256;
+    return std::clamp<size_t>(wanted, 1, cap);
+}
+
+bool Inflate(std::span<const uint8_t> payload, int32_t hint, size_t limit, std::vector<uint8_t>& out) {
+    const size_t cap = limit + 1;
+    out.resize(FirstCapacity(hint, payload.size(), cap));
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    z.next_in = const_cast<Bytef*>(payload.data());
+    z.avail_in = uInt(payload.size());
+    size_t produced = 0;
+    int rc = Z_OK;
+    for (;;) {
+        z.next_out = out.data() + produced;
+        z.avail_out = uInt(out.size() - produced);
+        rc = inflate(&z, Z_NO_FLUSH);
+        produced = out.size() - z.avail_out;
+        if (rc == Z_STREAM_END) break;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) break;
+        if (z.avail_out == 0) {
+            if (out.size() == cap) break;
+            out.resize(std::min(cap, out.size() * 2));
+        } else if (z.avail_in == 0) {
+            break;  // the stream ends early
+        }
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || produced == 0 || produced > limit) return false;
+    out.resize(produced);
+    return true;
+}
+
+bool Bunzip2(std::span<const uint8_t> payload, int32_t hint, size_t limit, std::vector<uint8_t>& out) {
+    const size_t cap = limit + 1;
+    out.resize(FirstCapacity(hint, payload.size(), cap));
+    bz_stream b{};
+    if (BZ2_bzDecompressInit(&b, 0, 0) != BZ_OK) return false;
+    b.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(payload.data()));
+    b.avail_in = unsigned(payload.size());
+    size_t produced = 0;
+    int rc = BZ_OK;
+    for (;;) {
+        b.next_out = reinterpret_cast<char*>(out.data() + produced);
+        b.avail_out = unsigned(out.size() - produced);
+        rc = BZ2_bzDecompress(&b);
+        produced = out.size() - b.avail_out;
+        if (rc != BZ_OK) break;
+        if (b.avail_out == 0) {
+            if (out.size() == cap) break;
+            out.resize(std::min(cap, out.size() * 2));
+        } else if (b.avail_in == 0) {
+            break;  // the stream ends early
+        }
+    }
+    BZ2_bzDecompressEnd(&b);
+    if (rc != BZ_STREAM_END || produced == 0 || produced > limit) return false;
+    out.resize(produced);
+    return true;
+}
+
+bool UnpackPpm(std::span<const uint8_t> payload, int32_t unpackedSize, size_t limit, std::vector<uint8_t>& out) {
+    if (payload.size() < 4) return false;
+    const uint32_t total = GetLE32(payload.data());
+    if (total > limit || int64_t(total) != unpackedSize) return false;
+    out.resize(total);
+    size_t produced = 0;
+    for (size_t at = 4; at < payload.size();) {
+        if (payload.size() - at < 4) return false;
+        const uint32_t coded = GetLE32(payload.data() + at);
+        at += 4;
+        if (coded > payload.size() - at) return false;
+        const auto n = PpmDecodeSlice(payload.subspan(at, coded), std::span(out).subspan(produced));
+        if (!n) return false;
+        produced += *n;
+        at += coded;
+    }
+    return produced == total;
+}
+
+bool Unpack(std::span<const uint8_t> payload, const Header& h, size_t limit, std::vector<uint8_t>& out) {
+    switch (h.level) {
+        case eclNone:
+            if (payload.size() > limit) return false;
+            out.assign(payload.begin(), payload.end());
+            return true;
+        case zlibFastest:
+        case zlibNormal:
+        case zlibMax: return Inflate(payload, h.unpackedSize, limit, out);
+        case bzipFastest:
+        case bzipNormal:
+        case bzipMax: return Bunzip2(payload, h.unpackedSize, limit, out);
+        case ppmNormal:
+        case ppmMax:
+        case ppmFastest: return UnpackPpm(payload, h.unpackedSize, limit, out);
+        default: return false;
+    }
+}
+
+std::span<const uint8_t> BytesOf(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+bool ECLCompressAndEncryptBuffer(std::span<const uint8_t> input, std::vector<uint8_t>& output,
+                                 std::string_view password, TECLCompressionLevel level, bool skipCrc) {
+    if (input.empty() || input.size() > kMaxSize || level > bzipMax) return false;
+    try {
+        Header header{kBufferSignature, 0, int32_t(input.size()), 0, level, 0, 0, 0, 0};
+        if (!password.empty()) header.encryptionMark = header.passwordMark = 1;
+        if (!skipCrc) {
+            header.checksumMark = 1;
+            header.checksum = CRC32(0, input.data(), input.size());
+        }
+        std::vector<uint8_t> packed(kBufferHeaderSize);
+        if (!AppendPayload(input, level, packed)) return false;
+        const size_t payloadLength = packed.size() - kBufferHeaderSize;
+        if (payloadLength > kMaxSize) return false;
+        if (header.encryptionMark) {
+            TCipher_Rijndael cipher(password);
+            uint8_t* payload = packed.data() + kBufferHeaderSize;
+            cipher.EncodeBuffer(payload, payload, payloadLength);
+        }
+        header.packedSize = int32_t(payloadLength);
+        WriteHeader(packed.data(), header);
+        output = std::move(packed);
+        return true;
+    } catch (const Core::Exception&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool ECLDecompressAndDecryptBuffer(std::span<const uint8_t> input, std::vector<uint8_t>& output,
+                                   std::string_view password, size_t outputLimit) {
+    if (input.size() < kBufferHeaderSize) return false;
+    const Header header = ReadHeader(input.data());
+    if (header.signature != kBufferSignature || header.packedSize < 0 || header.extraLength < 0) return false;
+    const uint64_t payloadStart = kBufferHeaderSize + uint64_t(header.extraLength);
+    if (payloadStart + uint64_t(header.packedSize) > input.size()) return false;
+    std::span<const uint8_t> payload = input.subspan(size_t(payloadStart), size_t(header.packedSize));
+    const size_t limit = std::min(outputLimit, kMaxSize);
+    try {
+        std::vector<uint8_t> decrypted;
+        if (header.encryptionMark) {
+            if (password.empty()) return false;
+            decrypted.assign(payload.begin(), payload.end());
+            TCipher_Rijndael cipher(password);
+            cipher.DecodeBuffer(decrypted.data(), decrypted.data(), decrypted.size());
+            payload = decrypted;
+        }
+        std::vector<uint8_t> result;
+        if (header.level == eclNone && header.encryptionMark) {
+            if (decrypted.size() > limit) return false;
+            result = std::move(decrypted);
+        } else if (!Unpack(payload, header, limit, result)) {
+            return false;
+        }
+        if (header.checksumMark && CRC32(0, result.data(), result.size()) != header.checksum) return false;
+        output = std::move(result);
+        return true;
+    } catch (const Core::Exception&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool ECLCompressAndEncryptString(std::string_view input, std::string& output, std::string_view password,
+                                 TECLCompressionLevel level, bool skipCrc, bool asHex) {
+    output.clear();
+    std::vector<uint8_t> packed;
+    if (!ECLCompressAndEncryptBuffer(BytesOf(input), packed, password, level, skipCrc)) return false;
+    std::string bytes(packed.begin(), packed.end());
+    output = asHex ? BytesToHex(bytes) : std::move(bytes);
+    return true;
+}
+
+bool ECLDecompressAndDecryptString(std::string_view input, std::string& output, std::string_view password,
+                                   size_t outputLimit) {
+    output.clear();
+    std::string fromHex;
+    std::string_view packed = input;
+    if (!input.starts_with("AACS")) {
+        fromHex = HexToBytes(input);
+        packed = fromHex;
+    }
+    std::vector<uint8_t> unpacked;
+    if (!ECLDecompressAndDecryptBuffer(BytesOf(packed), unpacked, password, outputLimit)) return false;
+    output.assign(unpacked.begin(), unpacked.end());
+    return true;
+}

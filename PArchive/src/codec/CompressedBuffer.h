@@ -1,0 +1,58 @@
+// The archive's self-describing compressed buffer: a 24-byte header, then a
+// payload stored, or compressed by zlib, bzip2 or the PPM coder, and encrypted
+// with the payload cipher when a password is given.
+//
+// Header (little-endian): "AACS", packed size (i32), unpacked size (i32),
+// checksum (CRC32 of the input, or 0), level (u8), checksum mark, encryption
+// mark, password mark (u8 each), extra header length (i32), then the payload at
+// 24 + extra header length.
+//
+// Neither operation raises: every failure is the result false, and the
+// outputs are then left as they were (the string wrappers empty theirs).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The one-byte compression level of a buffer.
+enum TECLCompressionLevel : uint8_t {
+    eclNone = 0,      // stored
+    zlibFastest = 1,  // zlib level 1
+    zlibNormal = 2,   // zlib level 5
+    ppmNormal = 3,    // PPM order 5, 25 MiB, 1 MiB slices
+    ppmMax = 4,       // PPM order 13, 100 MiB, 1.5 MiB slices
+    zlibMax = 5,      // zlib level 9
+    ppmFastest = 6,   // PPM order 2, 10 MiB, 512 KiB slices
+    bzipFastest = 7,  // bzip2 block size 2
+    bzipNormal = 8,   // bzip2 block size 6
+    bzipMax = 9,      // bzip2 block size 9
+};
+
+// Packs input (at least 1 byte) at level, encrypted when password is not
+// empty, with the checksum unless skipCrc. On success output holds header
+// and payload. A compressed payload is kept even when longer than the input.
+bool ECLCompressAndEncryptBuffer(std::span<const uint8_t> input, std::vector<uint8_t>& output,
+                                 std::string_view password, TECLCompressionLevel level, bool skipCrc);
+
+// Unpacks a buffer into output, which never grows beyond outputLimit bytes
+// whatever the header claims: a buffer that would decode to more fails. An
+// encrypted buffer needs a non-empty password. A wrong password is found only
+// by the decoders and the checksum; a stored buffer without checksum then
+// yields other bytes.
+bool ECLDecompressAndDecryptBuffer(std::span<const uint8_t> input, std::vector<uint8_t>& output,
+                                   std::string_view password, size_t outputLimit);
+
+// The buffer packing over the bytes of a string; with asHex the result is the
+// upper-case hexadecimal text of the packed bytes.
+bool ECLCompressAndEncryptString(std::string_view input, std::string& output, std::string_view password,
+                                 TECLCompressionLevel level, bool skipCrc, bool asHex);
+
+// Unpacks a packed string, or its hexadecimal text when it does not begin with
+// "AACS". Hexadecimal text with a foreign character raises the hex format
+// error (see HexText.h); that one failure reaches the caller.
+bool ECLDecompressAndDecryptString(std::string_view input, std::string& output, std::string_view password,
+                                   size_t outputLimit);

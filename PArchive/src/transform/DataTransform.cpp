@@ -1,0 +1,104 @@
+#include "DataTransform.h"
+
+#include "Object/Exception.h"
+#include "codec/FormatConstants.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+using namespace ArchiveFormat;
+
+namespace {
+
+// The scramble byte of index i is ((i + A) mod M); the pattern repeats every M
+// bytes, kept here over a multiple of M long enough for word-wide XOR loops.
+constexpr size_t kPatternLength = size_t(kScrambleModulus) * 16;
+
+constexpr std::array<uint8_t, kPatternLength> MakePattern() {
+    std::array<uint8_t, kPatternLength> pattern{};
+    for (size_t i = 0; i < kPatternLength; ++i) pattern[i] = uint8_t((i + kScrambleAddend) % kScrambleModulus);
+    return pattern;
+}
+
+constexpr std::array<uint8_t, kPatternLength> kPattern = MakePattern();
+
+// Scrambling and unscrambling are the same XOR.
+void Scramble(std::span<uint8_t> bytes) {
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t phase = at % kPatternLength;
+        const size_t run = std::min(kPatternLength - phase, bytes.size() - at);
+        uint8_t* p = bytes.data() + at;
+        const uint8_t* q = kPattern.data() + phase;
+        for (size_t k = 0; k < run; ++k) p[k] ^= q[k];
+        at += run;
+    }
+}
+
+[[noreturn]] void RaiseUnableToPack() {
+    Core::RaiseWithSystemText(kUnableToPackCode, "Unable to pack data", errno);
+}
+
+[[noreturn]] void RaiseUnableToUnpack() {
+    Core::RaiseWithSystemText(kUnableToUnpackCode, "Unable to unpack data", errno);
+}
+
+}  // namespace
+
+DataTransform::~DataTransform() = default;
+
+int DT_Identity::Encode(std::span<uint8_t> destination, std::span<const uint8_t> source) {
+    if (source.size() > destination.size()) RaiseUnableToPack();
+    std::copy(source.begin(), source.end(), destination.begin());
+    return int(source.size());
+}
+
+int DT_Identity::Decode(std::span<uint8_t> destination, std::span<uint8_t> source) {
+    if (source.size() > destination.size()) RaiseUnableToUnpack();
+    std::copy(source.begin(), source.end(), destination.begin());
+    return int(source.size());
+}
+
+int DT_ECL::Encode(std::span<uint8_t> destination, std::span<const uint8_t> source) {
+    const TECLCompressionLevel level = ChooseCompressionLevel(level_, CompressionScore(source));
+    std::vector<uint8_t> packed;
+    if (!ECLCompressAndEncryptBuffer(source, packed, Password(), level, true) || packed.size() > destination.size())
+        RaiseUnableToPack();
+    std::copy(packed.begin(), packed.end(), destination.begin());
+    Scramble(destination.first(packed.size()));
+    return int(packed.size());
+}
+
+int DT_ECL::Decode(std::span<uint8_t> destination, std::span<uint8_t> source) {
+    Scramble(source);
+    std::vector<uint8_t> unpacked;
+    if (!ECLDecompressAndDecryptBuffer(source, unpacked, Password(), destination.size())) RaiseUnableToUnpack();
+    std::copy(unpacked.begin(), unpacked.end(), destination.begin());
+    return int(unpacked.size());
+}
+
+int CompressionScore(std::span<const uint8_t> bytes) {
+    const size_t n = std::min<size_t>(bytes.size(), 1024);
+    if (n == 0) return 0;
+    int counts[255] = {};
+    for (size_t i = 0; i < n; ++i)
+        if (bytes[i] != 255) ++counts[bytes[i]];
+    const int expected = int(n / 255);
+    float sum = 0.0f;
+    for (const int count : counts) {
+        const float deviation = float(count - expected);
+        sum += deviation * deviation;
+    }
+    return int(sum / float(n));
+}
+
+TECLCompressionLevel ChooseCompressionLevel(int setting, int score) {
+    TECLCompressionLevel level = eclNone;
+    if (setting > 0 && score > 100) level = zlibFastest;
+    if (setting > 3 && score > 20) level = zlibNormal;
+    if (setting > 5 && score > 10) level = bzipNormal;
+    if (setting > 8) level = bzipMax;
+    return level;
+}

@@ -1,0 +1,243 @@
+#include "codec/CompressedBuffer.h"
+
+#include "Object/Exception.h"
+
+#include "codec/Crc32.h"
+#include "codec/FormatConstants.h"
+#include "codec/HexText.h"
+#include "TestData.h"
+
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using CodecTest::Bytes;
+
+namespace {
+
+constexpr size_t kBlockLimit = ArchiveFormat::kBlockBufferSize;
+constexpr TECLCompressionLevel kAllLevels[] = {eclNone,   zlibFastest, zlibNormal,  ppmNormal,  ppmMax,
+                                               zlibMax,   ppmFastest,  bzipFastest, bzipNormal, bzipMax};
+
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& in, TECLCompressionLevel level, const std::string& pw = "",
+                          bool skipCrc = true) {
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(ECLCompressAndEncryptBuffer(in, out, pw, level, skipCrc)) << "level " << int(level);
+    return out;
+}
+
+bool Unpack(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, const std::string& pw = "",
+            size_t limit = kBlockLimit) {
+    return ECLDecompressAndDecryptBuffer(in, out, pw, limit);
+}
+
+void PutLE32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+// A buffer of the given level whose payload is raw deflate output of `data`,
+// with a header that claims `claimed` unpacked bytes.
+std::vector<uint8_t> ZlibBufferClaiming(const std::vector<uint8_t>& data, uint32_t claimed) {
+    uLongf length = compressBound(uLong(data.size()));
+    std::vector<uint8_t> payload(length);
+    compress2(payload.data(), &length, data.data(), uLong(data.size()), 9);
+    std::vector<uint8_t> buffer(24, 0);
+    PutLE32(buffer, 0, ArchiveFormat::kBufferSignature);
+    PutLE32(buffer, 4, uint32_t(length));
+    PutLE32(buffer, 8, claimed);
+    buffer[16] = zlibMax;
+    buffer.insert(buffer.end(), payload.begin(), payload.begin() + long(length));
+    return buffer;
+}
+
+}  // namespace
+
+TEST(CompressedBuffer, StoredAbcWithChecksumHasTheExactBytes) {
+    const std::vector<uint8_t> expected = {0x41, 0x41, 0x43, 0x53, 0x03, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0xD0, 0x98,
+                                           0x65, 0xCA, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x61, 0x62, 0x63};
+    EXPECT_EQ(Pack(Bytes("abc"), eclNone, "", false), expected);
+}
+
+TEST(CompressedBuffer, StoredWithoutChecksumLeavesHeaderTailZeroAndPayloadPlain) {
+    const auto in = CodecTest::TextLike(100);
+    const auto out = Pack(in, eclNone);
+    ASSERT_EQ(out.size(), 124u);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 12, out.begin() + 24), std::vector<uint8_t>(12, 0));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 24, out.end()), in);
+}
+
+TEST(CompressedBuffer, StoredWithPasswordIsEncryptedAndMarked) {
+    const auto in = CodecTest::TextLike(100);
+    const auto out = Pack(in, eclNone, "pw");
+    ASSERT_EQ(out.size(), 124u);
+    EXPECT_EQ(out[18], 1);
+    EXPECT_EQ(out[19], 1);
+    EXPECT_NE(std::vector<uint8_t>(out.begin() + 24, out.end()), in);
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(Unpack(out, back, "pw"));
+    EXPECT_EQ(back, in);
+}
+
+TEST(CompressedBuffer, RefusesWhatItCannotPackOrRead) {
+    std::vector<uint8_t> out = {1, 2, 3};
+    EXPECT_FALSE(ECLCompressAndEncryptBuffer({}, out, "", eclNone, true));
+    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(ECLCompressAndEncryptBuffer(Bytes("abc"), out, "", TECLCompressionLevel(10), true));
+    EXPECT_FALSE(Unpack({}, out));
+    EXPECT_FALSE(Unpack(std::vector<uint8_t>(23, 0), out));
+
+    auto packed = Pack(Bytes("abc"), eclNone);
+    auto bad = packed;
+    bad[16] = 10;
+    EXPECT_FALSE(Unpack(bad, out));
+    bad = packed;
+    bad[0] = 'B';
+    EXPECT_FALSE(Unpack(bad, out));
+    bad = packed;
+    PutLE32(bad, 4, 4);  // payload past the end
+    EXPECT_FALSE(Unpack(bad, out));
+    PutLE32(bad, 4, 0xFFFFFFFF);  // negative packed size
+    EXPECT_FALSE(Unpack(bad, out));
+    bad = packed;
+    PutLE32(bad, 20, 0x80000000);  // negative extra header length
+    EXPECT_FALSE(Unpack(bad, out));
+    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3})) << "failures leave the output alone";
+}
+
+TEST(CompressedBuffer, ChecksumCatchesAChangedByteOnlyWhenPresent) {
+    auto withCrc = Pack(Bytes("abcdef"), eclNone, "", false);
+    auto withoutCrc = Pack(Bytes("abcdef"), eclNone);
+    withCrc[26] ^= 1;
+    withoutCrc[26] ^= 1;
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(Unpack(withCrc, out));
+    EXPECT_TRUE(Unpack(withoutCrc, out));
+    EXPECT_EQ(out, Bytes("abbdef"));
+}
+
+TEST(CompressedBuffer, ExtraHeaderLengthMovesThePayload) {
+    auto packed = Pack(Bytes("abc"), eclNone);
+    PutLE32(packed, 20, 5);
+    packed.insert(packed.begin() + 24, {9, 9, 9, 9, 9});
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(Unpack(packed, out));
+    EXPECT_EQ(out, Bytes("abc"));
+}
+
+TEST(CompressedBuffer, StoredReadsThePackedSizeWhateverTheUnpackedFieldSays) {
+    auto packed = Pack(Bytes("abc"), eclNone);
+    PutLE32(packed, 8, 1000);
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(Unpack(packed, out));
+    EXPECT_EQ(out, Bytes("abc"));
+}
+
+TEST(CompressedBuffer, EncryptedBufferNeedsAPassword) {
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(Unpack(Pack(Bytes("abc"), zlibNormal, "pw"), out, ""));
+}
+
+// Every decoder bounds its output by the caller's limit, whatever the header claims.
+TEST(CompressedBuffer, DecodedOutputNeverExceedsTheCallersLimit) {
+    const std::vector<uint8_t> big(kBlockLimit + 1, 'z');
+    std::vector<uint8_t> out;
+    for (const uint32_t claimed : {0u, 10u, uint32_t(kBlockLimit), 0x7FFFFFFFu}) {
+        const auto bomb = ZlibBufferClaiming(big, claimed);
+        EXPECT_FALSE(Unpack(bomb, out)) << claimed;
+        EXPECT_TRUE(Unpack(bomb, out, "", kBlockLimit + 1)) << claimed;
+        EXPECT_EQ(out.size(), big.size());
+    }
+    for (const TECLCompressionLevel level : {eclNone, bzipMax, ppmFastest}) {
+        const auto packed = Pack(std::vector<uint8_t>(1000, 'q'), level);
+        EXPECT_FALSE(Unpack(packed, out, "", 999)) << int(level);
+        EXPECT_TRUE(Unpack(packed, out, "", 1000)) << int(level);
+    }
+}
+
+TEST(CompressedBuffer, TruncatedStreamsFail) {
+    std::vector<uint8_t> out;
+    for (const TECLCompressionLevel level : {zlibNormal, bzipNormal, ppmNormal}) {
+        auto packed = Pack(CodecTest::TextLike(50000), level);
+        packed.resize(packed.size() - 10);
+        PutLE32(packed, 4, uint32_t(packed.size() - 24));
+        EXPECT_FALSE(Unpack(packed, out)) << int(level);
+    }
+}
+
+TEST(CompressedBuffer, PpmTotalMustMatchTheUnpackedSize) {
+    auto packed = Pack(Bytes("abcabcabc"), ppmFastest);
+    PutLE32(packed, 8, 8);
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(Unpack(packed, out));
+}
+
+// Round trips of the short lengths at every level, with and without password.
+TEST(CompressedBuffer, ShortRoundTripsAtEveryLevel) {
+    for (const size_t length : {1u, 15u, 16u, 17u, 31u, 32u, 33u})
+        for (const TECLCompressionLevel level : kAllLevels)
+            for (const std::string pw : {"", "secret"}) {
+                const auto in = CodecTest::Random(length, uint32_t(length + level));
+                std::vector<uint8_t> out;
+                ASSERT_TRUE(Unpack(Pack(in, level, pw, false), out, pw)) << length << "/" << int(level) << "/" << pw;
+                EXPECT_EQ(out, in) << length << "/" << int(level) << "/" << pw;
+            }
+}
+
+// The largest block payload: 4 MiB of text-like bytes at every level (one test
+// per level, so that they run side by side), with and without password. Kept
+// compressible so that the PPM levels stay quick.
+class FourMebibyteRoundTrip : public ::testing::TestWithParam<TECLCompressionLevel> {};
+
+TEST_P(FourMebibyteRoundTrip, WithAndWithoutPassword) {
+    static const auto in = CodecTest::TextLike(kBlockLimit);
+    const TECLCompressionLevel level = GetParam();
+    for (const std::string pw : {"", "secret"}) {
+        const auto packed = Pack(in, level, pw, false);
+        if (level != eclNone) {
+            EXPECT_LT(packed.size(), in.size() / 2) << int(level);
+        }
+        std::vector<uint8_t> out;
+        ASSERT_TRUE(Unpack(packed, out, pw)) << int(level) << "/" << pw;
+        EXPECT_TRUE(out == in) << int(level) << "/" << pw;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CompressedBuffer, FourMebibyteRoundTrip, ::testing::ValuesIn(kAllLevels));
+
+// A wrong password never gives back the original bytes: the decoders or the
+// checksum refuse, and a stored buffer without checksum yields other bytes.
+TEST(CompressedBuffer, WrongPasswordNeverYieldsTheOriginal) {
+    const auto in = CodecTest::TextLike(20000);
+    for (const TECLCompressionLevel level : kAllLevels)
+        for (const bool skipCrc : {true, false}) {
+            const auto packed = Pack(in, level, "right", skipCrc);
+            std::vector<uint8_t> out;
+            const bool ok = Unpack(packed, out, "wrong");
+            if (level == eclNone && skipCrc) {
+                EXPECT_TRUE(ok);
+                EXPECT_NE(out, in);
+            } else {
+                EXPECT_FALSE(ok) << int(level) << "/" << skipCrc;
+            }
+        }
+}
+
+TEST(CompressedBuffer, StringWrappersReadPackedBytesAndTheirHexAlike) {
+    std::string packed, hex, back;
+    ASSERT_TRUE(ECLCompressAndEncryptString("payload", packed, "pw", eclNone, true, false));
+    ASSERT_TRUE(ECLCompressAndEncryptString("payload", hex, "pw", eclNone, true, true));
+    EXPECT_EQ(packed.size(), 31u);
+    EXPECT_EQ(hex, BytesToHex(packed));
+    ASSERT_TRUE(ECLDecompressAndDecryptString(packed, back, "pw", 270));
+    EXPECT_EQ(back, "payload");
+    back = "stale";
+    ASSERT_TRUE(ECLDecompressAndDecryptString(hex, back, "pw", 270));
+    EXPECT_EQ(back, "payload");
+    EXPECT_FALSE(ECLDecompressAndDecryptString(hex, back, "", 270));
+    EXPECT_EQ(back, "");
+    EXPECT_FALSE(ECLCompressAndEncryptString("", back, "", eclNone, true, false));
+    EXPECT_THROW(ECLDecompressAndDecryptString("not hex!", back, "pw", 270), Core::Exception);
+}
