@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 class FileStore : public Core::IObject {
@@ -105,6 +106,14 @@ public:
     void SetTransform(std::unique_ptr<DataTransform> transform);
     DataTransform* GetTransform() const { return transform_.get(); }
     void SetDuplicateSharing(bool on) { sharing_ = on; }
+    // The password of the archive's own values file, which the process
+    // knows: a block under it is read with it, whatever the transform's
+    // password, and the transform keeps its own (so a scan passes the values
+    // file without asking anyone).
+    void SetOwnFilePassword(const std::string& password);
+    // Where the stream ends for reading: fewer bytes than a block needs
+    // before it (an archive's trailer) are no block but the end of them.
+    void SetReadEnd(int64_t end) { readEnd_ = end; }
     // The caller's verdict on the entry written last: 1 asks to keep it out
     // of the index (see MFileCWA::Close).
     void SetRollback(int value) { rollback_ = value; }
@@ -142,8 +151,11 @@ private:
     Core::MReference<Core::IByteStreamSeek> stream_;
     std::unique_ptr<DataTransform> transform_;
     Block main_;
-    Block reference_;
+    // Made when the first reference chunk is read.
+    std::unique_ptr<Block> reference_;
     std::unique_ptr<uint8_t[]> transfer_;
+    std::string ownFilePassword_;
+    uint32_t ownFileCheck_ = 0;
     ChunkHasher hasher_;
     DuplicateTable duplicates_;
     Core::MString entryName_;
@@ -152,6 +164,7 @@ private:
     uint64_t blockPosition_ = 0;
     int64_t readStart_ = -1;
     int64_t referencePosition_ = -1;
+    int64_t readEnd_ = -1;
     uint32_t storeId_ = 0;
     int openEntries_ = 0;
     int rollback_ = 0;

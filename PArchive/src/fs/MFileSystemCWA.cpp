@@ -111,16 +111,23 @@ void MFileSystemCWA::FindByScan(const Core::MPathString& path, const Core::MPath
     };
     // Entries are asked for in the order they were written, mostly: the one
     // found last, then the one after it, then one pass from the start.
-    if (scanStarted_ && matches(scanName_)) {
+    // After a failed search the store's place is unknown: the next one starts
+    // from the beginning.
+    const bool started = scanStarted_;
+    scanStarted_ = false;
+    if (started && matches(scanName_)) {
         store.SeekTo(scanPosition_, scanName_);
+        scanStarted_ = true;
         return;
     }
-    const bool next = scanStarted_ ? store.NextEntry() : store.FirstEntry();
-    scanStarted_ = true;
-    if (found(next)) return;
-    for (bool any = store.FirstEntry(); any; any = store.NextEntry())
-        if (found(any)) return;
-    scanStarted_ = false;
+    bool hit = found(started ? store.NextEntry() : store.FirstEntry());
+    if (!hit) {
+        bool any = store.FirstEntry();
+        while (any && !found(any)) any = store.NextEntry();
+        hit = any;
+    }
+    scanStarted_ = hit;
+    if (hit) return;
     Core::RaiseWithSystemText(ArchiveCodes::kNotFoundInScan, std::string("Unable to find file: ") + path.c_str(),
                               errno);
 }

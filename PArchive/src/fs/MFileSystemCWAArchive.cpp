@@ -62,6 +62,7 @@ void MFileSystemCWA::OpenArchive(Core::MReference<Core::IByteStream> stream, con
         stream_ = stream;
         closed_ = false;
         store_ = Core::MReference<FileStore>(new FileStore(stream));
+        store_->SetOwnFilePassword(std::string(ValuesPassword().view()));
         // Each archive starts from its own index; a written one builds it as
         // its entries close.
         root_ = std::make_shared<IndexNode>();
@@ -94,6 +95,7 @@ void MFileSystemCWA::LoadOwnFiles() {
         cacheKey_.streamName = std::string(stream_->GetName().view());
         const int64_t size = seekable->Seek(0, 'e');
         cacheKey_.streamSize = size;
+        store.SetReadEnd(size);
 
         uint8_t trailer[kTrailerSize] = {};
         if (size >= kTrailerSize) {

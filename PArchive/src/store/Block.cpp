@@ -4,7 +4,9 @@
 #include "store/LittleEndian.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 using namespace StoreFormat;
 
@@ -14,7 +16,11 @@ namespace {
 
 }  // namespace
 
-Block::Block() : buffer_(new uint8_t[kBlockSize]()) {}
+void Block::Free::operator()(uint8_t* buffer) const { std::free(buffer); }
+
+Block::Block() : buffer_(static_cast<uint8_t*>(std::calloc(kBlockSize, 1))) {
+    if (!buffer_) throw std::bad_alloc();
+}
 
 void Block::Clear() {
     std::memset(buffer_.get(), 0, dirtyEnd_);

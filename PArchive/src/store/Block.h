@@ -18,7 +18,8 @@
 
 class Block {
 public:
-    // Allocates the buffer, zero-filled.
+    // Allocates the buffer, zero-filled (as fresh pages: memory is taken only
+    // where chunks come).
     Block();
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
@@ -68,7 +69,10 @@ private:
     }
     uint32_t CheckedIndex(int64_t index) const;
 
-    std::unique_ptr<uint8_t[]> buffer_;
+    struct Free {
+        void operator()(uint8_t* buffer) const;
+    };
+    std::unique_ptr<uint8_t, Free> buffer_;
     uint32_t offset_ = 0;
     // Bytes from here on are known to be zero; Clear resets only those before.
     uint32_t dirtyEnd_ = 0;

@@ -170,7 +170,7 @@ void FileStore::Close() {
         closed_ = true;
         transfer_.reset();
         main_.Release();
-        reference_.Release();
+        reference_.reset();
     });
 }
 
@@ -187,6 +187,11 @@ void FileStore::SetTransform(std::unique_ptr<DataTransform> transform) {
 }
 
 // --- Reading -----------------------------------------------------------
+
+void FileStore::SetOwnFilePassword(const std::string& password) {
+    ownFilePassword_ = password;
+    ownFileCheck_ = PasswordCheckValue(password);
+}
 
 bool FileStore::ReadExactly(uint8_t* into, int64_t count) {
     return count == 0 || stream_->Read(reinterpret_cast<char*>(into), count) == count;
@@ -228,6 +233,8 @@ FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
         Core::RaiseWithSystemText(77383062, std::string("Bad block header at: ") + std::to_string(start), errno);
     };
 
+    // The bytes after the last block, too few for one, are the trailer.
+    if (readEnd_ >= 0 && start + int64_t(kHeaderSize + kTailSize) > readEnd_) return BlockRead::End;
     // Header: its length word, then at most the rest of the 32-byte record;
     // longer headers are read past.
     uint8_t header[kHeaderSize] = {};
@@ -248,7 +255,10 @@ FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
             transform_ = std::make_unique<DT_ECL>(5, std::string());
     }
     const uint32_t check = GetLE32(header + kHeaderCheck);
-    if (check != 0) {
+    // A block of the archive's own values file is read under the values
+    // password, which leaves the archive's password in the transform.
+    const bool ownFile = check != 0 && check == ownFileCheck_ && check != PasswordCheckValue(transform_->Password());
+    if (check != 0 && !ownFile) {
         const std::optional<std::string> password = FindBlockPassword(check, transform_->Password());
         if (!password) {
             stream_->Close();
@@ -270,11 +280,15 @@ FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
     if (GetLE32(tail + kTailPayload) != payload)
         Core::RaiseWithSystemText(59560414, "Block header - tail mismatch", errno);
 
+    const std::string archivePassword = ownFile ? transform_->Password() : std::string();
+    if (ownFile) transform_->SetPassword(ownFilePassword_);
     try {
         const int decoded = transform_->Decode(block.DecodeTarget(), {transfer_.get(), payload});
+        if (ownFile) transform_->SetPassword(archivePassword);
         block.Decoded(uint32_t(decoded));
         return decoded > 0 ? BlockRead::Ok : BlockRead::End;
     } catch (...) {
+        if (ownFile) transform_->SetPassword(archivePassword);
         // The decoder may have left anything in the buffer.
         block.Decoded(uint32_t(kBlockSize));
         block.Clear();
@@ -319,11 +333,12 @@ std::span<const uint8_t> FileStore::ResolveReference(std::span<const uint8_t> re
             referencePosition_ = -1;
             const int64_t resume = stream_->GetPosition();
             stream_->Seek(block, 'b');
-            if (ReadBlock(reference_, false) != BlockRead::Ok) RaiseReadBlockFailed();
+            if (!reference_) reference_ = std::make_unique<Block>();
+            if (ReadBlock(*reference_, false) != BlockRead::Ok) RaiseReadBlockFailed();
             stream_->Seek(resume, 'b');
             referencePosition_ = block;
         }
-        holder = &reference_;
+        holder = reference_.get();
     }
     const uint32_t at = OffsetOf(target);
     if (at + uint64_t(kMaxChunkData) > kBlockSize || holder->GetChunkType(at) != kChunkData)
