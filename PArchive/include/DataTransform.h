@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 // Raise codes of the transform messages ("<code>,Unable to pack data, <system
 // text>" and "<code>,Unable to unpack data, <system text>").
@@ -62,6 +63,7 @@ public:
 
 private:
     int level_;
+    std::vector<uint8_t> scratch_;  // the packed or unpacked buffer, reused per block
 };
 
 // How unevenly the first (at most 1,024) bytes spread over the byte values

@@ -272,10 +272,14 @@ bool ECLCompressAndEncryptBuffer(std::span<const uint8_t> input, std::vector<uin
             header.checksumMark = 1;
             header.checksum = CRC32(0, input.data(), input.size());
         }
-        std::vector<uint8_t> packed(kBufferHeaderSize);
-        if (!AppendPayload(input, level, packed)) return false;
+        // Built in the caller's vector, so that its capacity serves again.
+        std::vector<uint8_t>& packed = output;
+        packed.resize(kBufferHeaderSize);
+        if (!AppendPayload(input, level, packed) || packed.size() - kBufferHeaderSize > kMaxSize) {
+            packed.clear();
+            return false;
+        }
         const size_t payloadLength = packed.size() - kBufferHeaderSize;
-        if (payloadLength > kMaxSize) return false;
         if (header.encryptionMark) {
             TCipher_Rijndael cipher(password);
             uint8_t* payload = packed.data() + kBufferHeaderSize;
@@ -283,11 +287,12 @@ bool ECLCompressAndEncryptBuffer(std::span<const uint8_t> input, std::vector<uin
         }
         header.packedSize = int32_t(payloadLength);
         WriteHeader(packed.data(), header);
-        output = std::move(packed);
         return true;
     } catch (const Core::Exception&) {
+        output.clear();
         return false;
     } catch (const std::bad_alloc&) {
+        output.clear();
         return false;
     }
 }
@@ -296,7 +301,9 @@ bool ECLDecompressAndDecryptBuffer(std::span<const uint8_t> input, std::vector<u
                                    std::string_view password, size_t outputLimit) {
     if (input.size() < kBufferHeaderSize) return false;
     const Header header = ReadHeader(input.data());
-    if (header.signature != kBufferSignature || header.packedSize < 0 || header.extraLength < 0) return false;
+    if (header.signature != kBufferSignature || header.level > bzipMax || header.packedSize < 0 ||
+        header.extraLength < 0)
+        return false;
     const uint64_t payloadStart = kBufferHeaderSize + uint64_t(header.extraLength);
     if (payloadStart + uint64_t(header.packedSize) > input.size()) return false;
     std::span<const uint8_t> payload = input.subspan(size_t(payloadStart), size_t(header.packedSize));
@@ -310,19 +317,23 @@ bool ECLDecompressAndDecryptBuffer(std::span<const uint8_t> input, std::vector<u
             cipher.DecodeBuffer(decrypted.data(), decrypted.data(), decrypted.size());
             payload = decrypted;
         }
-        std::vector<uint8_t> result;
+        // Decoded into the caller's vector, so that its capacity serves again.
+        std::vector<uint8_t>& result = output;
+        bool ok = true;
         if (header.level == eclNone && header.encryptionMark) {
-            if (decrypted.size() > limit) return false;
-            result = std::move(decrypted);
-        } else if (!Unpack(payload, header, limit, result)) {
-            return false;
+            ok = decrypted.size() <= limit;
+            if (ok) result = std::move(decrypted);
+        } else {
+            ok = Unpack(payload, header, limit, result);
         }
-        if (header.checksumMark && CRC32(0, result.data(), result.size()) != header.checksum) return false;
-        output = std::move(result);
-        return true;
+        if (ok && header.checksumMark) ok = CRC32(0, result.data(), result.size()) == header.checksum;
+        if (!ok) result.clear();
+        return ok;
     } catch (const Core::Exception&) {
+        output.clear();
         return false;
     } catch (const std::bad_alloc&) {
+        output.clear();
         return false;
     }
 }

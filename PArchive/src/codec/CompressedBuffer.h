@@ -7,8 +7,10 @@
 // mark, password mark (u8 each), extra header length (i32), then the payload at
 // 24 + extra header length.
 //
-// Neither operation raises: every failure is the result false, and the
-// outputs are then left as they were (the string wrappers empty theirs).
+// Neither operation raises: every failure is the result false. The output
+// vector is reused (its capacity serves the next call); a failure found before
+// any work (empty or short input, unknown level, foreign or impossible header)
+// leaves it as it was, a later failure leaves it empty.
 #pragma once
 
 #include <cstddef>

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 using namespace ArchiveFormat;
@@ -63,7 +62,7 @@ int DT_Identity::Decode(std::span<uint8_t> destination, std::span<uint8_t> sourc
 
 int DT_ECL::Encode(std::span<uint8_t> destination, std::span<const uint8_t> source) {
     const TECLCompressionLevel level = ChooseCompressionLevel(level_, CompressionScore(source));
-    std::vector<uint8_t> packed;
+    std::vector<uint8_t>& packed = scratch_;
     if (!ECLCompressAndEncryptBuffer(source, packed, Password(), level, true) || packed.size() > destination.size())
         RaiseUnableToPack();
     std::copy(packed.begin(), packed.end(), destination.begin());
@@ -73,7 +72,7 @@ int DT_ECL::Encode(std::span<uint8_t> destination, std::span<const uint8_t> sour
 
 int DT_ECL::Decode(std::span<uint8_t> destination, std::span<uint8_t> source) {
     Scramble(source);
-    std::vector<uint8_t> unpacked;
+    std::vector<uint8_t>& unpacked = scratch_;
     if (!ECLDecompressAndDecryptBuffer(source, unpacked, Password(), destination.size())) RaiseUnableToUnpack();
     std::copy(unpacked.begin(), unpacked.end(), destination.begin());
     return int(unpacked.size());
