@@ -1,5 +1,8 @@
 #include "IO/FileAttributes.h"
+#include "IO/IFile.h"
 #include "IO/OpenMode.h"
+#include "ObjectTestSupport.h"
+#include "memfs/MemFSClient.h"
 
 #include <gtest/gtest.h>
 
@@ -108,4 +111,118 @@ TEST(OpenModeText, CreationRules) {
         EXPECT_EQ(mode.append, c.appends) << c.mode;
         EXPECT_EQ(mode.CreatesFolder(), c.createsFolder) << c.mode;
     }
+}
+
+// The open modes as the in-memory file system honours them.
+namespace {
+
+class MemStreams : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs = CoreTest::NewMemFS();
+        ASSERT_TRUE(fs.IsValid()) << "File/PMemFS.so did not load";
+        fs->Command("reset", "");
+    }
+    // Whether opening path with mode succeeds.
+    bool Opens(const char* path, const char* mode) {
+        try {
+            fs->OpenStream(path, mode);
+            return true;
+        } catch (const Exception&) {
+            return false;
+        }
+    }
+    void Put(const char* path, const std::string& content) {
+        MReference<IByteStream> stream = fs->OpenStream(path, "cwo");
+        ASSERT_EQ(stream->Write(content.data(), static_cast<int64_t>(content.size())),
+                  static_cast<int64_t>(content.size()));
+    }
+    std::string Content(const char* path) {
+        MReference<IByteStream> stream = fs->OpenStream(path, "r");
+        char buffer[256];
+        const int64_t n = stream->Read(buffer, sizeof buffer);
+        return std::string(buffer, static_cast<size_t>(n));
+    }
+    MReference<IFileSystem> fs;
+};
+
+}  // namespace
+
+TEST_F(MemStreams, CreationRulesOfTheMainLetters) {
+    Put("old.txt", "old");
+    struct Case {
+        const char* path;
+        const char* mode;
+        bool opens;
+        const char* contentAfter;  // of the path, when it opens
+    } cases[] = {
+        {"old.txt", "cwo", true, ""},      // replaced
+        {"old.txt", "c", false, nullptr},  // c alone refuses an existing entry
+        {"new.txt", "w", false, nullptr},  // w alone needs an existing entry
+        {"new.txt", "r", false, nullptr},
+        {"new.txt", "cw", true, ""},
+        {"a/b/new.txt", "cwo", true, ""},  // c makes the missing parents
+        {"x/y/new.txt", "wo", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        Put("old.txt", "old");
+        EXPECT_EQ(Opens(c.path, c.mode), c.opens) << c.path << " " << c.mode;
+        if (c.opens) {
+            EXPECT_EQ(Content(c.path), c.contentAfter) << c.path << " " << c.mode;
+        }
+    }
+    EXPECT_EQ(CoreTest::FailureText([&] { fs->OpenStream("none.txt", "w"); }),
+              "75112578,45937350,Unable to open file (w): 'none.txt'" + CoreTest::LocSuffix());
+}
+
+TEST_F(MemStreams, AppendPositionsAtTheEnd) {
+    Put("log.txt", "one");
+    MReference<IByteStreamSeek> stream = fs->OpenStream("log.txt", "wa");
+    EXPECT_EQ(stream->GetPosition(), 3);
+    stream->Write("two", 3);
+    stream->Close();
+    EXPECT_EQ(Content("log.txt"), "onetwo");
+}
+
+TEST_F(MemStreams, ReadAtTheEndSeekAndClose) {
+    Put("data.bin", std::string(100, 'x') + "TRAILER");
+    MReference<IByteStreamSeek> stream = fs->OpenStream("data.bin", "r");
+    EXPECT_EQ(stream->Seek(0, 'e'), 107);
+    char buffer[16];
+    EXPECT_EQ(stream->Read(buffer, sizeof buffer), 0);
+    EXPECT_EQ(stream->GetPosition(), 107);
+    EXPECT_EQ(stream->Seek(0, 'b'), 0);
+    EXPECT_EQ(stream->Seek(-7, 'e'), 100);
+    ASSERT_EQ(stream->Read(buffer, 7), 7);
+    EXPECT_EQ(std::string(buffer, 7), "TRAILER");
+    EXPECT_EQ(stream->Seek(-3, 'c'), 104);
+    stream->Close();
+    stream->Close();
+    EXPECT_NE(CoreTest::FailureText([&] { stream->Read(buffer, 1); }).find("Read file closed"), std::string::npos);
+}
+
+TEST_F(MemStreams, FileOperationsAndFlags) {
+    Put("f.txt", "12345");
+    MReference<IByteStream> stream = fs->OpenStream("f.txt", "r");
+    MReference<IFile> file = stream;
+    EXPECT_EQ(file->GetSize(), 5);
+    EXPECT_EQ(std::string(file->GetAttrib().view()), "a");
+    file->SetAttrib("rha");
+    EXPECT_EQ(std::string(file->GetAttrib().view()), "ahr");
+    FILETIME when{123, 456};
+    file->SetTimes(nullptr, nullptr, &when);
+    FILETIME written{};
+    file->GetTimes(nullptr, nullptr, &written);
+    EXPECT_EQ(written.dwLowDateTime, 123u);
+
+    MReference<IByteStream> temporary = fs->OpenStream("tmp.txt", "cwo--d");
+    EXPECT_TRUE(fs->Exists("tmp.txt"));
+    temporary->Close();
+    EXPECT_FALSE(fs->Exists("tmp.txt"));
+
+    MReference<IByteStream> folder = fs->OpenStream("p/q", "dc");
+    EXPECT_TRUE(fs->Exists("p/q"));
+    fs->Open("p", "d");
+    ASSERT_TRUE(fs->First());
+    EXPECT_EQ(std::string(fs->GetName().view()), "q");
 }

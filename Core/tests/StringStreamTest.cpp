@@ -1,5 +1,6 @@
 #include "IO/MStringStreamImpl.h"
 #include "ObjectTestSupport.h"
+#include "memfs/MemFSClient.h"
 
 #include <gtest/gtest.h>
 
@@ -191,4 +192,28 @@ TEST(StringStream, ReleasingTheTextStreamLeavesTheByteStreamOpen) {
         EXPECT_EQ(CoreTest::Table().GetRefCount(id), 1);
     }
     EXPECT_EQ(CoreTest::Table().ObjectCount(), before);
+}
+
+TEST(StringStream, TextWrittenThroughOneMemFSObjectIsReadThroughAnother) {
+    MReference<IFileSystem> writer = CoreTest::NewMemFS();
+    ASSERT_TRUE(writer.IsValid()) << "File/PMemFS.so did not load";
+    writer->Command("reset", "");
+    {
+        MReference<IStringStream> out(new MStringStreamImpl(writer->OpenStream("t.xml", "cwo")));
+        out->Write("a<b>c");
+    }
+    MReference<IFileSystem> reader = CoreTest::NewMemFS();
+    MReference<IByteStream> bytes = reader->OpenStream("t.xml", "r");
+    MReference<IStringStream> in(new MStringStreamImpl(bytes));
+    EXPECT_EQ(S(in->ReadTo("<", false)), "a");
+    EXPECT_EQ(S(in->ReadTo(">", true)), "<b>");
+    EXPECT_EQ(S(in->ReadTo("<", false)), "c");
+    EXPECT_EQ(S(in->ReadTo("<", false)), "");
+    EXPECT_EQ(S(in->ReadTo(">", true)), "");
+
+    {
+        MReference<IByteStream> out = writer->OpenStream("z.bin", "cwo");
+        out->Write("ab\0cd", 5);
+    }
+    EXPECT_EQ(S(MReference<IStringStream>(new MStringStreamImpl(reader->OpenStream("z.bin", "r")))->Read(100)), "ab");
 }

@@ -66,6 +66,19 @@ public:
     // component as GetLevel gives it when there is no such level.
     MPathString SubPath(int level) const;
 
+    // A new path with the path variables of this text expanded; this path is
+    // unchanged. A variable is "%NAME%", the name upper-cased and trimmed; its
+    // value comes from the first source that knows it: CAIRNSTOW (program
+    // folder), APPDATA (data folder), T_<pattern> (local date and time), USER,
+    // COMPUTER, the setting "config/NAME" (itself expanded), the environment,
+    // CW_VAR_LIST, the variables of AddInternalEnv. A name that no source knows,
+    // or whose setting refers back to itself, stays as written, and the
+    // variables after it are still expanded; at most 100 lookups per call.
+    MPathString EvalEnv() const;
+    // Defines the variable name (stored upper-cased, not trimmed) as value,
+    // replacing an earlier value; safe on any thread.
+    static void AddInternalEnv(const MString& name, const MString& value);
+
 private:
     // Replaces the text without normalising it.
     void ReplaceText(const MString& text) { MString::operator=(text); }

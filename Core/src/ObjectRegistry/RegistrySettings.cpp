@@ -1,0 +1,101 @@
+// Loading "cairnstow.ini" into the registry and saving it from there.
+#include "Object/Exception.h"
+#include "Object/ScopeLock.h"
+#include "ObjectRegistry/MObjectRegistry.h"
+#include "ObjectRegistry/RegistryNames.h"
+#include "Platform/System.h"
+
+#include <cerrno>
+#include <string>
+
+namespace Core {
+
+namespace {
+
+constexpr int kNoDataFolderCode = 69651053;
+constexpr int kNotFoundCode = 57379388;
+constexpr int kSaveFailedCode = 24970360;
+constexpr int kSaveLockCode = 87866635;
+
+// A failed save is tried again once after this pause.
+constexpr uint32_t kSaveRetryMs = 1000;
+
+// The text before the key's first "/"; empty for a key without one.
+MString FirstLevel(const MString& key) { return key.Left(MString("/")); }
+
+// Clears a flag on every way out of a scope.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+void MObjectRegistry::LoadSettings() {
+    const MPathString& path = settings_.Path();
+    if (path.Length() == 0) RaiseWithSystemText(kNoDataFolderCode, "Unabled to find the data folder for cairnstow.ini", 0);
+    const int copyError = settings_.CopyDefaultIfMissing();
+    if (!settings_.Exists())
+        RaiseWithSystemText(kNotFoundCode, std::string("Unabled to find ") + std::string(path.view()), copyError);
+    const std::vector<SettingsLine> lines = settings_.Read();
+    const MString prefix(ConfigKeys::kConfigPrefix);
+    {
+        FlagScope loading(loading_);
+        for (const SettingsLine& line : lines) {
+            const int first = FindSetting(lines, line.key);
+            SetString(prefix + line.key, first >= 0 ? lines[static_cast<size_t>(first)].value : MString(""));
+        }
+    }
+    const MPathString logFolder = MPathString(GetString(prefix + ConfigKeys::kLogDir)).EvalEnv();
+    SetLogDir(logFolder.c_str());
+    // Saves the file, now complete and in its saved form.
+    SetString(prefix + ConfigKeys::kAppData, path.Parent());
+}
+
+std::vector<SettingsLine> MObjectRegistry::SavedForm() {
+    const MString prefix(ConfigKeys::kConfigPrefix);
+    std::vector<MString> names;
+    for (const auto& entry : names_)
+        if (entry.first.Pos(prefix) == 1) names.push_back(entry.first);
+
+    std::vector<SettingsLine> lines;
+    MString previousLevel("");
+    for (const MString& name : names) {
+        const MString value = GetString(name);
+        const MString key = name.Right(prefix.Length());
+        const MString level = FirstLevel(key);
+        if (level != previousLevel) {
+            previousLevel = level;
+            lines.push_back(SettingsLine{MString(""), MString(""), false});
+        }
+        const int existing = FindSetting(lines, key);
+        if (value.Length() > 0) {
+            const SettingsLine line{key, value, true};
+            if (existing >= 0)
+                lines[static_cast<size_t>(existing)] = line;
+            else
+                lines.push_back(line);
+        } else if (existing >= 0) {
+            lines.erase(lines.begin() + existing);
+        }
+    }
+    return lines;
+}
+
+void MObjectRegistry::SaveSettings() {
+    ObjScopeLock lock(GetId32(), kSaveLockCode);
+    const std::vector<SettingsLine> lines = SavedForm();
+    if (settings_.Write(lines) == 0) return;
+    Platform::SleepMs(kSaveRetryMs);
+    if (const int error = settings_.Write(lines); error != 0)
+        LogError(kSaveFailedCode, std::string("unable to save configuration to ") + std::string(settings_.Path().view()),
+                 error);
+}
+
+}  // namespace Core
