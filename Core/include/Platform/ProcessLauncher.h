@@ -12,6 +12,8 @@
 // as a zombie: one that nobody waits for is reaped in the background.
 #pragma once
 
+#include "String/MString.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -100,5 +102,6 @@ namespace Core {
 // asked by show has no meaning here. True when the process was created.
 bool RunProgram(const char* commandLine, bool show);
 bool RunProgram(const std::string& commandLine, bool show);
+inline bool RunProgram(const MString& commandLine, bool show) { return RunProgram(std::string(commandLine.view()), show); }
 
 }  // namespace Core

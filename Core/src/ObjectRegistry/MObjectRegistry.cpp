@@ -32,6 +32,7 @@ constexpr int kNotFoundCode = 74065874;
 constexpr int kNullObserverAddCode = 51760677;
 constexpr int kNullObserverRemoveCode = 24998408;
 constexpr int kDroppedPendingCode = 72555181;
+constexpr int kNotifyCode = 62181778;
 
 // Every Set delivers at once for this long after baselib was loaded.
 constexpr uint32_t kImmediateDeliveryMs = 5000;
@@ -123,18 +124,22 @@ void MObjectRegistry::NotifyObservers(const MString& name) {
     const MReference<IList<MReference<IRegistryObserver>>> list = observers_;
     if (!list.IsValid()) return;
     int known = list->Count();
-    int position = 0;
-    for (bool first = true;; first = false) {
-        // An observer that left the list during its Notify moved the ones
-        // behind it forward by one.
-        if (!first && list->Count() < known && position > 0) {
-            --position;
-            --known;
+    for (int position = 0, first = 1;; ++position, first = 0) {
+        MReference<IRegistryObserver> observer;
+        {
+            // Count and Get as one step: another thread may change the list
+            // between observers, but not between these two.
+            ObjScopeLock listLock(list->GetId32(), kNotifyCode);
+            // An observer that left the list during its Notify moved the
+            // ones behind it forward by one.
+            if (!first && list->Count() < known && position > 0) {
+                --position;
+                --known;
+            }
+            if (position >= list->Count()) return;
+            observer = list->Get(position);
         }
-        if (position >= list->Count()) return;
-        const MReference<IRegistryObserver> observer = list->Get(position);
         if (observer.IsValid()) observer->Notify(name);
-        ++position;
     }
 }
 

@@ -1,0 +1,73 @@
+// The byte stream over one local file.
+//
+// The constructor opens the file at once from a path and an open mode
+// (IO/OpenMode.h); a file that does not open is logged, not raised, and
+// leaves a stream whose IsValid is false. Opening retries in a fixed order:
+// once more after 500 ms; with the backup capabilities when access was
+// refused; and, for a writing mode ("w" or "o"), after making the file
+// writable (its attributes come back when that attempt fails too).
+//
+// Every Read and Write is one system call on the caller's buffer, except that
+// Write goes on until every byte is written: it writes all or raises "Write
+// failed: " under 46228652, a full disk included. One stream serves one
+// thread at a time.
+#pragma once
+
+#include "IO/IFile.h"
+#include "IO/MPathString.h"
+#include "String/MString.h"
+
+#include <cstdint>
+
+class MFileNative : public Core::IFile {
+public:
+    MFileNative(const Core::MPathString& path, const Core::MString& mode);
+    // Marks the stream as being destroyed (position -2) and closes it.
+    ~MFileNative() override;
+
+    // Opens path with mode, closing a held file first. Raises "open file path
+    // empty" and "open file flags empty"; any other failure leaves IsValid false.
+    void OpenHandle(const Core::MPathString& path, const Core::MString& mode);
+    // Whether the last open produced a file.
+    bool IsValid() const { return valid_; }
+    // Why the last open failed (an errno value); 0 after a successful one.
+    int OpenError() const { return openError_; }
+
+    // The bytes read, 0 at the end of the file.
+    int64_t Read(char* buffer, int64_t count) override;
+    // Writes every byte and answers count.
+    int64_t Write(const char* buffer, int64_t count) override;
+    // Releases the file; the position becomes -1 (unless a mark is set).
+    void Close() override;
+    // Moves to offset from the beginning ("b"), the end ("e") or the current
+    // position (any other origin); answers the new file position.
+    int64_t Seek(int64_t offset, char origin) override;
+    // The stream's own counter: 0 after the open (also after an append open,
+    // which stands at the end of the file), -1 after Close.
+    int64_t GetPosition() override { return position_; }
+    // The size of the open file; 0 without one.
+    int64_t GetSize() override;
+    // The open file's times; the outputs stay as they are when they cannot be read.
+    void GetTimes(Core::FILETIME* creation, Core::FILETIME* lastAccess, Core::FILETIME* lastWrite) override;
+    // Sets the last-access and last-write times (null ones stay); creation
+    // times cannot be set on Linux. A failure is logged.
+    void SetTimes(Core::FILETIME* creation, Core::FILETIME* lastAccess, Core::FILETIME* lastWrite) override;
+    // The file's attribute letters, read by path; empty when it cannot be read.
+    Core::MString GetAttrib() override;
+    // Sets the attributes of the letters by path; raises "set attributes failed: ".
+    void SetAttrib(const Core::MString& letters) override;
+
+private:
+    // One open attempt with the prepared flags; the descriptor or -1.
+    int Attempt() const;
+
+    bool valid_ = false;
+    int openError_ = 0;
+    bool hasHandle_ = false;  // an open was attempted and not closed (descriptor may be -1)
+    int descriptor_ = -1;
+    int64_t position_ = 0;
+    Core::MString mode_;
+    Core::MPathString path_;
+    int flags_ = 0;
+    mode_t createMode_ = 0666;
+};

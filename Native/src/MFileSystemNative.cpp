@@ -1,0 +1,242 @@
+#include "MFileSystemNative.h"
+
+#include "BypassSecurityClass.h"
+#include "MFileNative.h"
+#include "MFileSpan.h"
+#include "MountTable.h"
+#include "WinFileAPIWrapper.h"
+
+#include "IO/FileAttributes.h"
+#include "IO/OpenMode.h"
+#include "Object/Exception.h"
+
+#include <glob.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kConstructorCode = 24582697;
+constexpr int kOpenCode = 31494730;
+constexpr int kCloseCode = 55029735;
+constexpr int kFirstCode = 20314114;
+constexpr int kNextCode = 11177520;
+constexpr int kEndCode = 12926130;
+constexpr int kOpenStreamCode = 17696702;
+constexpr int kExistsAbsoluteCode = 47677355;
+constexpr int kExistsCode = 52742565;
+constexpr int kDeleteCode = 77193632;
+
+bool HasWildcards(std::string_view path) { return path.find_first_of("*?[") != std::string_view::npos; }
+
+bool AnythingMatches(const std::string& pattern) {
+    if (pattern.size() >= PATH_MAX) return false;
+    glob_t found{};
+    const bool matched = ::glob(pattern.c_str(), GLOB_NOSORT, nullptr, &found) == 0 && found.gl_pathc > 0;
+    ::globfree(&found);
+    return matched;
+}
+
+// A folder that the system's web cache uses lists as empty.
+bool IsBrowserCache(const Core::MString& folder) {
+    return folder.LowerCase().Pos(Core::MString("/temporary internet files")) > 0;
+}
+
+// Opens a search of folder, with the backup capabilities where they were
+// granted, and once more after asking for them when access is refused.
+std::unique_ptr<FolderSearch> StartSearch(const Core::MPathString& folder) {
+    BypassSecurityClass& privileges = BypassSecurityClass::GetInstance();
+    const bool backup = privileges.IsGranted() && privileges.ApplyToThisThread();
+    auto search = std::make_unique<FolderSearch>(folder);
+    if (!search->Valid() && (errno == EACCES || errno == EPERM) && !backup) {
+        privileges.Enable();
+        if (privileges.IsGranted() && privileges.ApplyToThisThread()) search = std::make_unique<FolderSearch>(folder);
+    }
+    if (!search->Valid()) search.reset();
+    return search;
+}
+
+// The part size that CAIRNSTOW_TEST_PART_SIZE sets; 0 when it is not set.
+int64_t TestPartSize() {
+    const char* text = std::getenv("CAIRNSTOW_TEST_PART_SIZE");
+    return text ? Core::MString(text).ToIntDef(0) : 0;
+}
+
+}  // namespace
+
+MFileSystemNative::MFileSystemNative() {
+    Core::Guarded(kConstructorCode, [] {});
+}
+
+MFileSystemNative::~MFileSystemNative() {
+    Core::GuardedNoThrow(kCloseCode, [&] { Close(); });
+}
+
+Core::MString MFileSystemNative::GetValue(const Core::MString& key) {
+    if (InDriveList() && driveIndex_ >= 0 && driveIndex_ < drives_->Count()) {
+        if (key == Core::MString("type")) return Core::MString(drives_->At(driveIndex_).kind.c_str());
+        if (key == Core::MString("label")) return Core::MString(drives_->At(driveIndex_).label.c_str());
+    }
+    if (currentFolder_.Length() == 0) return Core::MString("");
+    const std::string folder(currentFolder_.view());
+    if (key == Core::MString("free_space")) {
+        const int64_t free = FreeSpaceAt(folder);
+        return free < 0 ? Core::MString("") : Core::MString(static_cast<long long>(free));
+    }
+    if (key == Core::MString("max_file_size")) return Core::MString(static_cast<long long>(LargestFileAt(folder)));
+    return Core::MString("");
+}
+
+int MFileSystemNative::Open(const Core::MPathString& folder, const Core::MString& mode) {
+    return Core::Guarded(kOpenCode, [&] {
+        Close();
+        // A file is not listed, and the listing prepared before stays as it was.
+        if (WinFileAPIWrapper::FileExists(folder)) return -1;
+        openedPath_ = folder;
+        currentFolder_ = folder.Folder();
+        mask_ = Core::AttribBits(mode);
+        driveListMode_ = folder.Length() == 0;
+        if (driveListMode_) {
+            if (!drives_.IsValid()) drives_ = FileDrives::Shared();
+            driveIndex_ = 0;
+        }
+        return 0;
+    });
+}
+
+void MFileSystemNative::Close() {
+    Core::Guarded(kCloseCode, [&] {
+        search_.reset();
+        hasEntry_ = false;
+    });
+}
+
+bool MFileSystemNative::SkipFiltered(bool found) {
+    while (found && (search_->Attributes() & mask_) != mask_) found = search_->Next();
+    hasEntry_ = found;
+    return found;
+}
+
+bool MFileSystemNative::First() {
+    return Core::Guarded(kFirstCode, [&] {
+        if (IsBrowserCache(currentFolder_)) return false;
+        if (InDriveList()) {
+            driveIndex_ = 0;
+            return drives_->Count() > 0;
+        }
+        Close();
+        if (openedPath_.Length() == 0) return false;  // nothing opened yet
+        search_ = StartSearch(openedPath_);
+        if (!search_) return false;
+        return SkipFiltered(search_->Next());
+    });
+}
+
+bool MFileSystemNative::Next() {
+    return Core::Guarded(kNextCode, [&] {
+        if (InDriveList()) return drives_->Count() > ++driveIndex_;
+        if (!search_) Core::RaiseWithSystemText(18392792, "First not called", 0);
+        return SkipFiltered(search_->Next());
+    });
+}
+
+bool MFileSystemNative::End() {
+    return Core::Guarded(kEndCode, [&] { return !search_ || !hasEntry_; });
+}
+
+Core::MString MFileSystemNative::GetName() {
+    if (InDriveList())
+        return driveIndex_ >= 0 && driveIndex_ < drives_->Count() ? Core::MString(drives_->At(driveIndex_).name.c_str())
+                                                                   : Core::MString("");
+    return hasEntry_ ? Core::MString(search_->Name().c_str()) : Core::MString("");
+}
+
+Core::MPathString MFileSystemNative::GetPath() { return InDriveList() ? Core::MPathString("") : openedPath_; }
+
+int64_t MFileSystemNative::GetSize() { return !InDriveList() && hasEntry_ ? search_->Size() : 0; }
+
+void MFileSystemNative::GetTimes(Core::MFileTime& creation, Core::MFileTime& lastAccess, Core::MFileTime& lastWrite) {
+    if (!InDriveList() && hasEntry_) search_->Times(&creation.time, &lastAccess.time, &lastWrite.time);
+}
+
+Core::MString MFileSystemNative::GetAttrib() {
+    if (InDriveList()) return Core::MString("d");
+    return hasEntry_ ? Core::AttribLetters(search_->Attributes()) : Core::MString("");
+}
+
+int64_t MFileSystemNative::SplitPartSize(const Core::MPathString& path, const Core::MString& mode) {
+    if (path.Pos(Core::MString(".cwa")) == 0) return 0;
+    const Core::OpenMode letters(mode);
+    if (letters.write) {
+        if (const int64_t testSize = TestPartSize(); testSize > 0) return testSize;
+        const std::string folder(path.Parent().view());
+        const int64_t largest = LargestFileAt(folder.empty() ? std::string(".") : folder);
+        return largest > 0 && largest < kSplitBelow && !IsOnCd(folder) ? kPartSize : 0;
+    }
+    if (letters.read && WinFileAPIWrapper::FileExists(MFileSpan::PartName(path, 2))) return kPartSize;
+    return 0;
+}
+
+Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MPathString& given,
+                                                                  const Core::MString& mode) {
+    return Core::Guarded(kOpenStreamCode, [&]() -> Core::MReference<Core::IByteStream> {
+        const Core::MPathString path =
+            given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
+        if (Core::OpenMode(mode).create) {
+            const Core::MPathString parent = path.Parent();
+            if (parent.Length() > 0 && !ExistsAbsolute(parent) && !WinFileAPIWrapper::ForceDirectories(parent))
+                Core::RaiseWithSystemText(70034384, "Create Dir failed: " + std::string(parent.view()), errno);
+        }
+        if (const int64_t partSize = SplitPartSize(path, mode); partSize > 0)
+            return Core::MReference<Core::IByteStream>(new MFileSpan(path, mode, partSize));
+        Core::MReference<MFileNative> file(new MFileNative(path, mode));
+        if (!file->IsValid())
+            Core::RaiseWithSystemText(19823741,
+                                      "Unable to open file (" + std::string(mode.view()) + "): '" +
+                                          std::string(path.view()) + "'",
+                                      file->OpenError());
+        return file;
+    });
+}
+
+bool MFileSystemNative::ExistsAbsolute(const Core::MPathString& path) {
+    return Core::Guarded(kExistsAbsoluteCode, [&] {
+        struct stat state {};
+        bool followed = false;
+        if (WinFileAPIWrapper::EntryState(path, state, followed)) return true;
+        return HasWildcards(path.view()) && AnythingMatches(std::string(path.view()));
+    });
+}
+
+Core::MPathString MFileSystemNative::Resolve(const Core::MPathString& path) {
+    if (ExistsAbsolute(path) || path.Pos('/') == 1 || currentFolder_.Length() == 0) return path;
+    const Core::MPathString joined(currentFolder_ + path);
+    return ExistsAbsolute(joined) ? joined : path;
+}
+
+bool MFileSystemNative::Exists(const Core::MPathString& path) {
+    return Core::Guarded(kExistsCode, [&] { return ExistsAbsolute(Resolve(path)); });
+}
+
+int MFileSystemNative::Delete(const Core::MPathString& given) {
+    return Core::Guarded(kDeleteCode, [&] {
+        const Core::MPathString path = Resolve(given);
+        if (!Exists(path)) Core::RaiseWithSystemText(37853356, "File does not exist: " + std::string(path.view()), 0);
+        struct stat state {};
+        bool followed = false;
+        WinFileAPIWrapper::EntryState(path, state, followed);
+        bool removed;
+        if (S_ISDIR(state.st_mode)) {
+            removed = WinFileAPIWrapper::RemoveDirectory(path);
+        } else if (!S_ISLNK(state.st_mode) && (state.st_mode & S_IWUSR) == 0) {
+            removed = false;  // read-only files stay, as on the drives of other systems
+            errno = EACCES;
+        } else {
+            removed = WinFileAPIWrapper::DeleteFile(path);
+        }
+        if (!removed) Core::RaiseWithSystemText(85316094, "Delete failed: " + std::string(path.view()), errno);
+        return 0;
+    });
+}

@@ -1,0 +1,90 @@
+// The file system of the URL scheme "file": local, removable and network
+// drives.
+//
+// The empty path is the list of drives (FileDrives.h), every other path a
+// POSIX path ("/" is the root folder). A listing runs Open, First, then Next
+// until it answers false; the entry operations describe the current entry,
+// whose full path is GetPath().Folder() + GetName(). A listing with the mode
+// of attribute letters lists only the entries that carry all of them ("d":
+// folders). Streams are MFileNative objects, or MFileSpan objects for
+// archive files (names holding ".cwa") written to a file system whose largest
+// file is below 5000000000 bytes (FAT) and read while a ".002" part exists.
+//
+// One object serves one thread at a time. Setting CAIRNSTOW_TEST_PART_SIZE
+// to a number of bytes makes every written archive file split at that size
+// on any file system (for tests).
+#pragma once
+
+#include "FileDrives.h"
+#include "FolderSearch.h"
+
+#include "IO/IFileSystem.h"
+#include "IO/MPathString.h"
+#include "Object/MReference.h"
+#include "String/MString.h"
+
+#include <cstdint>
+#include <memory>
+
+class MFileSystemNative : public Core::IFileSystem {
+public:
+    // The part size of split archive files.
+    static constexpr int64_t kPartSize = 4194304000;
+    // Files of drives whose largest file is below this are split.
+    static constexpr int64_t kSplitBelow = 5000000000;
+
+    MFileSystemNative();
+    ~MFileSystemNative() override;
+
+    // "type" and "label" of the current drive in a listing of the drives;
+    // "free_space" and "max_file_size" of the file system of the opened
+    // folder. Any other key, and a key without its object, give empty text.
+    Core::MString GetValue(const Core::MString& key) override;
+
+    // Prepares the listing of folder (the drives for the empty path) and
+    // answers 0; answers -1, and changes nothing, when folder names a file.
+    int Open(const Core::MPathString& folder, const Core::MString& mode) override;
+    void Close() override;
+    bool First() override;
+    // Raises "First not called" when no listing was started.
+    bool Next() override;
+    // True when there is no current entry.
+    bool End();
+    Core::MString GetName() override;
+    Core::MPathString GetPath() override;
+    bool Exists(const Core::MPathString& path) override;
+    int64_t GetSize() override;
+    void GetTimes(Core::MFileTime& creation, Core::MFileTime& lastAccess, Core::MFileTime& lastWrite) override;
+    Core::MString GetAttrib() override;
+
+    // Opens the file at path (a bare name: in the opened folder); a creating
+    // mode first makes the missing folders. Raises "Create Dir failed: " and
+    // "Unable to open file (".
+    Core::MReference<Core::IByteStream> OpenStream(const Core::MPathString& path, const Core::MString& mode) override;
+    // Removes the file, or the empty folder, at path (resolved as Exists
+    // does). Raises "File does not exist: ", and "Delete failed: " when the
+    // system refuses or the file is read-only; 0 otherwise.
+    int Delete(const Core::MPathString& path) override;
+
+    // Whether path names an entry: a file or a folder, or, for a path with
+    // wildcards, anything that matches it.
+    bool ExistsAbsolute(const Core::MPathString& path);
+
+private:
+    bool InDriveList() const { return driveListMode_; }
+    // Steps the search until an entry carries every attribute of the mask.
+    bool SkipFiltered(bool found);
+    // Path as Exists resolves it: joined to the opened folder when only that exists.
+    Core::MPathString Resolve(const Core::MPathString& path);
+    // The part size for a stream of path with mode; 0 for a single file.
+    int64_t SplitPartSize(const Core::MPathString& path, const Core::MString& mode);
+
+    Core::MString currentFolder_;  // the opened folder with a trailing "/"; empty for the drives
+    Core::MPathString openedPath_{""};
+    uint32_t mask_ = 0;
+    std::unique_ptr<FolderSearch> search_;
+    bool hasEntry_ = false;
+    bool driveListMode_ = false;
+    int driveIndex_ = 0;
+    Core::MReference<FileDrives> drives_;
+};

@@ -1,0 +1,221 @@
+// The file system "file" as the plug-in in the program folder serves it:
+// the factory, the drive list, folder listings with sizes, times and
+// attributes, streams (split ones included), existence tests and deletion.
+#include "NativeTestSupport.h"
+#include "OpenFileSystem.h"
+
+#include "IO/IFile.h"
+#include "IO/MFileTime.h"
+#include "Plugin/IPluginHandler.h"
+#include "PlatformTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <set>
+
+namespace {
+
+using Core::IFileSystem;
+using Core::MPathString;
+using Core::MReference;
+using Core::MString;
+using testing::HasSubstr;
+
+MReference<IFileSystem> FileSystem() { return Cwfs::OpenFileSystem(Core::MURLString("file://")); }
+
+MPathString P(const std::string& path) { return MPathString(path.c_str()); }
+
+// The names of a listing as "name" or "name/" for folders.
+std::set<std::string> Listing(IFileSystem& fs, const std::string& folder, const char* mode) {
+    std::set<std::string> names;
+    fs.Open(P(folder), MString(mode));
+    for (bool more = fs.First(); more; more = fs.Next()) {
+        const bool isFolder = fs.GetAttrib().Pos('d') > 0;
+        names.insert(std::string(fs.GetName().view()) + (isFolder ? "/" : ""));
+    }
+    return names;
+}
+
+std::string ReadStream(Core::IByteStream& stream) {
+    std::string text;
+    char buffer[7];  // small, so reads cross part ends
+    for (int64_t n; (n = stream.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
+TEST(LocalFileSystem, ThePlugInServesNewFileSystemsNamedFile) {
+    FileSystem();
+    const MReference<Core::IPlugin> plugin =
+        Core::IPluginHandler::GetInstance()->GetPlugins()->Get(MString("file"));
+    ASSERT_TRUE(plugin.IsValid());
+    EXPECT_EQ(plugin->GetInterfaceName(), MString("Core::IFileSystem"));
+    EXPECT_EQ(plugin->GetImplementationName(), MString("MFileSystemNative"));
+    EXPECT_NE(FileSystem().GetReference(), FileSystem().GetReference());
+    EXPECT_THAT(NativeTest::FailureOf([] { Cwfs::OpenFileSystem(Core::MURLString("nope://x")); }),
+                HasSubstr("62809153,Unknown url type: nope"));
+}
+
+TEST(LocalFileSystem, TheEmptyPathListsTheDrives) {
+    MReference<IFileSystem> fs = FileSystem();
+    EXPECT_EQ(fs->Open(P(""), MString("")), 0);
+    ASSERT_TRUE(fs->First());
+    bool root = false;
+    do {
+        EXPECT_EQ(fs->GetAttrib(), MString("d"));
+        EXPECT_EQ(fs->GetSize(), 0);
+        EXPECT_EQ(fs->GetPath(), MPathString(""));
+        EXPECT_GT(fs->GetValue(MString("type")).Length(), 0);
+        EXPECT_GT(fs->GetValue(MString("label")).Length(), 0);
+        root = root || fs->GetName() == MString("/");
+    } while (fs->Next());
+    EXPECT_TRUE(root);
+    EXPECT_EQ(fs->GetValue(MString("free_space")), MString(""));  // no folder opened
+}
+
+TEST(LocalFileSystem, FoldersListTheirFilesAndFoldersOnly) {
+    NativeTest::Scratch scratch;
+    const std::string dir = scratch / "dir";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir + "/sub1").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir + "/sub2").c_str(), 0755), 0);
+    NativeTest::WriteFile(dir + "/f1", "12345");
+    NativeTest::WriteFile(dir + "/f2", "");
+    ASSERT_EQ(::symlink("f1", (dir + "/link").c_str()), 0);
+    ASSERT_EQ(::symlink("sub1", (dir + "/folder-link").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0644), 0);
+
+    MReference<IFileSystem> fs = FileSystem();
+    EXPECT_EQ(Listing(*fs, dir, "d"), (std::set<std::string>{"sub1/", "sub2/"}));
+    EXPECT_EQ(Listing(*fs, dir, ""), (std::set<std::string>{"sub1/", "sub2/", "f1", "f2", "link"}));
+    EXPECT_EQ(fs->GetPath(), P(dir));
+
+    fs->Open(P(dir), MString(""));
+    EXPECT_THAT(NativeTest::FailureOf([&] { fs->Next(); }), HasSubstr("11177520,18392792,First not called"));
+    EXPECT_EQ(fs->Open(P(dir + "/f1"), MString("")), -1);  // a file: the folder stays opened
+    ASSERT_TRUE(fs->First());
+    EXPECT_EQ(fs->GetPath(), P(dir));
+    EXPECT_TRUE(fs->Exists(P("f2")));  // a bare name in the opened folder
+    EXPECT_FALSE(fs->Exists(P("f3")));
+    EXPECT_TRUE(fs->Exists(P(dir + "/f*")));
+    EXPECT_FALSE(fs->Exists(P(dir + "/q*")));
+
+    ASSERT_EQ(::mkdir((scratch / "Temporary Internet Files").c_str(), 0755), 0);
+    NativeTest::WriteFile(scratch / "Temporary Internet Files/cached", "x");
+    EXPECT_TRUE(Listing(*fs, scratch / "Temporary Internet Files", "").empty());
+}
+
+TEST(LocalFileSystem, EntriesCarrySizeTimesAndAttributes) {
+    NativeTest::Scratch scratch;
+    NativeTest::WriteFile(scratch / ".notes", "12345");
+    const timespec times[2] = {{1000000000, 100}, {1200000000, 500}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (scratch / ".notes").c_str(), times, 0), 0);
+    ASSERT_EQ(::chmod((scratch / ".notes").c_str(), 0444), 0);
+
+    MReference<IFileSystem> fs = FileSystem();
+    fs->Open(P(scratch.Path()), MString(""));
+    ASSERT_TRUE(fs->First());
+    EXPECT_EQ(fs->GetName(), MString(".notes"));
+    EXPECT_EQ(fs->GetSize(), 5);
+    EXPECT_EQ(fs->GetAttrib(), MString("ahr"));
+    Core::MFileTime creation, access, write;
+    fs->GetTimes(creation, access, write);
+    EXPECT_EQ(write.time.dwLowDateTime, Core::Platform::FileTimeFromUnix(times[1]).dwLowDateTime);
+    EXPECT_EQ(access.time.dwHighDateTime, Core::Platform::FileTimeFromUnix(times[0]).dwHighDateTime);
+    EXPECT_FALSE(fs->Next());
+    EXPECT_GT(fs->GetValue(MString("free_space")).ToIntDef(0), 0);
+    EXPECT_EQ(fs->GetValue(MString("max_file_size")), MString("1099511627776"));
+    EXPECT_EQ(fs->GetValue(MString("type")), MString(""));
+}
+
+TEST(LocalFileSystem, StreamsCreateTheirFoldersAndReportFailures) {
+    NativeTest::Scratch scratch;
+    const NativeTest::LogInto log(scratch.Path());
+    MReference<IFileSystem> fs = FileSystem();
+    {
+        MReference<Core::IByteStream> out = fs->OpenStream(P(scratch / "x/y/z:1 ü.txt"), MString("cwo"));
+        out->Write("hello", 5);
+    }
+    EXPECT_EQ(NativeTest::ReadText(scratch / "x/y/z:1 ü.txt"), "hello");
+
+    fs->Open(P(scratch / "x/y"), MString(""));
+    EXPECT_EQ(ReadStream(*fs->OpenStream(P("z:1 ü.txt"), MString("r"))), "hello");
+
+    const std::string missing = scratch / "none.txt";
+    const std::string failure = NativeTest::FailureOf([&] { fs->OpenStream(P(missing), MString("r")); });
+    EXPECT_THAT(failure, HasSubstr("17696702,19823741,Unable to open file (r): '" + missing + "', No such file"));
+    NativeTest::WriteFile(scratch / "plain", "");
+    EXPECT_THAT(NativeTest::FailureOf([&] { fs->OpenStream(P(scratch / "plain/sub/f"), MString("cwo")); }),
+                HasSubstr("17696702,70034384,Create Dir failed: " + scratch / "plain/sub" + ", Not a directory"));
+}
+
+TEST(LocalFileSystem, DeleteRemovesFilesAndEmptyFoldersAndSaysWhenItCannot) {
+    NativeTest::Scratch scratch;
+    const NativeTest::LogInto log(scratch.Path());
+    MReference<IFileSystem> fs = FileSystem();
+    NativeTest::WriteFile(scratch / "f", "x");
+    NativeTest::WriteFile(scratch / "locked", "x");
+    ::chmod((scratch / "locked").c_str(), 0444);
+    ASSERT_EQ(::mkdir((scratch / "full").c_str(), 0755), 0);
+    NativeTest::WriteFile(scratch / "full/g", "x");
+
+    EXPECT_EQ(fs->Delete(P(scratch / "f")), 0);
+    EXPECT_FALSE(fs->Exists(P(scratch / "f")));
+    EXPECT_THAT(NativeTest::FailureOf([&] { fs->Delete(P(scratch / "f")); }),
+                HasSubstr("77193632,37853356,File does not exist: " + scratch / "f"));
+    EXPECT_THAT(NativeTest::FailureOf([&] { fs->Delete(P(scratch / "locked")); }),
+                HasSubstr("77193632,85316094,Delete failed: " + scratch / "locked" + ", Permission denied"));
+    EXPECT_TRUE(fs->Exists(P(scratch / "locked")));
+    EXPECT_THAT(NativeTest::FailureOf([&] { fs->Delete(P(scratch / "full")); }),
+                HasSubstr("85316094,Delete failed: " + scratch / "full" + ", Directory not empty"));
+    fs->Open(P(scratch / "full"), MString(""));
+    EXPECT_EQ(fs->Delete(P("g")), 0);  // a bare name in the opened folder
+    EXPECT_EQ(fs->Delete(P(scratch / "full")), 0);
+}
+
+TEST(LocalFileSystem, FoldersBeyondPathMaxAreListedWrittenAndDeleted) {
+    NativeTest::Scratch scratch;
+    const std::string deep = NativeTest::DeepPath(scratch.Path());
+    ASSERT_GT(deep.size(), static_cast<size_t>(PATH_MAX));
+    MReference<IFileSystem> fs = FileSystem();
+    fs->OpenStream(P(deep + "/leaf.txt"), MString("cwo"))->Write("deep", 4);
+    EXPECT_EQ(Listing(*fs, deep, ""), std::set<std::string>{"leaf.txt"});
+    EXPECT_EQ(ReadStream(*fs->OpenStream(P(deep + "/leaf.txt"), MString("r"))), "deep");
+    EXPECT_EQ(fs->Delete(P(deep + "/leaf.txt")), 0);
+    for (std::string level = deep; level.size() > scratch.Path().size(); level.resize(level.rfind('/')))
+        ASSERT_EQ(fs->Delete(P(level)), 0);
+    EXPECT_TRUE(Listing(*fs, scratch.Path(), "").empty());
+}
+
+TEST(LocalFileSystem, ArchiveFilesSplitAtTheTestPartSizeAndReadBackAcrossParts) {
+    NativeTest::Scratch scratch;
+    const CoreTest::ScopedEnvironment partSize("CAIRNSTOW_TEST_PART_SIZE", "10");
+    MReference<IFileSystem> fs = FileSystem();
+    const std::string path = scratch / "t/Daily.cwa";
+    {
+        MReference<Core::IFile> out = fs->OpenStream(P(path), MString("cwo"));
+        out->Write("0123456", 7);
+        out->Write("789abc", 6);  // would cross 10: a new part
+        out->Write("defghijk", 8);
+        EXPECT_EQ(out->GetSize(), 21);
+    }
+    EXPECT_EQ(NativeTest::ReadText(path), "0123456");
+    EXPECT_EQ(NativeTest::ReadText(path + ".002"), "789abc");
+    EXPECT_EQ(NativeTest::ReadText(path + ".003"), "defghijk");
+    {
+        MReference<Core::IFile> in = fs->OpenStream(P(path), MString("r"));
+        EXPECT_EQ(in->GetSize(), 21);
+        EXPECT_EQ(ReadStream(*in), "0123456789abcdefghijk");
+        EXPECT_EQ(in->Seek(-15, 'e'), 6);
+        char buffer[9];
+        ASSERT_EQ(in->Read(buffer, 9), 9);
+        EXPECT_EQ(std::string(buffer, 9), "6789abcde");
+    }
+    fs->OpenStream(P(scratch / "t/plain.bin"), MString("cwo"))->Write("0123456789abc", 13);
+    EXPECT_EQ(NativeTest::ReadText(scratch / "t/plain.bin").size(), 13u);
+}
+
+}  // namespace

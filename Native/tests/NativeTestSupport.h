@@ -1,0 +1,121 @@
+// What the tests of the local file system share: a scratch folder that can
+// hold trees deeper than PATH_MAX, and small file helpers.
+#pragma once
+
+#include "TempFolder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <dirent.h>
+
+#include <string>
+
+namespace NativeTest {
+
+// Removes the entry name below the folder of folderDescriptor with all it
+// holds, at any depth (every step is relative to an open folder).
+inline void RemoveEntry(int folderDescriptor, const char* name) {
+    if (::unlinkat(folderDescriptor, name, 0) == 0) return;
+    ::fchmodat(folderDescriptor, name, 0700, 0);  // a folder that its test closed
+    const int descriptor = ::openat(folderDescriptor, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return;
+    if (DIR* folder = ::fdopendir(descriptor)) {
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string child = entry->d_name;
+            if (child != "." && child != "..") RemoveEntry(descriptor, child.c_str());
+        }
+        ::closedir(folder);
+    } else {
+        ::close(descriptor);
+    }
+    ::unlinkat(folderDescriptor, name, AT_REMOVEDIR);
+}
+
+// A TempFolder whose contents are removed at any depth.
+class Scratch : public CoreTest::TempFolder {
+public:
+    ~Scratch() {
+        const int root = ::open(Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0) return;
+        if (DIR* folder = ::fdopendir(root)) {
+            while (const dirent* entry = ::readdir(folder)) {
+                const std::string child = entry->d_name;
+                if (child != "." && child != "..") RemoveEntry(root, child.c_str());
+            }
+            ::closedir(folder);
+        }
+    }
+};
+
+// A path below base longer than PATH_MAX: levels components of 200 letters.
+inline std::string DeepPath(const std::string& base, int levels = 24) {
+    std::string path = base;
+    for (int level = 0; level < levels; ++level) path += "/" + std::string(199, static_cast<char>('a' + level % 26)) + "d";
+    return path;
+}
+
+// Writes text into a new file at a path of ordinary length.
+inline void WriteFile(const std::string& path, const std::string& text) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0) return;
+    [[maybe_unused]] const ssize_t written = ::write(descriptor, text.data(), text.size());
+    ::close(descriptor);
+}
+
+}  // namespace NativeTest
+
+#include "Object/Exception.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/capability.h>
+
+namespace NativeTest {
+
+// The whole content of a file at a path of ordinary length; empty when missing.
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Sends errors.log into folder for its lifetime; standard error afterwards.
+class LogInto {
+public:
+    explicit LogInto(const std::string& folder) : path_(folder + "/errors.log") { Core::SetLogDir(folder.c_str()); }
+    ~LogInto() { Core::SetLogDir(""); }
+    std::string Text() const { return ReadText(path_); }
+
+private:
+    std::string path_;
+};
+
+// Takes the capabilities that override file permissions from the calling
+// thread: from its effective set only (the backup helper can raise them
+// again), or from its permitted set too (nothing can). True when done.
+inline bool DropFileCapabilities(bool alsoPermitted) {
+    cap_t state = ::cap_get_proc();
+    if (state == nullptr) return false;
+    const cap_value_t values[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+    bool done = ::cap_set_flag(state, CAP_EFFECTIVE, 3, values, CAP_CLEAR) == 0;
+    if (alsoPermitted) done = done && ::cap_set_flag(state, CAP_PERMITTED, 3, values, CAP_CLEAR) == 0;
+    done = done && ::cap_set_proc(state) == 0;
+    ::cap_free(state);
+    return done;
+}
+
+// The failure text of body, empty when it raised nothing.
+template <class Body>
+std::string FailureOf(Body&& body) {
+    try {
+        body();
+    } catch (const Core::Exception& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+}  // namespace NativeTest
