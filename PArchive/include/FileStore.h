@@ -1,0 +1,175 @@
+// The block store: the archive stream as a store of entries.
+//
+// Each entry (a file inside the archive, and the archive's own index and
+// values files) is a name chunk, its data and reference chunks and an end
+// chunk. Chunks gather in a 4 MiB block; a full block goes through the
+// store's transform and onto the stream as header, payload and tail (layout
+// in store/StoreFormat.h). Reading runs the other way, with the password
+// check of each block and its prompts.
+//
+// Equal data chunks written under one transform and password are stored once:
+// later copies become reference chunks that point at the first copy.
+//
+//     FileStore store(stream);                  // writing
+//     store.AddFile("docs/a.txt");
+//     store.AddData(bytes, n);                  // as often as needed
+//     store.CloseFile();
+//     store.Close();
+//
+//     store.SeekTo(position, "docs/a.txt");     // reading
+//     while (int n = store.ReadData(buffer, 65536)) ...
+//
+// The store takes no lock; one thread uses it at a time. Every public
+// operation raises the error convention's text with its own function code.
+#pragma once
+
+#include "DataTransform.h"
+#include "IO/IByteStream.h"
+#include "Object/IObject.h"
+#include "Object/MReference.h"
+#include "String/MString.h"
+#include "store/Block.h"
+#include "store/Digests.h"
+#include "store/DuplicateTable.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class FileStore : public Core::IObject {
+public:
+    // Builds the store over stream: a seekable stream as it is, any other
+    // behind an MByteStreamSeekBuffer, and either behind an
+    // MWriteAllSeekStream. Blocks are written from the stream's current
+    // position on. Raises "bad trg stream" for a null stream.
+    explicit FileStore(Core::MReference<Core::IByteStream> stream);
+    ~FileStore() override;
+
+    // --- Writing ---------------------------------------------------------
+    // Opens a new entry and answers its position (just after its name
+    // chunk). Raises "More than 1 file opened" while an entry is open,
+    // "AddFile len out of range" for a path of 65,536 bytes or more, and
+    // "Archive position out of range" once positions no longer fit; a refused
+    // entry leaves the store as it was.
+    uint64_t AddFile(std::string_view path);
+    // Adds up to 65,536 bytes to the open entry as one data chunk, or as a
+    // reference to an equal chunk written before; answers the bytes taken.
+    // Raises "AddData len out of range" for fewer than 1 byte.
+    int AddData(const uint8_t* data, int64_t length);
+    // Ends the open entry with its end chunk. Raises "bad file count" when
+    // no entry is open.
+    void CloseFile();
+    // Writes the current block when it holds chunks not yet written.
+    void Flush();
+    // Ends writing: raises "close files open" while an entry is open, writes
+    // what is pending and frees the buffers. Nothing is read or written after.
+    void Close();
+
+    // --- Reading ---------------------------------------------------------
+    // Makes the chunk at position current, reading its block when needed;
+    // entryName names the entry in later messages. Raises "Read block failed
+    // in <name>" when the block cannot be read.
+    void SeekTo(uint64_t position, const Core::MString& entryName);
+    // Delivers the current chunk's bytes of the entry being read (buffer
+    // holds at least the chunk: 65,536 bytes always do) and moves on; 0 at
+    // the entry's end chunk, and again on every later call.
+    int ReadData(uint8_t* buffer, int length);
+
+    // The walk over the entry names of the whole archive: FirstEntry from
+    // the start of the stream, NextEntry from the current chunk. After a
+    // found name the chunk after it is current, so GetPosition is the
+    // entry's position and ReadEntryLength finds its own end chunk. Both are
+    // false once the stream's blocks end (a block cut short counts as the
+    // end); a damaged block raises.
+    bool FirstEntry();
+    bool NextEntry();
+    // The name of the last entry found or sought; "0" before any.
+    const Core::MString& GetEntryName() const { return entryName_; }
+    // The content length from the current entry's end chunk; none when the
+    // entry has no end chunk before the next entry or the end of the blocks.
+    std::optional<uint64_t> ReadEntryLength();
+
+    // --- State -----------------------------------------------------------
+    // (block position << 24) | offset in the current block.
+    uint64_t GetPosition() const;
+    // Bytes written so far plus the chunk bytes waiting in the current block.
+    uint64_t GetSize() const { return blockPosition_ + main_.GetUsed(); }
+    // The first block's stamp: known after the first block was written or
+    // read, else read from the stream's start; 0 when it holds no header.
+    uint32_t GetStoreId();
+
+    // Installs the transform for the following blocks. A new type or
+    // password first writes out what is pending under the old one and starts
+    // a new scope of equal-data sharing.
+    void SetTransform(std::unique_ptr<DataTransform> transform);
+    DataTransform* GetTransform() const { return transform_.get(); }
+    void SetDuplicateSharing(bool on) { sharing_ = on; }
+    // The password of the archive's own values file, which the process
+    // knows: a block under it is read with it, whatever the transform's
+    // password, and the transform keeps its own (so a scan passes the values
+    // file without asking anyone).
+    void SetOwnFilePassword(const std::string& password);
+    // Where the stream ends for reading: fewer bytes than a block needs
+    // before it (an archive's trailer) are no block but the end of them.
+    void SetReadEnd(int64_t end) { readEnd_ = end; }
+    // The caller's verdict on the entry written last: 1 asks to keep it out
+    // of the index (see MFileCWA::Close).
+    void SetRollback(int value) { rollback_ = value; }
+    int GetRollback() const { return rollback_; }
+    int OpenEntryCount() const { return openEntries_; }
+    // Distinct data chunks remembered for sharing.
+    size_t SharedChunkCount() const { return duplicates_.Size(); }
+
+private:
+    enum class BlockRead { Ok, End, Refused };
+
+    // Reads the block at the stream's position into block. The main block
+    // also becomes the block being walked; a failed read leaves it empty.
+    BlockRead ReadBlock(Block& block, bool isMain);
+    BlockRead ReadBlockAt(Block& block, int64_t start);
+    void WriteBlock();
+    // Reads the next block into the main block and makes its first chunk
+    // current; Refused raises "Read block failed in ", End answers false.
+    bool ReadNextMainBlock();
+    [[noreturn]] void RaiseReadBlockFailed() const;
+    // The next unreported chunk of type from the current one on; with
+    // stopAtName, false at a name chunk (left current).
+    bool FindChunk(uint32_t type, bool stopAtName);
+    // Reads exactly count bytes; false when the stream ends first.
+    bool ReadExactly(uint8_t* into, int64_t count);
+    // Reads and drops count bytes; false when the stream ends first.
+    bool Skip(int64_t count);
+    // The bytes a reference chunk points at.
+    std::span<const uint8_t> ResolveReference(std::span<const uint8_t> reference);
+    // The position of the next chunk of the main block; raises "Archive
+    // position out of range" when the block lies beyond what positions hold.
+    uint64_t NextChunkPosition() const;
+    void CheckOpen() const;
+
+    Core::MReference<Core::IByteStreamSeek> stream_;
+    std::unique_ptr<DataTransform> transform_;
+    Block main_;
+    // Made when the first reference chunk is read.
+    std::unique_ptr<Block> reference_;
+    std::unique_ptr<uint8_t[]> transfer_;
+    std::string ownFilePassword_;
+    uint32_t ownFileCheck_ = 0;
+    ChunkHasher hasher_;
+    DuplicateTable duplicates_;
+    Core::MString entryName_;
+    Core::MString writtenEntryName_;
+    uint64_t entryLength_ = 0;
+    uint64_t blockPosition_ = 0;
+    int64_t readStart_ = -1;
+    int64_t referencePosition_ = -1;
+    int64_t readEnd_ = -1;
+    uint32_t storeId_ = 0;
+    int openEntries_ = 0;
+    int rollback_ = 0;
+    bool sharing_ = true;
+    bool pending_ = false;
+    bool consumed_ = true;
+    bool closed_ = false;
+};

@@ -1,0 +1,52 @@
+// The archive's index in memory: a tree of entry path components with the
+// size and position of each entry.
+//
+// A node with children is a folder, one without a file; folders exist only
+// through their children. Names are compared exactly, bytes unsigned: on a
+// case-sensitive system "Report.txt" and "report.txt" are two entries.
+#pragma once
+
+#include "IO/MPathString.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct IndexNode {
+    using Children = std::map<std::string, std::unique_ptr<IndexNode>, std::less<>>;
+
+    std::string name;
+    uint64_t size = 0;      // the entry's length; 0 in a node made on the way
+    uint64_t position = 0;  // the entry's position in the store; 0 likewise
+    Children children;
+
+    bool IsFolder() const { return !children.empty(); }
+
+    // The child named name, made (with size and position 0) when missing.
+    IndexNode& Child(std::string_view childName);
+    // The child named name, null when missing.
+    const IndexNode* FindChild(std::string_view childName) const;
+
+    // Adds the entry at path below this node, making the folders on the way,
+    // and sets its size and position; empty components are skipped. Answers
+    // the entry's node (this node for a path without components).
+    IndexNode& Add(const Core::MPathString& path, uint64_t entrySize, uint64_t entryPosition);
+    // The node at path below this one; this node for a path without
+    // components; null when a component is missing.
+    const IndexNode* Find(const Core::MPathString& path) const;
+};
+
+// The components of a path: its text split at "/" (the separator of every
+// normalised path), without empty components.
+template <class Visit>
+void ForEachComponent(std::string_view path, Visit&& visit) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        if (end > start) visit(path.substr(start, end - start));
+        start = end + 1;
+    }
+}

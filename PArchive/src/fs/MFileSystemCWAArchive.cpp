@@ -1,0 +1,200 @@
+// Binding the archive file system to its stream: open with the trailer, the
+// values file and the index; close with the rescue record, both files and
+// the trailer.
+#include "IO/OpenMode.h"
+#include "Object/Exception.h"
+#include "Object/ScopeLock.h"
+#include "fs/ArchiveCodes.h"
+#include "fs/ArchiveRegistry.h"
+#include "fs/MFileCWA.h"
+#include "fs/MFileSystemCWA.h"
+#include "fs/RescueRecord.h"
+#include "store/LittleEndian.h"
+
+#include <cerrno>
+
+using StoreFormat::GetLE64;
+using StoreFormat::PutLE64;
+
+namespace {
+
+// Writes every byte to stream or raises "write failed".
+void WriteAll(Core::IByteStream& stream, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const int64_t put = stream.Write(bytes.data(), int64_t(bytes.size()));
+        if (put <= 0) Core::RaiseWithSystemText(81139611, "write failed", errno);
+        bytes.remove_prefix(size_t(put));
+    }
+}
+
+// Sets the object's password to another for a while and back again on
+// every way out.
+class PasswordSwap {
+public:
+    PasswordSwap(Core::MString& password, const Core::MString& other) : password_(password), kept_(password) {
+        password_ = other;
+    }
+    ~PasswordSwap() { password_ = kept_; }
+    const Core::MString& Kept() const { return kept_; }
+
+private:
+    Core::MString& password_;
+    Core::MString kept_;
+};
+
+}  // namespace
+
+Core::MString MFileSystemCWA::ValuesPassword() const {
+    const Core::MString setting = ArchiveRegistry::GetString(ArchiveNames::kValuesPasswordSetting);
+    return setting.Length() > 0 ? setting : Core::MString(ArchiveNames::kDefaultValuesPassword);
+}
+
+void MFileSystemCWA::OpenArchive(Core::MReference<Core::IByteStream> stream, const Core::MString& mode) {
+    Core::Guarded(46491727, [&] {
+        Core::ScopeLock lock(ArchiveLock(), 46491727);
+        const Core::OpenMode parsed(mode);
+        // Reading and writing at once would write new blocks over the old.
+        if (parsed.read && (parsed.write || parsed.CreatesMissing() || parsed.append))
+            Core::RaiseWithSystemText(ArchiveCodes::kBadArchiveMode, "Archive mode must either read or write", errno);
+        if (!closed_) CloseArchive();
+        mode_ = mode;
+        reading_ = parsed.read;
+        stream_ = stream;
+        closed_ = false;
+        store_ = Core::MReference<FileStore>(new FileStore(stream));
+        store_->SetOwnFilePassword(std::string(ValuesPassword().view()));
+        // Each archive starts from its own index; a written one builds it as
+        // its entries close.
+        root_ = std::make_shared<IndexNode>();
+        root_->name = "root";
+        indexLoaded_ = !reading_;
+        walkRoot_.reset();
+        walkNode_ = nullptr;
+        scanStarted_ = false;
+        cacheKey_ = IndexCacheKey{};
+        SetTransform(0);
+        if (reading_) LoadOwnFiles();
+    });
+}
+
+void MFileSystemCWA::OpenArchive(const Core::MPathString& /*path*/, const Core::MString& /*mode*/) {
+    Core::Guarded(67997456, [&] { Core::RaiseWithSystemText(Core::kNotImplementedCode, "Not implemented", errno); });
+}
+
+Core::MReference<Core::IByteStream> MFileSystemCWA::OpenOwnFile(const char* name, uint64_t position) {
+    const Core::MPathString path(name);
+    Store().SeekTo(position, path);
+    return Core::MReference<Core::IByteStream>(new MFileCWA(path, Core::MString("r"), store_, this, {}, position));
+}
+
+void MFileSystemCWA::LoadOwnFiles() {
+    Core::Guarded(51540061, [&] {
+        FileStore& store = Store();
+        Core::MReference<Core::IByteStreamSeek> seekable(stream_);
+        cacheKey_.storeId = store.GetStoreId();
+        cacheKey_.streamName = std::string(stream_->GetName().view());
+        const int64_t size = seekable->Seek(0, 'e');
+        cacheKey_.streamSize = size;
+        store.SetReadEnd(size);
+
+        uint8_t trailer[kTrailerSize] = {};
+        if (size >= kTrailerSize) {
+            seekable->Seek(-kTrailerSize, 'e');
+            int64_t got = 0;
+            while (got < kTrailerSize) {
+                const int64_t n = seekable->Read(reinterpret_cast<char*>(trailer) + got, kTrailerSize - got);
+                if (n <= 0) break;
+                got += n;
+            }
+            if (got < kTrailerSize) std::fill(std::begin(trailer), std::end(trailer), uint8_t(0));
+        }
+        seekable->Seek(0, 'b');
+        const uint64_t valuesPosition = GetLE64(trailer);
+        const uint64_t indexPosition = GetLE64(trailer + 16);
+
+        // The values file first, so that the rescue record is known when the
+        // index blocks ask for the archive's password.
+        if (GetLE64(trailer + 8) == kTrailerMagic + 1 && valuesPosition != 0) {
+            {
+                PasswordSwap swap(password_, ValuesPassword());
+                SetTransform(1);
+                Core::MReference<Core::IByteStream> values = OpenOwnFile(kValuesEntry, valuesPosition);
+                ReadValuesFile(*values, values_);
+            }
+            SetCurrentRescueRecord(values_[Core::MString("safe_p")]);
+            SetTransform(0);
+        }
+        if (GetLE64(trailer + 24) == kTrailerMagic && indexPosition != 0) {
+            Core::MReference<Core::IByteStream> index = OpenOwnFile(kIndexEntry, indexPosition);
+            ReadIndexFile(*index, *root_);
+            CacheIndex(cacheKey_, root_);
+            indexLoaded_ = true;
+        }
+    });
+}
+
+uint64_t MFileSystemCWA::EntryPosition(const char* name) {
+    const IndexNode* node = root_->Find(Core::MPathString(name));
+    return node != nullptr ? node->position : 0;
+}
+
+void MFileSystemCWA::WriteOwnFile(const char* name, std::string_view bytes) {
+    Core::Guarded(51540061, [&] {
+        Store().SetRollback(0);
+        Core::MReference<Core::IByteStream> entry(
+            new MFileCWA(Core::MPathString(name), Core::MString("cwo"), store_, this, {}));
+        WriteAll(*entry, bytes);
+        entry->Close();
+    });
+}
+
+void MFileSystemCWA::WriteIndexEntry() {
+    Core::Guarded(51540061, [&] {
+        CheckTransformReady();
+        Store().SetRollback(0);
+        Core::MReference<Core::IByteStream> entry(
+            new MFileCWA(Core::MPathString(kIndexEntry), Core::MString("cwo"), store_, this, {}));
+        WriteIndexFile(*root_, [&](std::string_view piece) { WriteAll(*entry, piece); });
+        entry->Close();
+    });
+}
+
+void MFileSystemCWA::CloseArchive() {
+    Core::Guarded(56270175, [&] {
+        if (closed_) return;
+        closed_ = true;
+        Core::ScopeLock lock(ArchiveLock(), 56270175);
+        FileStore& store = Store();
+        if (!reading_) {
+            const Core::MString rescue = ArchiveRegistry::GetString(ArchiveNames::kRescuePasswordSetting);
+            if (rescue.Length() > 0) values_[Core::MString("safe_p")] = MakeRescueRecord(password_, rescue);
+            store.Flush();
+            WriteIndexEntry();
+            const uint64_t indexPosition = EntryPosition(kIndexEntry);
+            store.Flush();
+            {
+                // Every block of the values file carries the values password.
+                PasswordSwap swap(password_, ValuesPassword());
+                SetTransform(1);
+                WriteOwnFile(kValuesEntry, ValuesFileBytes(values_));
+                store.Flush();
+            }
+            SetTransform(0);
+            const uint64_t valuesPosition = EntryPosition(kValuesEntry);
+            store.Close();
+            if (indexPosition == 0 || valuesPosition == 0)
+                Core::RaiseWithSystemText(ArchiveCodes::kUnableToWriteIndex, "Unable to write archive index", errno);
+            uint8_t trailer[kTrailerSize];
+            PutLE64(trailer, valuesPosition);
+            PutLE64(trailer + 8, kTrailerMagic + 1);
+            PutLE64(trailer + 16, indexPosition);
+            PutLE64(trailer + 24, kTrailerMagic);
+            WriteAll(*stream_, std::string_view(reinterpret_cast<const char*>(trailer), sizeof trailer));
+        } else {
+            store.Close();
+        }
+        stream_->Close();
+    });
+}
+
+int64_t MFileSystemCWA::ArchiveSize() { return int64_t(Store().GetSize()); }

@@ -1,0 +1,451 @@
+#include "FileStore.h"
+
+#include "Object/Exception.h"
+#include "Platform/System.h"
+#include "store/BlockPassword.h"
+#include "store/LittleEndian.h"
+#include "store/StreamAdapters.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+#include <string>
+
+using namespace StoreFormat;
+
+namespace {
+
+// The stamp's random part; each thread draws from its own generator.
+uint32_t RandomBelowMillion() {
+    thread_local std::mt19937 generator{std::random_device{}()};
+    return std::uniform_int_distribution<uint32_t>(0, 999999)(generator);
+}
+
+// Header words, as byte offsets in the 32-byte record.
+constexpr int kHeaderTransform = 16;
+constexpr int kHeaderCheck = 20;
+constexpr int kHeaderStamp = 24;
+constexpr int kHeaderPayload = 28;
+constexpr int kTailPayload = 16;
+
+}  // namespace
+
+FileStore::FileStore(Core::MReference<Core::IByteStream> stream) {
+    Core::Guarded(80062103, [&] {
+        if (!stream.IsValid()) Core::RaiseWithSystemText(58274313, "bad trg stream", errno);
+        Core::MReference<Core::IByteStreamSeek> seekable;
+        if (dynamic_cast<Core::IByteStreamSeek*>(stream.GetObject()) != nullptr)
+            seekable = Core::MReference<Core::IByteStreamSeek>(stream);
+        else
+            seekable = Core::MReference<Core::IByteStreamSeek>(new MByteStreamSeekBuffer(stream));
+        stream_ = Core::MReference<Core::IByteStreamSeek>(new MWriteAllSeekStream(seekable));
+        transfer_.reset(new uint8_t[kBlockSize]);
+        entryName_ = Core::MString("0");
+        blockPosition_ = uint64_t(std::max<int64_t>(0, stream_->GetPosition()));
+    });
+}
+
+FileStore::~FileStore() = default;
+
+void FileStore::CheckOpen() const {
+    if (closed_) Core::RaiseWithSystemText(92251273, "Store closed", errno);
+}
+
+uint64_t FileStore::NextChunkPosition() const {
+    if (blockPosition_ >= kBlockOffsetLimit) Core::Raise(69805799, "Archive position out of range");
+    return MakePosition(blockPosition_, main_.GetUsed());
+}
+
+uint64_t FileStore::GetPosition() const { return MakePosition(blockPosition_, main_.GetOffset()); }
+
+// --- Writing -----------------------------------------------------------
+
+uint64_t FileStore::AddFile(std::string_view path) {
+    return Core::Guarded(10865275, [&] {
+        CheckOpen();
+        // Every check comes before anything changes, so a refused entry
+        // leaves the store ready for the next one.
+        if (openEntries_ > 0) Core::RaiseWithSystemText(56263914, "More than 1 file opened", errno);
+        if (entryLength_ != 0)
+            Core::RaiseWithSystemText(59288168, "AddFile called when file is already open", errno);
+        const size_t length = path.size() + 1;
+        if (length > kMaxChunkData) Core::Raise(33707220, "AddFile len out of range");
+        if (main_.IsFull()) WriteBlock();
+        NextChunkPosition();
+        std::string name(path);
+        name.push_back('\0');
+        main_.AddChunk(kChunkName, name.data(), uint32_t(length));
+        pending_ = true;
+        openEntries_ = 1;
+        writtenEntryName_ = Core::MString(path);
+        return MakePosition(blockPosition_, main_.GetUsed());
+    });
+}
+
+int FileStore::AddData(const uint8_t* data, int64_t length) {
+    return Core::Guarded(99198000, [&] {
+        CheckOpen();
+        if (length < 1) Core::Raise(53642280, "AddData len out of range");
+        const uint32_t n = uint32_t(std::min<int64_t>(length, kMaxChunkData));
+        if (main_.IsFull()) WriteBlock();
+        const uint64_t here = NextChunkPosition();
+        const std::span<const uint8_t> bytes(data, n);
+        uint64_t earlier = 0;
+        ChunkDigest digest{};
+        if (sharing_) {
+            digest = hasher_.Digest(bytes);
+            earlier = duplicates_.Find(digest);
+        }
+        if (earlier != 0) {
+            uint8_t reference[8];
+            PutLE64(reference, earlier);
+            main_.AddChunk(kChunkReference, reference, sizeof reference);
+        } else {
+            main_.AddChunk(kChunkData, data, n);
+            if (sharing_) duplicates_.Insert(digest, here);
+        }
+        pending_ = true;
+        entryLength_ += n;
+        return int(n);
+    });
+}
+
+void FileStore::CloseFile() {
+    Core::Guarded(45660123, [&] {
+        CheckOpen();
+        if (openEntries_ != 1) Core::RaiseWithSystemText(82363665, "bad file count", errno);
+        // The reserve that IsFull keeps always holds the end chunk.
+        uint8_t length[8];
+        PutLE64(length, entryLength_);
+        main_.AddChunk(kChunkEnd, length, sizeof length);
+        pending_ = true;
+        entryLength_ = 0;
+        openEntries_ = 0;
+    });
+}
+
+void FileStore::WriteBlock() {
+    if (!pending_) return;
+    uint8_t header[kHeaderSize] = {};
+    PutLE32(header, kHeaderSize);
+    PutLE32(header + 8, kHeaderMark1);
+    PutLE32(header + 12, kHeaderMark2);
+    PutLE32(header + kHeaderTransform, uint32_t(transform_->TypeId()));
+    PutLE32(header + kHeaderCheck, PasswordCheckValue(transform_->Password()));
+    const int payload = transform_->Encode({transfer_.get(), kBlockSize}, main_.Used());
+    const uint32_t stamp = RandomBelowMillion() + Core::Platform::TickCount() + uint32_t(payload);
+    PutLE32(header + kHeaderStamp, stamp);
+    PutLE32(header + kHeaderPayload, uint32_t(payload));
+    uint8_t tail[kTailSize] = {};
+    PutLE32(tail, kTailSize);
+    PutLE32(tail + 8, kTailMark1);
+    PutLE32(tail + 12, kTailMark2);
+    PutLE32(tail + kTailPayload, uint32_t(payload));
+
+    const auto write = [&](const uint8_t* bytes, int64_t count) {
+        if (stream_->Write(reinterpret_cast<const char*>(bytes), count) != count)
+            Core::RaiseWithSystemText(50261775, "write failed", errno);
+        blockPosition_ += uint64_t(count);
+    };
+    write(header, kHeaderSize);
+    write(transfer_.get(), payload);
+    write(tail, kTailSize);
+    if (storeId_ == 0) storeId_ = stamp;
+    pending_ = false;
+    main_.Clear();
+}
+
+void FileStore::Flush() {
+    Core::Guarded(29988148, [&] {
+        CheckOpen();
+        WriteBlock();
+    });
+}
+
+void FileStore::Close() {
+    Core::Guarded(41386804, [&] {
+        if (closed_) return;
+        if (openEntries_ > 0) Core::RaiseWithSystemText(26799769, "close files open", errno);
+        WriteBlock();
+        closed_ = true;
+        transfer_.reset();
+        main_.Release();
+        reference_.reset();
+    });
+}
+
+void FileStore::SetTransform(std::unique_ptr<DataTransform> transform) {
+    Core::Guarded(60787876, [&] {
+        const bool newScope = !transform_ || transform_->TypeId() != transform->TypeId() ||
+                              transform_->Password() != transform->Password();
+        // Pending chunks may point at data of the old scope: they are written
+        // under the transform they were added with.
+        if (newScope && pending_) WriteBlock();
+        transform_ = std::move(transform);
+        duplicates_.EnterScope(transform_->TypeId(), transform_->Password());
+    });
+}
+
+// --- Reading -----------------------------------------------------------
+
+void FileStore::SetOwnFilePassword(const std::string& password) {
+    ownFilePassword_ = password;
+    ownFileCheck_ = PasswordCheckValue(password);
+}
+
+bool FileStore::ReadExactly(uint8_t* into, int64_t count) {
+    return count == 0 || stream_->Read(reinterpret_cast<char*>(into), count) == count;
+}
+
+bool FileStore::Skip(int64_t count) {
+    uint8_t scratch[512];
+    while (count > 0) {
+        const int64_t step = std::min<int64_t>(count, sizeof scratch);
+        if (!ReadExactly(scratch, step)) return false;
+        count -= step;
+    }
+    return true;
+}
+
+FileStore::BlockRead FileStore::ReadBlock(Block& block, bool isMain) {
+    const int64_t start = stream_->GetPosition();
+    if (!isMain) return ReadBlockAt(block, start);
+    // Until the read succeeds the main block holds no block at all, so that
+    // nothing of the block held before is taken for this one.
+    readStart_ = -1;
+    blockPosition_ = uint64_t(std::max<int64_t>(0, start));
+    BlockRead result = BlockRead::End;
+    try {
+        result = ReadBlockAt(block, start);
+    } catch (...) {
+        block.Clear();
+        throw;
+    }
+    if (result == BlockRead::Ok)
+        readStart_ = start;
+    else
+        block.Clear();
+    return result;
+}
+
+FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
+    const auto badHeader = [&] {
+        Core::RaiseWithSystemText(77383062, std::string("Bad block header at: ") + std::to_string(start), errno);
+    };
+
+    // The bytes after the last block, too few for one, are the trailer.
+    if (readEnd_ >= 0 && start + int64_t(kHeaderSize + kTailSize) > readEnd_) return BlockRead::End;
+    // Header: its length word, then at most the rest of the 32-byte record;
+    // longer headers are read past.
+    uint8_t header[kHeaderSize] = {};
+    if (!ReadExactly(header, 4)) return BlockRead::End;
+    const uint32_t headerLength = GetLE32(header);
+    if (headerLength < kMinRecordLength || headerLength > kMaxRecordLength) badHeader();
+    const uint32_t kept = std::min(headerLength, kHeaderSize) - 4;
+    if (!ReadExactly(header + 4, kept) || !Skip(headerLength - 4 - kept)) return BlockRead::End;
+    if (GetLE32(header + 8) != kHeaderMark1 || GetLE32(header + 12) != kHeaderMark2) badHeader();
+    const uint32_t payload = GetLE32(header + kHeaderPayload);
+    if (payload > kBlockSize) badHeader();
+
+    const uint32_t transformType = GetLE32(header + kHeaderTransform);
+    if (!transform_ || uint32_t(transform_->TypeId()) != (transformType == 0 ? 0u : 1u)) {
+        if (transformType == 0)
+            transform_ = std::make_unique<DT_Identity>();
+        else
+            transform_ = std::make_unique<DT_ECL>(5, std::string());
+    }
+    const uint32_t check = GetLE32(header + kHeaderCheck);
+    // A block of the archive's own values file is read under the values
+    // password, which leaves the archive's password in the transform.
+    const bool ownFile = check != 0 && check == ownFileCheck_ && check != PasswordCheckValue(transform_->Password());
+    if (check != 0 && !ownFile) {
+        const std::optional<std::string> password = FindBlockPassword(check, transform_->Password());
+        if (!password) {
+            stream_->Close();
+            return BlockRead::Refused;
+        }
+        transform_->SetPassword(*password);
+    }
+    if (storeId_ == 0) storeId_ = GetLE32(header + kHeaderStamp);
+
+    // Payload and tail; a stream that ends inside them was cut short.
+    if (!ReadExactly(transfer_.get(), payload)) return BlockRead::End;
+    uint8_t tail[kTailSize] = {};
+    if (!ReadExactly(tail, 4)) return BlockRead::End;
+    const uint32_t tailLength = GetLE32(tail);
+    if (tailLength < kMinRecordLength || tailLength > kMaxRecordLength)
+        Core::RaiseWithSystemText(21911602, "Bad block tail", errno);
+    const uint32_t tailKept = std::min(tailLength, kTailSize) - 4;
+    if (!ReadExactly(tail + 4, tailKept) || !Skip(tailLength - 4 - tailKept)) return BlockRead::End;
+    if (GetLE32(tail + kTailPayload) != payload)
+        Core::RaiseWithSystemText(59560414, "Block header - tail mismatch", errno);
+
+    const std::string archivePassword = ownFile ? transform_->Password() : std::string();
+    if (ownFile) transform_->SetPassword(ownFilePassword_);
+    try {
+        const int decoded = transform_->Decode(block.DecodeTarget(), {transfer_.get(), payload});
+        if (ownFile) transform_->SetPassword(archivePassword);
+        block.Decoded(uint32_t(decoded));
+        return decoded > 0 ? BlockRead::Ok : BlockRead::End;
+    } catch (...) {
+        if (ownFile) transform_->SetPassword(archivePassword);
+        // The decoder may have left anything in the buffer.
+        block.Decoded(uint32_t(kBlockSize));
+        block.Clear();
+        throw;
+    }
+}
+
+void FileStore::RaiseReadBlockFailed() const {
+    Core::RaiseWithSystemText(83948794, std::string("Read block failed in ") + entryName_.c_str(), errno);
+}
+
+bool FileStore::ReadNextMainBlock() {
+    switch (ReadBlock(main_, true)) {
+        case BlockRead::Ok: main_.First(); return true;
+        case BlockRead::End: return false;
+        case BlockRead::Refused: break;
+    }
+    RaiseReadBlockFailed();
+}
+
+void FileStore::SeekTo(uint64_t position, const Core::MString& entryName) {
+    Core::Guarded(11553940, [&] {
+        CheckOpen();
+        entryName_ = entryName;
+        consumed_ = false;
+        const uint64_t block = BlockOf(position);
+        if (int64_t(block) != readStart_) {
+            stream_->Seek(int64_t(block), 'b');
+            if (ReadBlock(main_, true) != BlockRead::Ok) RaiseReadBlockFailed();
+        }
+        main_.SetPosition(OffsetOf(position));
+    });
+}
+
+std::span<const uint8_t> FileStore::ResolveReference(std::span<const uint8_t> reference) {
+    if (reference.size() != 8) Core::RaiseWithSystemText(12675627, "PTR invalid data", errno);
+    const uint64_t target = GetLE64(reference.data());
+    const int64_t block = int64_t(BlockOf(target));
+    const Block* holder = &main_;
+    if (block != readStart_) {
+        if (block != referencePosition_) {
+            referencePosition_ = -1;
+            const int64_t resume = stream_->GetPosition();
+            stream_->Seek(block, 'b');
+            if (!reference_) reference_ = std::make_unique<Block>();
+            if (ReadBlock(*reference_, false) != BlockRead::Ok) RaiseReadBlockFailed();
+            stream_->Seek(resume, 'b');
+            referencePosition_ = block;
+        }
+        holder = reference_.get();
+    }
+    const uint32_t at = OffsetOf(target);
+    if (at + uint64_t(kMaxChunkData) > kBlockSize || holder->GetChunkType(at) != kChunkData)
+        Core::RaiseWithSystemText(12675627, "PTR invalid data", errno);
+    return holder->GetChunkData(at);
+}
+
+int FileStore::ReadData(uint8_t* buffer, int length) {
+    return Core::Guarded(93836454, [&] {
+        CheckOpen();
+        for (;;) {
+            while (!main_.HasChunk() || !IsChunkType(main_.GetChunkType())) {
+                if (!ReadNextMainBlock()) RaiseReadBlockFailed();
+            }
+            std::span<const uint8_t> bytes;
+            switch (main_.GetChunkType()) {
+                case kChunkName: {
+                    const std::span<const uint8_t> name = main_.GetChunkData();
+                    const auto text = std::string_view(reinterpret_cast<const char*>(name.data()), name.size());
+                    Core::RaiseWithSystemText(38094477, std::string("Cannot read name data of file: ") +
+                                                            std::string(text.substr(0, text.find('\0'))),
+                                              errno);
+                }
+                case kChunkEnd: return 0;
+                case kChunkReference: bytes = ResolveReference(main_.GetChunkData()); break;
+                case kChunkData: bytes = main_.GetChunkData(); break;
+                default:
+                    // A chunk type this writer never uses: passed over.
+                    main_.Next();
+                    continue;
+            }
+            if (int64_t(bytes.size()) > length) Core::RaiseWithSystemText(73693883, "bad read size", errno);
+            std::copy(bytes.begin(), bytes.end(), buffer);
+            main_.Next();
+            consumed_ = false;
+            return int(bytes.size());
+        }
+    });
+}
+
+bool FileStore::FindChunk(uint32_t type, bool stopAtName) {
+    for (;;) {
+        if (main_.HasChunk()) {
+            const uint32_t current = main_.GetChunkType();
+            if (IsChunkType(current)) {
+                if (current == type && !consumed_) return true;
+                if (stopAtName && current == kChunkName) return false;
+                main_.Next();
+                consumed_ = false;
+                continue;
+            }
+        }
+        if (!ReadNextMainBlock()) return false;
+        consumed_ = false;
+    }
+}
+
+bool FileStore::FirstEntry() {
+    return Core::Guarded(27509925, [&] {
+        CheckOpen();
+        consumed_ = false;
+        stream_->Seek(0, 'b');
+        if (!ReadNextMainBlock()) return false;
+        return NextEntry();
+    });
+}
+
+bool FileStore::NextEntry() {
+    return Core::Guarded(32972315, [&] {
+        CheckOpen();
+        if (!FindChunk(kChunkName, false)) return false;
+        const std::span<const uint8_t> name = main_.GetChunkData();
+        const auto text = std::string_view(reinterpret_cast<const char*>(name.data()), name.size());
+        entryName_ = Core::MString(text.substr(0, text.find('\0')));
+        // The chunk after the name is current and not yet reported, so that
+        // an end chunk right after the name belongs to this entry.
+        main_.Next();
+        consumed_ = false;
+        return true;
+    });
+}
+
+std::optional<uint64_t> FileStore::ReadEntryLength() {
+    return Core::Guarded(31101932, [&]() -> std::optional<uint64_t> {
+        CheckOpen();
+        if (!FindChunk(kChunkEnd, true)) return std::nullopt;
+        const std::span<const uint8_t> length = main_.GetChunkData();
+        consumed_ = true;
+        if (length.size() != 8) return std::nullopt;
+        return GetLE64(length.data());
+    });
+}
+
+uint32_t FileStore::GetStoreId() {
+    return Core::Guarded(13475281, [&] {
+        if (storeId_ != 0 || closed_) return storeId_;
+        // The reads must not move the stream under a block being read.
+        const int64_t resume = stream_->GetPosition();
+        stream_->Seek(0, 'b');
+        uint8_t header[kHeaderSize] = {};
+        if (ReadExactly(header, 4)) {
+            const uint32_t headerLength = GetLE32(header);
+            if (headerLength >= kHeaderStamp + 4 && headerLength <= kMaxRecordLength &&
+                ReadExactly(header + 4, kHeaderStamp))
+                storeId_ = GetLE32(header + kHeaderStamp);
+        }
+        stream_->Seek(resume, 'b');
+        return storeId_;
+    });
+}

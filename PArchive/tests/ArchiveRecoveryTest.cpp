@@ -1,0 +1,187 @@
+// Archives that lost their end: the trailer, the index, or the blocks after
+// a cut. They open, their entries are found by scanning, and every entry
+// written wholly before the damage comes back byte for byte.
+#include "fs/MFileSystemCWA.h"
+
+#include "ArchiveTestSupport.h"
+#include "TestData.h"
+#include "fs/ArchiveRegistry.h"
+#include "store/LittleEndian.h"
+#include "store/StoreFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace ArchiveTest;
+using StoreFormat::GetLE32;
+using StoreFormat::GetLE64;
+
+namespace {
+
+class ArchiveRecoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ArchiveRegistry::Clear();
+        progress = Core::MReference<ProgressRecorder>(new ProgressRecorder);
+        ArchiveRegistry::Set(ArchiveNames::kProgressHandler, progress);
+    }
+    void TearDown() override { ArchiveRegistry::Clear(); }
+
+    Core::MReference<ProgressRecorder> progress;
+};
+
+// Several blocks: incompressible files, text, small files, and copies that
+// become references into earlier blocks.
+Tree RecoveryTree() {
+    Tree tree;
+    tree.emplace_back("first.bin", CodecTest::Random(1500000, 1));
+    for (int i = 0; i < 40; ++i) tree.emplace_back("small/s" + std::to_string(i), CodecTest::TextLike(size_t(i) * 311, uint32_t(i)));
+    tree.emplace_back("empty", Bytes{});
+    tree.emplace_back("second.bin", CodecTest::Random(2500000, 2));
+    tree.emplace_back("copy/first.bin", CodecTest::Random(1500000, 1));
+    tree.emplace_back("text.log", CodecTest::TextLike(3000000, 3));
+    tree.emplace_back("third.bin", CodecTest::Random(2200000, 4));
+    tree.emplace_back("last.txt", CodecTest::TextLike(1000, 5));
+    return tree;
+}
+
+// Where each block of an archive starts, and where the blocks end.
+std::vector<size_t> BlockStarts(const Bytes& bytes) {
+    std::vector<size_t> starts;
+    size_t at = 0;
+    while (at + 32 <= bytes.size() - 32) {
+        starts.push_back(at);
+        at += 32 + GetLE32(bytes.data() + at + 28) + 24;
+    }
+    starts.push_back(at);
+    return starts;
+}
+
+// For every entry the offset where the block holding its end chunk ends:
+// the entry is whole in any prefix at least that long.
+std::map<std::string, size_t> WholeFrom(const std::shared_ptr<Bytes>& bytes) {
+    std::map<std::string, size_t> ends;
+    Core::MReference<FileStore> store(new FileStore(MemoryStream(bytes)));
+    store->SetOwnFilePassword(ArchiveNames::kDefaultValuesPassword);
+    store->SetReadEnd(int64_t(bytes->size()));
+    for (bool found = store->FirstEntry(); found; found = store->NextEntry()) {
+        const std::string name(store->GetEntryName().view());
+        EXPECT_TRUE(store->ReadEntryLength().has_value());
+        const size_t block = size_t(StoreFormat::BlockOf(store->GetPosition()));
+        ends[name] = block + 32 + GetLE32(bytes->data() + block + 28) + 24;
+    }
+    return ends;
+}
+
+}  // namespace
+
+TEST_F(ArchiveRecoveryTest, ArchiveCutAnywhereGivesBackEveryEntryWrittenBeforeTheCut) {
+    const Tree tree = RecoveryTree();
+    auto whole = std::make_shared<Bytes>();
+    WriteArchive(whole, tree, {2, 0, ""});
+    const std::map<std::string, size_t> wholeFrom = WholeFrom(whole);
+    std::set<size_t> cuts = {whole->size() - 32, whole->size() - 1, whole->size() - 31};
+    for (const size_t start : BlockStarts(*whole)) {
+        for (const size_t offset : {size_t(0), size_t(10), size_t(40), size_t(700000)}) cuts.insert(start + offset);
+        if (start > 5) cuts.insert(start - 5);
+    }
+    for (const size_t cut : cuts) {
+        if (cut == 0 || cut >= whole->size()) continue;
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole->size()));
+        auto bytes = std::make_shared<Bytes>(whole->begin(), whole->begin() + ptrdiff_t(cut));
+        Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
+        const std::map<std::string, int64_t> listed = ListFiles(*archive);
+        for (const auto& [path, content] : tree) {
+            const bool expected = wholeFrom.at(path) <= cut;
+            ASSERT_EQ(listed.count(path), expected ? 1u : 0u) << path;
+            if (expected) {
+                EXPECT_EQ(ReadEntry(*archive, path), content) << path;
+            }
+        }
+    }
+}
+
+TEST_F(ArchiveRecoveryTest, LostTrailerIsScannedOnceAndCachedForTheProcess) {
+    const Tree tree = {{"docs/a.txt", CodecTest::TextLike(100000, 1)}, {"b.bin", CodecTest::Random(300000, 2)},
+                       {"empty.txt", {}}};
+    auto bytes = std::make_shared<Bytes>();
+    WriteArchive(bytes, tree, {9, 0, ""});
+    bytes->resize(bytes->size() - 32);
+
+    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
+    EXPECT_FALSE(archive->Exists("b.bin"));  // nothing known before the first walk
+    EXPECT_EQ(ListFiles(*archive), (std::map<std::string, int64_t>{{"docs/a.txt", 100000}, {"b.bin", 300000},
+                                                                   {"empty.txt", 0}}));
+    EXPECT_EQ(progress->started, std::vector<std::string>{"Building Index"});
+    EXPECT_EQ(progress->ended, 1);
+    EXPECT_TRUE(archive->Exists("b.bin"));
+    for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content);
+
+    // A second open in the same process takes the scanned index.
+    Core::MReference<Core::IByteStream> stream = MemoryStream(bytes);
+    Core::MReference<MFileSystemCWA> again = NewArchiveFileSystem();
+    again->OpenArchive(stream, "r");
+    MemoryFile& file = dynamic_cast<MemoryFile&>(*stream.GetObject());
+    const int readsBefore = file.reads;
+    EXPECT_TRUE(again->First());
+    EXPECT_EQ(file.reads, readsBefore);
+    EXPECT_EQ(progress->started.size(), 2u);
+    EXPECT_EQ(progress->ended, 2);
+}
+
+TEST_F(ArchiveRecoveryTest, EntriesAreFoundByNameWithoutAnyIndex) {
+    const Tree tree = {{"one", Bytes(100, 1)}, {"two", Bytes(200, 2)}, {"three", Bytes(300, 3)}};
+    auto bytes = std::make_shared<Bytes>();
+    WriteArchive(bytes, tree);
+    bytes->resize(bytes->size() - 32);
+    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
+    // In the order written, again, and out of order.
+    for (const char* path : {"one", "two", "two", "three", "one", "three"})
+        EXPECT_EQ(ReadEntry(*archive, path), Bytes(size_t(path[1] == 'n' ? 100 : path[1] == 'w' ? 200 : 300),
+                                                   uint8_t(path[1] == 'n' ? 1 : path[1] == 'w' ? 2 : 3)))
+            << path;
+    EXPECT_NE(MessageOf([&] { archive->OpenStream("four", "r"); }).find("33825245,Unable to find file: four"),
+              std::string::npos);
+    EXPECT_EQ(ReadEntry(*archive, "two"), Bytes(200, 2));
+}
+
+TEST_F(ArchiveRecoveryTest, ValuesWithoutIndexMarkAreReadAndTheIndexRebuilt) {
+    Core::MReference<MFileSystemCWA> writer = NewArchiveFileSystem();
+    auto bytes = std::make_shared<Bytes>();
+    writer->OpenArchive(MemoryStream(bytes), "cwo");
+    writer->SetValue("job", "Daily");
+    Core::MReference<Core::IByteStream> entry = writer->OpenStream("a.txt", "cwo");
+    entry->Write("abc", 3);
+    entry->Close();
+    writer->CloseArchive();
+    (*bytes)[bytes->size() - 1] ^= 0xFF;  // the index mark
+    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
+    EXPECT_EQ(archive->GetValue("job"), Core::MString("Daily"));
+    EXPECT_EQ(ListFiles(*archive), (std::map<std::string, int64_t>{{"a.txt", 3}}));
+    EXPECT_EQ(progress->started.size(), 1u);
+}
+
+TEST_F(ArchiveRecoveryTest, DamagedIndexBehindAGoodTrailerFailsTheOpenClearly) {
+    auto bytes = std::make_shared<Bytes>();
+    WriteArchive(bytes, {{"a.txt", Bytes(10, 1)}});
+    const uint64_t index = GetLE64(bytes->data() + bytes->size() - 16);
+    const size_t block = size_t(StoreFormat::BlockOf(index));
+    (*bytes)[block + 8] ^= 0xFF;
+    const std::string failure = MessageOf([&] { OpenForReading(bytes); });
+    EXPECT_NE(failure.find("Bad block header at: " + std::to_string(block)), std::string::npos) << failure;
+}
+
+TEST_F(ArchiveRecoveryTest, CancelledRebuildRaisesAndTheNextWalkScansAgain) {
+    auto bytes = std::make_shared<Bytes>();
+    Tree tree;
+    for (int i = 0; i < 10; ++i) tree.emplace_back("f" + std::to_string(i), Bytes(size_t(i + 1), uint8_t(i)));
+    WriteArchive(bytes, tree);
+    bytes->resize(bytes->size() - 32);
+    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
+    progress->cancelAfter = 3;
+    EXPECT_NE(MessageOf([&] { archive->First(); }).find("Index Build Cancelled"), std::string::npos);
+    EXPECT_EQ(progress->ended, 1);
+    progress->cancelAfter = -1;
+    EXPECT_EQ(ListFiles(*archive).size(), tree.size());
+}

@@ -1,0 +1,331 @@
+// The block store on memory streams: chunks and blocks, entries written and
+// read back, equal data stored once, the entry scan, and damaged blocks.
+#include "FileStore.h"
+
+#include "ArchiveTestSupport.h"
+#include "TestData.h"
+#include "fs/ArchiveRegistry.h"
+#include "store/LittleEndian.h"
+#include "store/StoreFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace ArchiveTest;
+using namespace StoreFormat;
+
+namespace {
+
+class FileStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { ArchiveRegistry::Clear(); }
+    void TearDown() override { ArchiveRegistry::Clear(); }
+
+    Core::MReference<FileStore> NewStore(int level = 5, const std::string& password = "") {
+        Core::MReference<FileStore> store(new FileStore(MemoryStream(bytes)));
+        store->SetTransform(std::make_unique<DT_ECL>(level, password));
+        return store;
+    }
+
+    // Writes one entry per content and answers their positions.
+    std::vector<uint64_t> WriteEntries(FileStore& store, const std::vector<Bytes>& contents) {
+        std::vector<uint64_t> positions;
+        for (size_t i = 0; i < contents.size(); ++i) {
+            positions.push_back(store.AddFile("entry" + std::to_string(i)));
+            const Bytes& content = contents[i];
+            for (size_t at = 0; at < content.size();)
+                at += size_t(store.AddData(content.data() + at, int64_t(content.size() - at)));
+            store.CloseFile();
+        }
+        store.Close();
+        return positions;
+    }
+
+    Bytes ReadBack(FileStore& store, uint64_t position) {
+        store.SeekTo(position, "entry");
+        Bytes content;
+        std::vector<uint8_t> chunk(kMaxChunkData);
+        while (int n = store.ReadData(chunk.data(), int(chunk.size()))) content.insert(content.end(), chunk.begin(), chunk.begin() + n);
+        return content;
+    }
+
+    std::shared_ptr<Bytes> bytes = std::make_shared<Bytes>();
+};
+
+TEST(Block, ChunksFollowEachOtherAndTheRunEndsAtAZeroLength) {
+    Block block;
+    EXPECT_FALSE(block.First());
+    EXPECT_EQ(block.AddChunk(kChunkName, "a", 2), 0u);
+    EXPECT_EQ(block.AddChunk(kChunkData, "hello", 5), 10u);
+    EXPECT_EQ(block.GetUsed(), 23u);
+    ASSERT_TRUE(block.First());
+    EXPECT_EQ(block.GetChunkType(), kChunkName);
+    ASSERT_TRUE(block.Next());
+    EXPECT_EQ(block.GetChunkLength(), 5u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.GetChunkData().data()), 5), "hello");
+    EXPECT_FALSE(block.Next());
+    // Clearing makes every byte zero again.
+    block.Clear();
+    EXPECT_FALSE(block.First());
+}
+
+TEST(Block, FullAfterTheReserveAndRefusesChunksNearTheEnd) {
+    Block block;
+    const Bytes data(kMaxChunkData, 7);
+    while (!block.IsFull()) block.AddChunk(kChunkData, data.data(), kMaxChunkData);
+    EXPECT_GT(block.GetUsed(), kBlockSize - kFullReserve);
+    EXPECT_NE(MessageOf([&] { block.AddChunk(kChunkData, data.data(), 0); }).find("AddChunk size out of range"),
+              std::string::npos);
+    EXPECT_NE(MessageOf([&] { block.AddChunk(kChunkData, data.data(), kMaxChunkData + 1); }).find("AddChunk size out of range"),
+              std::string::npos);
+    // Fill up to where no further chunk may start.
+    while (block.GetUsed() + kMaxChunkData * 2 + 8 <= kBlockSize) block.AddChunk(kChunkData, data.data(), kMaxChunkData);
+    EXPECT_NE(MessageOf([&] { block.AddChunk(kChunkData, data.data(), kMaxChunkData); }).find("AddChunk out of range"),
+              std::string::npos);
+}
+
+TEST(Block, LengthWordsFromADamagedBlockNeverLeadPastTheBuffer) {
+    Block block;
+    const auto decodeWith = [&](uint32_t at, uint32_t length, uint32_t type) {
+        std::span<uint8_t> target = block.DecodeTarget();
+        PutLE32(target.data() + at, length);
+        PutLE32(target.data() + at + 4, type);
+        block.Decoded(uint32_t(kBlockSize));
+    };
+    decodeWith(0, kMaxChunkData + 1, kChunkData);
+    ASSERT_TRUE(block.First());
+    EXPECT_NE(MessageOf([&] { block.GetChunkData(); }).find("Bad chunk size"), std::string::npos);
+    EXPECT_NE(MessageOf([&] { block.Next(); }).find("Bad chunk size"), std::string::npos);
+    // A chunk that starts where data would pass the end.
+    block.Clear();
+    decodeWith(0, uint32_t(kBlockSize - kMaxChunkData - 8), kChunkData + 1);
+    EXPECT_NE(MessageOf([&] { block.Next(); }).find("Bad chunk size"), std::string::npos);
+    EXPECT_NE(MessageOf([&] { block.SetPosition(kBlockSize - 100); }).find("GetChunk out of range"), std::string::npos);
+    EXPECT_NE(MessageOf([&] { block.GetChunkType(-5); }).find("GetChunk out of range"), std::string::npos);
+}
+
+TEST_F(FileStoreTest, FirstEntryPositionAndLargeAdds) {
+    Core::MReference<FileStore> store = NewStore();
+    EXPECT_EQ(store->AddFile("a"), 10u);
+    const Bytes data(100000, 1);
+    EXPECT_EQ(store->AddData(data.data(), int64_t(data.size())), 65536);
+    EXPECT_NE(MessageOf([&] { store->AddData(data.data(), 0); }).find("AddData len out of range"), std::string::npos);
+}
+
+TEST_F(FileStoreTest, EntriesComeBackByteForByteAcrossBlocks) {
+    Core::MReference<FileStore> store = NewStore();
+    const std::vector<Bytes> contents = {CodecTest::Random(9 * 1048576 + 5, 1), {}, CodecTest::TextLike(300000, 2),
+                                         Bytes(1, 42)};
+    const std::vector<uint64_t> positions = WriteEntries(*store, contents);
+    EXPECT_GT(bytes->size(), 9u * 1048576);
+    Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
+    for (size_t i = contents.size(); i-- > 0;) EXPECT_EQ(ReadBack(*reader, positions[i]), contents[i]) << i;
+    // The end chunk answers 0 again and again.
+    std::vector<uint8_t> chunk(kMaxChunkData);
+    EXPECT_EQ(reader->ReadData(chunk.data(), int(chunk.size())), 0);
+    EXPECT_EQ(reader->ReadData(chunk.data(), int(chunk.size())), 0);
+}
+
+TEST_F(FileStoreTest, ReadsOfferingLessThanTheChunkAreRefused) {
+    Core::MReference<FileStore> store = NewStore();
+    const std::vector<uint64_t> positions = WriteEntries(*store, {Bytes(200, 3)});
+    Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
+    reader->SeekTo(positions[0], "entry0");
+    uint8_t small[100];
+    EXPECT_NE(MessageOf([&] { reader->ReadData(small, 100); }).find("bad read size"), std::string::npos);
+}
+
+TEST_F(FileStoreTest, EqualChunksAreStoredOnceAndSharingCanBeSwitchedOff) {
+    const Bytes same = CodecTest::Random(65536, 9);
+    const Bytes other = CodecTest::Random(5 * 1048576, 10);  // puts the second copy in a later block
+    Core::MReference<FileStore> store = NewStore(0);
+    const std::vector<uint64_t> positions = WriteEntries(*store, {same, other, same});
+    const size_t shared = bytes->size();
+    Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
+    EXPECT_EQ(ReadBack(*reader, positions[2]), same);
+    EXPECT_EQ(ReadBack(*reader, positions[0]), same);
+
+    bytes = std::make_shared<Bytes>();
+    Core::MReference<FileStore> unshared = NewStore(0);
+    unshared->SetDuplicateSharing(false);
+    WriteEntries(*unshared, {same, other, same});
+    // The second copy costs a 16-byte reference chunk in place of 65,544 bytes.
+    EXPECT_EQ(bytes->size() - shared, 65544u - 16u);
+}
+
+TEST_F(FileStoreTest, SharingNeverLinksDataWrittenUnderAnotherPassword) {
+    const Bytes same = CodecTest::Random(30000, 11);
+    Core::MReference<FileStore> store = NewStore(5, "first");
+    store->AddFile("a");
+    store->AddData(same.data(), int64_t(same.size()));
+    store->CloseFile();
+    store->SetTransform(std::make_unique<DT_ECL>(5, "second"));
+    const uint64_t second = store->AddFile("b");
+    store->AddData(same.data(), int64_t(same.size()));
+    store->CloseFile();
+    store->Close();
+    // Reading the second entry with its own password alone works: it holds
+    // the data itself, not a pointer into a block under the first password.
+    Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
+    reader->SetTransform(std::make_unique<DT_ECL>(5, "second"));
+    EXPECT_EQ(ReadBack(*reader, second), same);
+}
+
+TEST_F(FileStoreTest, ARefusedEntryDoesNotBlockTheNextOne) {
+    Core::MReference<FileStore> store = NewStore();
+    const std::string tooLong(65536, 'x');
+    EXPECT_NE(MessageOf([&] { store->AddFile(tooLong); }).find("AddFile len out of range"), std::string::npos);
+    EXPECT_EQ(store->OpenEntryCount(), 0);
+    store->AddFile("fine");
+    EXPECT_NE(MessageOf([&] { store->AddFile("second"); }).find("More than 1 file opened"), std::string::npos);
+    EXPECT_NE(MessageOf([&] { store->Close(); }).find("close files open"), std::string::npos);
+    store->CloseFile();
+    EXPECT_NE(MessageOf([&] { store->CloseFile(); }).find("bad file count"), std::string::npos);
+    store->Close();
+}
+
+// A stream that takes every write without keeping it, positioned near the
+// end of what positions can name.
+class FarStream : public Core::IByteStreamSeek {
+public:
+    int64_t Read(char*, int64_t) override { return 0; }
+    int64_t Write(const char*, int64_t count) override {
+        position_ += count;
+        return count;
+    }
+    void Close() override {}
+    int64_t Seek(int64_t offset, char) override { return position_ = offset; }
+    int64_t GetPosition() override { return position_; }
+
+private:
+    int64_t position_ = int64_t(kBlockOffsetLimit) - 5000000;
+};
+
+TEST_F(FileStoreTest, PositionsPastTheFormatsLimitRaise) {
+    Core::MReference<FileStore> store(new FileStore(Core::MReference<Core::IByteStream>(new FarStream)));
+    store->SetTransform(std::make_unique<DT_Identity>());
+    store->SetDuplicateSharing(false);
+    store->AddFile("near");
+    const Bytes data = CodecTest::Random(65536, 12);
+    std::string failure = "<no failure>";
+    for (int i = 0; i < 200 && failure == "<no failure>"; ++i)
+        failure = MessageOf([&] { store->AddData(data.data(), int64_t(data.size())); });
+    EXPECT_NE(failure.find("Archive position out of range"), std::string::npos) << failure;
+}
+
+TEST_F(FileStoreTest, ScanFindsEveryEntryWithItsOwnLength) {
+    Core::MReference<FileStore> store = NewStore();
+    // Empty entries directly followed by others: each keeps its own length.
+    const std::vector<Bytes> contents = {{}, Bytes(10, 1), {}, {}, CodecTest::Random(5 * 1048576, 13), Bytes(3, 2)};
+    const std::vector<uint64_t> positions = WriteEntries(*store, contents);
+    Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
+    size_t i = 0;
+    for (bool found = reader->FirstEntry(); found; found = reader->NextEntry(), ++i) {
+        ASSERT_LT(i, contents.size());
+        EXPECT_EQ(std::string(reader->GetEntryName().view()), "entry" + std::to_string(i));
+        EXPECT_EQ(reader->GetPosition(), positions[i]);
+        EXPECT_EQ(reader->ReadEntryLength(), contents[i].size());
+    }
+    EXPECT_EQ(i, contents.size());
+    EXPECT_NE(reader->GetStoreId(), 0u);
+}
+
+TEST_F(FileStoreTest, EmptyStreamHasNoEntries) {
+    Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
+    EXPECT_FALSE(reader->FirstEntry());
+    EXPECT_EQ(reader->GetStoreId(), 0u);
+}
+
+TEST_F(FileStoreTest, ASeekWhoseBlockCannotBeReadRaisesAndHandsOutNothing) {
+    Core::MReference<FileStore> store = NewStore();
+    const std::vector<uint64_t> positions = WriteEntries(*store, {Bytes(1000, 5), Bytes(1000, 6)});
+    Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
+    EXPECT_EQ(ReadBack(*reader, positions[0]), Bytes(1000, 5));
+    // A position in a block past the end of the stream.
+    const uint64_t beyond = MakePosition(bytes->size() + 100, 10);
+    EXPECT_NE(MessageOf([&] { reader->SeekTo(beyond, "lost.txt"); }).find("Read block failed in lost.txt"),
+              std::string::npos);
+    std::vector<uint8_t> chunk(kMaxChunkData);
+    EXPECT_NE(MessageOf([&] { reader->ReadData(chunk.data(), int(chunk.size())); }).find("Read block failed in"),
+              std::string::npos);
+}
+
+// Damaged headers and tails, each at the archive's first block.
+struct Damage {
+    const char* what;
+    int offset;       // byte offset of the word changed
+    uint32_t value;   // its new value
+    const char* message;
+};
+
+class DamagedBlock : public FileStoreTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedBlock, IsReportedClearly) {
+    Core::MReference<FileStore> store = NewStore();
+    WriteEntries(*store, {CodecTest::TextLike(5000, 1)});
+    const Damage& damage = GetParam();
+    const uint32_t payload = GetLE32(bytes->data() + 28);
+    const int at = damage.offset >= 0 ? damage.offset : int(kHeaderSize + payload) - damage.offset - 1;
+    PutLE32(bytes->data() + at, damage.value);
+    Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
+    EXPECT_NE(MessageOf([&] { reader->FirstEntry(); }).find(damage.message), std::string::npos) << damage.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, DamagedBlock,
+    ::testing::Values(Damage{"header length 4", 0, 4, "Bad block header at: 0"},
+                      Damage{"header length 4096", 0, 4096, "Bad block header at: 0"},
+                      Damage{"first mark", 8, 1, "Bad block header at: 0"},
+                      Damage{"payload above 4 MiB", 28, 4194305, "Bad block header at: 0"},
+                      Damage{"tail length 3", -1, 3, "Bad block tail"},
+                      Damage{"tail payload", -17, 1, "Block header - tail mismatch"},
+                      Damage{"compressed bytes", 100, 0x12345678, "Unable to unpack data"}));
+
+TEST_F(FileStoreTest, LongerHeadersAndTailsAreReadPast) {
+    Core::MReference<FileStore> store = NewStore();
+    const std::vector<uint64_t> positions = WriteEntries(*store, {Bytes(100, 9)});
+    // Rebuild the block with a 100-byte header and a 50-byte tail.
+    const uint32_t payload = GetLE32(bytes->data() + 28);
+    Bytes longer(bytes->begin(), bytes->begin() + kHeaderSize);
+    PutLE32(longer.data(), 100);
+    longer.resize(100, 0xAB);
+    longer.insert(longer.end(), bytes->begin() + kHeaderSize, bytes->begin() + kHeaderSize + payload);
+    Bytes tail(bytes->begin() + kHeaderSize + payload, bytes->begin() + kHeaderSize + payload + kTailSize);
+    PutLE32(tail.data(), 50);
+    tail.resize(50, 0xCD);
+    longer.insert(longer.end(), tail.begin(), tail.end());
+    *bytes = longer;
+    Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
+    ASSERT_TRUE(reader->FirstEntry());
+    EXPECT_EQ(reader->ReadEntryLength(), 100u);
+    EXPECT_EQ(ReadBack(*reader, positions[0]), Bytes(100, 9));
+}
+
+TEST_F(FileStoreTest, ABlockCutShortEndsTheScan) {
+    Core::MReference<FileStore> store = NewStore();
+    WriteEntries(*store, {CodecTest::Random(5 * 1048576, 14), Bytes(10, 1)});
+    bytes->resize(bytes->size() - 100);
+    Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
+    int found = 0;
+    for (bool more = reader->FirstEntry(); more; more = reader->NextEntry()) ++found;
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(FileStoreTest, EncryptedBlockWithoutPasswordOrPromptGivesUp) {
+    Core::MReference<FileStore> store = NewStore(5, "secret");
+    const std::vector<uint64_t> positions = WriteEntries(*store, {Bytes(100, 1)});
+    auto stream = std::make_shared<Bytes>(*bytes);
+    Core::MReference<Core::IByteStream> memory = MemoryStream(stream);
+    Core::MReference<FileStore> reader(new FileStore(memory));
+    EXPECT_NE(MessageOf([&] { reader->SeekTo(positions[0], "entry0"); }).find("Read block failed in entry0"),
+              std::string::npos);
+    EXPECT_TRUE(dynamic_cast<MemoryFile&>(*memory).closed);
+    // A wrong password and nobody to ask: the block's decoding refuses it.
+    Core::MReference<FileStore> wrong(new FileStore(MemoryStream(bytes)));
+    wrong->SetTransform(std::make_unique<DT_ECL>(5, "wrong"));
+    EXPECT_NE(MessageOf([&] { wrong->SeekTo(positions[0], "entry0"); }).find("Unable to unpack data"),
+              std::string::npos);
+}
+
+}  // namespace
