@@ -5,7 +5,7 @@
 #include "IO/MStringStreamImpl.h"
 #include "JobText.h"
 #include "Object/Exception.h"
-#include "Object/IProgressHandler.h"
+#include "Progress/IProgressHandler.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "Object/ScopeLock.h"
 #include "Thread/MCriticalSection.h"
