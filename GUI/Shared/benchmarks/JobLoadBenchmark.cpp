@@ -3,36 +3,14 @@
 #include "JobFile.h"
 #include "JobNode.h"
 #include "../tests/IsolatedRegistry.h"
+#include "../tests/JobTestSupport.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace {
-
-class TextStream : public Core::IByteStream {
-public:
-    explicit TextStream(const std::string& text) : text_(text) {}
-    int64_t Read(char* buffer, int64_t count) override {
-        const size_t n = std::min(static_cast<size_t>(count), text_.size() - position_);
-        std::memcpy(buffer, text_.data() + position_, n);
-        position_ += n;
-        return static_cast<int64_t>(n);
-    }
-    int64_t Write(const char* buffer, int64_t count) override {
-        text_.append(buffer, static_cast<size_t>(count));
-        return count;
-    }
-    void Close() override {}
-    const std::string& Text() const { return text_; }
-
-private:
-    std::string text_;
-    size_t position_ = 0;
-};
 
 std::string TenThousandNodeJob() {
     UiCommonTest::IsolateProcessRegistryInTemp();
@@ -46,16 +24,16 @@ std::string TenThousandNodeJob() {
             job->AddNode(Core::MPathString((folder + "Setting" + std::to_string(setting)).c_str()),
                          "say \"value\" > /tmp/out");
     }
-    Core::MReference<TextStream> out(new TextStream(""));
+    Core::MReference<JobTest::MemoryStream> out = JobTest::Stream();
     SaveJob(job, Core::MReference<Core::IByteStream>(out));
-    return out->Text();
+    return out->Data();
 }
 
 void BM_LoadJob10000Nodes(benchmark::State& state) {
     const std::string text = TenThousandNodeJob();
     for (auto _ : state) {
         JobNodeRef list(new JobNode("jobs", NodeRef()));
-        LoadJob(list, Core::MReference<Core::IByteStream>(new TextStream(text)), "");
+        LoadJob(list, Core::MReference<Core::IByteStream>(JobTest::Stream(text)), "");
         benchmark::DoNotOptimize(list->GetChildCount());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
@@ -66,8 +44,8 @@ BENCHMARK(BM_LoadJob10000Nodes)->Unit(benchmark::kMillisecond);
 void BM_ReloadJob10000Nodes(benchmark::State& state) {
     const std::string text = TenThousandNodeJob();
     JobNodeRef list(new JobNode("jobs", NodeRef()));
-    LoadJob(list, Core::MReference<Core::IByteStream>(new TextStream(text)), "Daily");
-    for (auto _ : state) LoadJob(list, Core::MReference<Core::IByteStream>(new TextStream(text)), "Daily");
+    LoadJob(list, Core::MReference<Core::IByteStream>(JobTest::Stream(text)), "Daily");
+    for (auto _ : state) LoadJob(list, Core::MReference<Core::IByteStream>(JobTest::Stream(text)), "Daily");
 }
 BENCHMARK(BM_ReloadJob10000Nodes)->Unit(benchmark::kMillisecond);
 
