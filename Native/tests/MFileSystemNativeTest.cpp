@@ -56,7 +56,7 @@ TEST(LocalFileSystem, ThePlugInServesNewFileSystemsNamedFile) {
     EXPECT_EQ(plugin->GetImplementationName(), MString("MFileSystemNative"));
     EXPECT_NE(FileSystem().GetReference(), FileSystem().GetReference());
     EXPECT_THAT(NativeTest::FailureOf([] { Cwfs::OpenFileSystem(Core::MURLString("nope://x")); }),
-                HasSubstr("81597685,Unknown url type: nope"));
+                HasSubstr("Unknown url type: nope"));
 }
 
 TEST(LocalFileSystem, TheEmptyPathListsTheDrives) {

@@ -4,6 +4,7 @@
 
 #include "ArchiveTestSupport.h"
 #include "TestData.h"
+#include "ObjectRegistry/RegistryNames.h"
 #include "fs/ArchiveRegistry.h"
 #include "store/Digests.h"
 #include "store/LittleEndian.h"
@@ -18,8 +19,8 @@ namespace {
 
 class ArchiveFileSystemTest : public ::testing::Test {
 protected:
-    void SetUp() override { ArchiveRegistry::Clear(); }
-    void TearDown() override { ArchiveRegistry::Clear(); }
+    void SetUp() override { ResetArchiveRegistry(); }
+    void TearDown() override { ResetArchiveRegistry(); }
 
     std::shared_ptr<Bytes> bytes = std::make_shared<Bytes>();
 };
@@ -64,7 +65,7 @@ TEST_P(TreeRoundTrip, EveryFileComesBackByteForByte) {
     const auto [level, encrypted] = GetParam();
     const Tree tree = MixedTree();
     WriteArchive(bytes, tree, {level, encrypted ? 5 : 0, encrypted ? "p\xc3\xa4ss word" : ""});
-    if (encrypted) RegisterPrompt(ArchiveNames::kRestorePwd2, {"p\xc3\xa4ss word"});
+    if (encrypted) RegisterPrompt(Core::RegistryNames::kRestorePwd2, {"p\xc3\xa4ss word"});
     Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
     EXPECT_EQ(ListFiles(*archive), SizesOf(tree));
     for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content) << path;

@@ -5,6 +5,7 @@
 #include "ArchiveTestSupport.h"
 #include "String/MStringHash.h"
 #include "TestData.h"
+#include "ObjectRegistry/RegistryNames.h"
 #include "fs/ArchiveRegistry.h"
 #include "fs/RescueRecord.h"
 
@@ -17,10 +18,10 @@ namespace {
 class ArchivePasswordTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ArchiveRegistry::Clear();
+        ResetArchiveRegistry();
         WriteArchive(bytes, tree, {5, 5, "secret"});
     }
-    void TearDown() override { ArchiveRegistry::Clear(); }
+    void TearDown() override { ResetArchiveRegistry(); }
 
     const Tree tree = {{"docs/a.txt", CodecTest::TextLike(100000, 1)}, {"docs/b.bin", CodecTest::Random(1048576, 2)},
                        {"empty.txt", {}}};
@@ -35,15 +36,15 @@ TEST_F(ArchivePasswordTest, WithoutAPromptTheIndexCannotBeRead) {
 }
 
 TEST_F(ArchivePasswordTest, WrongPasswordIsRefused) {
-    RegisterPrompt(ArchiveNames::kRestorePwd2, {"wrong"});
-    Core::MReference<PromptStub> ask = RegisterPrompt(ArchiveNames::kRestorePwd, {""});
+    RegisterPrompt(Core::RegistryNames::kRestorePwd2, {"wrong"});
+    Core::MReference<PromptStub> ask = RegisterPrompt(Core::RegistryNames::kRestorePwd, {""});
     EXPECT_NE(MessageOf([&] { OpenForReading(bytes); }).find("Read block failed in"), std::string::npos);
     EXPECT_EQ(ask->keys, std::vector<std::string>{"new"});
 }
 
 TEST_F(ArchivePasswordTest, ThePromptIsAskedUntilTheRightPasswordAndThenNoMore) {
-    Core::MReference<PromptStub> held = RegisterPrompt(ArchiveNames::kRestorePwd2, {"wrong"});
-    Core::MReference<PromptStub> ask = RegisterPrompt(ArchiveNames::kRestorePwd, {"still wrong", "secret"});
+    Core::MReference<PromptStub> held = RegisterPrompt(Core::RegistryNames::kRestorePwd2, {"wrong"});
+    Core::MReference<PromptStub> ask = RegisterPrompt(Core::RegistryNames::kRestorePwd, {"still wrong", "secret"});
     Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
     for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content);
     EXPECT_EQ(held->keys.size(), 1u);
@@ -51,8 +52,8 @@ TEST_F(ArchivePasswordTest, ThePromptIsAskedUntilTheRightPasswordAndThenNoMore) 
 }
 
 TEST_F(ArchivePasswordTest, APromptThatRepeatsItselfEndsTheSearch) {
-    RegisterPrompt(ArchiveNames::kRestorePwd2, {"wrong"});
-    Core::MReference<PromptStub> ask = RegisterPrompt(ArchiveNames::kRestorePwd, {"default"});
+    RegisterPrompt(Core::RegistryNames::kRestorePwd2, {"wrong"});
+    Core::MReference<PromptStub> ask = RegisterPrompt(Core::RegistryNames::kRestorePwd, {"default"});
     EXPECT_NE(MessageOf([&] { OpenForReading(bytes); }).find("Read block failed in"), std::string::npos);
     EXPECT_EQ(ask->keys.size(), 2u);
 }
@@ -66,18 +67,18 @@ TEST_F(ArchivePasswordTest, ValuesFileNeverAsksForTheArchivesPassword) {
     writer->SetEncryption(5);
     writer->SetPassword("secret");
     writer->CloseArchive();
-    Core::MReference<PromptStub> held = RegisterPrompt(ArchiveNames::kRestorePwd2, {"secret"});
+    Core::MReference<PromptStub> held = RegisterPrompt(Core::RegistryNames::kRestorePwd2, {"secret"});
     Core::MReference<MFileSystemCWA> archive = OpenForReading(empty);
     EXPECT_FALSE(archive->First());
     EXPECT_EQ(held->keys.size(), 1u);  // for the index only
 }
 
 TEST_F(ArchivePasswordTest, RescuePasswordOpensTheArchive) {
-    ArchiveRegistry::SetString(ArchiveNames::kRescuePasswordSetting, Core::Hash("rescue!"));
+    SetSetting(ArchiveNames::kRescuePasswordSetting, Core::Hash("rescue!"));
     auto rescued = std::make_shared<Bytes>();
     WriteArchive(rescued, tree, {5, 5, "0123456789"});
     // The rescue password typed where the archive's own is expected.
-    RegisterPrompt(ArchiveNames::kRestorePwd2, {"rescue!"});
+    RegisterPrompt(Core::RegistryNames::kRestorePwd2, {"rescue!"});
     Core::MReference<MFileSystemCWA> archive = OpenForReading(rescued);
     EXPECT_EQ(archive->GetValue("safe_p").Length(), 68);
     for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content);
@@ -87,7 +88,7 @@ TEST_F(ArchivePasswordTest, RescuePasswordOpensTheArchive) {
 }
 
 TEST_F(ArchivePasswordTest, NoRescueSettingNoRecord) {
-    RegisterPrompt(ArchiveNames::kRestorePwd2, {"secret"});
+    RegisterPrompt(Core::RegistryNames::kRestorePwd2, {"secret"});
     Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
     ListFiles(*archive);
     EXPECT_EQ(archive->GetValue("safe_p"), Core::MString(""));
@@ -99,7 +100,7 @@ TEST_F(ArchivePasswordTest, NoRescueSettingNoRecord) {
 
 TEST_F(ArchivePasswordTest, EncryptedArchiveWithoutTrailerIsScannedWithThePassword) {
     bytes->resize(bytes->size() - 32);
-    Core::MReference<PromptStub> held = RegisterPrompt(ArchiveNames::kRestorePwd2, {"secret"});
+    Core::MReference<PromptStub> held = RegisterPrompt(Core::RegistryNames::kRestorePwd2, {"secret"});
     Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
     EXPECT_EQ(ListFiles(*archive).size(), tree.size());
     for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content);

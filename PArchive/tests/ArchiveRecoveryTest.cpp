@@ -5,6 +5,8 @@
 
 #include "ArchiveTestSupport.h"
 #include "TestData.h"
+#include "ObjectRegistry/IObjectRegistry.h"
+#include "ObjectRegistry/RegistryNames.h"
 #include "fs/ArchiveRegistry.h"
 #include "store/LittleEndian.h"
 #include "store/StoreFormat.h"
@@ -22,11 +24,11 @@ namespace {
 class ArchiveRecoveryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ArchiveRegistry::Clear();
+        ResetArchiveRegistry();
         progress = Core::MReference<ProgressRecorder>(new ProgressRecorder);
-        ArchiveRegistry::Set(ArchiveNames::kProgressHandler, progress);
+        Core::GetObjectRegistry()->Set(Core::RegistryNames::kProgressHandler, progress);
     }
-    void TearDown() override { ArchiveRegistry::Clear(); }
+    void TearDown() override { ResetArchiveRegistry(); }
 
     Core::MReference<ProgressRecorder> progress;
 };

@@ -1,14 +1,48 @@
 #include "ArchiveTestSupport.h"
 
 #include "Object/Exception.h"
+#include "ObjectRegistry/IObjectRegistry.h"
+#include "ObjectRegistry/RegistryNames.h"
 #include "TestData.h"
 #include "fs/ArchiveRegistry.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace ArchiveTest {
+
+namespace {
+
+// Points the registry, its settings file and the data folder of this process
+// (and of the programs it starts) at a fresh folder, before anything asks
+// for the registry.
+class IsolatedRegistry {
+public:
+    IsolatedRegistry() {
+        char pattern[] = "/tmp/parchive-tests-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) std::abort();
+        root_ = pattern;
+        for (const auto& [variable, folder] : {std::pair{"CAIRNSTOW_REGISTRY_DIR", "/registry"},
+                                               std::pair{"CAIRNSTOW_COMMON_APPDATA", "/common"},
+                                               std::pair{"XDG_DATA_HOME", "/data"},
+                                               std::pair{"XDG_CONFIG_HOME", "/config"}})
+            ::setenv(variable, (root_ + folder).c_str(), 1);
+    }
+    ~IsolatedRegistry() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+private:
+    std::string root_;
+};
+
+const IsolatedRegistry isolated;
+
+}  // namespace
 
 Core::MString PromptStub::GetValue(const Core::MString& key) {
     keys.emplace_back(key.view());
@@ -19,8 +53,20 @@ Core::MString PromptStub::GetValue(const Core::MString& key) {
 
 Core::MReference<PromptStub> RegisterPrompt(const char* name, std::vector<std::string> answers) {
     Core::MReference<PromptStub> prompt(new PromptStub(std::move(answers)));
-    ArchiveRegistry::Set(name, prompt);
+    Core::GetObjectRegistry()->Set(name, prompt);
     return prompt;
+}
+
+void SetSetting(const char* name, const Core::MString& value) { Core::GetObjectRegistry()->SetString(name, value); }
+
+void ResetArchiveRegistry() {
+    const Core::MReference<Core::IObjectRegistry> registry = Core::GetObjectRegistry();
+    for (const char* name : {Core::RegistryNames::kRestorePwd, Core::RegistryNames::kRestorePwd2,
+                             Core::RegistryNames::kProgressHandler})
+        registry->Set(name, Core::MReference<Core::IObject>());
+    for (const char* setting : {ArchiveNames::kRescuePasswordSetting, ArchiveNames::kRescueSuffixSetting,
+                                ArchiveNames::kValuesPasswordSetting})
+        registry->SetString(setting, "");
 }
 
 namespace {

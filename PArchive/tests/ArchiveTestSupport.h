@@ -34,6 +34,14 @@ private:
 // Registers a prompt under name and answers it; the registry holds it.
 Core::MReference<PromptStub> RegisterPrompt(const char* name, std::vector<std::string> answers);
 
+// Sets a setting (a "config/" name) of the test process's registry.
+void SetSetting(const char* name, const Core::MString& value);
+
+// Empties what the archive reads from the registry: prompts, progress
+// handler and settings. The test process's registry lives in a folder of its
+// own, made when the tests start and removed when they end.
+void ResetArchiveRegistry();
+
 // A progress handler that records the titles of the actions it starts and
 // whether they ended; its actions report cancellation once cancelAfter
 // progress reports have come (never for a negative value).

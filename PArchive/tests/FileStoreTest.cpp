@@ -19,8 +19,8 @@ namespace {
 
 class FileStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { ArchiveRegistry::Clear(); }
-    void TearDown() override { ArchiveRegistry::Clear(); }
+    void SetUp() override { ResetArchiveRegistry(); }
+    void TearDown() override { ResetArchiveRegistry(); }
 
     Core::MReference<FileStore> NewStore(int level = 5, const std::string& password = "") {
         Core::MReference<FileStore> store(new FileStore(MemoryStream(bytes)));

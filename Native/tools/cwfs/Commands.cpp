@@ -3,11 +3,13 @@
 #include "OpenFileSystem.h"
 
 #include "IO/CatalogWalk.h"
+#include "IO/IArchiveFileSystem.h"
 #include "IO/IFileSystem.h"
 #include "Object/Exception.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -45,6 +47,65 @@ void MakeFolder(Core::IFileSystem& fs, const Core::MPathString& folder) {
     fs.OpenStream(folder, Core::MString("dc"))->Close();
 }
 
+// A name read from an archive must stay inside the target: no ".." and no
+// leading separator.
+std::string SafeRelative(const std::string& relative) {
+    std::string_view rest(relative);
+    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    for (size_t start = 0; start <= rest.size();) {
+        const size_t end = std::min(rest.find('/', start), rest.size());
+        if (rest.substr(start, end - start) == "..")
+            Core::Raise(83164520, "Name leads out of the target folder: " + relative);
+        start = end + 1;
+    }
+    return std::string(rest);
+}
+
+// Writes the file or tree at source into the archive that target names.
+void CopyIntoArchive(const Core::MURLString& source, const Core::MURLString& target, bool recursive,
+                     const ArchiveOptions& options) {
+    const ArchiveLocation location = LocateArchive(target);
+    const Core::MPathString from = source.GetPath();
+    const Core::MPathString into = Join(location.inner, Text(from.File()));
+    Core::MReference<Core::IFileSystem> reader = OpenFileSystem(source);
+    Core::MReference<IArchiveFileSystem> archive(OpenFileSystem(Core::MURLString("cwa://")));
+    archive->OpenArchive(location.archive, Core::MString("cwo"));
+    archive->SetCompression(options.compression);
+    archive->SetEncryption(options.encryption);
+    if (options.password) archive->SetPassword(Core::MString(options.password->c_str()));
+    if (!recursive) {
+        CopyFile(*reader, from, *archive, into);
+    } else {
+        Core::MReference<Core::IFileSystem> walker = OpenFileSystem(source);
+        Core::WalkFolder(*walker, from, [&](const Core::MPathString& path, const Core::MString& attributes) {
+            // Folders exist in an archive only through the files below them.
+            if (attributes.Pos('d') == 0) CopyFile(*reader, path, *archive, Join(into, RelativePath(from, path)));
+        });
+    }
+    archive->CloseArchive();
+}
+
+// Reads the file or tree that source names inside an archive into target.
+void CopyOutOfArchive(const Core::MURLString& source, const Core::MURLString& target, bool recursive) {
+    const Core::MPathString inner = LocateArchive(source).inner;
+    Core::MReference<Core::IFileSystem> reader = OpenFileSystem(source);
+    Core::MReference<Core::IFileSystem> writer = OpenFileSystem(target);
+    const Core::MPathString into = Join(target.GetPath(), SafeRelative(Text(inner.File())));
+    if (!recursive) {
+        CopyFile(*reader, PathOn(source), *writer, into);
+        return;
+    }
+    Core::MReference<Core::IFileSystem> walker = OpenFileSystem(source);
+    MakeFolder(*writer, into);
+    Core::WalkFolder(*walker, source.GetPath(), [&](const Core::MPathString& path, const Core::MString& attributes) {
+        const Core::MPathString copy = Join(into, SafeRelative(RelativePath(inner, path)));
+        if (attributes.Pos('d') > 0)
+            MakeFolder(*writer, copy);
+        else
+            CopyFile(*reader, path, *writer, copy);
+    });
+}
+
 }  // namespace
 
 Core::MURLString UrlOf(const std::string& argument) {
@@ -54,7 +115,16 @@ Core::MURLString UrlOf(const std::string& argument) {
     return Core::MURLString((base + "/" + argument).c_str());
 }
 
-void Copy(const Core::MURLString& source, const Core::MURLString& target, bool recursive) {
+Core::MPathString PathOn(const Core::MURLString& url) {
+    // A path with a separator is taken from the archive's root, not from the
+    // folder the file system was opened on.
+    return IsArchiveUrl(url) ? Core::MPathString(Core::MString("/") + LocateArchive(url).inner) : url.GetPath();
+}
+
+void Copy(const Core::MURLString& source, const Core::MURLString& target, bool recursive,
+          const ArchiveOptions& options) {
+    if (IsArchiveUrl(target)) return CopyIntoArchive(source, target, recursive, options);
+    if (IsArchiveUrl(source)) return CopyOutOfArchive(source, target, recursive);
     const Core::MPathString from = source.GetPath();
     const Core::MPathString into = Join(target.GetPath(), Text(from.File()));
     Core::MReference<Core::IFileSystem> reader = OpenFileSystem(source);
@@ -77,6 +147,9 @@ void Copy(const Core::MURLString& source, const Core::MURLString& target, bool r
 void List(const Core::MURLString& url, bool recursive, std::ostream& out) {
     const Core::MPathString root = url.GetPath();
     Core::MReference<Core::IFileSystem> fs = OpenFileSystem(url);
+    // Paths come relative to the folder as the file system names it (an
+    // archive names its folders from its own root).
+    const Core::MPathString named = IsArchiveUrl(url) ? LocateArchive(url).inner : root;
     const auto line = [&](const std::string& name, const Core::MString& attributes) {
         out << name << (attributes.Pos('d') > 0 && !name.ends_with("/") ? "/" : "") << "\n";
     };
@@ -89,13 +162,13 @@ void List(const Core::MURLString& url, bool recursive, std::ostream& out) {
         return;
     }
     Core::WalkOpenFolder(*fs, [&](const Core::MPathString& path, const Core::MString& attributes) {
-        line(RelativePath(root, path), attributes);
+        line(RelativePath(named, path), attributes);
     });
 }
 
 void Print(const Core::MURLString& url, std::ostream& out) {
     Core::MReference<Core::IFileSystem> fs = OpenFileSystem(url);
-    Core::MReference<Core::IByteStream> in = fs->OpenStream(url.GetPath(), Core::MString("r"));
+    Core::MReference<Core::IByteStream> in = fs->OpenStream(PathOn(url), Core::MString("r"));
     std::vector<char> buffer(kPiece);
     for (int64_t got; (got = in->Read(buffer.data(), kPiece)) > 0;) out.write(buffer.data(), got);
     in->Close();

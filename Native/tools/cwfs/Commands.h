@@ -2,6 +2,7 @@
 // path) and raises the error text of the failing operation.
 #pragma once
 
+#include "ArchiveUrl.h"
 #include "IO/MURLString.h"
 
 #include <ostream>
@@ -15,7 +16,13 @@ Core::MURLString UrlOf(const std::string& argument);
 
 // Copies the file, or with recursive the folder tree, at source into the
 // folder target, byte for byte; folders are made as needed, empty ones too.
-void Copy(const Core::MURLString& source, const Core::MURLString& target, bool recursive);
+// A target inside an archive ("cwa://" + the archive's URL + an inner
+// folder) creates or replaces the archive with the options' compression,
+// encryption and password; an archive keeps no empty folders. The root of
+// an archive copies its contents into target, and no name read from an
+// archive may lead out of target.
+void Copy(const Core::MURLString& source, const Core::MURLString& target, bool recursive,
+          const ArchiveOptions& options = {});
 
 // One line per entry below url, its path relative to url and "/" after a
 // folder; with recursive the whole tree, folders before their contents.
@@ -24,6 +31,10 @@ void List(const Core::MURLString& url, bool recursive, std::ostream& out);
 
 // The bytes of the file at url.
 void Print(const Core::MURLString& url, std::ostream& out);
+
+// The path that url names on its file system: inside an archive, the entry's
+// path from the archive's root ("/docs/a.txt"); elsewhere the URL's path.
+Core::MPathString PathOn(const Core::MURLString& url);
 
 // Removes the file or empty folder at url.
 void Remove(const Core::MURLString& url);

@@ -1,6 +1,7 @@
 // Binding the archive file system to its stream: open with the trailer, the
 // values file and the index; close with the rescue record, both files and
 // the trailer.
+#include "IO/IFileSystemHandler.h"
 #include "IO/OpenMode.h"
 #include "Object/Exception.h"
 #include "Object/ScopeLock.h"
@@ -77,8 +78,13 @@ void MFileSystemCWA::OpenArchive(Core::MReference<Core::IByteStream> stream, con
     });
 }
 
-void MFileSystemCWA::OpenArchive(const Core::MPathString& /*path*/, const Core::MString& /*mode*/) {
-    Core::Guarded(67997456, [&] { Core::RaiseWithSystemText(Core::kNotImplementedCode, "Not implemented", errno); });
+void MFileSystemCWA::OpenArchive(const Core::MPathString& path, const Core::MString& mode) {
+    Core::Guarded(67997456, [&] {
+        const Core::MURLString url(path);
+        Core::MReference<Core::IFileSystem> location = Core::GetFileSystemHandler()->GetFileSystem(url);
+        // A missing archive is made for writing only; reading one never makes it.
+        OpenArchive(IArchiveFileSystem::OpenContainer(*location, url.GetPath(), mode), mode);
+    });
 }
 
 Core::MReference<Core::IByteStream> MFileSystemCWA::OpenOwnFile(const char* name, uint64_t position) {

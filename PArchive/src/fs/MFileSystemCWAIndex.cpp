@@ -3,6 +3,7 @@
 #include "IO/IFile.h"
 #include "Object/Exception.h"
 #include "Object/ScopeLock.h"
+#include "ObjectRegistry/RegistryNames.h"
 #include "Progress/IProgressHandler.h"
 #include "fs/ArchiveCodes.h"
 #include "fs/ArchiveRegistry.h"
@@ -97,7 +98,7 @@ Core::MString MFileSystemCWA::GetAttrib() {
 
 void MFileSystemCWA::RebuildIndex() {
     Core::MReference<Core::IProgressHandler> progress(ArchiveRegistry::GetOrSet(
-        ArchiveNames::kProgressHandler, [] { return Core::MReference<Core::IObject>(new Core::IProgressHandler); }));
+        Core::RegistryNames::kProgressHandler, [] { return Core::MReference<Core::IObject>(new Core::IProgressHandler); }));
     Core::MReference<Core::IProgressAction> action = progress->StartAction(Core::MString("Building Index"));
     // The action ends on every way out, a cancelled or failed scan included.
     struct EndAction {

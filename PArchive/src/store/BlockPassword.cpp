@@ -1,5 +1,6 @@
 #include "store/BlockPassword.h"
 
+#include "ObjectRegistry/RegistryNames.h"
 #include "fs/ArchiveRegistry.h"
 #include "fs/RescueRecord.h"
 #include "store/Digests.h"
@@ -22,14 +23,14 @@ bool Matches(const std::string& password, uint32_t check) { return PasswordCheck
 
 std::optional<std::string> FindBlockPassword(uint32_t check, const std::string& current) {
     if (Matches(current, check)) return current;
-    std::optional<std::string> candidate = Ask(ArchiveNames::kRestorePwd2, "last");
+    std::optional<std::string> candidate = Ask(Core::RegistryNames::kRestorePwd2, "last");
     if (!candidate) return current.empty() ? std::nullopt : std::optional(current);
     std::set<std::string> answers;
     while (!candidate->empty()) {
         if (!Matches(*candidate, check))
             candidate = std::string(RecoverFromRescueRecord(Core::MString(std::string_view(*candidate))).view());
         if (Matches(*candidate, check)) return candidate;
-        const std::optional<std::string> answer = Ask(ArchiveNames::kRestorePwd, "new");
+        const std::optional<std::string> answer = Ask(Core::RegistryNames::kRestorePwd, "new");
         if (!answer) return candidate->empty() ? std::nullopt : candidate;
         if (!answers.insert(*answer).second) return std::nullopt;
         candidate = answer;

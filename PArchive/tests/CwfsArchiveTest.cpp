@@ -1,0 +1,179 @@
+// Archives end to end through cwfs and the plug-ins of the program folder:
+// trees copied into an archive and out again, passwords, equal data, split
+// archives and archives that lost their end.
+#include "ArchiveTestSupport.h"
+#include "Object/Exception.h"
+#include "TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+using namespace ArchiveTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CwfsRun {
+    int status;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs cwfs with args, its standard output dropped and its standard error kept.
+CwfsRun Cwfs(const std::vector<std::string>& args, const fs::path& scratch) {
+    const std::string program = std::string(Core::GetAppPath()) + "cwfs";
+    const std::string errPath = (scratch / "cwfs.err").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = ::open("/dev/null", O_WRONLY);
+        ::dup2(err, 2);
+        ::dup2(out, 1);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errPath)};
+}
+
+// Every file below folder: relative path -> content; folders as "/".
+std::map<std::string, std::string> TreeOf(const fs::path& folder) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string relative = fs::relative(entry.path(), folder).string();
+        tree[relative] = entry.is_directory() ? "/" : ReadFile(entry.path());
+    }
+    return tree;
+}
+
+void MakeTree(const fs::path& folder, const Tree& tree) {
+    for (const auto& [path, content] : tree) {
+        fs::create_directories((folder / path).parent_path());
+        std::ofstream out(folder / path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+    }
+}
+
+class CwfsArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/parchive-cwfs-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        scratch = pattern;
+    }
+    void TearDown() override {
+        ::unsetenv("CAIRNSTOW_TEST_PART_SIZE");
+        fs::remove_all(scratch);
+    }
+
+    std::string ArchiveUrl(const std::string& inner = "") const {
+        return "cwa://file://" + (scratch / "a.cwa").string() + (inner.empty() ? "" : "/" + inner);
+    }
+
+    fs::path scratch;
+};
+
+}  // namespace
+
+class CwfsTreeRoundTrip : public CwfsArchiveTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(CwfsTreeRoundTrip, TreeComesOutByteIdentical) {
+    const auto [level, encrypted] = GetParam();
+    MakeTree(scratch / "src", MixedTree());
+    fs::create_directories(scratch / "src/an empty folder");
+    std::vector<std::string> in = {"cp", "-r", "--compression", std::to_string(level), (scratch / "src").string(),
+                                   ArchiveUrl("docs")};
+    std::vector<std::string> out = {"cp", "-r", ArchiveUrl("docs"), (scratch / "out").string()};
+    if (encrypted) {
+        in.insert(in.begin() + 2, {"--encryption", "5", "--password", "pass w\xc3\xb6rd"});
+        out.insert(out.begin() + 2, {"--password", "pass w\xc3\xb6rd"});
+    }
+    const CwfsRun written = Cwfs(in, scratch);
+    ASSERT_EQ(written.status, 0) << written.err;
+    fs::create_directories(scratch / "out");
+    const CwfsRun read = Cwfs(out, scratch);
+    ASSERT_EQ(read.status, 0) << read.err;
+    std::map<std::string, std::string> expected = TreeOf(scratch / "src");
+    expected.erase("an empty folder");  // an archive keeps no empty folders
+    EXPECT_EQ(TreeOf(scratch / "out/docs/src"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CwfsTreeRoundTrip, ::testing::Combine(::testing::Values(0, 2, 5, 9), ::testing::Bool()));
+
+TEST_F(CwfsArchiveTest, WrongOrMissingPasswordIsRefused) {
+    MakeTree(scratch / "src", {{"secret.txt", CodecTest::TextLike(5000, 1)}});
+    ASSERT_EQ(Cwfs({"cp", "--encryption", "9", "--password", "right", (scratch / "src/secret.txt").string(), ArchiveUrl()},
+                   scratch).status,
+              0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"cat", "--password", "wrong", ArchiveUrl("secret.txt")},
+          std::vector<std::string>{"cat", ArchiveUrl("secret.txt")}}) {
+        const CwfsRun refused = Cwfs(args, scratch);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find("Read block failed in cw20_a9f8002ac1372211/cwa_index"), std::string::npos)
+            << refused.err;
+        EXPECT_EQ(refused.err.find("right"), std::string::npos);
+        EXPECT_EQ(refused.err.find("wrong"), std::string::npos);
+    }
+    EXPECT_EQ(Cwfs({"cp", "--password", "right", ArchiveUrl("secret.txt"), scratch.string()}, scratch).status, 0);
+    EXPECT_EQ(ReadFile(scratch / "secret.txt"), ReadFile(scratch / "src/secret.txt"));
+}
+
+TEST_F(CwfsArchiveTest, ManyCopiesMakeAnArchiveLittleLargerThanOne) {
+    Tree once;
+    for (int i = 0; i < 30; ++i)
+        once.emplace_back("f" + std::to_string(i) + ".bin", CodecTest::Random(50000 + size_t(i) * 3001, uint32_t(i)));
+    MakeTree(scratch / "one/tree", once);
+    for (int copy = 0; copy < 8; ++copy) MakeTree(scratch / "many" / ("copy" + std::to_string(copy)), once);
+    ASSERT_EQ(Cwfs({"cp", "-r", (scratch / "one").string(), ArchiveUrl()}, scratch).status, 0);
+    const auto single = fs::file_size(scratch / "a.cwa");
+    ASSERT_EQ(Cwfs({"cp", "-r", (scratch / "many").string(), ArchiveUrl()}, scratch).status, 0);
+    const auto many = fs::file_size(scratch / "a.cwa");
+    EXPECT_LT(many, single + single / 20) << single << " " << many;
+    ASSERT_EQ(Cwfs({"cp", "-r", ArchiveUrl("many"), (scratch / "out").string()}, scratch).status, 0);
+    EXPECT_EQ(TreeOf(scratch / "out/many"), TreeOf(scratch / "many"));
+}
+
+TEST_F(CwfsArchiveTest, SplitArchiveIsWrittenAndReadAcrossItsParts) {
+    MakeTree(scratch / "src", MixedTree());
+    ::setenv("CAIRNSTOW_TEST_PART_SIZE", "200000", 1);
+    ASSERT_EQ(Cwfs({"cp", "-r", (scratch / "src").string(), ArchiveUrl()}, scratch).status, 0);
+    EXPECT_TRUE(fs::exists(scratch / "a.cwa.002"));
+    EXPECT_TRUE(fs::exists(scratch / "a.cwa.003"));
+    const CwfsRun read = Cwfs({"cp", "-r", ArchiveUrl("src"), (scratch / "out").string()}, scratch);
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(TreeOf(scratch / "out/src"), TreeOf(scratch / "src"));
+}
+
+TEST_F(CwfsArchiveTest, ArchiveWithoutTrailerIsReadByScanning) {
+    Tree tree = MixedTree();
+    MakeTree(scratch / "src", tree);
+    ASSERT_EQ(Cwfs({"cp", "-r", "--compression", "2", (scratch / "src").string(), ArchiveUrl()}, scratch).status, 0);
+    fs::resize_file(scratch / "a.cwa", fs::file_size(scratch / "a.cwa") - 32);
+    const CwfsRun read = Cwfs({"cp", "-r", ArchiveUrl("src"), (scratch / "out").string()}, scratch);
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(TreeOf(scratch / "out/src"), TreeOf(scratch / "src"));
+}
+
+TEST_F(CwfsArchiveTest, ReadingAMissingArchiveMakesNone) {
+    const CwfsRun missing = Cwfs({"ls", ArchiveUrl()}, scratch);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("Archive not found: "), std::string::npos) << missing.err;
+    EXPECT_FALSE(fs::exists(scratch / "a.cwa"));
+}
