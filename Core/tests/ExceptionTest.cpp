@@ -1,3 +1,4 @@
+#include "ErrorLogTest.h"
 #include "Object/Exception.h"
 #include "Platform/System.h"
 #include "TempFolder.h"
@@ -26,13 +27,7 @@ std::string MessageOf(const std::function<void()>& f) {
     return "<no failure>";
 }
 
-class ErrorLog : public ::testing::Test {
-protected:
-    void SetUp() override { SetLogDir(folder.Path().c_str()); }
-    void TearDown() override { SetLogDir(""); }
-    std::string Log() const { return CoreTest::ReadFile(folder / "errors.log"); }
-    CoreTest::TempFolder folder;
-};
+class ErrorLog : public CoreTest::ErrorLogTest {};
 
 }  // namespace
 

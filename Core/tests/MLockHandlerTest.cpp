@@ -1,5 +1,6 @@
 #include "Thread/ILockHandler.h"
 
+#include "ErrorLogTest.h"
 #include "Object/ScopeLock.h"
 #include "ObjectTestSupport.h"
 #include "TempFolder.h"
@@ -20,13 +21,7 @@ MLockHandler& Locks() { return *static_cast<MLockHandler*>(ILockHandler::GetInst
 
 unsigned long Self() { return static_cast<unsigned long>(Platform::CurrentThreadId()); }
 
-class LockLog : public ::testing::Test {
-protected:
-    void SetUp() override { SetLogDir(folder.Path().c_str()); }
-    void TearDown() override { SetLogDir(""); }
-    std::string Log() const { return CoreTest::ReadFile(folder / "errors.log"); }
-    CoreTest::TempFolder folder;
-};
+class LockLog : public CoreTest::ErrorLogTest {};
 
 }  // namespace
 

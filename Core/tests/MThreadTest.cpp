@@ -1,5 +1,6 @@
 #include "Thread/MThread.h"
 
+#include "ErrorLogTest.h"
 #include "ObjectTestSupport.h"
 #include "TempFolder.h"
 #include "ThreadTestSupport.h"
@@ -138,13 +139,7 @@ TEST(MThread, StopOnANewThreadFailsWithNullReference) {
     EXPECT_NE(FailureText([&] { thread->Stop(); }).find("Null reference"), std::string::npos);
 }
 
-class MThreadLog : public ::testing::Test {
-protected:
-    void SetUp() override { SetLogDir(folder.Path().c_str()); }
-    void TearDown() override { SetLogDir(""); }
-    std::string Log() const { return ReadFile(folder / "errors.log"); }
-    TempFolder folder;
-};
+class MThreadLog : public CoreTest::ErrorLogTest {};
 
 TEST_F(MThreadLog, AFailingRunnableEndsItsRunWithOneLogLine) {
     auto thread = NewThread();
