@@ -121,8 +121,6 @@ public:
     void SetRollback(int value) { rollback_ = value; }
     int GetRollback() const { return rollback_; }
     int OpenEntryCount() const { return openEntries_; }
-    // Distinct data chunks remembered for sharing.
-    size_t SharedChunkCount() const { return duplicates_.Size(); }
 
 private:
     enum class BlockRead { Ok, End, Refused };
@@ -171,7 +169,6 @@ private:
     ChunkHasher hasher_;
     DuplicateTable duplicates_;
     Core::MString entryName_;
-    Core::MString writtenEntryName_;
     uint64_t entryLength_ = 0;
     uint64_t blockPosition_ = 0;
     int64_t readEnd_ = -1;

@@ -56,7 +56,7 @@ uint64_t FileStore::NextChunkPosition() const {
     return MakePosition(blockPosition_, filling_.GetUsed());
 }
 
-uint64_t FileStore::GetPosition() const { return MakePosition(blockPosition_, main_->GetOffset()); }
+uint64_t FileStore::GetPosition() const { return MakePosition(blockPosition_, main_->GetUsed()); }
 
 // --- Writing -----------------------------------------------------------
 
@@ -77,7 +77,6 @@ uint64_t FileStore::AddFile(std::string_view path) {
         filling_.AddChunk(kChunkName, name.data(), uint32_t(length));
         pending_ = true;
         openEntries_ = 1;
-        writtenEntryName_ = Core::MString(path);
         return MakePosition(blockPosition_, filling_.GetUsed());
     });
 }
