@@ -9,6 +9,8 @@
 #include "fs/IndexFile.h"
 #include "fs/MFileSystemCWA.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +59,22 @@ void ReadArchive(const std::shared_ptr<Bytes>& bytes) {
 }
 
 }  // namespace
+
+// The settings, the data folder and its error log of a folder of their own,
+// never those of the machine; removed when the run ends.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static char folder[] = "/tmp/parchive-fuzz-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) return 1;
+    for (const auto& [variable, below] : {std::pair{"CAIRNSTOW_REGISTRY_DIR", "/registry"},
+                                          std::pair{"CAIRNSTOW_COMMON_APPDATA", "/common"},
+                                          std::pair{"XDG_DATA_HOME", "/data"}, std::pair{"XDG_CONFIG_HOME", "/config"}})
+        ::setenv(variable, (std::string(folder) + below).c_str(), 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

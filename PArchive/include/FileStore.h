@@ -19,8 +19,9 @@
 //     store.SeekTo(position, "docs/a.txt");     // reading
 //     while (int n = store.ReadData(buffer, 65536)) ...
 //
-// The store takes no lock; one thread uses it at a time. Every public
-// operation raises the error convention's text with its own function code.
+// A store either writes or reads. It takes no lock; one thread uses it at a
+// time. Every public operation raises the error convention's text with its
+// own function code.
 #pragma once
 
 #include "DataTransform.h"
@@ -29,6 +30,7 @@
 #include "Object/MReference.h"
 #include "String/MString.h"
 #include "store/Block.h"
+#include "store/BlockCache.h"
 #include "store/Digests.h"
 #include "store/DuplicateTable.h"
 
@@ -95,7 +97,7 @@ public:
     // (block position << 24) | offset in the current block.
     uint64_t GetPosition() const;
     // Bytes written so far plus the chunk bytes waiting in the current block.
-    uint64_t GetSize() const { return blockPosition_ + main_.GetUsed(); }
+    uint64_t GetSize() const { return blockPosition_ + filling_.GetUsed(); }
     // The first block's stamp: known after the first block was written or
     // read, else read from the stream's start; 0 when it holds no header.
     uint32_t GetStoreId();
@@ -119,20 +121,24 @@ public:
     void SetRollback(int value) { rollback_ = value; }
     int GetRollback() const { return rollback_; }
     int OpenEntryCount() const { return openEntries_; }
-    // Distinct data chunks remembered for sharing.
-    size_t SharedChunkCount() const { return duplicates_.Size(); }
 
 private:
     enum class BlockRead { Ok, End, Refused };
+    struct Loaded {
+        BlockRead result;
+        BlockCache::Slot* slot;  // the block, when the result is Ok
+    };
 
-    // Reads the block at the stream's position into block. The main block
-    // also becomes the block being walked; a failed read leaves it empty.
-    BlockRead ReadBlock(Block& block, bool isMain);
+    // The block whose header is at start, from the cache or read and decoded.
+    // asMain makes it the block walked; a failed read leaves none walked.
+    Loaded LoadBlock(int64_t start, bool asMain);
+    // Reads and decodes the block at start, the stream standing there.
     BlockRead ReadBlockAt(Block& block, int64_t start);
     void WriteBlock();
-    // Reads the next block into the main block and makes its first chunk
-    // current; Refused raises "Read block failed in ", End answers false.
-    bool ReadNextMainBlock();
+    // Walks on into the block after the one walked (from start when none
+    // is), at its first chunk; Refused raises "Read block failed in ", End
+    // answers false.
+    bool ReadNextMainBlock(int64_t start = -1);
     [[noreturn]] void RaiseReadBlockFailed() const;
     // The next unreported chunk of type from the current one on; with
     // stopAtName, false at a name chunk (left current).
@@ -150,20 +156,21 @@ private:
 
     Core::MReference<Core::IByteStreamSeek> stream_;
     std::unique_ptr<DataTransform> transform_;
-    Block main_;
-    // Made when the first reference chunk is read.
-    std::unique_ptr<Block> reference_;
+    // Writing: the block being filled. Reading: never filled, so it stands
+    // for "no block" while none is walked.
+    Block filling_;
+    // Reading: the decoded blocks, and the one walked.
+    BlockCache cache_;
+    BlockCache::Slot* walked_ = nullptr;
+    Block* main_ = &filling_;
     std::unique_ptr<uint8_t[]> transfer_;
     std::string ownFilePassword_;
     uint32_t ownFileCheck_ = 0;
     ChunkHasher hasher_;
     DuplicateTable duplicates_;
     Core::MString entryName_;
-    Core::MString writtenEntryName_;
     uint64_t entryLength_ = 0;
     uint64_t blockPosition_ = 0;
-    int64_t readStart_ = -1;
-    int64_t referencePosition_ = -1;
     int64_t readEnd_ = -1;
     uint32_t storeId_ = 0;
     int openEntries_ = 0;

@@ -187,3 +187,14 @@ TEST_F(ArchiveRecoveryTest, CancelledRebuildRaisesAndTheNextWalkScansAgain) {
     progress->cancelAfter = -1;
     EXPECT_EQ(ListFiles(*archive).size(), tree.size());
 }
+
+TEST_F(ArchiveRecoveryTest, AFailedReadNamesTheEntry) {
+    auto bytes = std::make_shared<Bytes>();
+    WriteArchive(bytes, {{"big.bin", CodecTest::Random(5 * 1048576, 9)}}, {0, 0, ""});
+    const size_t second = 32 + GetLE32(bytes->data() + 28) + 24;
+    (*bytes)[second + 8] ^= 0xFF;  // the second block's first mark
+    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
+    const std::string failure = MessageOf([&] { ReadEntry(*archive, "big.bin"); });
+    EXPECT_NE(failure.find("Bad block header at: " + std::to_string(second)), std::string::npos) << failure;
+    EXPECT_NE(failure.find("[FILE:big.bin][FID:16][SIZE:0]"), std::string::npos) << failure;
+}

@@ -127,6 +127,20 @@ TEST_F(FileStoreTest, EntriesComeBackByteForByteAcrossBlocks) {
     EXPECT_EQ(reader->ReadData(chunk.data(), int(chunk.size())), 0);
 }
 
+TEST_F(FileStoreTest, EntriesAndReferencesReadInAnyOrderAcrossMoreBlocksThanAreKept) {
+    std::vector<Bytes> contents;
+    for (uint32_t i = 0; i < 12; ++i) contents.push_back(CodecTest::Random(1572864, 100 + i));
+    for (size_t i = 12; i-- > 0;) contents.push_back(contents[i]);  // references, last block first
+    Core::MReference<FileStore> store = NewStore(0);
+    const std::vector<uint64_t> positions = WriteEntries(*store, contents);
+    EXPECT_LT(bytes->size(), 12u * 1572864 + 1048576);  // the copies took no room
+    Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
+    for (size_t k = 0; k < contents.size(); ++k) {
+        const size_t i = k % 2 == 0 ? k / 2 : contents.size() - 1 - k / 2;
+        EXPECT_EQ(ReadBack(*reader, positions[i]), contents[i]) << i;
+    }
+}
+
 TEST_F(FileStoreTest, ReadsOfferingLessThanTheChunkAreRefused) {
     Core::MReference<FileStore> store = NewStore();
     const std::vector<uint64_t> positions = WriteEntries(*store, {Bytes(200, 3)});

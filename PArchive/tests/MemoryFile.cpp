@@ -20,8 +20,13 @@ int64_t MemoryFile::Read(char* buffer, int64_t count) {
 
 int64_t MemoryFile::Write(const char* buffer, int64_t count) {
     const int64_t n = maxWrite_ > 0 ? std::min(count, maxWrite_) : count;
-    if (size_t(position_ + n) > bytes_->size()) bytes_->resize(size_t(position_ + n));
-    std::memcpy(bytes_->data() + position_, buffer, size_t(n));
+    if (size_t(position_) == bytes_->size()) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(buffer);
+        bytes_->insert(bytes_->end(), bytes, bytes + n);
+    } else {
+        if (size_t(position_ + n) > bytes_->size()) bytes_->resize(size_t(position_ + n));
+        std::memcpy(bytes_->data() + position_, buffer, size_t(n));
+    }
     position_ += n;
     return n;
 }

@@ -1,6 +1,7 @@
 #include "fs/IndexFile.h"
 
 #include "Object/Exception.h"
+#include "fs/ArchiveCodes.h"
 #include "store/LittleEndian.h"
 
 #include <cerrno>
@@ -13,7 +14,7 @@ using StoreFormat::PutLE64;
 
 namespace {
 
-[[noreturn]] void RaiseBadIndexData() { Core::RaiseWithSystemText(47146988, "bad index data", errno); }
+[[noreturn]] void RaiseBadIndexData() { Core::RaiseWithSystemText(ArchiveCodes::kBadIndexData, "bad index data", errno); }
 
 // Collects small records and hands them on in large pieces.
 class PieceWriter {

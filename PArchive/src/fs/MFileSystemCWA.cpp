@@ -22,7 +22,7 @@ Core::MPathString WithoutLeadingSeparators(const Core::MPathString& path) {
 
 }  // namespace
 
-MFileSystemCWA::MFileSystemCWA() : folder_(""), mode_(""), password_("") {
+MFileSystemCWA::MFileSystemCWA() : folder_(""), password_("") {
     Core::Guarded(14081741, [&] {
         root_ = std::make_shared<IndexNode>();
         root_->name = "root";
@@ -85,7 +85,7 @@ Core::MReference<Core::IByteStream> MFileSystemCWA::OpenStream(const Core::MPath
         }
         uint64_t position = 0;
         if (indexLoaded_) {
-            const IndexNode* node = root_->Find(fullPath);
+            const IndexNode* node = GetFileFromIndex(fullPath);
             // Folders made on the way to an entry have no position of their own.
             if (node == nullptr || node->position == 0)
                 Core::RaiseWithSystemText(ArchiveCodes::kNotFoundInIndex,

@@ -125,8 +125,7 @@ private:
     Core::MString ValuesPassword() const;
 
     Core::MPathString folder_;
-    Core::MString mode_;
-    bool reading_ = false;
+    bool reading_ = false;  // the archive was opened with a mode that reads
     Core::MReference<Core::IByteStream> stream_;
     Core::MReference<FileStore> store_;
     std::shared_ptr<IndexNode> root_;

@@ -58,7 +58,6 @@ void MFileSystemCWA::OpenArchive(Core::MReference<Core::IByteStream> stream, con
         if (parsed.read && (parsed.write || parsed.CreatesMissing() || parsed.append))
             Core::RaiseWithSystemText(ArchiveCodes::kBadArchiveMode, "Archive mode must either read or write", errno);
         if (!closed_) CloseArchive();
-        mode_ = mode;
         reading_ = parsed.read;
         stream_ = stream;
         closed_ = false;
@@ -140,7 +139,7 @@ void MFileSystemCWA::LoadOwnFiles() {
 }
 
 uint64_t MFileSystemCWA::EntryPosition(const char* name) {
-    const IndexNode* node = root_->Find(Core::MPathString(name));
+    const IndexNode* node = GetFileFromIndex(Core::MPathString(name));
     return node != nullptr ? node->position : 0;
 }
 

@@ -29,7 +29,7 @@ bool MFileSystemCWA::ExistsAbsolute(const Core::MPathString& path) {
     return Core::Guarded(28839941, [&] {
         Core::ScopeLock lock(ArchiveLock(), 28839941);
         Store();
-        const IndexNode* node = root_->Find(path);
+        const IndexNode* node = GetFileFromIndex(path);
         return node != nullptr && node != root_.get();
     });
 }

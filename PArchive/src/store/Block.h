@@ -55,8 +55,8 @@ public:
     uint32_t AddChunk(uint32_t type, const void* data, uint32_t length);
     // More than 3,997,696 bytes used.
     bool IsFull() const { return offset_ + StoreFormat::kFullReserve > StoreFormat::kBlockSize; }
+    // The offset: the bytes used while writing, the current chunk while reading.
     uint32_t GetUsed() const { return offset_; }
-    uint32_t GetOffset() const { return offset_; }
     std::span<const uint8_t> Used() const { return {buffer_.get(), offset_}; }
 
     // Frees the buffer; the block is not used afterwards.

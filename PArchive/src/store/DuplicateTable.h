@@ -24,8 +24,6 @@ public:
     uint64_t Find(const ChunkDigest& digest) const;
     void Insert(const ChunkDigest& digest, uint64_t position);
 
-    size_t Size() const { return positions_.size(); }
-
 private:
     struct DigestHash {
         size_t operator()(const ChunkDigest& digest) const;

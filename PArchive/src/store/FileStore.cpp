@@ -53,10 +53,10 @@ void FileStore::CheckOpen() const {
 
 uint64_t FileStore::NextChunkPosition() const {
     if (blockPosition_ >= kBlockOffsetLimit) Core::Raise(69805799, "Archive position out of range");
-    return MakePosition(blockPosition_, main_.GetUsed());
+    return MakePosition(blockPosition_, filling_.GetUsed());
 }
 
-uint64_t FileStore::GetPosition() const { return MakePosition(blockPosition_, main_.GetOffset()); }
+uint64_t FileStore::GetPosition() const { return MakePosition(blockPosition_, main_->GetUsed()); }
 
 // --- Writing -----------------------------------------------------------
 
@@ -70,15 +70,14 @@ uint64_t FileStore::AddFile(std::string_view path) {
             Core::RaiseWithSystemText(59288168, "AddFile called when file is already open", errno);
         const size_t length = path.size() + 1;
         if (length > kMaxChunkData) Core::Raise(33707220, "AddFile len out of range");
-        if (main_.IsFull()) WriteBlock();
+        if (filling_.IsFull()) WriteBlock();
         NextChunkPosition();
         std::string name(path);
         name.push_back('\0');
-        main_.AddChunk(kChunkName, name.data(), uint32_t(length));
+        filling_.AddChunk(kChunkName, name.data(), uint32_t(length));
         pending_ = true;
         openEntries_ = 1;
-        writtenEntryName_ = Core::MString(path);
-        return MakePosition(blockPosition_, main_.GetUsed());
+        return MakePosition(blockPosition_, filling_.GetUsed());
     });
 }
 
@@ -87,7 +86,7 @@ int FileStore::AddData(const uint8_t* data, int64_t length) {
         CheckOpen();
         if (length < 1) Core::Raise(53642280, "AddData len out of range");
         const uint32_t n = uint32_t(std::min<int64_t>(length, kMaxChunkData));
-        if (main_.IsFull()) WriteBlock();
+        if (filling_.IsFull()) WriteBlock();
         const uint64_t here = NextChunkPosition();
         const std::span<const uint8_t> bytes(data, n);
         uint64_t earlier = 0;
@@ -99,9 +98,9 @@ int FileStore::AddData(const uint8_t* data, int64_t length) {
         if (earlier != 0) {
             uint8_t reference[8];
             PutLE64(reference, earlier);
-            main_.AddChunk(kChunkReference, reference, sizeof reference);
+            filling_.AddChunk(kChunkReference, reference, sizeof reference);
         } else {
-            main_.AddChunk(kChunkData, data, n);
+            filling_.AddChunk(kChunkData, data, n);
             if (sharing_) duplicates_.Insert(digest, here);
         }
         pending_ = true;
@@ -117,7 +116,7 @@ void FileStore::CloseFile() {
         // The reserve that IsFull keeps always holds the end chunk.
         uint8_t length[8];
         PutLE64(length, entryLength_);
-        main_.AddChunk(kChunkEnd, length, sizeof length);
+        filling_.AddChunk(kChunkEnd, length, sizeof length);
         pending_ = true;
         entryLength_ = 0;
         openEntries_ = 0;
@@ -132,7 +131,7 @@ void FileStore::WriteBlock() {
     PutLE32(header + 12, kHeaderMark2);
     PutLE32(header + kHeaderTransform, uint32_t(transform_->TypeId()));
     PutLE32(header + kHeaderCheck, PasswordCheckValue(transform_->Password()));
-    const int payload = transform_->Encode({transfer_.get(), kBlockSize}, main_.Used());
+    const int payload = transform_->Encode({transfer_.get(), kBlockSize}, filling_.Used());
     const uint32_t stamp = RandomBelowMillion() + Core::Platform::TickCount() + uint32_t(payload);
     PutLE32(header + kHeaderStamp, stamp);
     PutLE32(header + kHeaderPayload, uint32_t(payload));
@@ -152,7 +151,7 @@ void FileStore::WriteBlock() {
     write(tail, kTailSize);
     if (storeId_ == 0) storeId_ = stamp;
     pending_ = false;
-    main_.Clear();
+    filling_.Clear();
 }
 
 void FileStore::Flush() {
@@ -169,8 +168,10 @@ void FileStore::Close() {
         WriteBlock();
         closed_ = true;
         transfer_.reset();
-        main_.Release();
-        reference_.reset();
+        walked_ = nullptr;
+        main_ = &filling_;
+        cache_.Release();
+        filling_.Release();
     });
 }
 
@@ -207,25 +208,39 @@ bool FileStore::Skip(int64_t count) {
     return true;
 }
 
-FileStore::BlockRead FileStore::ReadBlock(Block& block, bool isMain) {
-    const int64_t start = stream_->GetPosition();
-    if (!isMain) return ReadBlockAt(block, start);
-    // Until the read succeeds the main block holds no block at all, so that
-    // nothing of the block held before is taken for this one.
-    readStart_ = -1;
-    blockPosition_ = uint64_t(std::max<int64_t>(0, start));
-    BlockRead result = BlockRead::End;
-    try {
-        result = ReadBlockAt(block, start);
-    } catch (...) {
-        block.Clear();
-        throw;
+FileStore::Loaded FileStore::LoadBlock(int64_t start, bool asMain) {
+    BlockCache::Slot* slot = cache_.Find(start);
+    if (slot == nullptr) {
+        if (asMain) {
+            // Until the read succeeds no block is walked, so that nothing of
+            // the block walked before is taken for this one.
+            walked_ = nullptr;
+            main_ = &filling_;
+            blockPosition_ = uint64_t(std::max<int64_t>(0, start));
+        }
+        BlockCache::Slot& fresh = cache_.Take(walked_);
+        if (stream_->GetPosition() != start) stream_->Seek(start, 'b');
+        BlockRead result = BlockRead::End;
+        try {
+            result = ReadBlockAt(fresh.block, start);
+        } catch (...) {
+            fresh.block.Clear();
+            throw;
+        }
+        if (result != BlockRead::Ok) {
+            fresh.block.Clear();
+            return {result, nullptr};
+        }
+        fresh.start = start;
+        fresh.end = stream_->GetPosition();
+        slot = &fresh;
     }
-    if (result == BlockRead::Ok)
-        readStart_ = start;
-    else
-        block.Clear();
-    return result;
+    if (asMain) {
+        walked_ = slot;
+        main_ = &slot->block;
+        blockPosition_ = uint64_t(start);
+    }
+    return {BlockRead::Ok, slot};
 }
 
 FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
@@ -300,9 +315,11 @@ void FileStore::RaiseReadBlockFailed() const {
     Core::RaiseWithSystemText(83948794, std::string("Read block failed in ") + entryName_.c_str(), errno);
 }
 
-bool FileStore::ReadNextMainBlock() {
-    switch (ReadBlock(main_, true)) {
-        case BlockRead::Ok: main_.First(); return true;
+bool FileStore::ReadNextMainBlock(int64_t start) {
+    if (walked_ != nullptr) start = walked_->end;
+    if (start < 0) start = stream_->GetPosition();
+    switch (LoadBlock(start, true).result) {
+        case BlockRead::Ok: main_->First(); return true;
         case BlockRead::End: return false;
         case BlockRead::Refused: break;
     }
@@ -314,32 +331,17 @@ void FileStore::SeekTo(uint64_t position, const Core::MString& entryName) {
         CheckOpen();
         entryName_ = entryName;
         consumed_ = false;
-        const uint64_t block = BlockOf(position);
-        if (int64_t(block) != readStart_) {
-            stream_->Seek(int64_t(block), 'b');
-            if (ReadBlock(main_, true) != BlockRead::Ok) RaiseReadBlockFailed();
-        }
-        main_.SetPosition(OffsetOf(position));
+        if (LoadBlock(int64_t(BlockOf(position)), true).result != BlockRead::Ok) RaiseReadBlockFailed();
+        main_->SetPosition(OffsetOf(position));
     });
 }
 
 std::span<const uint8_t> FileStore::ResolveReference(std::span<const uint8_t> reference) {
     if (reference.size() != 8) Core::RaiseWithSystemText(12675627, "PTR invalid data", errno);
     const uint64_t target = GetLE64(reference.data());
-    const int64_t block = int64_t(BlockOf(target));
-    const Block* holder = &main_;
-    if (block != readStart_) {
-        if (block != referencePosition_) {
-            referencePosition_ = -1;
-            const int64_t resume = stream_->GetPosition();
-            stream_->Seek(block, 'b');
-            if (!reference_) reference_ = std::make_unique<Block>();
-            if (ReadBlock(*reference_, false) != BlockRead::Ok) RaiseReadBlockFailed();
-            stream_->Seek(resume, 'b');
-            referencePosition_ = block;
-        }
-        holder = reference_.get();
-    }
+    const Loaded loaded = LoadBlock(int64_t(BlockOf(target)), false);
+    if (loaded.result != BlockRead::Ok) RaiseReadBlockFailed();
+    const Block* holder = &loaded.slot->block;
     const uint32_t at = OffsetOf(target);
     if (at + uint64_t(kMaxChunkData) > kBlockSize || holder->GetChunkType(at) != kChunkData)
         Core::RaiseWithSystemText(12675627, "PTR invalid data", errno);
@@ -350,29 +352,29 @@ int FileStore::ReadData(uint8_t* buffer, int length) {
     return Core::Guarded(93836454, [&] {
         CheckOpen();
         for (;;) {
-            while (!main_.HasChunk() || !IsChunkType(main_.GetChunkType())) {
+            while (!main_->HasChunk() || !IsChunkType(main_->GetChunkType())) {
                 if (!ReadNextMainBlock()) RaiseReadBlockFailed();
             }
             std::span<const uint8_t> bytes;
-            switch (main_.GetChunkType()) {
+            switch (main_->GetChunkType()) {
                 case kChunkName: {
-                    const std::span<const uint8_t> name = main_.GetChunkData();
+                    const std::span<const uint8_t> name = main_->GetChunkData();
                     const auto text = std::string_view(reinterpret_cast<const char*>(name.data()), name.size());
                     Core::RaiseWithSystemText(38094477, std::string("Cannot read name data of file: ") +
                                                             std::string(text.substr(0, text.find('\0'))),
                                               errno);
                 }
                 case kChunkEnd: return 0;
-                case kChunkReference: bytes = ResolveReference(main_.GetChunkData()); break;
-                case kChunkData: bytes = main_.GetChunkData(); break;
+                case kChunkReference: bytes = ResolveReference(main_->GetChunkData()); break;
+                case kChunkData: bytes = main_->GetChunkData(); break;
                 default:
                     // A chunk type this writer never uses: passed over.
-                    main_.Next();
+                    main_->Next();
                     continue;
             }
             if (int64_t(bytes.size()) > length) Core::RaiseWithSystemText(73693883, "bad read size", errno);
             std::copy(bytes.begin(), bytes.end(), buffer);
-            main_.Next();
+            main_->Next();
             consumed_ = false;
             return int(bytes.size());
         }
@@ -381,12 +383,12 @@ int FileStore::ReadData(uint8_t* buffer, int length) {
 
 bool FileStore::FindChunk(uint32_t type, bool stopAtName) {
     for (;;) {
-        if (main_.HasChunk()) {
-            const uint32_t current = main_.GetChunkType();
+        if (main_->HasChunk()) {
+            const uint32_t current = main_->GetChunkType();
             if (IsChunkType(current)) {
                 if (current == type && !consumed_) return true;
                 if (stopAtName && current == kChunkName) return false;
-                main_.Next();
+                main_->Next();
                 consumed_ = false;
                 continue;
             }
@@ -400,8 +402,9 @@ bool FileStore::FirstEntry() {
     return Core::Guarded(27509925, [&] {
         CheckOpen();
         consumed_ = false;
-        stream_->Seek(0, 'b');
-        if (!ReadNextMainBlock()) return false;
+        walked_ = nullptr;
+        main_ = &filling_;
+        if (!ReadNextMainBlock(0)) return false;
         return NextEntry();
     });
 }
@@ -410,12 +413,12 @@ bool FileStore::NextEntry() {
     return Core::Guarded(32972315, [&] {
         CheckOpen();
         if (!FindChunk(kChunkName, false)) return false;
-        const std::span<const uint8_t> name = main_.GetChunkData();
+        const std::span<const uint8_t> name = main_->GetChunkData();
         const auto text = std::string_view(reinterpret_cast<const char*>(name.data()), name.size());
         entryName_ = Core::MString(text.substr(0, text.find('\0')));
         // The chunk after the name is current and not yet reported, so that
         // an end chunk right after the name belongs to this entry.
-        main_.Next();
+        main_->Next();
         consumed_ = false;
         return true;
     });
@@ -425,7 +428,7 @@ std::optional<uint64_t> FileStore::ReadEntryLength() {
     return Core::Guarded(31101932, [&]() -> std::optional<uint64_t> {
         CheckOpen();
         if (!FindChunk(kChunkEnd, true)) return std::nullopt;
-        const std::span<const uint8_t> length = main_.GetChunkData();
+        const std::span<const uint8_t> length = main_->GetChunkData();
         consumed_ = true;
         if (length.size() != 8) return std::nullopt;
         return GetLE64(length.data());
