@@ -3,6 +3,7 @@
 #include "CheckAvail.h"
 #include "Object/Exception.h"
 #include "ObjectRegistry/IObjectRegistry.h"
+#include "ObjectRegistry/RegistryNames.h"
 #include "Platform/System.h"
 #include "Thread/MThread.h"
 
@@ -25,7 +26,7 @@ std::string ReadTable(const std::string& path) {
 int TimeoutSetting() {
     try {
         return static_cast<int>(
-            Core::GetObjectRegistry()->GetString(Core::MString("config/native/drive_timeout")).ToIntDef(5));
+            Core::GetObjectRegistry()->GetString(Core::MString(Core::ConfigKeys::kConfigPrefix) + Core::ConfigKeys::kNativeDriveTimeout).ToIntDef(5));
     } catch (...) {
         return 5;  // no registry, or another kind of object under the name
     }

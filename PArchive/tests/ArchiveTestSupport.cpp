@@ -57,14 +57,14 @@ Core::MReference<PromptStub> RegisterPrompt(const char* name, std::vector<std::s
     return prompt;
 }
 
-void SetSetting(const char* name, const Core::MString& value) { Core::GetObjectRegistry()->SetString(name, value); }
+void SetSetting(const Core::MString& name, const Core::MString& value) { Core::GetObjectRegistry()->SetString(name, value); }
 
 void ResetArchiveRegistry() {
     const Core::MReference<Core::IObjectRegistry> registry = Core::GetObjectRegistry();
     for (const char* name : {Core::RegistryNames::kRestorePwd, Core::RegistryNames::kRestorePwd2,
                              Core::RegistryNames::kProgressHandler})
         registry->Set(name, Core::MReference<Core::IObject>());
-    for (const char* setting : {ArchiveNames::kRescuePasswordSetting, ArchiveNames::kRescueSuffixSetting,
+    for (const Core::MString& setting : {ArchiveNames::kRescuePasswordSetting, ArchiveNames::kRescueSuffixSetting,
                                 ArchiveNames::kValuesPasswordSetting})
         registry->SetString(setting, "");
 }

@@ -35,7 +35,7 @@ private:
 Core::MReference<PromptStub> RegisterPrompt(const char* name, std::vector<std::string> answers);
 
 // Sets a setting (a "config/" name) of the test process's registry.
-void SetSetting(const char* name, const Core::MString& value);
+void SetSetting(const Core::MString& name, const Core::MString& value);
 
 // Empties what the archive reads from the registry: prompts, progress
 // handler and settings. The test process's registry lives in a folder of its

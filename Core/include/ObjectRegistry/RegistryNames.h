@@ -86,6 +86,8 @@ inline constexpr char kConfigPrefix[] = "config/";
 
 inline constexpr char kAffinity[] = "affinity";
 inline constexpr char kAppData[] = "appdata";
+inline constexpr char kArchiveRescueSuffix[] = "archive/rescue_suffix";
+inline constexpr char kArchiveValuesPassword[] = "archive/values_password";
 inline constexpr char kCache[] = "cache";
 inline constexpr char kCdwForceSingleSession[] = "cdw/force_single_session";
 inline constexpr char kCdwLaptopDrive[] = "cdw/laptop_drive";

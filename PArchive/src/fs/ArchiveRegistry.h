@@ -5,6 +5,7 @@
 
 #include "Object/IObject.h"
 #include "Object/MReference.h"
+#include "ObjectRegistry/RegistryNames.h"
 #include "String/MString.h"
 
 #include <functional>
@@ -24,17 +25,20 @@ Core::MReference<Core::IObject> GetOrSet(const Core::MString& name,
 
 }  // namespace ArchiveRegistry
 
-// The settings the archive reads.
+// The settings the archive reads (full registry names) and their defaults.
 namespace ArchiveNames {
 
 // The rescue password's hash text (Core::Hash), set by the installation.
-inline constexpr char kRescuePasswordSetting[] = "config/general/rescue_password";
-// The suffix of every rescue key, and its default.
-inline constexpr char kRescueSuffixSetting[] = "config/archive/rescue_suffix";
+inline const Core::MString kRescuePasswordSetting =
+    Core::MString(Core::ConfigKeys::kConfigPrefix) + Core::ConfigKeys::kGeneralRescuePassword;
+// The suffix of every rescue key.
+inline const Core::MString kRescueSuffixSetting =
+    Core::MString(Core::ConfigKeys::kConfigPrefix) + Core::ConfigKeys::kArchiveRescueSuffix;
 inline constexpr char kDefaultRescueSuffix[] = "582";
-// The digits under which every archive's values file is written, and their
-// default. Archives are readable wherever the setting holds the same value.
-inline constexpr char kValuesPasswordSetting[] = "config/archive/values_password";
+// The digits under which every archive's values file is written. Archives
+// are readable wherever the setting holds the same value.
+inline const Core::MString kValuesPasswordSetting =
+    Core::MString(Core::ConfigKeys::kConfigPrefix) + Core::ConfigKeys::kArchiveValuesPassword;
 inline constexpr char kDefaultValuesPassword[] = "4716093825";
 
 }  // namespace ArchiveNames
