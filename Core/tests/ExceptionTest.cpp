@@ -1,4 +1,4 @@
-#include "ErrorLogTest.h"
+#include "ErrorLog.h"
 #include "Object/Exception.h"
 #include "Platform/System.h"
 #include "TempFolder.h"

@@ -1,6 +1,6 @@
 #include "Thread/ILockHandler.h"
 
-#include "ErrorLogTest.h"
+#include "ErrorLog.h"
 #include "Object/ScopeLock.h"
 #include "ObjectTestSupport.h"
 #include "TempFolder.h"

@@ -2,12 +2,14 @@
 // error text a call raises.
 #pragma once
 
+#include "FailureText.h"
 #include "Object/Exception.h"
 
 #include "String/MString.h"
 #include "String/MStringMemoryHandler.h"
 
 #include <cerrno>
+#include <functional>
 #include <string>
 
 namespace Core {
@@ -26,16 +28,10 @@ namespace CoreTest {
 
 // The error text f raises, cut before the location marks; errno is cleared
 // first, since raise sites append its system text.
-template <class F>
-std::string FailureOf(F&& f) {
+inline std::string FailureOf(const std::function<void()>& f) {
     errno = 0;
-    try {
-        f();
-    } catch (const Core::Exception& e) {
-        const std::string& text = e.Message();
-        return text.substr(0, text.find("[MTID:"));
-    }
-    return "<no failure>";
+    const std::string text = FailureText(f);
+    return text.substr(0, text.find("[MTID:"));
 }
 
 }  // namespace CoreTest

@@ -1,6 +1,6 @@
 #include "Thread/MThread.h"
 
-#include "ErrorLogTest.h"
+#include "ErrorLog.h"
 #include "ObjectTestSupport.h"
 #include "TempFolder.h"
 #include "ThreadTestSupport.h"

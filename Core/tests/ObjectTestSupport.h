@@ -1,6 +1,7 @@
 // Helpers for the tests of objects, handles, locks and lists.
 #pragma once
 
+#include "FailureText.h"
 #include "Object/Exception.h"
 #include "Object/IObject.h"
 #include "Object/MReferenceHandler.h"
@@ -13,15 +14,6 @@
 
 namespace CoreTest {
 
-// The error text that f raises, "<no failure>" when it raises none.
-inline std::string FailureText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Core::Exception& e) {
-        return e.Message();
-    }
-    return "<no failure>";
-}
 
 // The location suffix that a failure on the calling thread carries.
 inline std::string LocSuffix() {

@@ -36,7 +36,7 @@ set_target_properties(cwtest_fakehost PROPERTIES OUTPUT_NAME fakehost
 # The cases that sleep for seconds (the disc host's start pause, the wait for
 # a singleton that is never let go), labelled "slow".
 cw_test(core_fshandler_slow_tests
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fshandler/FileSystemHandlerSlowTest.cpp ${CMAKE_CURRENT_LIST_DIR}/TempFolder.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fshandler/FileSystemHandlerSlowTest.cpp
     LINKS baselib LABELS slow)
 target_include_directories(core_fshandler_slow_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/Core/src)
 add_dependencies(core_fshandler_slow_tests cwtest_fs_probe cwtest_fs_remote cwtest_fakehost)

@@ -1,14 +1,13 @@
 // cwfs end to end: the program in the program folder copies, lists, prints
 // and removes through the plug-in, also names no shell would pass unquoted
 // and paths longer than PATH_MAX.
+#include "CwfsRun.h"
 #include "NativeTestSupport.h"
 
 #include "Object/Exception.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <climits>
 #include <map>
@@ -17,44 +16,9 @@ namespace {
 
 using testing::HasSubstr;
 
-struct CwfsRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string Drain(int descriptor) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(descriptor, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    ::close(descriptor);
-    return text;
-}
-
-// Runs cwfs with args; standard error goes to a file so that neither pipe fills.
-CwfsRun Cwfs(const std::vector<std::string>& args, const std::string& scratch) {
-    const std::string program = std::string(Core::GetAppPath()) + "cwfs";
-    const std::string errPath = scratch + "/cwfs.err";
-    int out[2];
-    if (::pipe(out) != 0) return {-1, "", ""};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(out[1], 1);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    CwfsRun run{0, Drain(out[0]), ""};
-    ::waitpid(child, &run.status, 0);
-    run.status = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
-    run.err = NativeTest::ReadText(errPath);
-    return run;
-}
+using NativeTest::Cwfs;
+using NativeTest::CwfsRun;
+using NativeTest::Drain;
 
 // Every entry below the folder of descriptor: relative path -> content
 // ("/" for a folder), read with the *at calls at any depth.
@@ -136,7 +100,7 @@ TEST(Cwfs, CopiesATreeByteForByte) {
 
     const CwfsRun one = Cwfs({"cp", scratch / "src/large.bin", scratch / "dst"}, scratch.Path());
     ASSERT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(NativeTest::ReadText(scratch / "dst/large.bin"), large);
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "dst/large.bin"), large);
 
     const CwfsRun list = Cwfs({"ls", "-r", scratch / "dst/src"}, scratch.Path());
     ASSERT_EQ(list.status, 0) << list.err;

@@ -24,14 +24,14 @@ MReference<MFileNative> Open(const std::string& path, const char* mode) {
 
 TEST(MFileNative, MissingFileWaitsLogsAndStaysInvalid) {
     NativeTest::Scratch scratch;
-    const NativeTest::LogInto log(scratch.Path());
+    const CoreTest::LogInto log(scratch.Path());
     const std::string path = scratch / "missing";
     const uint32_t start = Core::Platform::TickCount();
     MReference<MFileNative> file = Open(path, "r");
     EXPECT_GE(Core::Platform::TickCount() - start, 500u);
     EXPECT_FALSE(file->IsValid());
     EXPECT_THAT(log.Text(), HasSubstr("55910013,Unable to open file (r): '" + path + "', No such file or directory"));
-    EXPECT_THAT(NativeTest::FailureOf([&] {
+    EXPECT_THAT(NativeTest::FailureText([&] {
                     char byte;
                     file->Read(&byte, 1);
                 }),
@@ -40,7 +40,7 @@ TEST(MFileNative, MissingFileWaitsLogsAndStaysInvalid) {
 
 TEST(MFileNative, CreationModesRefuseReplaceOrRequireAsTheyShould) {
     NativeTest::Scratch scratch;
-    const NativeTest::LogInto log(scratch.Path());
+    const CoreTest::LogInto log(scratch.Path());
     const std::string path = scratch / "f";
     NativeTest::WriteFile(path, "old text");
     EXPECT_FALSE(Open(path, "cw")->IsValid());  // exists
@@ -50,7 +50,7 @@ TEST(MFileNative, CreationModesRefuseReplaceOrRequireAsTheyShould) {
     EXPECT_EQ(file->GetSize(), 0);
     EXPECT_EQ(file->Write("new", 3), 3);
     file->Close();
-    EXPECT_EQ(NativeTest::ReadText(path), "new");
+    EXPECT_EQ(CoreTest::ReadFile(path), "new");
     EXPECT_TRUE(Open(path, "r-x-qz")->IsValid());  // unknown letters are ignored
 }
 
@@ -65,7 +65,7 @@ TEST(MFileNative, AppendCountsFromTheOldEnd) {
     EXPECT_EQ(file->GetPosition(), 10);
     EXPECT_EQ(file->GetSize(), 110);
     file->Close();
-    EXPECT_EQ(NativeTest::ReadText(path).substr(100), "0123456789");
+    EXPECT_EQ(CoreTest::ReadFile(path).substr(100), "0123456789");
 }
 
 TEST(MFileNative, SeeksFromEachOrigin) {
@@ -81,7 +81,7 @@ TEST(MFileNative, SeeksFromEachOrigin) {
     ASSERT_EQ(file->Read(buffer, 4), 4);
     EXPECT_EQ(std::string(buffer, 4), "89ab");
     EXPECT_EQ(file->Seek(-2, 'e'), 14);
-    EXPECT_THAT(NativeTest::FailureOf([&] { file->Seek(-100, 'b'); }),
+    EXPECT_THAT(NativeTest::FailureText([&] { file->Seek(-100, 'b'); }),
                 HasSubstr("44522947,26227981,seek -100 from b failed, Invalid argument"));
 }
 
@@ -94,14 +94,14 @@ TEST(MFileNative, ClosedStreamsSayWhy) {
     file->Close();
     EXPECT_EQ(file->GetPosition(), -1);
     char byte;
-    EXPECT_THAT(NativeTest::FailureOf([&] { file->Read(&byte, 1); }),
+    EXPECT_THAT(NativeTest::FailureText([&] { file->Read(&byte, 1); }),
                 HasSubstr("63941366,33667276,Read file closed " + path));
-    EXPECT_THAT(NativeTest::FailureOf([&] { file->Write("x", 1); }), HasSubstr("46228652,56006984,Write file closed"));
+    EXPECT_THAT(NativeTest::FailureText([&] { file->Write("x", 1); }), HasSubstr("46228652,56006984,Write file closed"));
 }
 
 TEST(MFileNative, EmptyPathOrModeRaise) {
-    EXPECT_THAT(NativeTest::FailureOf([] { Open("", "r"); }), HasSubstr("73979943,72130378,open file path empty, "));
-    EXPECT_THAT(NativeTest::FailureOf([] { Open("/tmp/x", ""); }),
+    EXPECT_THAT(NativeTest::FailureText([] { Open("", "r"); }), HasSubstr("73979943,72130378,open file path empty, "));
+    EXPECT_THAT(NativeTest::FailureText([] { Open("/tmp/x", ""); }),
                 HasSubstr("73979943,78807802,open file flags empty, "));
 }
 
@@ -109,7 +109,7 @@ TEST(MFileNative, FullDeviceRaisesTheWriteFailure) {
     MReference<MFileNative> file = Open("/dev/full", "w");
     ASSERT_TRUE(file->IsValid());
     const std::string block(65536, 'z');
-    EXPECT_THAT(NativeTest::FailureOf([&] { file->Write(block.data(), static_cast<int64_t>(block.size())); }),
+    EXPECT_THAT(NativeTest::FailureText([&] { file->Write(block.data(), static_cast<int64_t>(block.size())); }),
                 HasSubstr("46228652,55122799,Write failed: /dev/full, No space left on device"));
 }
 
@@ -123,9 +123,9 @@ TEST(MFileNative, FullFileSystemRaisesTheWriteFailure) {
         MReference<MFileNative> file = Open(mountPoint + "/big", "cwo");
         ASSERT_TRUE(file->IsValid());
         const std::string block(65536, 'z');
-        std::string failure;
-        for (int i = 0; i < 4 && failure.empty(); ++i)
-            failure = NativeTest::FailureOf([&] { file->Write(block.data(), static_cast<int64_t>(block.size())); });
+        std::string failure = "<no failure>";
+        for (int i = 0; i < 4 && failure == "<no failure>"; ++i)
+            failure = NativeTest::FailureText([&] { file->Write(block.data(), static_cast<int64_t>(block.size())); });
         EXPECT_THAT(failure, HasSubstr("46228652,55122799,Write failed: " + mountPoint + "/big, No space left on device"));
     }
     ::umount(mountPoint.c_str());
@@ -152,7 +152,7 @@ TEST(MFileNative, TimesAndAttributesGoThroughTheStream) {
     EXPECT_EQ(file->GetAttrib(), MString("ah"));
     file->Close();
     ::unlink(path.c_str());
-    EXPECT_THAT(NativeTest::FailureOf([&] { file->SetAttrib(MString("r")); }),
+    EXPECT_THAT(NativeTest::FailureText([&] { file->SetAttrib(MString("r")); }),
                 HasSubstr("73574079,27548740,set attributes failed: " + path + "(r), No such file or directory"));
 }
 

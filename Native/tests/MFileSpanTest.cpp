@@ -43,9 +43,9 @@ TEST(MFileSpan, AppendsOpenANewPartInsteadOfCrossingThePartSize) {
         EXPECT_EQ(span->PartCount(), 2);
         EXPECT_EQ(span->GetSize(), 30);
     }
-    EXPECT_EQ(NativeTest::ReadText(path), "01234567890123456789");
-    EXPECT_EQ(NativeTest::ReadText(path + ".002"), "abcdefghij");
-    EXPECT_EQ(NativeTest::ReadText(path + ".005"), "");
+    EXPECT_EQ(CoreTest::ReadFile(path), "01234567890123456789");
+    EXPECT_EQ(CoreTest::ReadFile(path + ".002"), "abcdefghij");
+    EXPECT_EQ(CoreTest::ReadFile(path + ".005"), "");
 
     MReference<MFileSpan> span = Span(path, "r");
     EXPECT_EQ(span->GetSize(), 30);
@@ -68,7 +68,7 @@ TEST(MFileSpan, ATrailerThatStraddlesTwoPartsIsFoundFromTheEnd) {
         for (int i = 0; i < 4; ++i) span->Write(trailer.data() + 8 * i, 8);
         EXPECT_EQ(span->PartCount(), 2);
     }
-    EXPECT_EQ(NativeTest::ReadText(path).size(), 38u);
+    EXPECT_EQ(CoreTest::ReadFile(path).size(), 38u);
     MReference<MFileSpan> span = Span(path, "r");
     EXPECT_EQ(span->Seek(-32, 'e'), 30);
     EXPECT_EQ(ReadSpan(*span, 32), trailer);
@@ -86,14 +86,14 @@ TEST(MFileSpan, WritingAfterASeekBackKeepsLaterParts) {
     span->Seek(0, 'e');
     span->Write("!", 1);
     span->Close();
-    EXPECT_EQ(NativeTest::ReadText(path), "0123456xxx");
-    EXPECT_EQ(NativeTest::ReadText(path + ".002"), "xxxxxfghij");
-    EXPECT_EQ(NativeTest::ReadText(path + ".003"), "KLMNO!");
+    EXPECT_EQ(CoreTest::ReadFile(path), "0123456xxx");
+    EXPECT_EQ(CoreTest::ReadFile(path + ".002"), "xxxxxfghij");
+    EXPECT_EQ(CoreTest::ReadFile(path + ".003"), "KLMNO!");
 }
 
 TEST(MFileSpan, AMissingMiddlePartIsJoinedOverAndLogged) {
     NativeTest::Scratch scratch;
-    const NativeTest::LogInto log(scratch.Path());
+    const CoreTest::LogInto log(scratch.Path());
     const std::string path = scratch / "t.cwa";
     NativeTest::WriteFile(path, "one-");
     NativeTest::WriteFile(path + ".002", "two-");
@@ -106,10 +106,10 @@ TEST(MFileSpan, AMissingMiddlePartIsJoinedOverAndLogged) {
 
 TEST(MFileSpan, TheLastPartNumberIsTheLimit) {
     NativeTest::Scratch scratch;
-    const NativeTest::LogInto log(scratch.Path());
+    const CoreTest::LogInto log(scratch.Path());
     MReference<MFileSpan> span = Span(scratch / "t.cwa", "cwo", 1);
     for (int i = 0; i < MFileSpan::kLastPartNumber; ++i) span->Write("x", 1);
-    EXPECT_THAT(NativeTest::FailureOf([&] { span->Write("x", 1); }),
+    EXPECT_THAT(NativeTest::FailureText([&] { span->Write("x", 1); }),
                 HasSubstr("69345687,91530286,Too many parts of a split file: "));
     span->Close();
     EXPECT_EQ(Span(scratch / "t.cwa", "r")->GetSize(), MFileSpan::kLastPartNumber);

@@ -55,7 +55,7 @@ TEST(LocalFileSystem, ThePlugInServesNewFileSystemsNamedFile) {
     EXPECT_EQ(plugin->GetInterfaceName(), MString("Core::IFileSystem"));
     EXPECT_EQ(plugin->GetImplementationName(), MString("MFileSystemNative"));
     EXPECT_NE(FileSystem().GetReference(), FileSystem().GetReference());
-    EXPECT_THAT(NativeTest::FailureOf([] { Cwfs::OpenFileSystem(Core::MURLString("nope://x")); }),
+    EXPECT_THAT(NativeTest::FailureText([] { Cwfs::OpenFileSystem(Core::MURLString("nope://x")); }),
                 HasSubstr("Unknown url type: nope"));
 }
 
@@ -94,7 +94,7 @@ TEST(LocalFileSystem, FoldersListTheirFilesAndFoldersOnly) {
     EXPECT_EQ(fs->GetPath(), P(dir));
 
     fs->Open(P(dir), MString(""));
-    EXPECT_THAT(NativeTest::FailureOf([&] { fs->Next(); }), HasSubstr("11177520,18392792,First not called"));
+    EXPECT_THAT(NativeTest::FailureText([&] { fs->Next(); }), HasSubstr("11177520,18392792,First not called"));
     EXPECT_EQ(fs->Open(P(dir + "/f1"), MString("")), -1);  // a file: the folder stays opened
     ASSERT_TRUE(fs->First());
     EXPECT_EQ(fs->GetPath(), P(dir));
@@ -133,28 +133,28 @@ TEST(LocalFileSystem, EntriesCarrySizeTimesAndAttributes) {
 
 TEST(LocalFileSystem, StreamsCreateTheirFoldersAndReportFailures) {
     NativeTest::Scratch scratch;
-    const NativeTest::LogInto log(scratch.Path());
+    const CoreTest::LogInto log(scratch.Path());
     MReference<IFileSystem> fs = FileSystem();
     {
         MReference<Core::IByteStream> out = fs->OpenStream(P(scratch / "x/y/z:1 ü.txt"), MString("cwo"));
         out->Write("hello", 5);
     }
-    EXPECT_EQ(NativeTest::ReadText(scratch / "x/y/z:1 ü.txt"), "hello");
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "x/y/z:1 ü.txt"), "hello");
 
     fs->Open(P(scratch / "x/y"), MString(""));
     EXPECT_EQ(ReadStream(*fs->OpenStream(P("z:1 ü.txt"), MString("r"))), "hello");
 
     const std::string missing = scratch / "none.txt";
-    const std::string failure = NativeTest::FailureOf([&] { fs->OpenStream(P(missing), MString("r")); });
+    const std::string failure = NativeTest::FailureText([&] { fs->OpenStream(P(missing), MString("r")); });
     EXPECT_THAT(failure, HasSubstr("17696702,19823741,Unable to open file (r): '" + missing + "', No such file"));
     NativeTest::WriteFile(scratch / "plain", "");
-    EXPECT_THAT(NativeTest::FailureOf([&] { fs->OpenStream(P(scratch / "plain/sub/f"), MString("cwo")); }),
+    EXPECT_THAT(NativeTest::FailureText([&] { fs->OpenStream(P(scratch / "plain/sub/f"), MString("cwo")); }),
                 HasSubstr("17696702,70034384,Create Dir failed: " + scratch / "plain/sub" + ", Not a directory"));
 }
 
 TEST(LocalFileSystem, DeleteRemovesFilesAndEmptyFoldersAndSaysWhenItCannot) {
     NativeTest::Scratch scratch;
-    const NativeTest::LogInto log(scratch.Path());
+    const CoreTest::LogInto log(scratch.Path());
     MReference<IFileSystem> fs = FileSystem();
     NativeTest::WriteFile(scratch / "f", "x");
     NativeTest::WriteFile(scratch / "locked", "x");
@@ -164,12 +164,12 @@ TEST(LocalFileSystem, DeleteRemovesFilesAndEmptyFoldersAndSaysWhenItCannot) {
 
     EXPECT_EQ(fs->Delete(P(scratch / "f")), 0);
     EXPECT_FALSE(fs->Exists(P(scratch / "f")));
-    EXPECT_THAT(NativeTest::FailureOf([&] { fs->Delete(P(scratch / "f")); }),
+    EXPECT_THAT(NativeTest::FailureText([&] { fs->Delete(P(scratch / "f")); }),
                 HasSubstr("77193632,37853356,File does not exist: " + scratch / "f"));
-    EXPECT_THAT(NativeTest::FailureOf([&] { fs->Delete(P(scratch / "locked")); }),
+    EXPECT_THAT(NativeTest::FailureText([&] { fs->Delete(P(scratch / "locked")); }),
                 HasSubstr("77193632,85316094,Delete failed: " + scratch / "locked" + ", Permission denied"));
     EXPECT_TRUE(fs->Exists(P(scratch / "locked")));
-    EXPECT_THAT(NativeTest::FailureOf([&] { fs->Delete(P(scratch / "full")); }),
+    EXPECT_THAT(NativeTest::FailureText([&] { fs->Delete(P(scratch / "full")); }),
                 HasSubstr("85316094,Delete failed: " + scratch / "full" + ", Directory not empty"));
     fs->Open(P(scratch / "full"), MString(""));
     EXPECT_EQ(fs->Delete(P("g")), 0);  // a bare name in the opened folder
@@ -202,9 +202,9 @@ TEST(LocalFileSystem, ArchiveFilesSplitAtTheTestPartSizeAndReadBackAcrossParts) 
         out->Write("defghijk", 8);
         EXPECT_EQ(out->GetSize(), 21);
     }
-    EXPECT_EQ(NativeTest::ReadText(path), "0123456");
-    EXPECT_EQ(NativeTest::ReadText(path + ".002"), "789abc");
-    EXPECT_EQ(NativeTest::ReadText(path + ".003"), "defghijk");
+    EXPECT_EQ(CoreTest::ReadFile(path), "0123456");
+    EXPECT_EQ(CoreTest::ReadFile(path + ".002"), "789abc");
+    EXPECT_EQ(CoreTest::ReadFile(path + ".003"), "defghijk");
     {
         MReference<Core::IFile> in = fs->OpenStream(P(path), MString("r"));
         EXPECT_EQ(in->GetSize(), 21);
@@ -215,7 +215,7 @@ TEST(LocalFileSystem, ArchiveFilesSplitAtTheTestPartSizeAndReadBackAcrossParts) 
         EXPECT_EQ(std::string(buffer, 9), "6789abcde");
     }
     fs->OpenStream(P(scratch / "t/plain.bin"), MString("cwo"))->Write("0123456789abc", 13);
-    EXPECT_EQ(NativeTest::ReadText(scratch / "t/plain.bin").size(), 13u);
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "t/plain.bin").size(), 13u);
 }
 
 }  // namespace

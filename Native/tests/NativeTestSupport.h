@@ -2,9 +2,12 @@
 // hold trees deeper than PATH_MAX, and small file helpers.
 #pragma once
 
+#include "ErrorLog.h"
+#include "FailureText.h"
 #include "TempFolder.h"
 
 #include <fcntl.h>
+#include <sys/capability.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,34 +67,6 @@ inline void WriteFile(const std::string& path, const std::string& text) {
     ::close(descriptor);
 }
 
-}  // namespace NativeTest
-
-#include "Object/Exception.h"
-
-#include <fstream>
-#include <sstream>
-#include <sys/capability.h>
-
-namespace NativeTest {
-
-// The whole content of a file at a path of ordinary length; empty when missing.
-inline std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Sends errors.log into folder for its lifetime; standard error afterwards.
-class LogInto {
-public:
-    explicit LogInto(const std::string& folder) : path_(folder + "/errors.log") { Core::SetLogDir(folder.c_str()); }
-    ~LogInto() { Core::SetLogDir(""); }
-    std::string Text() const { return ReadText(path_); }
-
-private:
-    std::string path_;
-};
 
 // Takes the capabilities that override file permissions from the calling
 // thread: from its effective set only (the backup helper can raise them
@@ -107,15 +82,6 @@ inline bool DropFileCapabilities(bool alsoPermitted) {
     return done;
 }
 
-// The failure text of body, empty when it raised nothing.
-template <class Body>
-std::string FailureOf(Body&& body) {
-    try {
-        body();
-    } catch (const Core::Exception& e) {
-        return e.Message();
-    }
-    return {};
-}
+using CoreTest::FailureText;
 
 }  // namespace NativeTest

@@ -55,7 +55,7 @@ protected:
 TEST_F(Privileges, RefusedReadGetsTheCapabilitiesBackOncePerProcess) {
     EXPECT_EXIT(
         std::_Exit(InChild([](NativeTest::Scratch& scratch) {
-            const NativeTest::LogInto log(scratch.Path());
+            const CoreTest::LogInto log(scratch.Path());
             NativeTest::WriteFile(scratch / "secret1", "one");
             NativeTest::WriteFile(scratch / "secret2", "two");
             ::chmod((scratch / "secret1").c_str(), 0);
@@ -87,7 +87,7 @@ TEST_F(Privileges, RefusedReadGetsTheCapabilitiesBackOncePerProcess) {
 TEST_F(Privileges, WithoutCapabilitiesTheHelperLogsAndWritingOpensResetAttributes) {
     EXPECT_EXIT(
         std::_Exit(InChild([](NativeTest::Scratch& scratch) {
-            const NativeTest::LogInto log(scratch.Path());
+            const CoreTest::LogInto log(scratch.Path());
             const std::string locked = scratch / "locked";
             NativeTest::WriteFile(scratch / "secret", "x");
             NativeTest::WriteFile(locked, "old");
@@ -105,7 +105,7 @@ TEST_F(Privileges, WithoutCapabilitiesTheHelperLogsAndWritingOpensResetAttribute
                 CHILD_CHECK(file->IsValid());
                 file->Write("new", 3);
             }
-            CHILD_CHECK(NativeTest::ReadText(locked) == "new");
+            CHILD_CHECK(CoreTest::ReadFile(locked) == "new");
             // A reset that does not help is undone: the folder refuses the new file.
             const std::string closed = scratch / "closed";
             ::mkdir(closed.c_str(), 0555);
@@ -138,7 +138,7 @@ TEST_F(Privileges, RefusedFolderListingGetsTheCapabilitiesBack) {
         testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         std::_Exit(InChild([](NativeTest::Scratch& scratch) {
-            const NativeTest::LogInto log(scratch.Path());
+            const CoreTest::LogInto log(scratch.Path());
             const std::string closed = scratch / "closed";
             ::mkdir(closed.c_str(), 0);
             CHILD_CHECK(NativeTest::DropFileCapabilities(true));
@@ -153,7 +153,7 @@ TEST_F(Privileges, RefusedFolderListingGetsTheCapabilitiesBack) {
 TEST_F(Privileges, MissingHelperEndsTheAttemptSilently) {
     EXPECT_EXIT(
         std::_Exit(InChild([](NativeTest::Scratch& scratch) {
-            const NativeTest::LogInto log(scratch.Path());
+            const CoreTest::LogInto log(scratch.Path());
             BypassSecurityClass privileges(scratch / "libprivhelper.so");
             CHILD_CHECK(!privileges.Enable());
             CHILD_CHECK(!privileges.IsGranted());
@@ -167,7 +167,7 @@ TEST_F(Privileges, MissingHelperEndsTheAttemptSilently) {
 TEST_F(Privileges, SimulatedHelperFailureIsLoggedAndStillGranted) {
     EXPECT_EXIT(
         std::_Exit(InChild([](NativeTest::Scratch& scratch) {
-            const NativeTest::LogInto log(scratch.Path());
+            const CoreTest::LogInto log(scratch.Path());
             Core::SimulateError(18877709, 100);
             CHILD_CHECK(AddBackupPrivilege());
             CHILD_CHECK(log.Text().find("18877709,Failed to add backup privilege (Simulated Error)") !=

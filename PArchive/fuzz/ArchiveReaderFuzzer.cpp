@@ -4,13 +4,12 @@
 // scanning its blocks) and every entry read to its end. Whatever the input,
 // the readers must end with a result or a clear failure, never a crash, an
 // overrun or a hang.
+#include "IsolatedRegistry.h"
 #include "MemoryFile.h"
 #include "Object/Exception.h"
 #include "fs/IndexFile.h"
 #include "fs/MFileSystemCWA.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,16 +62,7 @@ void ReadArchive(const std::shared_ptr<Bytes>& bytes) {
 // The settings, the data folder and its error log of a folder of their own,
 // never those of the machine; removed when the run ends.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static char folder[] = "/tmp/parchive-fuzz-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) return 1;
-    for (const auto& [variable, below] : {std::pair{"CAIRNSTOW_REGISTRY_DIR", "/registry"},
-                                          std::pair{"CAIRNSTOW_COMMON_APPDATA", "/common"},
-                                          std::pair{"XDG_DATA_HOME", "/data"}, std::pair{"XDG_CONFIG_HOME", "/config"}})
-        ::setenv(variable, (std::string(folder) + below).c_str(), 1);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
+    CoreTest::IsolateProcessRegistryInTemp();
     return 0;
 }
 

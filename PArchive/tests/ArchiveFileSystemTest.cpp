@@ -39,7 +39,7 @@ TEST_F(ArchiveFileSystemTest, WithoutAnArchiveTheStoreOperationsRaise) {
              [&] { archive->SetCompression(5); }, [&] { archive->SetEncryption(5); },
              [&] { archive->OpenStream("a", "r"); }, [&] { archive->First(); }, [&] { archive->ArchiveSize(); },
              [&] { archive->Command("rollback", "1"); }})
-        EXPECT_NE(MessageOf(call).find("13618344,store null"), std::string::npos);
+        EXPECT_NE(FailureText(call).find("13618344,store null"), std::string::npos);
     EXPECT_EQ(archive->GetValue("anything"), Core::MString(""));
     EXPECT_EQ(archive->Command("other", "1"), Core::MString(""));
     archive->SetPassword("kept");  // works without an archive
@@ -49,9 +49,9 @@ TEST_F(ArchiveFileSystemTest, LevelsOutOfRangeAreRefusedAndChangeNothing) {
     Core::MReference<MFileSystemCWA> archive = NewArchiveFileSystem();
     archive->OpenArchive(MemoryStream(bytes), "cwo");
     for (int level : {10, -1}) {
-        EXPECT_NE(MessageOf([&] { archive->SetCompression(level); }).find("Compression level out of range"),
+        EXPECT_NE(FailureText([&] { archive->SetCompression(level); }).find("Compression level out of range"),
                   std::string::npos);
-        EXPECT_NE(MessageOf([&] { archive->SetEncryption(level); }).find("Encryption level out of range"),
+        EXPECT_NE(FailureText([&] { archive->SetEncryption(level); }).find("Encryption level out of range"),
                   std::string::npos);
     }
     archive->CloseArchive();
@@ -104,13 +104,13 @@ TEST_F(ArchiveFileSystemTest, BareNamesAreTakenInTheOpenedFolder) {
     EXPECT_TRUE(archive->Exists("other/report.txt"));
     EXPECT_FALSE(archive->Exists("Report.txt"));
     EXPECT_FALSE(archive->ExistsAbsolute(""));
-    EXPECT_NE(MessageOf([&] { archive->OpenStream("missing.txt", "r"); }).find("Unable to find file: missing.txt"),
+    EXPECT_NE(FailureText([&] { archive->OpenStream("missing.txt", "r"); }).find("Unable to find file: missing.txt"),
               std::string::npos);
     // A folder is no entry.
-    EXPECT_NE(MessageOf([&] { archive->OpenStream("/other", "r"); }).find("Unable to find file: other"),
+    EXPECT_NE(FailureText([&] { archive->OpenStream("/other", "r"); }).find("Unable to find file: other"),
               std::string::npos);
-    EXPECT_NE(MessageOf([&] { archive->OpenStream("", "r"); }).find("empty path"), std::string::npos);
-    EXPECT_NE(MessageOf([&] { archive->Delete("docs/report.txt"); }).find("Not implemented"), std::string::npos);
+    EXPECT_NE(FailureText([&] { archive->OpenStream("", "r"); }).find("empty path"), std::string::npos);
+    EXPECT_NE(FailureText([&] { archive->Delete("docs/report.txt"); }).find("Not implemented"), std::string::npos);
 }
 
 TEST_F(ArchiveFileSystemTest, BlockHeadersAndTrailerHoldTheFormatsMarks) {
@@ -181,10 +181,10 @@ TEST_F(ArchiveFileSystemTest, EncryptionWithoutAPasswordIsRefusedNeverWrittenPla
     Core::MReference<MFileSystemCWA> archive = NewArchiveFileSystem();
     archive->OpenArchive(MemoryStream(bytes), "cwo");
     archive->SetEncryption(5);
-    EXPECT_NE(MessageOf([&] { archive->OpenStream("a.txt", "cwo"); }).find("Encryption needs a password"),
+    EXPECT_NE(FailureText([&] { archive->OpenStream("a.txt", "cwo"); }).find("Encryption needs a password"),
               std::string::npos);
     // Not even an empty archive is finished plain.
-    EXPECT_NE(MessageOf([&] { archive->CloseArchive(); }).find("Encryption needs a password"), std::string::npos);
+    EXPECT_NE(FailureText([&] { archive->CloseArchive(); }).find("Encryption needs a password"), std::string::npos);
 }
 
 TEST_F(ArchiveFileSystemTest, EntriesTheIndexCouldNotHoldAreRefusedBeforeWriting) {
@@ -194,7 +194,7 @@ TEST_F(ArchiveFileSystemTest, EntriesTheIndexCouldNotHoldAreRefusedBeforeWriting
     std::string deep;
     for (int i = 0; i < 1100; ++i) deep += "d/";
     for (const std::string& path : {longName, deep + "f"})
-        EXPECT_NE(MessageOf([&] { archive->OpenStream(Core::MPathString(path.c_str()), "cwo"); }).find("Entry name too long"),
+        EXPECT_NE(FailureText([&] { archive->OpenStream(Core::MPathString(path.c_str()), "cwo"); }).find("Entry name too long"),
                   std::string::npos);
     Core::MReference<Core::IByteStream> fine = archive->OpenStream("fine.txt", "cwo");
     fine->Close();
@@ -205,11 +205,11 @@ TEST_F(ArchiveFileSystemTest, EntriesTheIndexCouldNotHoldAreRefusedBeforeWriting
 TEST_F(ArchiveFileSystemTest, AnArchiveIsReadOrWrittenNeverBoth) {
     WriteArchive(bytes, {{"a", Bytes(3, 1)}});
     Core::MReference<MFileSystemCWA> reader = OpenForReading(bytes);
-    EXPECT_NE(MessageOf([&] { reader->OpenStream("b", "cwo"); }).find("Archive opened for reading"), std::string::npos);
+    EXPECT_NE(FailureText([&] { reader->OpenStream("b", "cwo"); }).find("Archive opened for reading"), std::string::npos);
     Core::MReference<MFileSystemCWA> writer = NewArchiveFileSystem();
     writer->OpenArchive(MemoryStream(std::make_shared<Bytes>()), "cwo");
-    EXPECT_NE(MessageOf([&] { writer->OpenStream("a", "r"); }).find("Archive opened for writing"), std::string::npos);
-    EXPECT_NE(MessageOf([&] { NewArchiveFileSystem()->OpenArchive(MemoryStream(bytes), "rw"); })
+    EXPECT_NE(FailureText([&] { writer->OpenStream("a", "r"); }).find("Archive opened for writing"), std::string::npos);
+    EXPECT_NE(FailureText([&] { NewArchiveFileSystem()->OpenArchive(MemoryStream(bytes), "rw"); })
                   .find("Archive mode must either read or write"),
               std::string::npos);
 }

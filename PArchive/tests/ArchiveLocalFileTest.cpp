@@ -3,6 +3,7 @@
 #include "fs/MFileSystemCWA.h"
 
 #include "ArchiveTestSupport.h"
+#include "TempFolder.h"
 #include "TestData.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,9 @@ namespace {
 
 class ArchiveLocalFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetArchiveRegistry();
-        char pattern[] = "/tmp/parchive-local-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
+    void SetUp() override { ResetArchiveRegistry(); }
     void TearDown() override {
         ::unsetenv("CAIRNSTOW_TEST_PART_SIZE");
-        std::filesystem::remove_all(folder);
         ResetArchiveRegistry();
     }
 
@@ -41,7 +36,8 @@ protected:
         archive->CloseArchive();
     }
 
-    std::string folder;
+    CoreTest::TempFolder scratch;
+    const std::string folder = scratch.Path();
 };
 
 }  // namespace
@@ -61,7 +57,7 @@ TEST_F(ArchiveLocalFileTest, PathIntoAnArchiveOpensItForReading) {
 TEST_F(ArchiveLocalFileTest, MissingArchiveIsNeverMadeForReading) {
     const std::string path = folder + "/missing.cwa";
     Core::MReference<MFileSystemCWA> archive = NewArchiveFileSystem();
-    EXPECT_NE(MessageOf([&] { archive->OpenArchive(Core::MPathString(path.c_str()), "r"); }).find("Archive not found: " + path),
+    EXPECT_NE(FailureText([&] { archive->OpenArchive(Core::MPathString(path.c_str()), "r"); }).find("Archive not found: " + path),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path));
 }

@@ -143,7 +143,7 @@ TEST_F(ArchiveRecoveryTest, EntriesAreFoundByNameWithoutAnyIndex) {
         EXPECT_EQ(ReadEntry(*archive, path), Bytes(size_t(path[1] == 'n' ? 100 : path[1] == 'w' ? 200 : 300),
                                                    uint8_t(path[1] == 'n' ? 1 : path[1] == 'w' ? 2 : 3)))
             << path;
-    EXPECT_NE(MessageOf([&] { archive->OpenStream("four", "r"); }).find("33825245,Unable to find file: four"),
+    EXPECT_NE(FailureText([&] { archive->OpenStream("four", "r"); }).find("33825245,Unable to find file: four"),
               std::string::npos);
     EXPECT_EQ(ReadEntry(*archive, "two"), Bytes(200, 2));
 }
@@ -170,7 +170,7 @@ TEST_F(ArchiveRecoveryTest, DamagedIndexBehindAGoodTrailerFailsTheOpenClearly) {
     const uint64_t index = GetLE64(bytes->data() + bytes->size() - 16);
     const size_t block = size_t(StoreFormat::BlockOf(index));
     (*bytes)[block + 8] ^= 0xFF;
-    const std::string failure = MessageOf([&] { OpenForReading(bytes); });
+    const std::string failure = FailureText([&] { OpenForReading(bytes); });
     EXPECT_NE(failure.find("Bad block header at: " + std::to_string(block)), std::string::npos) << failure;
 }
 
@@ -182,7 +182,7 @@ TEST_F(ArchiveRecoveryTest, CancelledRebuildRaisesAndTheNextWalkScansAgain) {
     bytes->resize(bytes->size() - 32);
     Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
     progress->cancelAfter = 3;
-    EXPECT_NE(MessageOf([&] { archive->First(); }).find("Index Build Cancelled"), std::string::npos);
+    EXPECT_NE(FailureText([&] { archive->First(); }).find("Index Build Cancelled"), std::string::npos);
     EXPECT_EQ(progress->ended, 1);
     progress->cancelAfter = -1;
     EXPECT_EQ(ListFiles(*archive).size(), tree.size());
@@ -194,7 +194,7 @@ TEST_F(ArchiveRecoveryTest, AFailedReadNamesTheEntry) {
     const size_t second = 32 + GetLE32(bytes->data() + 28) + 24;
     (*bytes)[second + 8] ^= 0xFF;  // the second block's first mark
     Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
-    const std::string failure = MessageOf([&] { ReadEntry(*archive, "big.bin"); });
+    const std::string failure = FailureText([&] { ReadEntry(*archive, "big.bin"); });
     EXPECT_NE(failure.find("Bad block header at: " + std::to_string(second)), std::string::npos) << failure;
     EXPECT_NE(failure.find("[FILE:big.bin][FID:16][SIZE:0]"), std::string::npos) << failure;
 }

@@ -1,5 +1,6 @@
 #include "ArchiveTestSupport.h"
 
+#include "IsolatedRegistry.h"
 #include "Object/Exception.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
@@ -16,31 +17,9 @@ namespace ArchiveTest {
 
 namespace {
 
-// Points the registry, its settings file and the data folder of this process
-// (and of the programs it starts) at a fresh folder, before anything asks
-// for the registry.
-class IsolatedRegistry {
-public:
-    IsolatedRegistry() {
-        char pattern[] = "/tmp/parchive-tests-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        root_ = pattern;
-        for (const auto& [variable, folder] : {std::pair{"CAIRNSTOW_REGISTRY_DIR", "/registry"},
-                                               std::pair{"CAIRNSTOW_COMMON_APPDATA", "/common"},
-                                               std::pair{"XDG_DATA_HOME", "/data"},
-                                               std::pair{"XDG_CONFIG_HOME", "/config"}})
-            ::setenv(variable, (root_ + folder).c_str(), 1);
-    }
-    ~IsolatedRegistry() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-
-private:
-    std::string root_;
-};
-
-const IsolatedRegistry isolated;
+// The registry of this process and of the programs it starts lives in a
+// folder of its own, before anything asks for it.
+const bool isolated = (CoreTest::IsolateProcessRegistryInTemp(), true);
 
 }  // namespace
 
@@ -148,15 +127,6 @@ std::map<std::string, int64_t> ListFiles(MFileSystemCWA& archive, const std::str
     for (const std::string& sub : folders) files.merge(ListFiles(archive, sub));
     archive.Open(Core::MPathString(Core::MString(std::string_view(folder))), Core::MString(""));
     return files;
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Core::Exception& e) {
-        return e.Message();
-    }
-    return "<no failure>";
 }
 
 Tree MixedTree() {

@@ -3,6 +3,7 @@
 // through the archive file system.
 #pragma once
 
+#include "FailureText.h"
 #include "MemoryFile.h"
 #include "Object/MReference.h"
 #include "Progress/IProgressHandler.h"
@@ -84,8 +85,7 @@ Bytes ReadEntry(MFileSystemCWA& archive, const std::string& path, size_t pieceSi
 // walk's folder is folder again afterwards.
 std::map<std::string, int64_t> ListFiles(MFileSystemCWA& archive, const std::string& folder = "");
 
-// The text of the failure f raises; "<no failure>" when it raises none.
-std::string MessageOf(const std::function<void()>& f);
+using CoreTest::FailureText;
 
 // A mixed tree: an empty file, a large file, many small ones, names with
 // blanks and non-ASCII bytes, and two names that differ only in case.

@@ -2,14 +2,11 @@
 // trees copied into an archive and out again, passwords, equal data, split
 // archives and archives that lost their end.
 #include "ArchiveTestSupport.h"
-#include "Object/Exception.h"
+#include "CwfsRun.h"
+#include "TempFolder.h"
 #include "TestData.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,36 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CwfsRun {
-    int status;
-    std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Runs cwfs with args, its standard output dropped and its standard error kept.
-CwfsRun Cwfs(const std::vector<std::string>& args, const fs::path& scratch) {
-    const std::string program = std::string(Core::GetAppPath()) + "cwfs";
-    const std::string errPath = (scratch / "cwfs.err").string();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int out = ::open("/dev/null", O_WRONLY);
-        ::dup2(err, 2);
-        ::dup2(out, 1);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errPath)};
-}
+using CoreTest::ReadFile;
+using NativeTest::Cwfs;
+using NativeTest::CwfsRun;
 
 // Every file below folder: relative path -> content; folders as "/".
 std::map<std::string, std::string> TreeOf(const fs::path& folder) {
@@ -72,21 +42,14 @@ void MakeTree(const fs::path& folder, const Tree& tree) {
 
 class CwfsArchiveTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/parchive-cwfs-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        scratch = pattern;
-    }
-    void TearDown() override {
-        ::unsetenv("CAIRNSTOW_TEST_PART_SIZE");
-        fs::remove_all(scratch);
-    }
+    void TearDown() override { ::unsetenv("CAIRNSTOW_TEST_PART_SIZE"); }
 
     std::string ArchiveUrl(const std::string& inner = "") const {
         return "cwa://file://" + (scratch / "a.cwa").string() + (inner.empty() ? "" : "/" + inner);
     }
 
-    fs::path scratch;
+    CoreTest::TempFolder folder;
+    const fs::path scratch{folder.Path()};
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "DataTransform.h"
 
+#include "FailureText.h"
 #include "Object/Exception.h"
 #include "codec/FormatConstants.h"
 #include "TestData.h"
@@ -11,16 +12,9 @@
 
 namespace {
 
-constexpr size_t kBuffer = ArchiveFormat::kBlockBufferSize;
+using CoreTest::FailureText;
 
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Core::Exception& e) {
-        return e.Message();
-    }
-    return "<no failure>";
-}
+constexpr size_t kBuffer = ArchiveFormat::kBlockBufferSize;
 
 // Encodes and returns the payload (trimmed to its length).
 std::vector<uint8_t> EncodeWith(DataTransform& t, const std::vector<uint8_t>& block) {
@@ -124,7 +118,7 @@ TEST(DataTransform, WrongPasswordIsUnableToUnpack) {
     DT_ECL writer(5, "right");
     DT_ECL reader(5, "wrong");
     const auto payload = EncodeWith(writer, CodecTest::TextLike(100000));
-    const std::string message = MessageOf([&] { DecodeWith(reader, payload); });
+    const std::string message = FailureText([&] { DecodeWith(reader, payload); });
     EXPECT_EQ(message.rfind(std::to_string(kUnableToUnpackCode) + ",Unable to unpack data, ", 0), 0u) << message;
     reader.SetPassword("right");
     EXPECT_EQ(DecodeWith(reader, payload), CodecTest::TextLike(100000));
@@ -134,11 +128,11 @@ TEST(DataTransform, ResultsThatDoNotFitTheDestinationFail) {
     DT_ECL transform(0, "");
     const auto block = CodecTest::Random(1000);
     std::vector<uint8_t> small(1000);
-    EXPECT_EQ(MessageOf([&] { transform.Encode(small, block); }).rfind(std::to_string(kUnableToPackCode) + ",Unable to pack data, ", 0), 0u);
+    EXPECT_EQ(FailureText([&] { transform.Encode(small, block); }).rfind(std::to_string(kUnableToPackCode) + ",Unable to pack data, ", 0), 0u);
     auto payload = EncodeWith(transform, block);
     small.resize(999);
-    EXPECT_EQ(MessageOf([&] { transform.Decode(small, payload); }).rfind(std::to_string(kUnableToUnpackCode) + ",", 0), 0u);
+    EXPECT_EQ(FailureText([&] { transform.Decode(small, payload); }).rfind(std::to_string(kUnableToUnpackCode) + ",", 0), 0u);
     DT_Identity identity;
-    EXPECT_NE(MessageOf([&] { identity.Decode(small, payload); }), "<no failure>");
-    EXPECT_NE(MessageOf([&] { transform.Encode(small, {}); }), "<no failure>");
+    EXPECT_NE(FailureText([&] { identity.Decode(small, payload); }), "<no failure>");
+    EXPECT_NE(FailureText([&] { transform.Encode(small, {}); }), "<no failure>");
 }

@@ -75,13 +75,13 @@ TEST(Block, FullAfterTheReserveAndRefusesChunksNearTheEnd) {
     const Bytes data(kMaxChunkData, 7);
     while (!block.IsFull()) block.AddChunk(kChunkData, data.data(), kMaxChunkData);
     EXPECT_GT(block.GetUsed(), kBlockSize - kFullReserve);
-    EXPECT_NE(MessageOf([&] { block.AddChunk(kChunkData, data.data(), 0); }).find("AddChunk size out of range"),
+    EXPECT_NE(FailureText([&] { block.AddChunk(kChunkData, data.data(), 0); }).find("AddChunk size out of range"),
               std::string::npos);
-    EXPECT_NE(MessageOf([&] { block.AddChunk(kChunkData, data.data(), kMaxChunkData + 1); }).find("AddChunk size out of range"),
+    EXPECT_NE(FailureText([&] { block.AddChunk(kChunkData, data.data(), kMaxChunkData + 1); }).find("AddChunk size out of range"),
               std::string::npos);
     // Fill up to where no further chunk may start.
     while (block.GetUsed() + kMaxChunkData * 2 + 8 <= kBlockSize) block.AddChunk(kChunkData, data.data(), kMaxChunkData);
-    EXPECT_NE(MessageOf([&] { block.AddChunk(kChunkData, data.data(), kMaxChunkData); }).find("AddChunk out of range"),
+    EXPECT_NE(FailureText([&] { block.AddChunk(kChunkData, data.data(), kMaxChunkData); }).find("AddChunk out of range"),
               std::string::npos);
 }
 
@@ -95,14 +95,14 @@ TEST(Block, LengthWordsFromADamagedBlockNeverLeadPastTheBuffer) {
     };
     decodeWith(0, kMaxChunkData + 1, kChunkData);
     ASSERT_TRUE(block.First());
-    EXPECT_NE(MessageOf([&] { block.GetChunkData(); }).find("Bad chunk size"), std::string::npos);
-    EXPECT_NE(MessageOf([&] { block.Next(); }).find("Bad chunk size"), std::string::npos);
+    EXPECT_NE(FailureText([&] { block.GetChunkData(); }).find("Bad chunk size"), std::string::npos);
+    EXPECT_NE(FailureText([&] { block.Next(); }).find("Bad chunk size"), std::string::npos);
     // A chunk that starts where data would pass the end.
     block.Clear();
     decodeWith(0, uint32_t(kBlockSize - kMaxChunkData - 8), kChunkData + 1);
-    EXPECT_NE(MessageOf([&] { block.Next(); }).find("Bad chunk size"), std::string::npos);
-    EXPECT_NE(MessageOf([&] { block.SetPosition(kBlockSize - 100); }).find("GetChunk out of range"), std::string::npos);
-    EXPECT_NE(MessageOf([&] { block.GetChunkType(-5); }).find("GetChunk out of range"), std::string::npos);
+    EXPECT_NE(FailureText([&] { block.Next(); }).find("Bad chunk size"), std::string::npos);
+    EXPECT_NE(FailureText([&] { block.SetPosition(kBlockSize - 100); }).find("GetChunk out of range"), std::string::npos);
+    EXPECT_NE(FailureText([&] { block.GetChunkType(-5); }).find("GetChunk out of range"), std::string::npos);
 }
 
 TEST_F(FileStoreTest, FirstEntryPositionAndLargeAdds) {
@@ -110,7 +110,7 @@ TEST_F(FileStoreTest, FirstEntryPositionAndLargeAdds) {
     EXPECT_EQ(store->AddFile("a"), 10u);
     const Bytes data(100000, 1);
     EXPECT_EQ(store->AddData(data.data(), int64_t(data.size())), 65536);
-    EXPECT_NE(MessageOf([&] { store->AddData(data.data(), 0); }).find("AddData len out of range"), std::string::npos);
+    EXPECT_NE(FailureText([&] { store->AddData(data.data(), 0); }).find("AddData len out of range"), std::string::npos);
 }
 
 TEST_F(FileStoreTest, EntriesComeBackByteForByteAcrossBlocks) {
@@ -147,7 +147,7 @@ TEST_F(FileStoreTest, ReadsOfferingLessThanTheChunkAreRefused) {
     Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
     reader->SeekTo(positions[0], "entry0");
     uint8_t small[100];
-    EXPECT_NE(MessageOf([&] { reader->ReadData(small, 100); }).find("bad read size"), std::string::npos);
+    EXPECT_NE(FailureText([&] { reader->ReadData(small, 100); }).find("bad read size"), std::string::npos);
 }
 
 TEST_F(FileStoreTest, EqualChunksAreStoredOnceAndSharingCanBeSwitchedOff) {
@@ -189,13 +189,13 @@ TEST_F(FileStoreTest, SharingNeverLinksDataWrittenUnderAnotherPassword) {
 TEST_F(FileStoreTest, ARefusedEntryDoesNotBlockTheNextOne) {
     Core::MReference<FileStore> store = NewStore();
     const std::string tooLong(65536, 'x');
-    EXPECT_NE(MessageOf([&] { store->AddFile(tooLong); }).find("AddFile len out of range"), std::string::npos);
+    EXPECT_NE(FailureText([&] { store->AddFile(tooLong); }).find("AddFile len out of range"), std::string::npos);
     EXPECT_EQ(store->OpenEntryCount(), 0);
     store->AddFile("fine");
-    EXPECT_NE(MessageOf([&] { store->AddFile("second"); }).find("More than 1 file opened"), std::string::npos);
-    EXPECT_NE(MessageOf([&] { store->Close(); }).find("close files open"), std::string::npos);
+    EXPECT_NE(FailureText([&] { store->AddFile("second"); }).find("More than 1 file opened"), std::string::npos);
+    EXPECT_NE(FailureText([&] { store->Close(); }).find("close files open"), std::string::npos);
     store->CloseFile();
-    EXPECT_NE(MessageOf([&] { store->CloseFile(); }).find("bad file count"), std::string::npos);
+    EXPECT_NE(FailureText([&] { store->CloseFile(); }).find("bad file count"), std::string::npos);
     store->Close();
 }
 
@@ -224,7 +224,7 @@ TEST_F(FileStoreTest, PositionsPastTheFormatsLimitRaise) {
     const Bytes data = CodecTest::Random(65536, 12);
     std::string failure = "<no failure>";
     for (int i = 0; i < 200 && failure == "<no failure>"; ++i)
-        failure = MessageOf([&] { store->AddData(data.data(), int64_t(data.size())); });
+        failure = FailureText([&] { store->AddData(data.data(), int64_t(data.size())); });
     EXPECT_NE(failure.find("Archive position out of range"), std::string::npos) << failure;
 }
 
@@ -258,10 +258,10 @@ TEST_F(FileStoreTest, ASeekWhoseBlockCannotBeReadRaisesAndHandsOutNothing) {
     EXPECT_EQ(ReadBack(*reader, positions[0]), Bytes(1000, 5));
     // A position in a block past the end of the stream.
     const uint64_t beyond = MakePosition(bytes->size() + 100, 10);
-    EXPECT_NE(MessageOf([&] { reader->SeekTo(beyond, "lost.txt"); }).find("Read block failed in lost.txt"),
+    EXPECT_NE(FailureText([&] { reader->SeekTo(beyond, "lost.txt"); }).find("Read block failed in lost.txt"),
               std::string::npos);
     std::vector<uint8_t> chunk(kMaxChunkData);
-    EXPECT_NE(MessageOf([&] { reader->ReadData(chunk.data(), int(chunk.size())); }).find("Read block failed in"),
+    EXPECT_NE(FailureText([&] { reader->ReadData(chunk.data(), int(chunk.size())); }).find("Read block failed in"),
               std::string::npos);
 }
 
@@ -283,7 +283,7 @@ TEST_P(DamagedBlock, IsReportedClearly) {
     const int at = damage.offset >= 0 ? damage.offset : int(kHeaderSize + payload) - damage.offset - 1;
     PutLE32(bytes->data() + at, damage.value);
     Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
-    EXPECT_NE(MessageOf([&] { reader->FirstEntry(); }).find(damage.message), std::string::npos) << damage.what;
+    EXPECT_NE(FailureText([&] { reader->FirstEntry(); }).find(damage.message), std::string::npos) << damage.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -332,13 +332,13 @@ TEST_F(FileStoreTest, EncryptedBlockWithoutPasswordOrPromptGivesUp) {
     auto stream = std::make_shared<Bytes>(*bytes);
     Core::MReference<Core::IByteStream> memory = MemoryStream(stream);
     Core::MReference<FileStore> reader(new FileStore(memory));
-    EXPECT_NE(MessageOf([&] { reader->SeekTo(positions[0], "entry0"); }).find("Read block failed in entry0"),
+    EXPECT_NE(FailureText([&] { reader->SeekTo(positions[0], "entry0"); }).find("Read block failed in entry0"),
               std::string::npos);
     EXPECT_TRUE(dynamic_cast<MemoryFile&>(*memory).closed);
     // A wrong password and nobody to ask: the block's decoding refuses it.
     Core::MReference<FileStore> wrong(new FileStore(MemoryStream(bytes)));
     wrong->SetTransform(std::make_unique<DT_ECL>(5, "wrong"));
-    EXPECT_NE(MessageOf([&] { wrong->SeekTo(positions[0], "entry0"); }).find("Unable to unpack data"),
+    EXPECT_NE(FailureText([&] { wrong->SeekTo(positions[0], "entry0"); }).find("Unable to unpack data"),
               std::string::npos);
 }
 

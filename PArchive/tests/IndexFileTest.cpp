@@ -68,9 +68,9 @@ TEST(IndexFile, NamesKeepTheirCaseAndComeBackWithTheirTree) {
 TEST(IndexFile, NameLengthsUpTo4096AreAccepted) {
     const std::string longest(4096, 'n');
     EXPECT_NE(ReadIndex(U32(1) + Record(longest, 1, 2) + U32(0)).Find(Core::MPathString(longest.c_str())), nullptr);
-    EXPECT_NE(MessageOf([&] { ReadIndex(U32(1) + Record(longest + "n", 1, 2) + U32(0)); }).find("bad index data"),
+    EXPECT_NE(FailureText([&] { ReadIndex(U32(1) + Record(longest + "n", 1, 2) + U32(0)); }).find("bad index data"),
               std::string::npos);
-    EXPECT_NE(MessageOf([&] { ReadIndex(U32(1) + U32(0xFFFFFFFF) + U64(0) + U64(0) + U32(0)); }).find("bad index data"),
+    EXPECT_NE(FailureText([&] { ReadIndex(U32(1) + U32(0xFFFFFFFF) + U64(0) + U64(0) + U32(0)); }).find("bad index data"),
               std::string::npos);
 }
 
@@ -78,14 +78,14 @@ TEST(IndexFile, DamagedBytesAreBadIndexDataNeverAHangOrACrash) {
     const std::string good = U32(2) + Record("a", 1, 2) + U32(0) + Record("b", 3, 4) + U32(0);
     // Every cut of a good file.
     for (size_t cut = 0; cut < good.size(); ++cut)
-        EXPECT_NE(MessageOf([&] { ReadIndex(good.substr(0, cut)); }).find("bad index data"), std::string::npos) << cut;
+        EXPECT_NE(FailureText([&] { ReadIndex(good.substr(0, cut)); }).find("bad index data"), std::string::npos) << cut;
     // A count of four thousand million with a few bytes behind it ends at once.
-    EXPECT_NE(MessageOf([&] { ReadIndex(U32(0xFFFFFFFF) + Record("a", 1, 2) + U32(0)); }).find("bad index data"),
+    EXPECT_NE(FailureText([&] { ReadIndex(U32(0xFFFFFFFF) + Record("a", 1, 2) + U32(0)); }).find("bad index data"),
               std::string::npos);
     // A tree deeper than any archive writes.
     std::string deep;
     for (int i = 0; i < 2000; ++i) deep += U32(1) + Record("d", 0, 0);
-    EXPECT_NE(MessageOf([&] { ReadIndex(deep + U32(0)); }).find("bad index data"), std::string::npos);
+    EXPECT_NE(FailureText([&] { ReadIndex(deep + U32(0)); }).find("bad index data"), std::string::npos);
 }
 
 TEST(IndexFile, ARepeatedNameKeepsTheFirstChild) {
@@ -111,9 +111,9 @@ TEST(ValuesFile, ExactBytesAndRoundTrip) {
 
 TEST(ValuesFile, WriterRefusesWhatAReaderCouldNotParse) {
     ValuesMap zero = {{Core::MString("k"), Core::MString(std::string_view("a\0b", 3))}};
-    EXPECT_NE(MessageOf([&] { ValuesFileBytes(zero); }).find("bad values data"), std::string::npos);
+    EXPECT_NE(FailureText([&] { ValuesFileBytes(zero); }).find("bad values data"), std::string::npos);
     ValuesMap big = {{Core::MString("k"), Core::MString(std::string(1048575, 'v').c_str())}};
-    EXPECT_NE(MessageOf([&] { ValuesFileBytes(big); }).find("Values file too large"), std::string::npos);
+    EXPECT_NE(FailureText([&] { ValuesFileBytes(big); }).find("Values file too large"), std::string::npos);
 }
 
 TEST(ValuesFile, ShortOrOverCountedFilesYieldThePairsPresent) {

@@ -41,7 +41,7 @@ TEST(StreamAdapters, WriteAllRepeatsUntilEveryByteIsWritten) {
 TEST(StreamAdapters, WriteThatStopsShortRaises) {
     Core::MReference<StingyStream> stingy(new StingyStream(0));
     MWriteAllSeekStream all{Core::MReference<Core::IByteStreamSeek>(new MByteStreamSeekBuffer(stingy))};
-    EXPECT_NE(MessageOf([&] { all.Write("abc", 3); }).find("write failed"), std::string::npos);
+    EXPECT_NE(FailureText([&] { all.Write("abc", 3); }).find("write failed"), std::string::npos);
 }
 
 TEST(StreamAdapters, PlainStreamCountsItsPositionAndCannotSeek) {
@@ -52,6 +52,6 @@ TEST(StreamAdapters, PlainStreamCountsItsPositionAndCannotSeek) {
     char back[20];
     EXPECT_EQ(buffer.Read(back, 20), 3);
     EXPECT_EQ(buffer.GetPosition(), 103);
-    EXPECT_NE(MessageOf([&] { buffer.Seek(0, 'b'); }).find("buffered seekable stream not implemented"),
+    EXPECT_NE(FailureText([&] { buffer.Seek(0, 'b'); }).find("buffered seekable stream not implemented"),
               std::string::npos);
 }

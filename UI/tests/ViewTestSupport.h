@@ -1,6 +1,7 @@
 // Nodes, observers and helpers for the tests of viewlib.
 #pragma once
 
+#include "FailureText.h"
 #include "IDomainObject.h"
 #include "MDomainObjectImplDefault.h"
 #include "Object/Exception.h"
@@ -13,15 +14,7 @@
 
 namespace ViewTest {
 
-// The error text that f raises, "<no failure>" when it raises none.
-inline std::string FailureText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Core::Exception& e) {
-        return e.Message();
-    }
-    return "<no failure>";
-}
+using CoreTest::FailureText;
 
 inline bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -2,7 +2,7 @@
 // root, values with quotes and a scrambled password in each target.
 #include "JobFile.h"
 #include "JobNode.h"
-#include "../tests/IsolatedRegistry.h"
+#include "IsolatedRegistry.h"
 #include "../tests/JobTestSupport.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 
@@ -13,7 +13,7 @@
 namespace {
 
 std::string TenThousandNodeJob() {
-    UiCommonTest::IsolateProcessRegistryInTemp();
+    CoreTest::IsolateProcessRegistryInTemp();
     Core::IObjectRegistry::GetInstance()->SetString("closing", "1");
     JobNodeRef list(new JobNode("jobs", NodeRef()));
     JobNodeRef job(new JobNode("Daily", NodeRef(list)));

@@ -3,7 +3,7 @@
 #include "JobFile.h"
 #include "JobNode.h"
 #include "Object/Exception.h"
-#include "../tests/IsolatedRegistry.h"
+#include "IsolatedRegistry.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool setUp = [] {
-        UiCommonTest::IsolateProcessRegistryInTemp();
+        CoreTest::IsolateProcessRegistryInTemp();
         Core::IObjectRegistry::GetInstance()->SetString("closing", "1");
         Core::SetLogDir("%off%");  // no errors.log from the thousands of runs
         // A request value takes its default: no dialog.

@@ -2,6 +2,7 @@
 // tree dumps and the error log.
 #pragma once
 
+#include "FailureText.h"
 #include "IO/IByteStream.h"
 #include "JobFile.h"
 #include "JobNode.h"
@@ -71,16 +72,7 @@ inline std::string Dump(const NodeRef& node) {
     return out;
 }
 
-// The text of the failure body raises; "" when it raises nothing.
-template <class Body>
-std::string FailureText(Body&& body) {
-    try {
-        body();
-    } catch (const Core::Exception& failure) {
-        return failure.Message();
-    }
-    return "";
-}
+using CoreTest::FailureText;
 
 inline bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

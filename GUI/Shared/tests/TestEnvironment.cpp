@@ -25,7 +25,7 @@ public:
         logFolder = ::mkdtemp(pattern.data());
         // The process registry makes its data folder and settings on first
         // use: keep them, the registry store and the home folder in here.
-        UiCommonTest::IsolateProcessRegistry(logFolder);
+        CoreTest::IsolateProcessRegistry(logFolder);
         Core::IObjectRegistry::GetInstance()->SetString("closing", "1");
         Core::SetLogDir(logFolder.c_str());
     }

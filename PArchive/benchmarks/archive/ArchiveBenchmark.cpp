@@ -3,6 +3,7 @@
 // bytes) at the settings the engine uses, with and without encryption;
 // equal data written many times; and the index rebuild of an archive that
 // lost its trailer. Data is made before the clock runs.
+#include "IsolatedRegistry.h"
 #include "MemoryFile.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
@@ -61,11 +62,7 @@ const std::vector<Bytes>& MixedEntries() {
 // A registry of its own in a fresh folder, and the password for encrypted reads.
 void PrepareRegistry() {
     static const bool prepared = [] {
-        char pattern[] = "/tmp/parchive-bench-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        ::setenv("CAIRNSTOW_REGISTRY_DIR", (std::string(pattern) + "/registry").c_str(), 1);
-        ::setenv("CAIRNSTOW_COMMON_APPDATA", (std::string(pattern) + "/common").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (std::string(pattern) + "/data").c_str(), 1);
+        CoreTest::IsolateProcessRegistryInTemp();
         class Held : public Core::IObject {
         public:
             Core::MString GetValue(const Core::MString&) override { return kPassword; }

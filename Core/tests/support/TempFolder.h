@@ -1,7 +1,10 @@
 // A fresh folder under the system temp folder, removed with its contents.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace CoreTest {
@@ -27,6 +30,11 @@ private:
 };
 
 // The whole content of a file, empty when it does not exist.
-std::string ReadFile(const std::string& path);
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
 }  // namespace CoreTest
