@@ -118,7 +118,17 @@ TEST(MThread, SuspendOfARunningThreadPausesItAtItsNextSafePoint) {
     EXPECT_TRUE(thread->Done());
 }
 
-TEST(MThread, WaitWhileSuspendedOffThePoolReturnsAtOnce) { LambdaRunnable::Pause(); }
+TEST(MThread, WaitWhileSuspendedOffThePoolReturnsAtOnce) {
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    std::thread plain([returned] {
+        LambdaRunnable::Pause();
+        *returned = true;
+    });
+    const bool done = WaitUntil([&] { return returned->load(); });
+    if (!done) plain.detach();  // a thread that never returns must not block the test's end
+    else plain.join();
+    EXPECT_TRUE(done);
+}
 
 TEST(MThread, StopReachesTheRunnableOfARunningThread) {
     std::atomic<bool> running{false};

@@ -216,26 +216,16 @@ void BM_TransformDecode(benchmark::State& state) {
 
 // --- the cipher alone ---
 
-void BM_CipherEncrypt(benchmark::State& state) {
+// Method is EncodeBuffer or DecodeBuffer, run in place over every block.
+template <void (TCipher_Rijndael::*Method)(const uint8_t*, uint8_t*, size_t)>
+void BM_Cipher(benchmark::State& state) {
     MixedData();  // made before the clock runs
     std::vector<uint8_t> buffer(MixedData().begin(), MixedData().end());
     for (auto _ : state)
         for (size_t i = 0; i < kBlocks; ++i) {
             TCipher_Rijndael cipher(kPassword);
             uint8_t* block = buffer.data() + i * kBlock;
-            cipher.EncodeBuffer(block, block, BlockAt(i).size());
-        }
-    Report(state);
-}
-
-void BM_CipherDecrypt(benchmark::State& state) {
-    MixedData();  // made before the clock runs
-    std::vector<uint8_t> buffer(MixedData().begin(), MixedData().end());
-    for (auto _ : state)
-        for (size_t i = 0; i < kBlocks; ++i) {
-            TCipher_Rijndael cipher(kPassword);
-            uint8_t* block = buffer.data() + i * kBlock;
-            cipher.DecodeBuffer(block, block, BlockAt(i).size());
+            (cipher.*Method)(block, block, BlockAt(i).size());
         }
     Report(state);
 }
@@ -262,7 +252,7 @@ BENCHMARK(BM_RawBzip2Compress)->ArgName("bzip2")->Arg(6)->Arg(9)->Unit(benchmark
 BENCHMARK(BM_RawBzip2Decompress)->ArgName("bzip2")->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TransformEncode)->Apply(SettingArguments);
 BENCHMARK(BM_TransformDecode)->Apply(SettingArguments);
-BENCHMARK(BM_CipherEncrypt)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CipherDecrypt)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cipher<&TCipher_Rijndael::EncodeBuffer>)->Name("BM_CipherEncrypt")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cipher<&TCipher_Rijndael::DecodeBuffer>)->Name("BM_CipherDecrypt")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

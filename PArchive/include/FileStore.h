@@ -106,7 +106,6 @@ public:
     // password first writes out what is pending under the old one and starts
     // a new scope of equal-data sharing.
     void SetTransform(std::unique_ptr<DataTransform> transform);
-    DataTransform* GetTransform() const { return transform_.get(); }
     void SetDuplicateSharing(bool on) { sharing_ = on; }
     // The password of the archive's own values file, which the process
     // knows: a block under it is read with it, whatever the transform's

@@ -6,6 +6,8 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPaintEvent>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -24,6 +26,17 @@ public:
         try {
             handler();
         } catch (...) {
+        }
+    }
+
+    // Calls draw for every row of control that the paint event reaches: the
+    // rows being drawn.
+    template <class Draw>
+    static void ForEachPaintedRow(QTreeWidget* control, const QPaintEvent* paint, Draw&& draw) {
+        const QRect area = paint->rect();
+        for (QTreeWidgetItem* row = control->itemAt(area.topLeft()); row != nullptr; row = control->itemBelow(row)) {
+            if (control->visualItemRect(row).top() > area.bottom()) break;
+            draw(row);
         }
     }
 

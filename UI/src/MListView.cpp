@@ -74,11 +74,8 @@ void MListView::ConnectEvents() {
             const auto* press = static_cast<QMouseEvent*>(event);
             OnMouseDown(press->button(), press->position().toPoint());
         } else if (event->type() == QEvent::Paint) {
-            const QRect area = static_cast<QPaintEvent*>(event)->rect();
-            for (QTreeWidgetItem* row = control_->itemAt(area.topLeft()); row != nullptr; row = control_->itemBelow(row)) {
-                if (control_->visualItemRect(row).top() > area.bottom()) break;
-                OnCustomDrawItem(row);
-            }
+            ControlEvents::ForEachPaintedRow(control_, static_cast<QPaintEvent*>(event),
+                                             [this](QTreeWidgetItem* row) { OnCustomDrawItem(row); });
         }
     });
     QObject::connect(control_, &QTreeWidget::itemChanged, events_.get(), [this](QTreeWidgetItem* row, int column) {

@@ -95,12 +95,8 @@ void MTreeView::ConnectEvents() {
             const auto* press = static_cast<QMouseEvent*>(event);
             OnMouseDown(press->button(), press->position().toPoint());
         } else if (event->type() == QEvent::Paint) {
-            // The items the paint reaches are the items being drawn.
-            const QRect area = static_cast<QPaintEvent*>(event)->rect();
-            for (QTreeWidgetItem* item = control_->itemAt(area.topLeft()); item != nullptr; item = control_->itemBelow(item)) {
-                if (control_->visualItemRect(item).top() > area.bottom()) break;
-                OnCustomDrawItem(item);
-            }
+            ControlEvents::ForEachPaintedRow(control_, static_cast<QPaintEvent*>(event),
+                                             [this](QTreeWidgetItem* item) { OnCustomDrawItem(item); });
         }
     });
     QObject::connect(control_, &QTreeWidget::itemChanged, events_.get(), [this](QTreeWidgetItem* item, int column) {

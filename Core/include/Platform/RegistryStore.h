@@ -99,7 +99,6 @@ class RegistryStore {
 public:
     explicit RegistryStore(RegistryHive hive);
 
-    RegistryHive Hive() const { return hive_; }
     // The folder of the hive's file and lock file.
     const std::string& Folder() const { return folder_; }
     std::string FilePath() const;

@@ -27,7 +27,6 @@ public:
     // Gives one level back; a section the caller does not hold is left alone.
     void Leave();
 
-    int Owner() const { return owner_.load(std::memory_order_acquire); }
     int RecursionCount() const { return count_; }
     int LastCaller() const { return lastCaller_; }
 
