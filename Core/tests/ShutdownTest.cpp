@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +78,8 @@ TEST(StopCore, ClosesTheFileSystemHandlerBeforeThePluginHandlerUnloadsTheLibrari
                 FailureText([] { GetObjectRegistry()->GetString("x"); }).find("object registry closed") != std::string::npos;
             const bool pluginsClosed = GetPluginHandler()->GetPlugins()->Count() == 0;
             const bool inOrder = CoreTest::ReadFile(trace) == "destroy object probe\nunload probe\n";
+            std::error_code ignored;  // std::exit skips the folder's destructor
+            std::filesystem::remove_all(folder.Path(), ignored);
             std::exit(registryClosed && pluginsClosed && inOrder ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
