@@ -1,0 +1,78 @@
+#include "CommandFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr size_t kMaxLineLength = 1024;
+constexpr char kEndOfText = 26;
+
+void AddLine(const std::string& line, CommandParams& params) {
+    const auto equals = line.find('=');
+    if (equals == std::string::npos) return;
+    std::string key = line.substr(0, equals);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    params.emplace(std::move(key), line.substr(equals + 1));
+}
+
+}  // namespace
+
+CommandParams ParseCommandText(std::string_view text) {
+    CommandParams params;
+    std::string line;
+    for (const char c : text) {
+        if (c == kEndOfText) break;
+        if (c == '\r') continue;
+        if (c == '\n') {
+            AddLine(line, params);
+            line.clear();
+            continue;
+        }
+        line += c;
+        if (line.size() == kMaxLineLength) {
+            AddLine(line, params);
+            line.clear();
+        }
+    }
+    AddLine(line, params);
+    return params;
+}
+
+CommandFileRead ReadCommandFile(const std::string& path) {
+    CommandFileRead read;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        read.error = errno;
+        return read;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
+        (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        ::close(fd);
+        read.outcome = CommandFileRead::Refused;
+        return read;
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    read.outcome = CommandFileRead::Read;
+    read.params = ParseCommandText(text);
+    return read;
+}
+
+bool IsPrivateFolder(const std::string& folder) {
+    struct stat status {};
+    return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+           (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}

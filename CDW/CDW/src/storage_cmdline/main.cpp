@@ -1,0 +1,103 @@
+// cwdiscd, the disc-writing service: executes the disc commands of the disc
+// file system, one command file at a time, on the storage handler.
+//
+//     cwdiscd -l <log file> -f <folder>/action.in
+//
+// It answers each command in "action.out" beside the command file and runs
+// until it has answered "shutdown" (or receives SIGTERM); then it ends at once
+// with status 0, leaving the handler and its open drive as they are. Option
+// errors and an unsafe command folder end it with status 255.
+#include "DiscService.h"
+#include "FileMonitor.h"
+#include "MStorageFileSystem.h"
+
+#include <ace/Get_Opt.h>
+#include <ace/Log_Msg.h>
+#include <ace/OS_main.h>
+
+#include <csignal>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kUnitId[] = "69255512";
+
+volatile std::sig_atomic_t terminateRequested = 0;
+
+void OnTerminate(int) { terminateRequested = 1; }
+
+struct Options {
+    std::string logFile;
+    bool log_to_file = false;
+    std::string commandFile;
+};
+
+// Flushes the log and ends the process at once: the monitor thread may still
+// run and the handler keeps its drive, so nothing is torn down.
+[[noreturn]] void EndProcess(int status) {
+    if (std::ostream* log = ACE_LOG_MSG->msg_ostream()) log->flush();
+    ::_exit(status);
+}
+
+}  // namespace
+
+int ACE_TMAIN(int argc, ACE_TCHAR* argv[]) {
+    Options options;
+    ACE_Get_Opt parser(argc, argv, ACE_TEXT(":l:f:"));
+    for (int option; (option = parser()) != EOF;) {
+        switch (option) {
+        case 'l':
+            options.logFile = parser.opt_arg();
+            options.log_to_file = true;
+            break;
+        case 'f': options.commandFile = parser.opt_arg(); break;
+        case ':': ACE_ERROR((LM_ERROR, ACE_TEXT("-%c requires an argument\n"), parser.opt_opt())); return -1;
+        default: ACE_ERROR((LM_ERROR, ACE_TEXT("Parse error.\n"))); return -1;
+        }
+    }
+
+    if (options.log_to_file) {
+        auto* log = new std::ofstream(options.logFile, std::ios::out | std::ios::trunc);
+        if (log->is_open()) {
+            ACE_LOG_MSG->msg_ostream(log, true);
+            ACE_LOG_MSG->set_flags(ACE_Log_Msg::OSTREAM);
+            ACE_DEBUG((LM_DEBUG, ACE_TEXT(" |%P|%t|%D|%s|%05d|%s\n"), kUnitId, __LINE__,
+                       "-- -- -- -- -- -- -- -- -- --< SESSION START >-- -- -- -- -- -- -- -- -- --"));
+        } else {
+            delete log;
+        }
+    }
+
+    if (options.commandFile.empty()) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("No command file given (-f)\n")));
+        EndProcess(255);
+    }
+    const auto slash = options.commandFile.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : options.commandFile.substr(0, slash);
+    const std::string name = slash == std::string::npos ? options.commandFile : options.commandFile.substr(slash + 1);
+    // Whoever may write the folder could make the service read any of this
+    // user's files onto a disc.
+    if (!IsPrivateFolder(folder)) {
+        ACE_ERROR((LM_ERROR, ACE_TEXT("Refused command folder [%s]: it must be this user's own and writable by no one else\n"),
+                   folder.c_str()));
+        EndProcess(255);
+    }
+
+    auto* storage = new MStorageFileSystem;  // lives until the process ends
+    auto* service = new DiscService(folder + "/" + name, *storage);
+    ACE_DEBUG((LM_DEBUG, ACE_TEXT("Input  file [%s]\n"), service->CommandFile().c_str()));
+    ACE_DEBUG((LM_DEBUG, ACE_TEXT("Output file [%s]\n"), service->ResultFile().c_str()));
+
+    std::signal(SIGTERM, OnTerminate);
+    auto* monitor = new FileMonitor;
+    monitor->set_callback([service](int32_t*) { service->OnCommandFile(); });
+    monitor->set_file(name);
+    monitor->set_directory(folder);
+
+    const timespec pollInterval{0, 100 * 1000 * 1000};
+    while (!service->ShutdownAnswered() && terminateRequested == 0) ::nanosleep(&pollInterval, nullptr);
+    EndProcess(0);
+}

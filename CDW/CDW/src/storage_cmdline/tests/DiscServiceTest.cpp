@@ -1,0 +1,281 @@
+// The staged cwdiscd, driven through its command files as the disc file
+// system drives it, over the test driver.
+#include "FakeDriverSetup.h"
+#include "IsolatedRegistry.h"
+#include "ServiceRun.h"
+#include "TempFolder.h"
+#include "WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+using DiscTest::WaitFor;
+using DiscTest::WriteAtomically;
+
+constexpr char kTwoDrives[] = "sr0:=Fake Writer;img1:=Image drive";
+
+// The result file's bytes for an answer.
+std::string Answer(int code, const std::string& message = {}, const std::string& result = {}) {
+    std::string text = "error_code=" + std::to_string(code) + "\nerror_msg=" + message + "\n";
+    if (!result.empty()) text += "result=" + result;
+    return text;
+}
+
+std::string Ok(const std::string& result = {}) { return Answer(0, {}, result); }
+
+class DiscServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CoreTest::IsolateProcessRegistry(scratch / "registry");
+        ASSERT_EQ(::mkdir(commands.c_str(), 0700), 0);
+    }
+    void TearDown() override {
+        if (service && service->Running()) {
+            Send("action=shutdown");
+            service->Wait();
+        }
+    }
+    void Start(const std::string& drives = kTwoDrives, const std::string& script = {}) {
+        environment.emplace(drives, script, scratch.Path());
+        service.emplace(std::vector<std::string>{"-l", LogFile(), "-f", CommandFile()}, scratch.Path());
+    }
+    // Sends a command; the bytes of its answer, "<no answer>" when none comes.
+    std::string Send(const std::string& text) {
+        ::unlink(ResultFile().c_str());
+        WriteAtomically(CommandFile(), text);
+        return Reply();
+    }
+    std::string Reply() {
+        if (!WaitFor([&] { return std::filesystem::exists(ResultFile()); })) return "<no answer>";
+        return CoreTest::ReadFile(ResultFile());
+    }
+    std::string CommandFile() const { return commands + "/action.in"; }
+    std::string ResultFile() const { return commands + "/action.out"; }
+    std::string LogFile() const { return scratch / "cwdiscd.log"; }
+    std::string Log() const { return CoreTest::ReadFile(LogFile()); }
+    std::string Calls() const { return CoreTest::ReadFile(scratch / "calls.log"); }
+
+    CoreTest::TempFolder scratch;
+    std::string commands = scratch / "commands";
+    std::optional<StorageTest::FakeDriverEnvironment> environment;
+    std::optional<DiscTest::ServiceRun> service;
+};
+
+struct Exchange {
+    const char* command;
+    std::string answer;
+};
+
+void Play(DiscServiceTest& test, const std::vector<Exchange>& exchanges, std::string (DiscServiceTest::*send)(const std::string&)) {
+    for (const auto& exchange : exchanges) EXPECT_EQ((test.*send)(exchange.command), exchange.answer) << exchange.command;
+}
+
+class DiscServiceActions : public DiscServiceTest {
+public:
+    using DiscServiceTest::Send;
+};
+
+TEST_F(DiscServiceActions, EveryActionAnswersByteExactly) {
+    Start(kTwoDrives, "progress=5,42,100");
+    const std::string zeroTimes = "16010101,000000,16010101,000000,16010101,000000";
+    Play(*this,
+         {
+             {"action=drives", Ok("sr0:\x1c" "Fake Writer\x1cstorage_fake\x1eimg1:\x1cImage drive\x1cstorage_fake")},
+             {"action=first", Ok("1")},
+             {"action=getname", Ok("sr0:")},
+             {"action=getvalue\nname=label", Ok("Fake Writer")},
+             {"action=getvalue\nname=driver_support_list", Ok("storage_fake")},
+             {"action=next", Ok("1")},
+             {"action=getfileinfo", Ok(";img1:;0;" + zeroTimes + ";;")},
+             {"action=next", Ok("0")},
+             {"action=exists\nfilepath=img1:", Ok("1")},
+             {"action=exists\nfilepath=sr0", Ok("0")},
+             {"action=delete\nfilepath=sr0:", Ok()},
+             {"action=progress", Ok("100")},
+             {"action=mediaready", Answer(5, std::strerror(EACCES), "0")},
+             {"action=open\ndrive=sr9:", Answer(3)},
+             {"action=getpath", Ok("SR9:")},
+             {"action=gettimes", Ok(zeroTimes)},
+             {"action=getsize", Ok("0")},
+             {"action=getattrib", Ok()},
+             {"action=open\ndrive=sr0:", Ok()},
+             {"action=getpath", Ok()},
+             {"action=getvalue\nname=label", Ok()},
+             {"action=erase\nquickerase=yes", Ok("1")},
+             {"action=progress", Ok("  5")},
+             {"action=progress", Ok(" 42")},
+             {"action=progress", Ok("100")},
+             {"action=erase\nquickerase=no", Ok("1")},
+             {"action=erase", Ok("1")},
+             {"action=format\nmode=3", Ok()},
+             {"action=waitforcompletion", Ok()},
+             {"action=supportedmediatypes", Ok("262")},
+             {"action=mediatype", Ok("CD-RW")},
+             {"action=supportedwritingspeeds", Ok("1027")},
+             {"action=setwritespeed\nspeed= 1024x", Ok("1")},
+             {"action=setwritespeed", Ok("1")},
+             {"action=getmediaid", Ok("NEW")},
+             {"action=setmediaid\nlabel=Backup 1", Ok()},
+             {"action=getmediaid", Ok("Backup 1")},
+             {"action=mediaready", Ok("1")},
+             {"action=loadmedia", Ok("1")},
+             {"action=ejectmedia", Ok("1")},
+             {"action=loadmedia\ndrive=img1:", Ok()},
+             {"action=ejectmedia\ndrive=img1:", Ok()},
+             {"action=endsession", Ok("1")},
+             {"action=freespace", Ok("681574400")},
+             {"action=dump", Ok()},
+             {"action=close", Ok()},
+             {"action=freespace", Ok("0")},
+         },
+         &DiscServiceActions::Send);
+    const std::string calls = Calls();
+    for (const char* call : {"Open SR0:\n", "Erase quick\n", "Erase full\n", "Format 3\n", "SetWriteSpeed 20\n",
+                             "SetWriteSpeed 1\n", "MediaID Backup 1\n", "EndSession\n", "WaitForCompletion\n"})
+        EXPECT_NE(calls.find(std::string("storage_fake ") + call), std::string::npos) << call << calls;
+    EXPECT_EQ(calls.find("Open SR9:"), std::string::npos) << "a drive that is not listed reaches no driver";
+}
+
+TEST_F(DiscServiceActions, MissingParametersAndUnknownWordsAreRefused) {
+    Start();
+    Play(*this,
+         {
+             {"", Answer(-1, "Invalid/Missing Parameter -> [ACTION]")},
+             {"drive=sr0:", Answer(-1, "Invalid/Missing Parameter -> [ACTION]")},
+             {"action=Burn", Answer(-1, "Unknown Action [Burn]")},
+             {"action=open", Answer(-1, "Invalid/Missing Parameter -> [drive]")},
+             {"action=exists", Answer(-1, "Invalid/Missing Parameter -> [filepath]")},
+             {"action=delete", Answer(-1, "Invalid/Missing Parameter -> [filepath]")},
+             {"action=addfile", Answer(-1, "Invalid/Missing Parameter -> [filepath]")},
+             {"action=setmediaid", Answer(-1, "Invalid/Missing Parameter -> [label]")},
+             {"action=getvalue", Answer(-1, "Invalid/Missing Parameter -> [name]")},
+         },
+         &DiscServiceActions::Send);
+}
+
+TEST_F(DiscServiceActions, TheCommandFileIsReadByItsLineRules) {
+    Start();
+    const std::string longLine = "padding=" + std::string(1024 - 8, 'v');
+    Play(*this,
+         {
+             {"ACTION=OPEN\r\nDrive=sr0:\r\n", Ok()},
+             {"Action=GetMediaID", Ok("NEW")},
+             {"action=getmediaid\naction=shutdown\n", Ok("NEW")},
+             {"action=getmediaid\x1a\naction=shutdown\n", Ok("NEW")},
+             {"action=setmediaid\x1alabel=x\n", Answer(-1, "Invalid/Missing Parameter -> [label]")},
+             {(longLine + "action=getmediaid").c_str(), Ok("NEW")},
+             {"action=setmediaid\nlabel= two  blanks \n", Ok()},
+             {"action=getmediaid", Ok(" two  blanks ")},
+             {"action=open\ndrive= sr0:", Answer(3)},
+         },
+         &DiscServiceActions::Send);
+}
+
+TEST_F(DiscServiceTest, AddFileCopiesOrListsEveryMatchOfAPattern) {
+    Start();
+    const std::string source = scratch / "source";
+    std::filesystem::create_directories(source + "/sub.cwa");
+    std::string big(200000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);
+    std::ofstream(source + "/Monday.cwa", std::ios::binary) << big;
+    std::ofstream(source + "/Tuesday.cwa", std::ios::binary) << "tuesday";
+    std::ofstream(source + "/notes.txt", std::ios::binary) << "not matched";
+
+    ASSERT_EQ(Send("action=open\ndrive=sr0:"), Ok());
+    EXPECT_EQ(Send("action=addfile\nfilepath=" + source + "/*.cwa"), Ok());
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "session/Monday.cwa"), big);
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "session/Tuesday.cwa"), "tuesday");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "session/notes.txt"));
+
+    EXPECT_EQ(Send("action=addfile\noriginal=1\nfilepath=" + source + "/*day.CWA"), Answer(2, std::strerror(ENOENT)))
+        << "names keep their case";
+    EXPECT_EQ(Send("action=addfile\noriginal=1\nfilepath=" + source + "/*day.cwa"), Ok());
+    const std::string calls = Calls();
+    EXPECT_NE(calls.find("AddFile " + source + "/Monday.cwa\n"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("AddFile " + source + "/Tuesday.cwa\n"), std::string::npos) << calls;
+
+    EXPECT_EQ(Send("action=addfile\nfilepath=" + source + "/none*"), Answer(2, std::strerror(ENOENT)));
+    EXPECT_EQ(Send("action=close"), Ok());
+    EXPECT_EQ(Send("action=addfile\nfilepath=" + source + "/Tuesday.cwa"), Answer(-1, "Error creating storage file for [Tuesday.cwa]"));
+    EXPECT_EQ(Send("action=addfile\noriginal=1\nfilepath=" + source + "/Tuesday.cwa"),
+              Answer(-1, "Error adding storage file [" + source + "/Tuesday.cwa]"));
+}
+
+TEST_F(DiscServiceTest, AFailureInsideAnActionIsAnsweredAndTheNextIsServed) {
+    Start(kTwoDrives, "throw=MediaType");
+    ASSERT_EQ(Send("action=open\ndrive=sr0:"), Ok());
+    EXPECT_EQ(Send("action=mediatype"), Answer(-1, "Scripted failure in MediaType"));
+    EXPECT_EQ(Send("action=progress"), Ok("100"));
+}
+
+TEST_F(DiscServiceTest, ACommandFileLyingThereAtStartIsAnsweredAndShutdownEndsTheService) {
+    WriteAtomically(CommandFile(), "action=getmediaid");
+    Start();
+    EXPECT_EQ(Reply(), Ok());
+    EXPECT_EQ(Send("action=shutdown"), Ok());
+    EXPECT_EQ(service->Wait(), 0);
+    const std::string log = Log();
+    EXPECT_EQ(log.rfind(" |", 0), 0u) << log;
+    EXPECT_NE(log.find("|69255512|"), std::string::npos) << log;
+    EXPECT_NE(log.find("-- -- -- -- -- -- -- -- -- --< SESSION START >-- -- -- -- -- -- -- -- -- --\n"), std::string::npos);
+    EXPECT_LT(log.find("SESSION START"), log.find("Input  file [" + CommandFile() + "]\n")) << log;
+    EXPECT_NE(log.find("Output file [" + ResultFile() + "]\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Command <getmediaid>\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Command <shutdown>"), std::string::npos) << log;
+}
+
+TEST_F(DiscServiceTest, OptionErrorsEndTheServiceWithStatus255) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* text;
+    };
+    for (const Case& c : {Case{{"-f"}, "-f requires an argument\n"}, Case{{"-x", "-f", CommandFile()}, "Parse error.\n"}}) {
+        DiscTest::ServiceRun run(c.args, scratch.Path());
+        EXPECT_EQ(run.Wait(), 255) << c.text;
+        EXPECT_NE(run.ErrorOutput().find(c.text), std::string::npos) << run.ErrorOutput();
+    }
+}
+
+TEST_F(DiscServiceTest, ACommandFolderOthersMayWriteIsRefusedAtStart) {
+    ASSERT_EQ(::chmod(commands.c_str(), 0770), 0);
+    Start();
+    EXPECT_EQ(service->Wait(), 255);
+    EXPECT_NE(Log().find("Refused command folder [" + commands + "]"), std::string::npos) << Log();
+}
+
+TEST_F(DiscServiceTest, ACommandFileOthersMayWriteOrOfAnotherUserIsNotExecuted) {
+    Start();
+    ASSERT_EQ(Send("action=open\ndrive=sr0:"), Ok());
+    ::unlink(ResultFile().c_str());
+    const auto refusals = [&] {
+        size_t count = 0;
+        for (size_t at = Log().find("Refused ["); at != std::string::npos; at = Log().find("Refused [", at + 1)) ++count;
+        return count;
+    };
+    const std::string temporary = commands + "/action.writing";
+    std::ofstream(temporary) << "action=erase";
+    ASSERT_EQ(::chmod(temporary.c_str(), 0664), 0);
+    ASSERT_EQ(::rename(temporary.c_str(), CommandFile().c_str()), 0);
+    EXPECT_TRUE(WaitFor([&] { return refusals() == 1; })) << Log();
+
+    if (::geteuid() == 0) {
+        std::ofstream(temporary) << "action=erase";
+        ASSERT_EQ(::chown(temporary.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::rename(temporary.c_str(), CommandFile().c_str()), 0);
+        EXPECT_TRUE(WaitFor([&] { return refusals() == 2; })) << Log();
+    }
+    EXPECT_FALSE(std::filesystem::exists(ResultFile()));
+    EXPECT_EQ(Send("action=getmediaid"), Ok("NEW"));
+    EXPECT_EQ(Calls().find("Erase"), std::string::npos) << Calls();
+}
+
+}  // namespace
