@@ -8,7 +8,8 @@
 //                               none without it
 //   CAIRNSTOW_FAKE_DISC_DIR     a folder: every call is appended to
 //                               "calls.log" as "<driver> <operation> <args>",
-//                               staged files are written to "session/"
+//                               staged files are written to "session/";
+//                               without it staged data is discarded
 //   CAIRNSTOW_FAKE_DISC_SCRIPT  "key=value;…" outcomes: open=<answer>,
 //                               progress=<n>,<n>… (one per call, the last
 //                               repeats), endsession=fail, erase=fail,
@@ -171,8 +172,9 @@ public:
         if (!NeedDrive()) return false;
         CloseFiles();
         const std::string session = folder_ + "/session";
-        ::mkdir(session.c_str(), 0700);
-        writeFd_ = ::open((session + "/" + name.c_str()).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (!folder_.empty()) ::mkdir(session.c_str(), 0700);
+        const std::string path = folder_.empty() ? "/dev/null" : session + "/" + name.c_str();
+        writeFd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (writeFd_ < 0) {
             Disc::SetLastErrorFromErrno(errno);
             return false;

@@ -25,8 +25,9 @@ CommandAnswer SystemFailure(int errnoValue) {
     return {static_cast<int32_t>(code), Disc::ErrorText(code), {}};
 }
 
-// The names in the folder of prefix ("" or a path ending in "/") that pattern
-// matches, skipping folders; the errno of the listing when it fails.
+// The names of regular files in the folder of prefix ("" or a path ending in
+// "/") that pattern matches (a device or a pipe would never end, or block);
+// the errno of the listing when it fails.
 std::vector<std::string> Matches(const std::string& prefix, const std::string& pattern, int& error) {
     std::vector<std::string> names;
     DIR* listing = ::opendir(prefix.empty() ? "." : prefix.c_str());
@@ -38,7 +39,7 @@ std::vector<std::string> Matches(const std::string& prefix, const std::string& p
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         if (::fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
         struct stat status {};
-        if (::stat((prefix + entry->d_name).c_str(), &status) == 0 && S_ISDIR(status.st_mode)) continue;
+        if (::stat((prefix + entry->d_name).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
         names.push_back(entry->d_name);
     }
     ::closedir(listing);

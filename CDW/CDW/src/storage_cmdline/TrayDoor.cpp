@@ -17,11 +17,12 @@ std::string TrayDoorDevice(const std::string& drive) {
 void MoveTrayDoor(bool open, const std::string& drive) {
     ACE_DEBUG((LM_DEBUG, ACE_TEXT("Command <openclosedrive>\n")));
     const std::string device = TrayDoorDevice(drive);
-    if (device.empty()) return;
+    // Only a block device is opened (opening some character devices acts on
+    // its own), and only one that answers as an optical drive is moved.
+    struct stat status {};
+    if (device.empty() || ::stat(device.c_str(), &status) != 0 || !S_ISBLK(status.st_mode)) return;
     const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
-    struct stat status {};
-    // Only a block device that answers as an optical drive.
     if (::fstat(fd, &status) == 0 && S_ISBLK(status.st_mode) && ::ioctl(fd, CDROM_GET_CAPABILITY, 0) >= 0)
         ::ioctl(fd, open ? CDROMEJECT : CDROMCLOSETRAY, 0);
     ::close(fd);

@@ -189,12 +189,15 @@ TEST_F(DiscServiceTest, AddFileCopiesOrListsEveryMatchOfAPattern) {
     std::ofstream(source + "/Monday.cwa", std::ios::binary) << big;
     std::ofstream(source + "/Tuesday.cwa", std::ios::binary) << "tuesday";
     std::ofstream(source + "/notes.txt", std::ios::binary) << "not matched";
+    ASSERT_EQ(::mkfifo((source + "/Pipe.cwa").c_str(), 0600), 0);  // would block, or never end
 
     ASSERT_EQ(Send("action=open\ndrive=sr0:"), Ok());
     EXPECT_EQ(Send("action=addfile\nfilepath=" + source + "/*.cwa"), Ok());
     EXPECT_EQ(CoreTest::ReadFile(scratch / "session/Monday.cwa"), big);
     EXPECT_EQ(CoreTest::ReadFile(scratch / "session/Tuesday.cwa"), "tuesday");
     EXPECT_FALSE(std::filesystem::exists(scratch / "session/notes.txt"));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "session/Pipe.cwa"));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "session/sub.cwa"));
 
     EXPECT_EQ(Send("action=addfile\noriginal=1\nfilepath=" + source + "/*day.CWA"), Answer(2, std::strerror(ENOENT)))
         << "names keep their case";
