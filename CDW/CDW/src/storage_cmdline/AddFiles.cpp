@@ -51,6 +51,7 @@ std::vector<std::string> Matches(const std::string& prefix, const std::string& p
 CommandAnswer CopyIntoSession(MStorageFileSystem& storage, const std::string& fullName, const std::string& name) {
     const int fd = ::open(fullName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Failure("Unable to open [" + fullName + "] for reading!");
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     const std::unique_ptr<MStorageFile> stream(storage.OpenStream(name.c_str(), "cwo"));
     if (stream == nullptr || !stream->IsOpen()) {
         ::close(fd);

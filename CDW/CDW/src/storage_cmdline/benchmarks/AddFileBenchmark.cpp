@@ -1,7 +1,9 @@
 // "addfile" with original 0 of a 256 MiB file through the staged cwdiscd into
-// the test driver, beside cp of the same file into the same folder. The
-// service's figure is the time from the rename of "action.in" to the
-// appearance of "action.out", as the client sees it.
+// the test driver, beside cp of the same file into the same folder (cp copies
+// inside the kernel) and dd with the service's 65535-byte blocks (through a
+// buffer, as a driver receives the data). The service's figure is the time
+// from the rename of "action.in" to the appearance of "action.out", as the
+// client sees it. Every copy goes to a file that is not there yet.
 #include "FakeDriverSetup.h"
 #include "IsolatedRegistry.h"
 #include "Platform/ProcessLauncher.h"
@@ -15,6 +17,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -57,23 +60,29 @@ struct Setup {
     }
 };
 
+// Destroyed at exit, which shuts the service down and removes the folder.
 Setup& Shared() {
-    static Setup& setup = *new Setup;
+    static Setup setup;
     return setup;
 }
 
 void BM_AddFileThroughService(benchmark::State& state) {
     Setup& setup = Shared();
-    for (auto _ : state) state.SetIterationTime(setup.Exchange("action=addfile\nfilepath=" + setup.source));
+    const std::string staged = setup.folder / "session/source.cwa";
+    for (auto _ : state) {
+        ::unlink(staged.c_str());
+        state.SetIterationTime(setup.Exchange("action=addfile\nfilepath=" + setup.source));
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
-void BM_CopyWithCp(benchmark::State& state) {
+// Runs the command line that copies to target, once per iteration.
+void Copy(benchmark::State& state, const std::function<std::vector<std::string>(const std::string& source, const std::string& target)>& command) {
     Setup& setup = Shared();
     const std::string target = setup.folder / "copy.cwa";
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        Core::Platform::RunAndWait({"/bin/cp", setup.source, target});
+        Core::Platform::RunAndWait(command(setup.source, target));
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         ::unlink(target.c_str());
     }
@@ -81,7 +90,18 @@ void BM_CopyWithCp(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AddFileThroughService)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+void BM_CopyWithCp(benchmark::State& state) {
+    Copy(state, [](const std::string& source, const std::string& target) { return std::vector<std::string>{"/bin/cp", source, target}; });
+}
+
+void BM_CopyWithDd65535(benchmark::State& state) {
+    Copy(state, [](const std::string& source, const std::string& target) {
+        return std::vector<std::string>{"/bin/dd", "if=" + source, "of=" + target, "bs=65535", "status=none"};
+    });
+}
+
 BENCHMARK(BM_CopyWithCp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyWithDd65535)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
