@@ -37,7 +37,7 @@ struct Context {
         return value;
     }
     void Result(const ACE_CString& text) const { answer.result.assign(text.c_str(), text.length()); }
-    void Result(bool yes) const { answer.result = yes ? "1" : "0"; }
+    void Result(bool yes) const { answer.result.assign(1, yes ? '1' : '0'); }
     // "1", or "0" with the last error as code and text.
     void ResultOrLastError(bool yes) const {
         Result(yes);

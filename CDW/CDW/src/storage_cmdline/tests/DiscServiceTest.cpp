@@ -70,74 +70,72 @@ protected:
     std::optional<DiscTest::ServiceRun> service;
 };
 
+// A command and the answer it must get.
 struct Exchange {
-    const char* command;
+    std::string command;
     std::string answer;
 };
 
-void Play(DiscServiceTest& test, const std::vector<Exchange>& exchanges, std::string (DiscServiceTest::*send)(const std::string&)) {
-    for (const auto& exchange : exchanges) EXPECT_EQ((test.*send)(exchange.command), exchange.answer) << exchange.command;
-}
-
 class DiscServiceActions : public DiscServiceTest {
-public:
-    using DiscServiceTest::Send;
+protected:
+    // Sends each command in turn and compares its answer.
+    void Play(const std::vector<Exchange>& exchanges) {
+        for (const auto& exchange : exchanges) EXPECT_EQ(Send(exchange.command), exchange.answer) << exchange.command;
+    }
 };
 
 TEST_F(DiscServiceActions, EveryActionAnswersByteExactly) {
     Start(kTwoDrives, "progress=5,42,100");
     const std::string zeroTimes = "16010101,000000,16010101,000000,16010101,000000";
-    Play(*this,
-         {
-             {"action=drives", Ok("sr0:\x1c" "Fake Writer\x1cstorage_fake\x1eimg1:\x1cImage drive\x1cstorage_fake")},
-             {"action=first", Ok("1")},
-             {"action=getname", Ok("sr0:")},
-             {"action=getvalue\nname=label", Ok("Fake Writer")},
-             {"action=getvalue\nname=driver_support_list", Ok("storage_fake")},
-             {"action=next", Ok("1")},
-             {"action=getfileinfo", Ok(";img1:;0;" + zeroTimes + ";;")},
-             {"action=next", Ok("0")},
-             {"action=exists\nfilepath=img1:", Ok("1")},
-             {"action=exists\nfilepath=sr0", Ok("0")},
-             {"action=delete\nfilepath=sr0:", Ok()},
-             {"action=progress", Ok("100")},
-             {"action=mediaready", Answer(5, std::strerror(EACCES), "0")},
-             {"action=open\ndrive=sr9:", Answer(3)},
-             {"action=getpath", Ok("SR9:")},
-             {"action=gettimes", Ok(zeroTimes)},
-             {"action=getsize", Ok("0")},
-             {"action=getattrib", Ok()},
-             {"action=open\ndrive=sr0:", Ok()},
-             {"action=getpath", Ok()},
-             {"action=getvalue\nname=label", Ok()},
-             {"action=erase\nquickerase=yes", Ok("1")},
-             {"action=progress", Ok("  5")},
-             {"action=progress", Ok(" 42")},
-             {"action=progress", Ok("100")},
-             {"action=erase\nquickerase=no", Ok("1")},
-             {"action=erase", Ok("1")},
-             {"action=format\nmode=3", Ok()},
-             {"action=waitforcompletion", Ok()},
-             {"action=supportedmediatypes", Ok("262")},
-             {"action=mediatype", Ok("CD-RW")},
-             {"action=supportedwritingspeeds", Ok("1027")},
-             {"action=setwritespeed\nspeed= 1024x", Ok("1")},
-             {"action=setwritespeed", Ok("1")},
-             {"action=getmediaid", Ok("NEW")},
-             {"action=setmediaid\nlabel=Backup 1", Ok()},
-             {"action=getmediaid", Ok("Backup 1")},
-             {"action=mediaready", Ok("1")},
-             {"action=loadmedia", Ok("1")},
-             {"action=ejectmedia", Ok("1")},
-             {"action=loadmedia\ndrive=img1:", Ok()},
-             {"action=ejectmedia\ndrive=img1:", Ok()},
-             {"action=endsession", Ok("1")},
-             {"action=freespace", Ok("681574400")},
-             {"action=dump", Ok()},
-             {"action=close", Ok()},
-             {"action=freespace", Ok("0")},
-         },
-         &DiscServiceActions::Send);
+    Play({
+        {"action=drives", Ok("sr0:\x1c" "Fake Writer\x1cstorage_fake\x1eimg1:\x1cImage drive\x1cstorage_fake")},
+        {"action=first", Ok("1")},
+        {"action=getname", Ok("sr0:")},
+        {"action=getvalue\nname=label", Ok("Fake Writer")},
+        {"action=getvalue\nname=driver_support_list", Ok("storage_fake")},
+        {"action=next", Ok("1")},
+        {"action=getfileinfo", Ok(";img1:;0;" + zeroTimes + ";;")},
+        {"action=next", Ok("0")},
+        {"action=exists\nfilepath=img1:", Ok("1")},
+        {"action=exists\nfilepath=sr0", Ok("0")},
+        {"action=delete\nfilepath=sr0:", Ok()},
+        {"action=progress", Ok("100")},
+        {"action=mediaready", Answer(5, std::strerror(EACCES), "0")},
+        {"action=open\ndrive=sr9:", Answer(3)},
+        {"action=getpath", Ok("SR9:")},
+        {"action=gettimes", Ok(zeroTimes)},
+        {"action=getsize", Ok("0")},
+        {"action=getattrib", Ok()},
+        {"action=open\ndrive=sr0:", Ok()},
+        {"action=getpath", Ok()},
+        {"action=getvalue\nname=label", Ok()},
+        {"action=erase\nquickerase=yes", Ok("1")},
+        {"action=progress", Ok("  5")},
+        {"action=progress", Ok(" 42")},
+        {"action=progress", Ok("100")},
+        {"action=erase\nquickerase=no", Ok("1")},
+        {"action=erase", Ok("1")},
+        {"action=format\nmode=3", Ok()},
+        {"action=waitforcompletion", Ok()},
+        {"action=supportedmediatypes", Ok("262")},
+        {"action=mediatype", Ok("CD-RW")},
+        {"action=supportedwritingspeeds", Ok("1027")},
+        {"action=setwritespeed\nspeed= 1024x", Ok("1")},
+        {"action=setwritespeed", Ok("1")},
+        {"action=getmediaid", Ok("NEW")},
+        {"action=setmediaid\nlabel=Backup 1", Ok()},
+        {"action=getmediaid", Ok("Backup 1")},
+        {"action=mediaready", Ok("1")},
+        {"action=loadmedia", Ok("1")},
+        {"action=ejectmedia", Ok("1")},
+        {"action=loadmedia\ndrive=img1:", Ok()},
+        {"action=ejectmedia\ndrive=img1:", Ok()},
+        {"action=endsession", Ok("1")},
+        {"action=freespace", Ok("681574400")},
+        {"action=dump", Ok()},
+        {"action=close", Ok()},
+        {"action=freespace", Ok("0")},
+    });
     const std::string calls = Calls();
     for (const char* call : {"Open SR0:\n", "Erase quick\n", "Erase full\n", "Format 3\n", "SetWriteSpeed 20\n",
                              "SetWriteSpeed 1\n", "MediaID Backup 1\n", "EndSession\n", "WaitForCompletion\n"})
@@ -147,37 +145,33 @@ TEST_F(DiscServiceActions, EveryActionAnswersByteExactly) {
 
 TEST_F(DiscServiceActions, MissingParametersAndUnknownWordsAreRefused) {
     Start();
-    Play(*this,
-         {
-             {"", Answer(-1, "Invalid/Missing Parameter -> [ACTION]")},
-             {"drive=sr0:", Answer(-1, "Invalid/Missing Parameter -> [ACTION]")},
-             {"action=Burn", Answer(-1, "Unknown Action [Burn]")},
-             {"action=open", Answer(-1, "Invalid/Missing Parameter -> [drive]")},
-             {"action=exists", Answer(-1, "Invalid/Missing Parameter -> [filepath]")},
-             {"action=delete", Answer(-1, "Invalid/Missing Parameter -> [filepath]")},
-             {"action=addfile", Answer(-1, "Invalid/Missing Parameter -> [filepath]")},
-             {"action=setmediaid", Answer(-1, "Invalid/Missing Parameter -> [label]")},
-             {"action=getvalue", Answer(-1, "Invalid/Missing Parameter -> [name]")},
-         },
-         &DiscServiceActions::Send);
+    Play({
+        {"", Answer(-1, "Invalid/Missing Parameter -> [ACTION]")},
+        {"drive=sr0:", Answer(-1, "Invalid/Missing Parameter -> [ACTION]")},
+        {"action=Burn", Answer(-1, "Unknown Action [Burn]")},
+        {"action=open", Answer(-1, "Invalid/Missing Parameter -> [drive]")},
+        {"action=exists", Answer(-1, "Invalid/Missing Parameter -> [filepath]")},
+        {"action=delete", Answer(-1, "Invalid/Missing Parameter -> [filepath]")},
+        {"action=addfile", Answer(-1, "Invalid/Missing Parameter -> [filepath]")},
+        {"action=setmediaid", Answer(-1, "Invalid/Missing Parameter -> [label]")},
+        {"action=getvalue", Answer(-1, "Invalid/Missing Parameter -> [name]")},
+    });
 }
 
 TEST_F(DiscServiceActions, TheCommandFileIsReadByItsLineRules) {
     Start();
     const std::string longLine = "padding=" + std::string(1024 - 8, 'v');
-    Play(*this,
-         {
-             {"ACTION=OPEN\r\nDrive=sr0:\r\n", Ok()},
-             {"Action=GetMediaID", Ok("NEW")},
-             {"action=getmediaid\naction=shutdown\n", Ok("NEW")},
-             {"action=getmediaid\x1a\naction=shutdown\n", Ok("NEW")},
-             {"action=setmediaid\x1alabel=x\n", Answer(-1, "Invalid/Missing Parameter -> [label]")},
-             {(longLine + "action=getmediaid").c_str(), Ok("NEW")},
-             {"action=setmediaid\nlabel= two  blanks \n", Ok()},
-             {"action=getmediaid", Ok(" two  blanks ")},
-             {"action=open\ndrive= sr0:", Answer(3)},
-         },
-         &DiscServiceActions::Send);
+    Play({
+        {"ACTION=OPEN\r\nDrive=sr0:\r\n", Ok()},
+        {"Action=GetMediaID", Ok("NEW")},
+        {"action=getmediaid\naction=shutdown\n", Ok("NEW")},
+        {"action=getmediaid\x1a\naction=shutdown\n", Ok("NEW")},
+        {"action=setmediaid\x1alabel=x\n", Answer(-1, "Invalid/Missing Parameter -> [label]")},
+        {longLine + "action=getmediaid", Ok("NEW")},
+        {"action=setmediaid\nlabel= two  blanks \n", Ok()},
+        {"action=getmediaid", Ok(" two  blanks ")},
+        {"action=open\ndrive= sr0:", Answer(3)},
+    });
 }
 
 TEST_F(DiscServiceTest, AddFileCopiesOrListsEveryMatchOfAPattern) {
@@ -234,6 +228,13 @@ TEST_F(DiscServiceTest, ACommandFileLyingThereAtStartIsAnsweredAndShutdownEndsTh
     EXPECT_NE(log.find("Output file [" + ResultFile() + "]\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Command <getmediaid>\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Command <shutdown>"), std::string::npos) << log;
+}
+
+TEST_F(DiscServiceTest, SigtermEndsTheServiceAsShutdownDoes) {
+    Start();
+    ASSERT_EQ(Send("action=open\ndrive=sr0:"), Ok());
+    service->Terminate();
+    EXPECT_EQ(service->Wait(), 0);
 }
 
 TEST_F(DiscServiceTest, OptionErrorsEndTheServiceWithStatus255) {

@@ -46,6 +46,10 @@ bool ServiceRun::Running() {
     return false;
 }
 
+void ServiceRun::Terminate() {
+    if (Running()) ::kill(pid_, SIGTERM);
+}
+
 int ServiceRun::Wait() {
     WaitFor([&] { return !Running(); });
     return Running() ? -1 : status_;

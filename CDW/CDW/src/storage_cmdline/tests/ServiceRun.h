@@ -24,6 +24,8 @@ public:
     // in time or was killed by a signal.
     int Wait();
     bool Running();
+    // Sends SIGTERM.
+    void Terminate();
     std::string ErrorOutput() const;
 
 private:
