@@ -144,8 +144,8 @@ MString ComputerName() {
 // The data folder: the one recorded in the registry, else the one this
 // process found (for a user who may not record it, the default folder).
 MString DataFolder() {
-    const std::string recorded = GetAppDataPath();
-    if (!recorded.empty()) return MString(std::string_view(recorded));
+    const MString recorded = GetAppDataPath();
+    if (recorded.Length() > 0) return recorded;
     return FindDataFolder().folder;
 }
 
