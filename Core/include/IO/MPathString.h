@@ -75,9 +75,11 @@ public:
     // CW_VAR_LIST, the variables of AddInternalEnv, which the local file system
     // defines for named drives while "file://" (its drive list) is listed: for
     // a name not yet defined that list is walked until it is (a walk that
-    // fails is logged and finds nothing). A name that no source knows,
-    // or whose setting refers back to itself, stays as written, and the
-    // variables after it are still expanded; at most 100 lookups per call.
+    // fails is logged and finds nothing; while the object registry is being
+    // built on this thread, only the names defined so far count). A name that
+    // no source knows, or whose setting refers back to itself, stays as
+    // written, and the variables after it are still expanded; at most 100
+    // lookups per call.
     MPathString EvalEnv() const;
     // Defines the variable name (stored upper-cased, not trimmed) as value,
     // replacing an earlier value; safe on any thread.
