@@ -2,10 +2,14 @@
 
 #include "Object/MReference.h"
 #include "ObjectTestSupport.h"
+#include "ReleasingNeighbours.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace Core;
@@ -153,4 +157,30 @@ TEST(MReferenceHandler, CountsBelowZeroAreRefused) {
     handle = MReference<IObject>();
     EXPECT_PRED2(IsChain, belowZero, "41008887,40738150,ref_count < 0");
     EXPECT_PRED2(IsChain, backToZero, "32852623,37089005,bar ref count");
+}
+
+namespace {
+
+// Takes a while to destroy and counts the destructions that have finished.
+class SlowToDestroy : public IObject {
+public:
+    ~SlowToDestroy() override {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        finished.fetch_add(1, std::memory_order_release);
+    }
+    static inline std::atomic<int> finished{0};
+};
+
+}  // namespace
+
+TEST(MReferenceHandler, TheLastDecRefReturnsOnlyOnceItsObjectIsDestroyedWhileOtherThreadsRelease) {
+    CoreTest::ReleasingNeighbours neighbours(7);
+    int early = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int before = SlowToDestroy::finished.load(std::memory_order_acquire);
+        MReference<IObject> only(new SlowToDestroy);
+        only = MReference<IObject>();
+        if (SlowToDestroy::finished.load(std::memory_order_acquire) != before + 1) ++early;
+    }
+    EXPECT_EQ(early, 0);
 }

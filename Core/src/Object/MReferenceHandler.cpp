@@ -119,23 +119,50 @@ int FindRow(Table& table, int id) {
     return RowAt(table, id - 1).id.load(std::memory_order_acquire) == id ? id - 1 : -1;
 }
 
-// Releases every row queued so far, each under the table lock.
-void DrainReleases(MReferenceHandler& handler, Table& table) {
-    while (table.releasePending.load(std::memory_order_acquire) > 0) {
-        int index;
-        {
-            std::lock_guard hold(table.releaseMutex);
-            if (table.releaseStack.IsEmpty()) return;
-            index = table.releaseStack.Top();
-            table.releaseStack.Pop();
-            table.releasePending.fetch_sub(1, std::memory_order_release);
+// Takes the top of the release stack; -1 when it is empty.
+int TakeQueuedRow(Table& table) {
+    std::lock_guard hold(table.releaseMutex);
+    if (table.releaseStack.IsEmpty()) return -1;
+    const int index = table.releaseStack.Top();
+    table.releaseStack.Pop();
+    table.releasePending.fetch_sub(1, std::memory_order_release);
+    return index;
+}
+
+// Takes one queued row and releases it within one hold of the table lock, so
+// that whoever holds the lock next finds every row taken before it released.
+// Returns false when the stack was empty.
+bool ReleaseOneQueuedRow(MReferenceHandler& handler, Table& table) {
+    const int index = TakeQueuedRow(table);
+    if (index < 0) return false;
+    struct Dequeue {
+        Row& row;
+        ~Dequeue() { row.releaseQueued.store(false, std::memory_order_release); }
+    } dequeue{RowAt(table, index)};
+    handler.Release(index);
+    return true;
+}
+
+// Releases every row queued so far, each under the table lock. A call whose
+// own row reached zero waits for the lock even when another thread has taken
+// that row already: it returns only once the row's object is destroyed.
+// Other calls help only when the lock is free, since the thread that queued
+// a row drains it itself; so a DecRef that leaves a count above zero never
+// waits for another object's destructor.
+void DrainReleases(MReferenceHandler& handler, Table& table, bool ownRowReleased) {
+    if (ownRowReleased) {
+        for (;;) {
+            ScopeLock lock(table.lock, kReleaseCaller);
+            if (!ReleaseOneQueuedRow(handler, table)) return;
         }
-        ScopeLock lock(table.lock, kReleaseCaller);
-        struct Dequeue {
-            Row& row;
-            ~Dequeue() { row.releaseQueued.store(false, std::memory_order_release); }
-        } dequeue{RowAt(table, index)};
-        handler.Release(index);
+    }
+    while (table.releasePending.load(std::memory_order_acquire) > 0) {
+        if (!table.lock.TryEnter(kReleaseCaller)) return;
+        struct Leave {
+            MCriticalSection& section;
+            ~Leave() { GuardedNoThrow(kReleaseCaller, [&] { section.Leave(); }); }
+        } leave{table.lock};
+        if (!ReleaseOneQueuedRow(handler, table)) return;
     }
 }
 
@@ -283,7 +310,7 @@ void MReferenceHandler::DecRef(OID id) {
             table.releaseStack.Push(index);
             table.releasePending.fetch_add(1, std::memory_order_release);
         }
-        DrainReleases(*this, table);
+        DrainReleases(*this, table, count == 0);
     });
 }
 

@@ -72,6 +72,19 @@ void MCriticalSection::Enter(int callerCode) {
     }
 }
 
+bool MCriticalSection::TryEnter(int callerCode) {
+    const int self = SelfMark();
+    if (owner_.load(std::memory_order_acquire) == self) {
+        ++count_;
+        return true;
+    }
+    if (section_ == nullptr || !section_->try_lock()) return false;
+    lastCaller_ = callerCode;
+    count_ = 1;
+    owner_.store(self, std::memory_order_release);
+    return true;
+}
+
 void MCriticalSection::Leave() {
     Guarded(kLeaveCode, [&] {
         if (owner_.load(std::memory_order_acquire) != SelfMark()) return;
