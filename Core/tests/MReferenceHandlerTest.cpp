@@ -1,5 +1,6 @@
 #include "Object/MReferenceHandler.h"
 
+#include "Object/MMemoryHandler.h"
 #include "Object/MReference.h"
 #include "ObjectTestSupport.h"
 #include "ReleasingNeighbours.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -157,6 +159,29 @@ TEST(MReferenceHandler, CountsBelowZeroAreRefused) {
     handle = MReference<IObject>();
     EXPECT_PRED2(IsChain, belowZero, "41008887,40738150,ref_count < 0");
     EXPECT_PRED2(IsChain, backToZero, "32852623,37089005,bar ref count");
+}
+
+// The table, the handles and the block allocator check their own state: a
+// failure carries no system text, whatever errno last held.
+TEST(MReferenceHandler, FailuresOfTheTablesOwnChecksCarryNoSystemText) {
+    MReference<IObject> object(new Counted);
+    const OID beyond(object.GetReference().value + 100000);
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::string chain;
+    };
+    const Case cases[] = {
+        {"registered twice", [&] { Table().GetId(object.GetObject()); }, "26708773,56599043,Object already exists"},
+        {"out of range", [&] { Table().GetObject(beyond); },
+         "27804428,40366377,73150209,OID out of range: " + std::to_string(beyond.value - 1)},
+        {"null handle", [] { MReference<IObject>()->GetName(); }, "41917551,47890663,Null reference"},
+        {"empty block", [] { MMemoryHandler::GetInstance()->Alloc(0); }, "23118839,10051766,Alloc empty"},
+    };
+    for (const Case& c : cases) {
+        errno = ENOENT;
+        EXPECT_EQ(FailureText(c.fail), c.chain + CoreTest::LocSuffix()) << c.name;
+    }
 }
 
 namespace {
