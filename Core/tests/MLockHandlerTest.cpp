@@ -174,3 +174,22 @@ TEST(ScopeLock, HoldsTheSectionForItsScopeAlsoWhenAFailureLeavesIt) {
     }
     EXPECT_TRUE(section.CanEnter());
 }
+
+TEST(MCriticalSection, TryEnterTakesAFreeOrOwnSectionAndNeverWaitsForAnother) {
+    MCriticalSection section;
+    ASSERT_TRUE(section.TryEnter(31313131));
+    EXPECT_EQ(section.LastCaller(), 31313131);
+    EXPECT_TRUE(section.TryEnter(32323232));  // re-entrant for its holder
+    EXPECT_EQ(section.RecursionCount(), 2);
+    bool tookIt = true;
+    std::thread([&] { tookIt = section.TryEnter(33333333); }).join();
+    EXPECT_FALSE(tookIt);
+    section.Leave();
+    section.Leave();
+    std::thread([&] {
+        tookIt = section.TryEnter(34343434);
+        if (tookIt) section.Leave();
+    }).join();
+    EXPECT_TRUE(tookIt);
+    EXPECT_TRUE(section.CanEnter());
+}
