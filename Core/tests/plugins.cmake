@@ -20,6 +20,9 @@ cw_test_plugin(cwtest_good_alpha good PAlpha TracedPlugin.cpp TEST_PLUGIN_NAME="
 cw_test_plugin(cwtest_good_gamma good PGamma TracedPlugin.cpp TEST_PLUGIN_NAME="Gamma")
 cw_test_plugin(cwtest_good_other good XOther TracedPlugin.cpp TEST_PLUGIN_NAME="Other")
 
+# A plug-in whose factory is slow to destroy.
+cw_test_plugin(cwtest_slow_release slow PSlow TracedPlugin.cpp TEST_PLUGIN_NAME="Slow" TEST_PLUGIN_SLOW_RELEASE)
+
 # A folder whose second library fails.
 cw_test_plugin(cwtest_mixed_first mixed PA TracedPlugin.cpp TEST_PLUGIN_NAME="First")
 cw_test_plugin(cwtest_mixed_noexport mixed PB NoExportPlugin.cpp)

@@ -137,8 +137,9 @@ TEST(DomainPath, LoadPathWaitsForALoaderOnAnotherThread) {
         });
     };
     root->LoadPath("a/b");
+    const bool loadedOnReturn = root->FindNode("a/b", false).IsValid();
     loader.join();
-    EXPECT_TRUE(root->FindNode("a/b", false).IsValid());
+    EXPECT_TRUE(loadedOnReturn);
 }
 
 TEST(DomainRename, RenameMovesTheNodeAndTellsOnce) {
