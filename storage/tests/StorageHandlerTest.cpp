@@ -4,9 +4,12 @@
 #include "FakeDriverSetup.h"
 #include "StorageHandler.h"
 
+#include <ace/Log_Msg.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -14,6 +17,25 @@ using StorageTest::FakeDriverEnvironment;
 using StorageTest::ProgramFolder;
 
 constexpr HandlerFlavour kFlavour{"_", true, false};
+
+// What the calling thread logs through ACE while it lives.
+class CapturedLog {
+public:
+    CapturedLog() {
+        ACE_LOG_MSG->msg_ostream(&text_);
+        ACE_LOG_MSG->set_flags(ACE_Log_Msg::OSTREAM);
+    }
+    ~CapturedLog() {
+        ACE_LOG_MSG->clr_flags(ACE_Log_Msg::OSTREAM);
+        ACE_LOG_MSG->msg_ostream(nullptr);
+    }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+    std::string Text() const { return text_.str(); }
+
+private:
+    std::ostringstream text_;
+};
 
 class StorageHandlerTest : public ::testing::Test {
 protected:
@@ -85,9 +107,13 @@ TEST_F(StorageHandlerTest, OpenAnswersWhatWentWrong) {
     }
     const ProgramFolder program({"storage_alpha.so"});
     StorageHandler handler(program.Path(), "", kFlavour);
+    const CapturedLog log;
     EXPECT_EQ(handler.Open("sr9:", ""), 3) << "a drive that no driver reported";
+    EXPECT_THAT(log.Text(), ::testing::ContainsRegex(R"(^E\|[0-9]+\|[0-9]+\|[-0-9 :.]+\|92036298\|[0-9]{5}\|[0-9]{8}\|)"
+                                                     "The filesystem was unable to find the selected drive!\n"));
     EXPECT_EQ(handler.GetPath(), "SR9:");
     EXPECT_EQ(handler.Open("sr0:", ""), -7) << "the device's own refusal";
+    EXPECT_NE(log.Text().find("|Unsupported/Unknown device name\n"), std::string::npos) << log.Text();
 }
 
 TEST_F(StorageHandlerTest, ALibraryThatFailsToLoadEndsTheScan) {
@@ -155,7 +181,11 @@ TEST_F(StorageHandlerTest, AFailureInsideTheDeviceReachesTheCaller) {
     const ProgramFolder program({"storage_alpha.so"});
     StorageHandler handler(program.Path(), "", kFlavour);
     ASSERT_EQ(handler.Open("sr0:", ""), 0);
+    const CapturedLog log;
     EXPECT_THROW(handler.MediaType(), std::runtime_error);
+    EXPECT_NE(log.Text().find("|92036298|"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("|Unhandled Exception\n"), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().rfind("X|", 0), 0u) << "the driver's line comes first" << log.Text();
     EXPECT_EQ(handler.Progress(), 100) << "the handler goes on";
 }
 
