@@ -60,6 +60,22 @@ function(cw_attach_to_test name)
     endif()
 endfunction()
 
+# Stages target in <folder> below the program folder (output_property names
+# where its kind of file goes), under output_name when one is given, with the
+# run path (default: the one that reaches the program folder from there).
+function(cw_stage target output_property folder rpath output_name)
+    if(NOT rpath)
+        cw_rpath_for_folder(rpath "${folder}")
+    endif()
+    set_target_properties(${target} PROPERTIES
+        ${output_property} ${CW_PROGRAM_DIR}/${folder}
+        BUILD_RPATH "${rpath}"
+        INSTALL_RPATH "${rpath}")
+    if(output_name)
+        set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name})
+    endif()
+endfunction()
+
 # cw_library(<name> [STATIC|OBJECT|INTERFACE] [TEST_SUPPORT] SOURCES <files...>
 #            [PUBLIC_INCLUDE <dirs...>] [LINKS <targets...>] [PRIVATE_LINKS <targets...>]
 #            [INCLUDES ...] [DEFINITIONS ...] [DEPENDS ...])
@@ -86,10 +102,7 @@ function(cw_library name)
         add_library(${name} OBJECT ${ARG_SOURCES})
     else()
         add_library(${name} SHARED ${ARG_SOURCES})
-        set_target_properties(${name} PROPERTIES
-            LIBRARY_OUTPUT_DIRECTORY ${CW_PROGRAM_DIR}
-            BUILD_RPATH "${CW_RPATH_PROGRAM}"
-            INSTALL_RPATH "${CW_RPATH_PROGRAM}")
+        cw_stage(${name} LIBRARY_OUTPUT_DIRECTORY "" "" "")
     endif()
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_include_directories(${name} PUBLIC ${ARG_PUBLIC_INCLUDE})
@@ -108,15 +121,8 @@ function(cw_plugin name)
     cw_skip_unless_testing()
     add_library(${name} MODULE ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
-    cw_rpath_for_folder(rpath "${ARG_FOLDER}")
-    set_target_properties(${name} PROPERTIES
-        PREFIX "" SUFFIX ".so"
-        LIBRARY_OUTPUT_DIRECTORY ${CW_PROGRAM_DIR}/${ARG_FOLDER}
-        BUILD_RPATH "${rpath}"
-        INSTALL_RPATH "${rpath}")
-    if(ARG_OUTPUT_NAME)
-        set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
-    endif()
+    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so")
+    cw_stage(${name} LIBRARY_OUTPUT_DIRECTORY "${ARG_FOLDER}" "" "${ARG_OUTPUT_NAME}")
     cw_apply_common(${name} INCLUDES ${ARG_INCLUDES} DEFINITIONS ${ARG_DEFINITIONS} DEPENDS ${ARG_DEPENDS})
     cw_attach_to_test(${name})
 endfunction()
@@ -131,17 +137,7 @@ function(cw_program name)
     cw_skip_unless_testing()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
-    cw_rpath_for_folder(rpath "${ARG_FOLDER}")
-    if(ARG_RPATH)
-        set(rpath "${ARG_RPATH}")
-    endif()
-    set_target_properties(${name} PROPERTIES
-        RUNTIME_OUTPUT_DIRECTORY ${CW_PROGRAM_DIR}/${ARG_FOLDER}
-        BUILD_RPATH "${rpath}"
-        INSTALL_RPATH "${rpath}")
-    if(ARG_OUTPUT_NAME)
-        set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
-    endif()
+    cw_stage(${name} RUNTIME_OUTPUT_DIRECTORY "${ARG_FOLDER}" "${ARG_RPATH}" "${ARG_OUTPUT_NAME}")
     cw_apply_common(${name} INCLUDES ${ARG_INCLUDES} DEFINITIONS ${ARG_DEFINITIONS} DEPENDS ${ARG_DEPENDS})
     cw_attach_to_test(${name})
 endfunction()
@@ -160,23 +156,22 @@ function(cw_test name)
     cw_program(${name} SOURCES ${ARG_SOURCES} LINKS ${ARG_LINKS} cwtestsupport GTest::gtest GTest::gmock GTest::gtest_main
         INCLUDES ${ARG_INCLUDES} DEFINITIONS ${ARG_DEFINITIONS} DEPENDS ${ARG_DEPENDS})
     if(NOT ARG_SLOW)
-        gtest_discover_tests(${name}
-            WORKING_DIRECTORY ${CW_PROGRAM_DIR}
-            DISCOVERY_MODE PRE_TEST
-            PROPERTIES LABELS "${ARG_LABELS}")
+        cw_discover_cases(${name} "*" "${ARG_LABELS}")
         return()
     endif()
     list(JOIN ARG_SLOW ":" slow)
+    cw_discover_cases(${name} "-${slow}" "${ARG_LABELS}")
+    cw_discover_cases(${name} "${slow}" "${ARG_LABELS};slow")
+endfunction()
+
+# Registers the cases of test executable name that filter selects, each as a
+# ctest test with labels, run from the program folder.
+function(cw_discover_cases name filter labels)
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CW_PROGRAM_DIR}
         DISCOVERY_MODE PRE_TEST
-        TEST_FILTER "-${slow}"
-        PROPERTIES LABELS "${ARG_LABELS}")
-    gtest_discover_tests(${name}
-        WORKING_DIRECTORY ${CW_PROGRAM_DIR}
-        DISCOVERY_MODE PRE_TEST
-        TEST_FILTER "${slow}"
-        PROPERTIES LABELS "${ARG_LABELS};slow")
+        TEST_FILTER "${filter}"
+        PROPERTIES LABELS "${labels}")
 endfunction()
 
 # cw_benchmark(<name> SOURCES <files...> [LINKS <targets...>]
