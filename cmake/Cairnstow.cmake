@@ -14,7 +14,8 @@
 include_guard(GLOBAL)
 
 # Libraries and programs in the program folder find their neighbours there;
-# plug-ins one folder down find them in the folder above.
+# plug-ins one folder down find them in the folder above. The helpers work the
+# run path out from FOLDER; these stay for a target that sets its own.
 set(CW_RPATH_PROGRAM "$ORIGIN")
 set(CW_RPATH_PLUGIN "$ORIGIN/..")
 
