@@ -7,7 +7,7 @@
 #include "IO/IFile.h"
 #include "IO/MFileTime.h"
 #include "Plugin/IPluginHandler.h"
-#include "PlatformTestSupport.h"
+#include "ScopedEnvironment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
