@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -106,6 +107,17 @@ TEST(LocalFileSystem, FoldersListTheirFilesAndFoldersOnly) {
     ASSERT_EQ(::mkdir((scratch / "Temporary Internet Files").c_str(), 0755), 0);
     NativeTest::WriteFile(scratch / "Temporary Internet Files/cached", "x");
     EXPECT_TRUE(Listing(*fs, scratch / "Temporary Internet Files", "").empty());
+}
+
+TEST(LocalFileSystem, FoldersListTheirEntriesInTheByteOrderOfTheirNames) {
+    NativeTest::Scratch scratch;
+    for (const char* name : {"b", "\xc3\xa4", "a0", "B", "_", "a"}) NativeTest::WriteFile(scratch / name, "");
+    ASSERT_EQ(::mkdir((scratch / "sub").c_str(), 0755), 0);
+    MReference<IFileSystem> fs = FileSystem();
+    fs->Open(P(scratch.Path()), MString(""));
+    std::vector<std::string> names;
+    for (bool more = fs->First(); more; more = fs->Next()) names.emplace_back(fs->GetName().view());
+    EXPECT_EQ(names, (std::vector<std::string>{"B", "_", "a", "a0", "b", "sub", "\xc3\xa4"}));
 }
 
 TEST(LocalFileSystem, EntriesCarrySizeTimesAndAttributes) {
