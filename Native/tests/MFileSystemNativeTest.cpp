@@ -230,4 +230,23 @@ TEST(LocalFileSystem, ArchiveFilesSplitAtTheTestPartSizeAndReadBackAcrossParts) 
     EXPECT_EQ(CoreTest::ReadFile(scratch / "t/plain.bin").size(), 13u);
 }
 
+TEST(LocalFileSystem, AnArchiveWrittenWholeOverASplitOneLeavesNoOldParts) {
+    NativeTest::Scratch scratch;
+    const std::string path = scratch / "Daily.cwa";
+    MReference<IFileSystem> fs = FileSystem();
+    {
+        const CoreTest::ScopedEnvironment partSize("CAIRNSTOW_TEST_PART_SIZE", "4");
+        MReference<Core::IByteStream> out = fs->OpenStream(P(path), MString("cwo"));
+        for (const char* piece : {"012", "345", "678"}) out->Write(piece, 3);
+    }
+    ASSERT_EQ(CoreTest::ReadFile(path + ".003"), "678");
+    ASSERT_EQ(::symlink((scratch / "kept").c_str(), (path + ".004").c_str()), 0);
+    NativeTest::WriteFile(scratch / "kept", "k");
+
+    fs->OpenStream(P(path), MString("cwo"))->Write("new", 3);  // whole: this folder does not split
+    for (const char* part : {".002", ".003", ".004"}) EXPECT_NE(::access((path + part).c_str(), F_OK), 0) << part;
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "kept"), "k");  // the link went, not what it named
+    EXPECT_EQ(ReadStream(*fs->OpenStream(P(path), MString("r"))), "new");
+}
+
 }  // namespace
