@@ -234,7 +234,8 @@ int MFileSystemNative::Delete(const Core::MPathString& given) {
         WinFileAPIWrapper::EntryState(path, state, followed);
         bool removed;
         if (S_ISDIR(state.st_mode)) {
-            removed = WinFileAPIWrapper::RemoveDirectory(path);
+            removed = false;  // files only: a folder stays, empty or not
+            errno = EISDIR;
         } else if (!S_ISLNK(state.st_mode) && (state.st_mode & S_IWUSR) == 0) {
             removed = false;  // read-only files stay, as on the drives of other systems
             errno = EACCES;

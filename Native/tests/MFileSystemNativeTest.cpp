@@ -164,7 +164,7 @@ TEST(LocalFileSystem, StreamsCreateTheirFoldersAndReportFailures) {
                 HasSubstr("17696702,70034384,Create Dir failed: " + scratch / "plain/sub" + ", Not a directory"));
 }
 
-TEST(LocalFileSystem, DeleteRemovesFilesAndEmptyFoldersAndSaysWhenItCannot) {
+TEST(LocalFileSystem, DeleteRemovesFilesOnlyAndSaysWhenItCannot) {
     NativeTest::Scratch scratch;
     const CoreTest::LogInto log(scratch.Path());
     MReference<IFileSystem> fs = FileSystem();
@@ -181,11 +181,11 @@ TEST(LocalFileSystem, DeleteRemovesFilesAndEmptyFoldersAndSaysWhenItCannot) {
     EXPECT_THAT(NativeTest::FailureText([&] { fs->Delete(P(scratch / "locked")); }),
                 HasSubstr("77193632,85316094,Delete failed: " + scratch / "locked" + ", Permission denied"));
     EXPECT_TRUE(fs->Exists(P(scratch / "locked")));
-    EXPECT_THAT(NativeTest::FailureText([&] { fs->Delete(P(scratch / "full")); }),
-                HasSubstr("85316094,Delete failed: " + scratch / "full" + ", Directory not empty"));
     fs->Open(P(scratch / "full"), MString(""));
     EXPECT_EQ(fs->Delete(P("g")), 0);  // a bare name in the opened folder
-    EXPECT_EQ(fs->Delete(P(scratch / "full")), 0);
+    EXPECT_THAT(NativeTest::FailureText([&] { fs->Delete(P(scratch / "full")); }),
+                HasSubstr("85316094,Delete failed: " + scratch / "full" + ", Is a directory"));
+    EXPECT_TRUE(fs->Exists(P(scratch / "full")));  // empty, and still left in place
 }
 
 TEST(LocalFileSystem, FoldersBeyondPathMaxAreListedWrittenAndDeleted) {
@@ -197,9 +197,7 @@ TEST(LocalFileSystem, FoldersBeyondPathMaxAreListedWrittenAndDeleted) {
     EXPECT_EQ(Listing(*fs, deep, ""), std::set<std::string>{"leaf.txt"});
     EXPECT_EQ(ReadStream(*fs->OpenStream(P(deep + "/leaf.txt"), MString("r"))), "deep");
     EXPECT_EQ(fs->Delete(P(deep + "/leaf.txt")), 0);
-    for (std::string level = deep; level.size() > scratch.Path().size(); level.resize(level.rfind('/')))
-        ASSERT_EQ(fs->Delete(P(level)), 0);
-    EXPECT_TRUE(Listing(*fs, scratch.Path(), "").empty());
+    EXPECT_TRUE(Listing(*fs, deep, "").empty());
 }
 
 TEST(LocalFileSystem, ArchiveFilesSplitAtTheTestPartSizeAndReadBackAcrossParts) {
