@@ -68,6 +68,7 @@ void MFileNative::OpenHandle(const Core::MPathString& path, const Core::MString&
         position_ = 0;
         path_ = path;
         mode_ = mode;
+        SetName(path_);
         if (path_.Length() == 0) Core::RaiseWithSystemText(72130378, "open file path empty", 0);
         if (mode_.Length() == 0) Core::RaiseWithSystemText(78807802, "open file flags empty", 0);
 

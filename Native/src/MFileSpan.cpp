@@ -40,6 +40,7 @@ void MFileSpan::RemoveLaterParts(const Core::MString& path) {
 MFileSpan::MFileSpan(const Core::MPathString& path, const Core::MString& mode, int64_t partSize)
     : partSize_(partSize), mode_(mode), path_(path) {
     Core::Guarded(kConstructorCode, [&] {
+        SetName(path_);
         const std::string_view main = mode.view().substr(0, mode.view().find('-'));
         if (main.find('c') != std::string_view::npos) RemoveLaterParts(path_);
         int64_t start = 0;
