@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <tuple>
 
 using namespace ArchiveTest;
@@ -48,10 +50,11 @@ TEST_F(ArchiveFileSystemTest, WithoutAnArchiveTheStoreOperationsRaise) {
 TEST_F(ArchiveFileSystemTest, LevelsOutOfRangeAreRefusedAndChangeNothing) {
     Core::MReference<MFileSystemCWA> archive = NewArchiveFileSystem();
     archive->OpenArchive(MemoryStream(bytes), "cwo");
+    errno = ENOENT;  // left by some earlier call: no part of these messages
     for (int level : {10, -1}) {
-        EXPECT_NE(FailureText([&] { archive->SetCompression(level); }).find("Compression level out of range"),
+        EXPECT_NE(FailureText([&] { archive->SetCompression(level); }).find("Compression level out of range["),
                   std::string::npos);
-        EXPECT_NE(FailureText([&] { archive->SetEncryption(level); }).find("Encryption level out of range"),
+        EXPECT_NE(FailureText([&] { archive->SetEncryption(level); }).find("Encryption level out of range["),
                   std::string::npos);
     }
     archive->CloseArchive();

@@ -23,7 +23,7 @@ namespace {
 void WriteAll(Core::IByteStream& stream, std::string_view bytes) {
     while (!bytes.empty()) {
         const int64_t put = stream.Write(bytes.data(), int64_t(bytes.size()));
-        if (put <= 0) Core::RaiseWithSystemText(81139611, "write failed", errno);
+        if (put <= 0) Core::Raise(81139611, "write failed");
         bytes.remove_prefix(size_t(put));
     }
 }
@@ -56,7 +56,7 @@ void MFileSystemCWA::OpenArchive(Core::MReference<Core::IByteStream> stream, con
         const Core::OpenMode parsed(mode);
         // Reading and writing at once would write new blocks over the old.
         if (parsed.read && (parsed.write || parsed.CreatesMissing() || parsed.append))
-            Core::RaiseWithSystemText(ArchiveCodes::kBadArchiveMode, "Archive mode must either read or write", errno);
+            Core::Raise(ArchiveCodes::kBadArchiveMode, "Archive mode must either read or write");
         if (!closed_) CloseArchive();
         reading_ = parsed.read;
         stream_ = stream;
@@ -188,7 +188,7 @@ void MFileSystemCWA::CloseArchive() {
             const uint64_t valuesPosition = EntryPosition(kValuesEntry);
             store.Close();
             if (indexPosition == 0 || valuesPosition == 0)
-                Core::RaiseWithSystemText(ArchiveCodes::kUnableToWriteIndex, "Unable to write archive index", errno);
+                Core::Raise(ArchiveCodes::kUnableToWriteIndex, "Unable to write archive index");
             uint8_t trailer[kTrailerSize];
             PutLE64(trailer, valuesPosition);
             PutLE64(trailer + 8, kTrailerMagic + 1);

@@ -3,7 +3,6 @@
 #include "Object/Exception.h"
 #include "store/LittleEndian.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -12,7 +11,7 @@ using namespace StoreFormat;
 
 namespace {
 
-[[noreturn]] void RaiseBadChunkSize() { Core::RaiseWithSystemText(47143223, "Bad chunk size", errno); }
+[[noreturn]] void RaiseBadChunkSize() { Core::Raise(47143223, "Bad chunk size"); }
 
 }  // namespace
 
