@@ -7,12 +7,13 @@
 #include "Object/ScopeLock.h"
 #include "fs/ArchiveCodes.h"
 #include "fs/ArchiveRegistry.h"
+#include "fs/DeferredContainer.h"
 #include "fs/MFileCWA.h"
 #include "fs/MFileSystemCWA.h"
 #include "fs/RescueRecord.h"
 #include "store/LittleEndian.h"
+#include "store/StoreFormat.h"
 
-#include <cerrno>
 
 using StoreFormat::GetLE64;
 using StoreFormat::PutLE64;
@@ -81,9 +82,27 @@ void MFileSystemCWA::OpenArchive(const Core::MPathString& path, const Core::MStr
     Core::Guarded(67997456, [&] {
         const Core::MURLString url(path);
         Core::MReference<Core::IFileSystem> location = Core::GetFileSystemHandler()->GetFileSystem(url);
+        if (Core::OpenMode(mode).replace) {
+            // The old archive stays until the new one stores its first block,
+            // after every check that can refuse the write.
+            OpenArchive(Core::MReference<Core::IByteStream>(
+                            new DeferredContainer(location, url.GetPath(), [this, mode] { return ContainerMode(mode); })),
+                        mode);
+            return;
+        }
         // A missing archive is made for writing only; reading one never makes it.
         OpenArchive(IArchiveFileSystem::OpenContainer(*location, url.GetPath(), mode), mode);
     });
+}
+
+Core::MString MFileSystemCWA::ContainerMode(const Core::MString& mode) const {
+    if (encryption_ == 0) return mode;
+    // An encrypted archive holds values derived from its password: the file
+    // is made for its owner only.
+    const Core::OpenMode parts(mode);
+    Core::MString secret = parts.mainLetters + Core::MString("-") + parts.attribLetters + Core::MString("e");
+    if (parts.flagLetters.Length() > 0) secret = secret + Core::MString("-") + parts.flagLetters;
+    return secret;
 }
 
 Core::MReference<Core::IByteStream> MFileSystemCWA::OpenOwnFile(const char* name, uint64_t position) {
@@ -99,6 +118,9 @@ void MFileSystemCWA::LoadOwnFiles() {
         cacheKey_.storeId = store.GetStoreId();
         cacheKey_.streamName = std::string(stream_->GetName().view());
         const int64_t size = seekable->Seek(0, 'e');
+        // Fewer bytes than one block holds are no archive, not an empty one.
+        if (size < int64_t(StoreFormat::kHeaderSize + StoreFormat::kTailSize))
+            Core::Raise(ArchiveCodes::kBadIndexData, "bad index data");
         cacheKey_.streamSize = size;
         store.SetReadEnd(size);
 
