@@ -74,8 +74,8 @@ TEST_P(TreeRoundTrip, EveryFileComesBackByteForByte) {
     for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content) << path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, TreeRoundTrip,
-                         ::testing::Combine(::testing::Values(0, 2, 5, 9), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(Levels, TreeRoundTrip, ::testing::Combine(::testing::Values(0, 2, 5, 9), ::testing::Bool()),
+                         [](const auto& info) { return LevelName(info.param); });
 
 TEST_F(ArchiveFileSystemTest, WalkShowsFoldersAndFilesButNeverTheReservedFolder) {
     WriteArchive(bytes, {{"docs/a.txt", Bytes(102400, 'a')}, {"docs/b.bin", CodecTest::Random(1048576, 1)},

@@ -1,7 +1,9 @@
+#include "ArchiveTestSupport.h"
 #include "fs/ArchivePath.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -11,6 +13,9 @@ struct PathCase {
     const char* archive;  // null: no archive in the path
     const char* inner;
 };
+
+// Test listings show the case by its path, not as the struct's bytes.
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.path; }
 
 class ArchivePathSplit : public ::testing::TestWithParam<PathCase> {};
 
@@ -36,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"/my.cwfiles/x.txt", nullptr, nullptr},
                       PathCase{"/a/.cwa/x", nullptr, nullptr},
                       PathCase{"docs/report.txt", nullptr, nullptr},
-                      PathCase{"\\win\\x.cwa\\d", "/win/x.cwa", "d"}));
+                      PathCase{"\\win\\x.cwa\\d", "/win/x.cwa", "d"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index) + "_" + ArchiveTest::TestName(info.param.path); });
 
 }  // namespace

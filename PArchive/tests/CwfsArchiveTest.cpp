@@ -81,7 +81,8 @@ TEST_P(CwfsTreeRoundTrip, TreeComesOutByteIdentical) {
     EXPECT_EQ(TreeOf(scratch / "out/docs/src"), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, CwfsTreeRoundTrip, ::testing::Combine(::testing::Values(0, 2, 5, 9), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(Levels, CwfsTreeRoundTrip, ::testing::Combine(::testing::Values(0, 2, 5, 9), ::testing::Bool()),
+                         [](const auto& info) { return LevelName(info.param); });
 
 TEST_F(CwfsArchiveTest, WrongOrMissingPasswordIsRefused) {
     MakeTree(scratch / "src", {{"secret.txt", CodecTest::TextLike(5000, 1)}});

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 using namespace ArchiveTest;
@@ -273,6 +275,9 @@ struct Damage {
     const char* message;
 };
 
+// Test listings show the damage by its name, not as the struct's bytes.
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.what; }
+
 class DamagedBlock : public FileStoreTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedBlock, IsReportedClearly) {
@@ -294,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"payload above 4 MiB", 28, 4194305, "Bad block header at: 0"},
                       Damage{"tail length 3", -1, 3, "Bad block tail"},
                       Damage{"tail payload", -17, 1, "Block header - tail mismatch"},
-                      Damage{"compressed bytes", 100, 0x12345678, "Unable to unpack data"}));
+                      Damage{"compressed bytes", 100, 0x12345678, "Unable to unpack data"}),
+    [](const auto& info) { return TestName(info.param.what); });
 
 TEST_F(FileStoreTest, LongerHeadersAndTailsAreReadPast) {
     Core::MReference<FileStore> store = NewStore();
