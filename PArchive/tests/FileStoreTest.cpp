@@ -302,6 +302,27 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"compressed bytes", 100, 0x12345678, "Unable to unpack data"}),
     [](const auto& info) { return TestName(info.param.what); });
 
+TEST_F(FileStoreTest, ABlockDecodedAheadFailsOnlyWhenItIsRead) {
+    Core::MReference<FileStore> store = NewStore();
+    const Bytes small = CodecTest::TextLike(1000, 1);
+    const Bytes last = CodecTest::TextLike(20000, 3);
+    const std::vector<uint64_t> positions = WriteEntries(*store, {small, CodecTest::TextLike(4000000, 2), last});
+    ASSERT_NE(BlockOf(positions[2]), BlockOf(positions[0]));
+    auto damaged = std::make_shared<Bytes>(*bytes);
+    PutLE32(damaged->data() + BlockOf(positions[2]) + 100, 0x12345678);  // the second block's compressed bytes
+    for (const std::shared_ptr<Bytes>& archive : {bytes, damaged}) {
+        Core::MReference<FileStore> reader(new FileStore(MemoryStream(archive)));
+        reader->SetReadEnd(int64_t(archive->size()));
+        EXPECT_EQ(ReadBack(*reader, positions[0]), small);  // the next block is decoded ahead meanwhile
+        if (archive == damaged) {
+            const std::string failure = FailureText([&] { ReadBack(*reader, positions[2]); });
+            EXPECT_NE(failure.find("Unable to unpack data"), std::string::npos) << failure;
+        } else {
+            EXPECT_EQ(ReadBack(*reader, positions[2]), last);
+        }
+    }
+}
+
 TEST_F(FileStoreTest, LongerHeadersAndTailsAreReadPast) {
     Core::MReference<FileStore> store = NewStore();
     const std::vector<uint64_t> positions = WriteEntries(*store, {Bytes(100, 9)});

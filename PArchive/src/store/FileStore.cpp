@@ -165,6 +165,8 @@ void FileStore::Close() {
         if (closed_) return;
         if (openEntries_ > 0) Core::Raise(26799769, "close files open");
         WriteBlock();
+        DropDecodedAhead();
+        ahead_ = Ahead{};
         closed_ = true;
         transfer_.reset();
         walked_ = nullptr;
@@ -209,6 +211,7 @@ bool FileStore::Skip(int64_t count) {
 
 FileStore::Loaded FileStore::LoadBlock(int64_t start, bool asMain) {
     BlockCache::Slot* slot = cache_.Find(start);
+    if (slot == nullptr && asMain) slot = TakeDecodedAhead(start);
     if (slot == nullptr) {
         if (asMain) {
             // Until the read succeeds no block is walked, so that nothing of
@@ -238,6 +241,7 @@ FileStore::Loaded FileStore::LoadBlock(int64_t start, bool asMain) {
         walked_ = slot;
         main_ = &slot->block;
         blockPosition_ = uint64_t(start);
+        StartDecodingAhead(slot->end);
     }
     return {BlockRead::Ok, slot};
 }
