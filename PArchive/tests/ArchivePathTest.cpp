@@ -1,5 +1,5 @@
 #include "ArchiveTestSupport.h"
-#include "fs/ArchivePath.h"
+#include "IO/ArchivePath.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ class ArchivePathSplit : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(ArchivePathSplit, FindsTheArchiveByItsExtension) {
     const PathCase& c = GetParam();
-    const std::optional<ArchivePath> split = SplitArchivePath(Core::MPathString(c.path));
+    const std::optional<Core::ArchivePath> split = Core::SplitArchivePath(Core::MPathString(c.path));
     if (c.archive == nullptr) {
         EXPECT_FALSE(split.has_value()) << c.path;
         return;

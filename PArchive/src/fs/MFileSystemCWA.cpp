@@ -1,11 +1,11 @@
 // The archive file system's settings, paths, entry streams and commands.
 #include "fs/MFileSystemCWA.h"
 
+#include "IO/ArchivePath.h"
 #include "IO/OpenMode.h"
 #include "Object/Exception.h"
 #include "Object/ScopeLock.h"
 #include "fs/ArchiveCodes.h"
-#include "fs/ArchivePath.h"
 #include "fs/MFileCWA.h"
 
 #include <string>
@@ -44,7 +44,7 @@ void MFileSystemCWA::SetValue(const Core::MString& name, const Core::MString& va
 int MFileSystemCWA::Open(const Core::MPathString& path, const Core::MString& /*mode*/) {
     return Core::Guarded(78454185, [&] {
         Core::MPathString folder = path;
-        if (const std::optional<ArchivePath> split = SplitArchivePath(path)) {
+        if (const std::optional<Core::ArchivePath> split = Core::SplitArchivePath(path)) {
             if (closed_) OpenArchive(split->archive, Core::MString("r"));
             folder = split->inner;
         }
