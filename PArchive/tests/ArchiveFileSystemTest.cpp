@@ -7,7 +7,7 @@
 #include "ObjectRegistry/RegistryNames.h"
 #include "fs/ArchiveRegistry.h"
 #include "store/Digests.h"
-#include "store/LittleEndian.h"
+#include "store/StoreFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,6 @@
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
 #include "fs/ArchiveRegistry.h"
-#include "store/LittleEndian.h"
 #include "store/StoreFormat.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,6 @@
 #include "ArchiveTestSupport.h"
 #include "TestData.h"
 #include "fs/ArchiveRegistry.h"
-#include "store/LittleEndian.h"
 #include "store/StoreFormat.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "Object/Exception.h"
 #include "fs/ArchiveCodes.h"
-#include "store/LittleEndian.h"
+#include "store/StoreFormat.h"
 
 #include <memory>
 

@@ -11,7 +11,6 @@
 #include "fs/MFileCWA.h"
 #include "fs/MFileSystemCWA.h"
 #include "fs/RescueRecord.h"
-#include "store/LittleEndian.h"
 #include "store/StoreFormat.h"
 
 

@@ -1,7 +1,7 @@
 #include "store/Block.h"
 
 #include "Object/Exception.h"
-#include "store/LittleEndian.h"
+#include "store/StoreFormat.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "Object/Exception.h"
 #include "Platform/System.h"
 #include "store/BlockPassword.h"
-#include "store/LittleEndian.h"
+#include "store/StoreFormat.h"
 #include "store/StreamAdapters.h"
 
 #include <algorithm>

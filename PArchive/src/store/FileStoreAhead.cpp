@@ -11,7 +11,6 @@
 #include "FileStore.h"
 
 #include "store/BlockPassword.h"
-#include "store/LittleEndian.h"
 #include "store/StoreFormat.h"
 
 #include <system_error>
