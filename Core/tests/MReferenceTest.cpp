@@ -129,7 +129,7 @@ TEST(MReference, IndexingAListReadsTheElementWhenItIsUsed) {
 TEST(MReference, ElementNamesNeedAnObject) {
     EXPECT_EQ(GetElementName(MReference<Counted>(new Counted("named"))), MString("named"));
     const std::string text = FailureText([] { GetElementName(MReference<Counted>()); });
-    EXPECT_EQ(text.rfind("53319282,Null object, ", 0), 0u) << text;
+    EXPECT_EQ(text, "53319282,Null object");
 }
 
 // A handle that outlived its object fails to drop its reference: the

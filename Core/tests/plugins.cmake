@@ -6,13 +6,10 @@ set(CW_TEST_PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugins)
 # cw_test_plugin(<target> <folder> <file name> <source> [<definitions...>])
 # testplugins/<folder>/<file name>.so, built from plugins/<source>.
 function(cw_test_plugin target folder file source)
-    cw_plugin(${target} FOLDER testplugins/${folder} SOURCES ${CW_TEST_PLUGIN_SOURCES}/${source} LINKS baselib)
-    target_include_directories(${target} PRIVATE ${CW_TEST_PLUGIN_SOURCES})
-    target_compile_definitions(${target} PRIVATE ${ARGN})
-    # Two folders down from the program folder, where baselib lies.
-    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${file}
-        BUILD_RPATH "$ORIGIN/../.." INSTALL_RPATH "$ORIGIN/../..")
-    add_dependencies(core_tests ${target})
+    cw_plugin(${target} FOLDER testplugins/${folder} OUTPUT_NAME ${file} FOR_TEST core_tests
+        SOURCES ${CW_TEST_PLUGIN_SOURCES}/${source} LINKS baselib
+        INCLUDES ${CW_TEST_PLUGIN_SOURCES}
+        DEFINITIONS ${ARGN})
 endfunction()
 
 # Working plug-ins: two that a folder load finds, one that only a pattern finds.

@@ -16,6 +16,9 @@
 
 using CodecTest::Bytes;
 
+// The level as its number in test listings (the enum's byte would print raw).
+static void PrintTo(TECLCompressionLevel level, std::ostream* out) { *out << int(level); }
+
 namespace {
 
 constexpr size_t kBlockLimit = ArchiveFormat::kBlockBufferSize;
@@ -205,7 +208,8 @@ TEST_P(FourMebibyteRoundTrip, WithAndWithoutPassword) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CompressedBuffer, FourMebibyteRoundTrip, ::testing::ValuesIn(kAllLevels));
+INSTANTIATE_TEST_SUITE_P(CompressedBuffer, FourMebibyteRoundTrip, ::testing::ValuesIn(kAllLevels),
+                         [](const auto& info) { return "Level" + std::to_string(int(info.param)); });
 
 // A wrong password never gives back the original bytes: the decoders or the
 // checksum refuse, and a stored buffer without checksum yields other bytes.

@@ -1,5 +1,7 @@
 #include "CommandFile.h"
 
+#include "Platform/FileIO.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,27 +47,19 @@ CommandParams ParseCommandText(std::string_view text) {
 
 CommandFileRead ReadCommandFile(const std::string& path) {
     CommandFileRead read;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const Core::Platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.IsOpen()) {
         read.error = errno;
         return read;
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
+    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
         (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        ::close(fd);
         read.outcome = CommandFileRead::Refused;
         return read;
     }
     std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    Core::Platform::ReadAll(file.Get(), text);  // a failed read keeps what came before it
     read.outcome = CommandFileRead::Read;
     read.params = ParseCommandText(text);
     return read;

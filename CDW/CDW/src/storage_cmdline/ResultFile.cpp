@@ -1,10 +1,6 @@
 #include "ResultFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
+#include "Platform/FileIO.h"
 
 std::string ResultText(const CommandAnswer& answer) {
     std::string text = "error_code=" + std::to_string(answer.error_code) + "\nerror_msg=" + answer.error_msg + "\n";
@@ -20,23 +16,5 @@ std::string ResultFilePath(const std::string& commandFile) {
 }
 
 int WriteResultFile(const std::string& path, const CommandAnswer& answer) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
-    const std::string text = ResultText(answer);
-    size_t written = 0;
-    int error = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = errno;
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) ::unlink(temporary.c_str());
-    return error;
+    return Core::Platform::ReplaceFile(path, ResultText(answer), 0600, Core::Platform::ModeOnReplace::Given);
 }

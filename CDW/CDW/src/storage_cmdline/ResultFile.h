@@ -19,7 +19,8 @@ std::string ResultText(const CommandAnswer& answer);
 // without "." gets ".out" appended.
 std::string ResultFilePath(const std::string& commandFile);
 
-// Writes the answer under a temporary name in the result file's folder and
-// renames it into place, so that a reader never sees half an answer. Answers
-// 0 or the errno of the step that failed (nothing is left behind then).
+// Writes the answer (mode 0600) under a temporary name in the result file's
+// folder and renames it into place, so that a reader never sees half an
+// answer. Answers 0 or the errno of the step that failed (nothing is left
+// behind then).
 int WriteResultFile(const std::string& path, const CommandAnswer& answer);

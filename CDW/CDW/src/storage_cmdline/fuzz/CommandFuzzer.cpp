@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CoreTest::IsolateProcessRegistryInTemp();
         ACE_LOG_MSG->priority_mask(0, ACE_Log_Msg::PROCESS);  // no log lines from the many runs
         // Drives and outcomes of the test driver; staged data is discarded.
-        ::setenv("CAIRNSTOW_FAKE_DISC_DRIVES", "sr0:=Writer;img1:=Image", 1);
-        ::setenv("CAIRNSTOW_FAKE_DISC_SCRIPT", "progress=5,50,100;endsession=fail;throw=FreeSpace", 1);
+        static const StorageTest::FakeDriverEnvironment environment(
+            "sr0:=Writer;img1:=Image", "progress=5,50,100;endsession=fail;throw=FreeSpace", "");
         std::ofstream(folder / "Monday.cwa") << "monday";
         std::ofstream(folder / "Tuesday.cwa") << "tuesday";
         return new MStorageFileSystem;

@@ -180,9 +180,9 @@ TEST_F(DiscServiceTest, AddFileCopiesOrListsEveryMatchOfAPattern) {
     std::filesystem::create_directories(source + "/sub.cwa");
     std::string big(200000, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);
-    std::ofstream(source + "/Monday.cwa", std::ios::binary) << big;
-    std::ofstream(source + "/Tuesday.cwa", std::ios::binary) << "tuesday";
-    std::ofstream(source + "/notes.txt", std::ios::binary) << "not matched";
+    CoreTest::WriteFile(source + "/Monday.cwa", big);
+    CoreTest::WriteFile(source + "/Tuesday.cwa", "tuesday");
+    CoreTest::WriteFile(source + "/notes.txt", "not matched");
     ASSERT_EQ(::mkfifo((source + "/Pipe.cwa").c_str(), 0600), 0);  // would block, or never end
 
     ASSERT_EQ(Send("action=open\ndrive=sr0:"), Ok());
@@ -266,13 +266,13 @@ TEST_F(DiscServiceTest, ACommandFileOthersMayWriteOrOfAnotherUserIsNotExecuted) 
         return count;
     };
     const std::string temporary = commands + "/action.writing";
-    std::ofstream(temporary) << "action=erase";
+    CoreTest::WriteFile(temporary, "action=erase");
     ASSERT_EQ(::chmod(temporary.c_str(), 0664), 0);
     ASSERT_EQ(::rename(temporary.c_str(), CommandFile().c_str()), 0);
     EXPECT_TRUE(WaitFor([&] { return refusals() == 1; })) << Log();
 
     if (::geteuid() == 0) {
-        std::ofstream(temporary) << "action=erase";
+        CoreTest::WriteFile(temporary, "action=erase");
         ASSERT_EQ(::chown(temporary.c_str(), 65534, 65534), 0);
         ASSERT_EQ(::rename(temporary.c_str(), CommandFile().c_str()), 0);
         EXPECT_TRUE(WaitFor([&] { return refusals() == 2; })) << Log();

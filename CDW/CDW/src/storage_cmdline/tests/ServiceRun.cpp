@@ -59,7 +59,7 @@ std::string ServiceRun::ErrorOutput() const { return CoreTest::ReadFile(errorFil
 
 void WriteAtomically(const std::string& path, const std::string& text) {
     const std::string temporary = path + ".writing";
-    std::ofstream(temporary, std::ios::binary | std::ios::trunc) << text;
+    CoreTest::WriteFile(temporary, text);
     std::rename(temporary.c_str(), path.c_str());
 }
 

@@ -3,11 +3,9 @@
 #pragma once
 
 #include "Platform/System.h"
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,20 +18,18 @@ inline std::string StagedFakeDriver() { return Core::Platform::ExecutableFolder(
 // Sets the test driver's variables for its lifetime: the drives it reports
 // ("name=description;…"), the script of its outcomes, and a folder for its
 // call log and staged files.
+// A folder of "" leaves the variable unset: staged data is then discarded.
 class FakeDriverEnvironment {
 public:
-    FakeDriverEnvironment(const std::string& drives, const std::string& script, const std::string& folder) {
-        ::setenv("CAIRNSTOW_FAKE_DISC_DRIVES", drives.c_str(), 1);
-        ::setenv("CAIRNSTOW_FAKE_DISC_SCRIPT", script.c_str(), 1);
-        ::setenv("CAIRNSTOW_FAKE_DISC_DIR", folder.c_str(), 1);
-    }
-    ~FakeDriverEnvironment() {
-        ::unsetenv("CAIRNSTOW_FAKE_DISC_DRIVES");
-        ::unsetenv("CAIRNSTOW_FAKE_DISC_SCRIPT");
-        ::unsetenv("CAIRNSTOW_FAKE_DISC_DIR");
-    }
-    FakeDriverEnvironment(const FakeDriverEnvironment&) = delete;
-    FakeDriverEnvironment& operator=(const FakeDriverEnvironment&) = delete;
+    FakeDriverEnvironment(const std::string& drives, const std::string& script, const std::string& folder)
+        : drives_("CAIRNSTOW_FAKE_DISC_DRIVES", drives.c_str()),
+          script_("CAIRNSTOW_FAKE_DISC_SCRIPT", script.c_str()),
+          folder_("CAIRNSTOW_FAKE_DISC_DIR", folder.empty() ? nullptr : folder.c_str()) {}
+
+private:
+    CoreTest::ScopedEnvironment drives_;
+    CoreTest::ScopedEnvironment script_;
+    CoreTest::ScopedEnvironment folder_;
 };
 
 // A program folder ("<temp>/", with File/) whose drivers are copies of the
