@@ -1,0 +1,254 @@
+// The manager: settings, the schedule list, creating and releasing
+// schedules, and the status file of next runs.
+#include "Schedule_Manager.h"
+
+#include "Platform/System.h"
+#include "ScheduleOutput.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+using ScheduleOutput::WriteLine;
+
+namespace {
+
+// Requests for the status file within this time are written once.
+constexpr auto kStatusCoalescing = std::chrono::milliseconds(50);
+// The longest type word that names a rule.
+constexpr size_t kLongestTypeWord = 15;
+
+std::string ErrorText(int error) {
+    char buffer[256];
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+// Writes text to path through a temporary file beside it, renamed over path,
+// so that a reader never sees half a file. 0 or the errno of the failing step;
+// create tells whether the file could be made at all.
+int ReplaceFile(const std::string& path, const std::string& text, bool& created) {
+    std::string temporary = path + ".XXXXXX";
+    const int descriptor = ::mkstemp(temporary.data());
+    created = descriptor >= 0;
+    if (!created) return errno;
+    int error = 0;
+    for (size_t done = 0; done < text.size() && error == 0;) {
+        const ssize_t written = ::write(descriptor, text.data() + done, text.size() - done);
+        if (written < 0 && errno != EINTR) error = errno;
+        if (written > 0) done += static_cast<size_t>(written);
+    }
+    if (error == 0 && ::fsync(descriptor) != 0) error = errno;
+    if (::close(descriptor) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) ::unlink(temporary.c_str());
+    return error;
+}
+
+}  // namespace
+
+Schedule_Manager* Schedule_Manager::instance() {
+    static Schedule_Manager manager;
+    return &manager;
+}
+
+Schedule_Manager::Schedule_Manager() { WriteLine("ScheduleManager::ScheduleManager()\n"); }
+
+Schedule_Manager::~Schedule_Manager() {
+    WriteLine("ScheduleManager::~ScheduleManager()\n");
+    shutdown();
+}
+
+void Schedule_Manager::default_executable(const char* path) {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    defaultExecutable_ = std::string(path ? path : "").substr(0, 1023);
+}
+
+const char* Schedule_Manager::default_executable() {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    return defaultExecutable_.c_str();
+}
+
+void Schedule_Manager::status_file(const char* path) {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    statusFile_ = std::string(path ? path : "").substr(0, 1023);
+}
+
+const char* Schedule_Manager::status_file() {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    return statusFile_.c_str();
+}
+
+void Schedule_Manager::monitor_path(const char* path) {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    monitorPath_ = std::string(path ? path : "").substr(0, 1023);
+}
+
+const char* Schedule_Manager::monitor_path() {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    return monitorPath_.c_str();
+}
+
+void Schedule_Manager::service_library(const char* path) {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    serviceLibrary_ = path ? path : "";
+}
+
+const char* Schedule_Manager::service_library() {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    if (serviceLibrary_.empty()) serviceLibrary_ = Core::Platform::ExecutableFolder() + "libcwsvcctl.so";
+    return serviceLibrary_.c_str();
+}
+
+int Schedule_Manager::activate() {
+    if (watcher_.joinable()) return 0;
+    shutdown_ = false;
+    if (wakeDescriptor_ < 0) wakeDescriptor_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeDescriptor_ < 0) return -1;
+    try {
+        watcher_ = std::thread(&Schedule_Manager::FileMonitorThread, this);
+    } catch (const std::system_error&) {
+        return -1;
+    }
+    return 0;
+}
+
+void Schedule_Manager::run() {
+    WriteLine("ScheduleManager::run()\n");
+    shutdown_ = false;
+    if (wakeDescriptor_ < 0) wakeDescriptor_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    FileMonitorThread();
+}
+
+void Schedule_Manager::shutdown() {
+    WriteLine("ScheduleManager::shutdown()\n");
+    shutdown_ = true;
+    if (wakeDescriptor_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t ignored = ::write(wakeDescriptor_, &one, sizeof one);
+    }
+    if (watcher_.joinable() && watcher_.get_id() != std::this_thread::get_id()) watcher_.join();
+    for (int i = 0; i < 10 && watcherRunning_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (Schedule* schedule : schedules_of("")) {
+        UnregisterSchedule(schedule);
+        release_schedule(schedule);
+    }
+    {
+        std::lock_guard<std::mutex> guard(statusLock_);
+        statusWriterStop_ = true;
+        statusWanted_.notify_all();
+    }
+    if (statusWriter_.joinable()) statusWriter_.join();
+    statusWriterStop_ = false;
+    if (wakeDescriptor_ >= 0 && !watcherRunning_) {
+        ::close(wakeDescriptor_);
+        wakeDescriptor_ = -1;
+    }
+}
+
+Schedule* Schedule_Manager::create_schedule(const char* type) {
+    std::string word(type ? type : "");
+    for (char& c : word)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    Schedule* schedule = nullptr;
+    if (word.size() <= kLongestTypeWord) {
+        if (word == "daily") schedule = new DailySchedule;
+        else if (word == "weekly") schedule = new WeeklySchedule;
+        else if (word == "now") schedule = new NowSchedule;
+        else if (word == "monthly") schedule = new MonthlySchedule;
+        else if (word == "killjob") schedule = new KillJobSchedule;
+    }
+    if (schedule == nullptr) schedule = new NullSchedule;
+    schedule->SetOption("type", word.c_str());
+    RegisterSchedule(schedule);
+    return schedule;
+}
+
+void Schedule_Manager::RegisterSchedule(Schedule* schedule) { schedules_.Append(schedule->unique_id(), schedule); }
+
+void Schedule_Manager::UnregisterSchedule(Schedule* schedule) {
+    std::lock_guard<std::recursive_mutex> guard(schedules_.Lock());
+    for (ScheduleListItem* item = schedules_.First(); item != nullptr; item = item->Next()) {
+        if (item->Item() == schedule) {
+            item->Remove();
+            return;
+        }
+    }
+}
+
+void Schedule_Manager::release_schedule(Schedule* schedule) {
+    // Outside the list lock: ending the launcher waits for a launch, which
+    // may itself be asking for the status file.
+    schedule->end_launcher();
+    delete schedule;
+    update_status_file();
+}
+
+std::vector<Schedule*> Schedule_Manager::schedules_of(const std::string& path) {
+    std::vector<Schedule*> found;
+    std::lock_guard<std::recursive_mutex> guard(schedules_.Lock());
+    for (ScheduleListItem* item = schedules_.First(); item != nullptr; item = item->Next()) {
+        const char* jobFile = item->Item()->GetOption("jobfile");
+        if (path.empty() || (jobFile != nullptr && path == jobFile)) found.push_back(item->Item());
+    }
+    return found;
+}
+
+void Schedule_Manager::update_status_file() {
+    std::lock_guard<std::mutex> guard(statusLock_);
+    statusPending_ = true;
+    if (!statusWriter_.joinable() && !statusWriterStop_) {
+        try {
+            statusWriter_ = std::thread(&Schedule_Manager::StatusWriterThread, this);
+        } catch (const std::system_error&) {
+            // No thread: the next request tries again.
+        }
+    }
+    statusWanted_.notify_all();
+}
+
+void Schedule_Manager::StatusWriterThread() {
+    std::unique_lock<std::mutex> guard(statusLock_);
+    for (;;) {
+        statusWanted_.wait(guard, [this] { return statusPending_ || statusWriterStop_; });
+        if (!statusPending_) return;
+        if (!statusWriterStop_) statusWanted_.wait_for(guard, kStatusCoalescing, [this] { return statusWriterStop_; });
+        statusPending_ = false;
+        guard.unlock();
+        write_status_file();
+        guard.lock();
+    }
+}
+
+void Schedule_Manager::write_status_file() {
+    const std::string path = status_file();
+    if (path.empty()) return;
+    std::string text;
+    {
+        std::lock_guard<std::recursive_mutex> guard(schedules_.Lock());
+        for (ScheduleListItem* item = schedules_.First(); item != nullptr; item = item->Next()) {
+            Schedule* schedule = item->Item();
+            const char* jobFile = schedule->GetOption("jobfile");
+            const char* id = schedule->GetOption("id");
+            SYSTEMTIME next{};
+            if (schedule->next_schedule(ScheduleClock::Now(), next) != 0) continue;
+            char when[64];
+            std::snprintf(when, sizeof when, "%04d%02d%02d,%02d%02d%02d\n", next.wYear, next.wMonth, next.wDay,
+                          next.wHour, next.wMinute, next.wSecond);
+            text += std::string(jobFile ? jobFile : "") + "," + (id ? id : "") + "," + when;
+        }
+    }
+    bool created = false;
+    const int error = ReplaceFile(path, text, created);
+    if (error == 0) return;
+    if (!created) {
+        WriteLine("Scheduler reports error [%d] trying to create status file!\n", error);
+    } else {
+        WriteLine("Scheduler reports error [%u] trying to write to status file!\n", static_cast<unsigned>(error));
+    }
+    WriteLine("Error: [%s]\n", ErrorText(error).c_str());
+}

@@ -1,0 +1,92 @@
+#include "ScheduleTestSupport.h"
+
+#include "IsolatedRegistry.h"
+#include "ScheduleOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace SchedTest {
+namespace {
+
+std::mutex linesLock;
+std::condition_variable linesGrew;
+std::string lines;
+
+void Catch(const char* text, size_t length) {
+    std::lock_guard<std::mutex> guard(linesLock);
+    lines.append(text, length);
+    linesGrew.notify_all();
+}
+
+SYSTEMTIME fixedNow{};
+SYSTEMTIME ReadFixed() { return fixedNow; }
+
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        CoreTest::IsolateProcessRegistryInTemp();
+        ScheduleOutput::SetSink(Catch);
+    }
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+}  // namespace
+
+std::string Lines() {
+    std::lock_guard<std::mutex> guard(linesLock);
+    return lines;
+}
+
+void ClearLines() {
+    std::lock_guard<std::mutex> guard(linesLock);
+    lines.clear();
+}
+
+bool WaitForLine(const std::string& part, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> guard(linesLock);
+    return linesGrew.wait_for(guard, timeout, [&] { return lines.find(part) != std::string::npos; });
+}
+
+int CountLines(const std::string& part) {
+    const std::string all = Lines();
+    int count = 0;
+    for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1)) ++count;
+    return count;
+}
+
+SYSTEMTIME At(const std::string& text) {
+    SYSTEMTIME time{};
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+    std::sscanf(text.c_str(), "%u-%u-%u %u:%u:%u.%u", &year, &month, &day, &hour, &minute, &second, &ms);
+    time.wYear = static_cast<uint16_t>(year);
+    time.wMonth = static_cast<uint16_t>(month);
+    time.wDay = static_cast<uint16_t>(day);
+    time = SystemTimeAddDays(time, 0);  // the day of the week
+    time.wHour = static_cast<uint16_t>(hour);
+    time.wMinute = static_cast<uint16_t>(minute);
+    time.wSecond = static_cast<uint16_t>(second);
+    time.wMilliseconds = static_cast<uint16_t>(ms);
+    return time;
+}
+
+std::string Text(const SYSTEMTIME& time) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", time.wYear, time.wMonth, time.wDay, time.wHour,
+                  time.wMinute, time.wSecond);
+    return text;
+}
+
+FixedClock::FixedClock(const SYSTEMTIME& now) {
+    fixedNow = now;
+    ScheduleClock::SetSource(ReadFixed);
+}
+
+FixedClock::~FixedClock() { ScheduleClock::SetSource(nullptr); }
+
+}  // namespace SchedTest
