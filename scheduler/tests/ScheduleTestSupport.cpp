@@ -1,7 +1,15 @@
 #include "ScheduleTestSupport.h"
 
 #include "IsolatedRegistry.h"
+#include "JobFile.h"
+#include "ObjectRegistry/IObjectRegistry.h"
+#include "Platform/System.h"
 #include "ScheduleOutput.h"
+#include "Thread/MCriticalSection.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -29,9 +37,12 @@ SYSTEMTIME ReadFixed() { return fixedNow; }
 class Environment : public ::testing::Environment {
 public:
     void SetUp() override {
+        Core::SetMainThread(Core::Platform::CurrentThreadId());
         CoreTest::IsolateProcessRegistryInTemp();
+        Core::IObjectRegistry::GetInstance()->SetString("closing", "1");  // saves do not pause
         ScheduleOutput::SetSink(Catch);
     }
+    void TearDown() override { Core::CloseObjectRegistry(); }
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new Environment);
@@ -88,5 +99,29 @@ FixedClock::FixedClock(const SYSTEMTIME& now) {
 }
 
 FixedClock::~FixedClock() { ScheduleClock::SetSource(nullptr); }
+
+void SaveJob(const std::string& path, const JobNodes& nodes) {
+    const std::string file = path.substr(path.rfind('/') + 1);
+    JobNodeRef list(new JobNode("jobs", NodeRef()));
+    JobNodeRef job(new JobNode(Core::MString(std::string_view(file.substr(0, file.rfind('.')))), NodeRef(list)));
+    for (const auto& [node, value] : nodes)
+        job->AddNode(Core::MPathString(Core::MString(std::string_view(node))), Core::MString(std::string_view(value)));
+    SaveJobFile(job, Core::MString(std::string_view(path)));
+}
+
+JobNodes DailySchedule(const std::string& id, const std::string& jobName, const std::string& starttime) {
+    const std::string at = "Schedule/" + id + "/";
+    return {{at + "Type", "Daily"},         {at + "StartTime", starttime}, {at + "BeginDate", "2000-01-01"},
+            {at + "EndDate", "2100-01-01"}, {at + "Weekdays", "1"},        {at + "Weekends", "1"},
+            {at + "Args", jobName + ".xml -r" + id}};
+}
+
+void WriteFile(const std::string& path, const std::string& text, unsigned mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    ASSERT_GE(fd, 0) << path;
+    ::fchmod(fd, mode);
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+}
 
 }  // namespace SchedTest

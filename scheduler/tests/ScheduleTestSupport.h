@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace SchedTest {
 
@@ -32,5 +34,15 @@ public:
     FixedClock(const FixedClock&) = delete;
     FixedClock& operator=(const FixedClock&) = delete;
 };
+
+// Node paths and values of a job ("Schedule/001/Type", "Daily").
+using JobNodes = std::vector<std::pair<std::string, std::string>>;
+
+// Saves a job of those nodes to path as the editor does (SaveJobFile).
+void SaveJob(const std::string& path, const JobNodes& nodes);
+// The nodes of a daily schedule id of the job file name, at starttime.
+JobNodes DailySchedule(const std::string& id, const std::string& jobName, const std::string& starttime = "10:00:00");
+// Writes text to path as a plain program would, with mode.
+void WriteFile(const std::string& path, const std::string& text, unsigned mode = 0600);
 
 }  // namespace SchedTest

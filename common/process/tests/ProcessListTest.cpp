@@ -44,14 +44,14 @@ protected:
 };
 
 TEST_F(ProcessListTest, NamesMatchExactlyAndCarryTheRealUser) {
-    ChildProcess child = StartNamed({Copy("/bin/sleep", "cwjob"), "30"}, "cwjob");
+    ChildProcess child = StartNamed({Copy("/bin/sleep", "cwprobe"), "30"}, "cwprobe");
     Process::Entry found;
-    ASSERT_TRUE(Process::FindFirst("cwjob", ::getuid(), found));
+    ASSERT_TRUE(Process::FindFirst("cwprobe", ::getuid(), found));
     EXPECT_EQ(found.pid, child.Pid());
     EXPECT_EQ(found.uid, ::getuid());
-    EXPECT_TRUE(Process::IsProcessRunning("cwjob"));
-    for (const char* other : {"CWJOB", "cwjo", "job", "cwjob2"}) EXPECT_FALSE(Process::IsProcessRunning(other)) << other;
-    EXPECT_FALSE(Process::FindFirst("cwjob", ::getuid() + 4242, found)) << "another user's process is not ours";
+    EXPECT_TRUE(Process::IsProcessRunning("cwprobe"));
+    for (const char* other : {"CWPROBE", "cwprob", "probe", "cwprobe2"}) EXPECT_FALSE(Process::IsProcessRunning(other)) << other;
+    EXPECT_FALSE(Process::FindFirst("cwprobe", ::getuid() + 4242, found)) << "another user's process is not ours";
     EXPECT_EQ(Process::End(found, 5000), 0);
     EXPECT_FALSE(Process::IsAlive(found));
 }
