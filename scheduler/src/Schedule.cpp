@@ -101,6 +101,8 @@ bool Schedule::first_candidate(const SYSTEMTIME& now, SYSTEMTIME& next, bool& be
 }
 
 int Schedule::window_check(const SYSTEMTIME& next) {
+    // A run pushed past the last day the calendar holds is no run either.
+    if (!SystemTimeIsValid(next)) return -1;
     return CompareSystemTime(next, last_schedule(), 0, 1) > 0 ? -1 : 0;
 }
 
