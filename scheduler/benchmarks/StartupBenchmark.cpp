@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -59,6 +60,14 @@ private:
     CoreTest::TempFolder folder;
 };
 
+// Processor time of every thread of the process, in milliseconds: on a busy
+// machine steadier than the wall clock.
+double ProcessCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 JobFolder& Jobs() {
     static JobFolder jobs;
     return jobs;
@@ -70,20 +79,25 @@ void BM_StartUpUntilAllActive(benchmark::State& state) {
     Schedule_Manager* manager = Schedule_Manager::instance();
     manager->monitor_path(Jobs().Folder().c_str());
     manager->status_file((scratch / "scheduler.status").c_str());
+    double cpuMs = 0;
     for (auto _ : state) {
         launchersStarted = 0;
+        const double cpuStart = ProcessCpuMs();
         manager->activate();
         while (launchersStarted < kJobFiles) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        cpuMs += ProcessCpuMs() - cpuStart;
         state.PauseTiming();
         manager->shutdown();
         state.ResumeTiming();
     }
+    state.counters["process_cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
     ScheduleOutput::SetSink(nullptr);
 }
 BENCHMARK(BM_StartUpUntilAllActive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_ReadWithoutActivating(benchmark::State& state) {
     JobFolder& jobs = Jobs();
+    const double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
         for (int i = 0; i < kJobFiles; ++i) {
             JobFileSchedules read;
@@ -91,6 +105,7 @@ void BM_ReadWithoutActivating(benchmark::State& state) {
             benchmark::DoNotOptimize(read.accepted.size());
         }
     }
+    state.counters["process_cpu_ms"] = (ProcessCpuMs() - cpuStart) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ReadWithoutActivating)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -7,9 +7,9 @@
 // a value text stays valid as long as its item is in the list.
 #pragma once
 
-#include <concepts>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 class Schedule;
 
@@ -22,10 +22,13 @@ template <class Payload>
 class KeyedItem {
 public:
     const char* Key() const { return key_.c_str(); }
-    // The text of an option item.
-    const char* Value() const requires std::same_as<Payload, std::string> { return payload_.c_str(); }
+    // The text of an option item. (Member templates, so that an explicit
+    // instantiation of the class makes only the one its payload has.)
+    template <class P = Payload, std::enable_if_t<std::is_same_v<P, std::string>, int> = 0>
+    const char* Value() const { return payload_.c_str(); }
     // The schedule of a schedule-list item.
-    Schedule* Item() const requires std::same_as<Payload, Schedule*> { return payload_; }
+    template <class P = Payload, std::enable_if_t<std::is_same_v<P, Schedule*>, int> = 0>
+    Schedule* Item() const { return payload_; }
     // The items beside this one; read them under the list's lock.
     KeyedItem* Next() const { return next_; }
     KeyedItem* Previous() const { return previous_; }

@@ -55,7 +55,8 @@ public:
     // Called after each launch with its result.
     virtual void post_launch(unsigned long result);
 
-    // The process-wide unique id of the schedule, "1", "2", ...
+    // The process-wide unique id of the schedule, "1", "2", ..., taken from
+    // m_UniqueCounter when the schedule is made.
     const char* unique_id();
 
     // The option's text, or null.
@@ -65,6 +66,9 @@ public:
     void init_options(const OptionList& options);
     // 0 when the schedule's options are equal to options, else 1.
     int options_compare(const OptionList& options);
+
+    // The number behind unique_id: schedules made later have larger ones.
+    long unique_number() const { return uniqueIdNumber_; }
 
     // The user whose job file the schedule was read from; launches run as him.
     uid_t owner() const { return owner_; }
@@ -80,6 +84,9 @@ public:
     // Starts a launcher thread that waits until next: 0, or -1 when next has
     // passed or no thread can be made.
     int schedule_time(const SYSTEMTIME& next);
+    // The run the launcher waits for; false while none is planned (before
+    // activation, while launching, with no further run).
+    bool planned_run(SYSTEMTIME& next);
     // Unregisters the schedule and destroys it.
     void release();
     // The first half of destruction, run before the schedule's own class is
@@ -106,7 +113,9 @@ protected:
     // date when it lies ahead. beginDateAhead tells which.
     bool first_candidate(const SYSTEMTIME& now, SYSTEMTIME& next, bool& beginDateAhead);
     // -1 when next lies after the last run (the end date is inclusive), else 0.
-    int window_check(const SYSTEMTIME& next);
+    int window_check(const SYSTEMTIME& now, const SYSTEMTIME& next);
+    // begindate or enddate at starttime, over now.
+    SYSTEMTIME option_time(const SYSTEMTIME& now, const char* dateOption);
 
     OptionList m_Options;
 
@@ -119,16 +128,21 @@ private:
 
     PreLaunchCallback preLaunch_ = nullptr;
     PostLaunchCallback postLaunch_ = nullptr;
-    long uniqueIdNumber_ = 0;
+    long uniqueIdNumber_;
     std::string uniqueIdText_;
-    std::once_flag uniqueIdOnce_;
     uid_t owner_ = 0;
+    friend class Schedule_Manager;
+    std::string jobFile_;  // changed by the manager under its list lock
+    // Keeps jobFile_ and the manager's index in step with the options.
+    void note_job_file();
 
     // Launcher state, under launcherLock_.
     std::mutex launcherLock_;
     std::condition_variable launcherEnded_;
     int launchers_ = 0;                 // threads started and not yet ended
     std::shared_ptr<WakeEvent> wake_;   // the current launcher's event
+    bool planned_ = false;              // a launcher waits for plannedRun_
+    SYSTEMTIME plannedRun_{};
     std::atomic<bool> terminating_{false};
 };
 

@@ -38,6 +38,8 @@ int64_t SystemTimeDiff(const SYSTEMTIME& a, const SYSTEMTIME& b, int unit);
 // reads 0); texts are read up to 31 characters. Milliseconds are 0; the day
 // of the week stays that of today.
 SYSTEMTIME SystemTimeFromString(const char* date, const char* time);
+// The same over base instead of the current local time.
+SYSTEMTIME SystemTimeFromStringAt(const SYSTEMTIME& base, const char* date, const char* time);
 
 // Whether the fields are a calendar time that the arithmetic can take: year
 // 1900-9999, month 1-12, a day the month has, hour 0-23, minute and second

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class Schedule_Manager {
@@ -66,9 +67,13 @@ public:
     // path), in list order. They stay alive while only the watcher thread
     // releases schedules.
     std::vector<Schedule*> schedules_of(const std::string& path);
+    // Sets the schedule's job file and moves it in the index by job file;
+    // called by the schedule after its jobfile option was set.
+    void job_file_changed(Schedule* schedule, const std::string& jobFile);
 
-    // Asks for the status file to be rewritten; it is, within 100 ms, once
-    // for any number of requests in that time.
+    // Asks for the status file to be rewritten with the planned run of every
+    // live schedule; it is, within 100 ms, once for any number of requests in
+    // that time.
     void update_status_file();
 
     // The watcher and its start-up listing.
@@ -101,6 +106,9 @@ private:
     std::atomic<bool> shutdown_{false};
 
     ScheduleList schedules_;
+    // The same schedules by job file, under the list's lock: the reader looks
+    // up one file's schedules for every file it reads.
+    std::unordered_multimap<std::string, Schedule*> byJobFile_;
 
     std::mutex statusLock_;
     std::condition_variable statusWanted_;

@@ -33,7 +33,7 @@ bool SkipTo(SYSTEMTIME& next, Allowed allowed) {
 
 std::atomic<long> Schedule::m_UniqueCounter{0};
 
-Schedule::Schedule() {
+Schedule::Schedule() : uniqueIdNumber_(++m_UniqueCounter), uniqueIdText_(std::to_string(uniqueIdNumber_)) {
     m_Options.Append("begindate", "1900-01-01");
     m_Options.Append("enddate", "2100-12-31");
     WriteLine("Schedule::Schedule() [%s]\n", unique_id());
@@ -41,23 +41,30 @@ Schedule::Schedule() {
 
 Schedule::~Schedule() { end_launcher(); }
 
-const char* Schedule::unique_id() {
-    std::call_once(uniqueIdOnce_, [this] {
-        uniqueIdNumber_ = ++m_UniqueCounter;
-        uniqueIdText_ = std::to_string(uniqueIdNumber_);
-    });
-    return uniqueIdText_.c_str();
-}
+const char* Schedule::unique_id() { return uniqueIdText_.c_str(); }
 
 const char* Schedule::GetOption(const char* name) { return m_Options.GetValue(name); }
 
 void Schedule::SetOption(const char* name, const char* value) {
-    std::lock_guard<std::recursive_mutex> guard(m_Options.Lock());
-    if (OptionListItem* item = m_Options.Find(name)) item->Remove();
-    m_Options.Append(name, value);
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_Options.Lock());
+        if (OptionListItem* item = m_Options.Find(name)) item->Remove();
+        m_Options.Append(name, value);
+    }
+    note_job_file();
 }
 
-void Schedule::init_options(const OptionList& options) { m_Options.Init(options); }
+void Schedule::init_options(const OptionList& options) {
+    m_Options.Init(options);
+    note_job_file();
+}
+
+// Outside the options' lock: the manager's index takes the list lock, which
+// the status-file writer holds while it reads options.
+void Schedule::note_job_file() {
+    const char* jobFile = m_Options.GetValue("jobfile");
+    Schedule_Manager::instance()->job_file_changed(this, jobFile ? jobFile : "");
+}
 
 int Schedule::options_compare(const OptionList& options) { return m_Options.Equals(&options); }
 
@@ -65,9 +72,13 @@ int Schedule::operator==(Schedule& other) { return options_compare(other.m_Optio
 
 int Schedule::operator!=(Schedule& other) { return (*this == other) ? 0 : 1; }
 
-SYSTEMTIME Schedule::first_schedule() { return SystemTimeFromString(GetOption("begindate"), GetOption("starttime")); }
+SYSTEMTIME Schedule::first_schedule() { return option_time(ScheduleClock::Now(), "begindate"); }
 
-SYSTEMTIME Schedule::last_schedule() { return SystemTimeFromString(GetOption("enddate"), GetOption("starttime")); }
+SYSTEMTIME Schedule::last_schedule() { return option_time(ScheduleClock::Now(), "enddate"); }
+
+SYSTEMTIME Schedule::option_time(const SYSTEMTIME& now, const char* dateOption) {
+    return SystemTimeFromStringAt(now, GetOption(dateOption), GetOption("starttime"));
+}
 
 void Schedule::pre_launch(int& /*cancel*/) {}
 
@@ -77,7 +88,7 @@ bool Schedule::start_time_today(const SYSTEMTIME& now, SYSTEMTIME& next) {
     const char* begin = GetOption("begindate");
     const char* end = GetOption("enddate");
     const char* start = GetOption("starttime");
-    const SYSTEMTIME startTime = SystemTimeFromString(nullptr, start);
+    const SYSTEMTIME startTime = SystemTimeFromStringAt(now, nullptr, start);
     next = now;
     next.wHour = startTime.wHour;
     next.wMinute = startTime.wMinute;
@@ -85,7 +96,7 @@ bool Schedule::start_time_today(const SYSTEMTIME& now, SYSTEMTIME& next) {
     next.wMilliseconds = 0;
     const bool valid = ScheduleTextIsValid(begin, '-') && ScheduleTextIsValid(end, '-') &&
                        ScheduleTextIsValid(start, ':') && SystemTimeIsValid(next) &&
-                       SystemTimeIsValid(first_schedule()) && SystemTimeIsValid(last_schedule());
+                       SystemTimeIsValid(option_time(now, "begindate")) && SystemTimeIsValid(option_time(now, "enddate"));
     if (!valid)
         WriteLine("Schedule::next_schedule() [%s] Invalid date or time [%s] [%s] [%s]!\n", unique_id(),
                   begin ? begin : "", end ? end : "", start ? start : "");
@@ -94,16 +105,16 @@ bool Schedule::start_time_today(const SYSTEMTIME& now, SYSTEMTIME& next) {
 
 bool Schedule::first_candidate(const SYSTEMTIME& now, SYSTEMTIME& next, bool& beginDateAhead) {
     if (!start_time_today(now, next)) return false;
-    const SYSTEMTIME first = SystemTimeAddDays(first_schedule(), 0);  // sets its day of the week
+    const SYSTEMTIME first = SystemTimeAddDays(option_time(now, "begindate"), 0);  // sets its day of the week
     beginDateAhead = CompareSystemTimeDate(next, first, 5) < 0;
     if (beginDateAhead) next = first;
     return true;
 }
 
-int Schedule::window_check(const SYSTEMTIME& next) {
+int Schedule::window_check(const SYSTEMTIME& now, const SYSTEMTIME& next) {
     // A run pushed past the last day the calendar holds is no run either.
     if (!SystemTimeIsValid(next)) return -1;
-    return CompareSystemTime(next, last_schedule(), 0, 1) > 0 ? -1 : 0;
+    return CompareSystemTime(next, option_time(now, "enddate"), 0, 1) > 0 ? -1 : 0;
 }
 
 int Schedule::next_schedule(const SYSTEMTIME& now, SYSTEMTIME& next) { return start_time_today(now, next) ? 0 : -1; }
@@ -119,7 +130,7 @@ int DailySchedule::next_schedule(const SYSTEMTIME& now, SYSTEMTIME& next) {
     if (!ahead && TimeOfDayLater(now, next)) next = SystemTimeAddDays(next, 1);
     if (!SkipTo(next, [&](const SYSTEMTIME& day) { return DayRules::DailyAllows(weekdays, weekends, day.wDayOfWeek); }))
         return -1;
-    return window_check(next);
+    return window_check(now, next);
 }
 
 void DailySchedule::schedule_list(const SYSTEMTIME& start, int count, char* out) {
@@ -142,7 +153,7 @@ int WeeklySchedule::next_schedule(const SYSTEMTIME& now, SYSTEMTIME& next) {
     if (mask.find('1') == std::string::npos) return -1;
     if (!ahead && TimeOfDayLater(now, next)) next = SystemTimeAddDays(next, 1);
     if (!SkipTo(next, [&](const SYSTEMTIME& day) { return mask[day.wDayOfWeek % 7] == '1'; })) return -1;
-    return window_check(next);
+    return window_check(now, next);
 }
 
 void WeeklySchedule::schedule_list(const SYSTEMTIME& start, int count, char* out) {
@@ -169,7 +180,7 @@ int MonthlySchedule::next_schedule(const SYSTEMTIME& now, SYSTEMTIME& next) {
     if (mask.find('1') == std::string::npos) return -1;
     if (!ahead && TimeOfDayLater(now, next)) next = SystemTimeAddDays(next, 1);
     if (!SkipTo(next, [&](const SYSTEMTIME& day) { return mask[day.wDay % 32] == '1'; })) return -1;
-    return window_check(next);
+    return window_check(now, next);
 }
 
 void MonthlySchedule::schedule_list(const SYSTEMTIME& start, int count, char* out) {

@@ -55,6 +55,8 @@ int Schedule::activate() {
     const char* jobFile = GetOption("jobfile");
     WriteLine("Schedule::activate() [%s] %s\n", unique_id(), jobFile ? jobFile : "");
     const SYSTEMTIME now = ScheduleClock::Now();
+    // The status file shows the planned runs; it is rewritten shortly after
+    // this request, once for every activation in that time.
     Schedule_Manager::instance()->update_status_file();
     SYSTEMTIME next{};
     if (next_schedule(now, next) == -1) {
@@ -71,8 +73,13 @@ int Schedule::activate() {
 }
 
 int Schedule::schedule_time(const SYSTEMTIME& next) {
-    const int64_t seconds = SystemTimeDiff(ScheduleClock::Now(), next, 2);
+    const SYSTEMTIME now = ScheduleClock::Now();
+    const int64_t seconds = SystemTimeDiff(now, next, 2);
     if (seconds < 0) return -1;
+    // The wait is the whole seconds from now: the launcher is due that long
+    // after this moment, to the millisecond.
+    SYSTEMTIME due = next;
+    due.wMilliseconds = now.wMilliseconds;
     {
         std::lock_guard<std::mutex> guard(launcherLock_);
         if (terminating_) return -1;
@@ -80,12 +87,14 @@ int Schedule::schedule_time(const SYSTEMTIME& next) {
         // always wake the thread it waits for.
         auto wake = std::make_shared<WakeEvent>();
         try {
-            std::thread(&Schedule::OnScheduleActivate, this, wake, next).detach();
+            std::thread(&Schedule::OnScheduleActivate, this, wake, due).detach();
         } catch (const std::system_error&) {
             return -1;
         }
         wake_ = std::move(wake);
         ++launchers_;
+        planned_ = true;
+        plannedRun_ = next;
     }
     WriteLine("Next Schedule in %d seconds...\n", static_cast<int>(std::min<int64_t>(seconds, INT32_MAX)));
     return 0;
@@ -94,7 +103,7 @@ int Schedule::schedule_time(const SYSTEMTIME& next) {
 bool Schedule::wait_for_run(WakeEvent& wake, const SYSTEMTIME& runTime) {
     while (!terminating_) {
         const SYSTEMTIME now = ScheduleClock::Now();
-        const int64_t remainingMs = SystemTimeDiff(now, runTime, 1) - now.wMilliseconds;
+        const int64_t remainingMs = SystemTimeDiff(now, runTime, 1) + runTime.wMilliseconds - now.wMilliseconds;
         if (remainingMs <= 0) return true;
         if (wake.WaitFor(std::chrono::milliseconds(std::min(remainingMs, kLongestWaitMs)))) return false;
     }
@@ -104,13 +113,28 @@ bool Schedule::wait_for_run(WakeEvent& wake, const SYSTEMTIME& runTime) {
 void Schedule::OnScheduleActivate(std::shared_ptr<WakeEvent> wake, SYSTEMTIME runTime) {
     WriteLine("Schedule\\ScheduleLauncher() [%s]\n", unique_id());
     WriteLine("Schedule::OnScheduleActivate() [%s]\n", unique_id());
-    if (wait_for_run(*wake, runTime) && !wake->WaitFor(kLaunchDelay) && !terminating_) execute_schedule();
+    if (wait_for_run(*wake, runTime) && !wake->WaitFor(kLaunchDelay) && !terminating_) {
+        {
+            std::lock_guard<std::mutex> guard(launcherLock_);
+            if (wake_ == wake) planned_ = false;
+        }
+        execute_schedule();
+    }
     std::lock_guard<std::mutex> guard(launcherLock_);
-    if (wake_ == wake) wake_.reset();
+    if (wake_ == wake) {
+        wake_.reset();
+        planned_ = false;
+    }
     WriteLine("Schedule::OnScheduleActivate() [%s] - EXIT\n", unique_id());
     // The last touch of the schedule: destruction may go on once this is seen.
     --launchers_;
     launcherEnded_.notify_all();
+}
+
+bool Schedule::planned_run(SYSTEMTIME& next) {
+    std::lock_guard<std::mutex> guard(launcherLock_);
+    if (planned_) next = plannedRun_;
+    return planned_;
 }
 
 void Schedule::end_launcher() {

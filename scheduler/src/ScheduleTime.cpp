@@ -140,7 +140,11 @@ int64_t SystemTimeDiff(const SYSTEMTIME& a, const SYSTEMTIME& b, int unit) {
 }
 
 SYSTEMTIME SystemTimeFromString(const char* date, const char* time) {
-    SYSTEMTIME result = ScheduleClock::Now();
+    return SystemTimeFromStringAt(ScheduleClock::Now(), date, time);
+}
+
+SYSTEMTIME SystemTimeFromStringAt(const SYSTEMTIME& base, const char* date, const char* time) {
+    SYSTEMTIME result = base;
     std::string pieces[3];
     if (date != nullptr && *date != '\0') {
         const int count = SplitFields(date, '-', pieces);

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 
 using ScheduleOutput::WriteLine;
@@ -168,16 +169,45 @@ Schedule* Schedule_Manager::create_schedule(const char* type) {
     return schedule;
 }
 
-void Schedule_Manager::RegisterSchedule(Schedule* schedule) { schedules_.Append(schedule->unique_id(), schedule); }
+namespace {
+
+// Takes schedule out of the index entries of path; true when it was there.
+bool Unindex(std::unordered_multimap<std::string, Schedule*>& index, const std::string& path, Schedule* schedule) {
+    auto [begin, end] = index.equal_range(path);
+    for (auto entry = begin; entry != end; ++entry) {
+        if (entry->second == schedule) {
+            index.erase(entry);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void Schedule_Manager::RegisterSchedule(Schedule* schedule) {
+    std::lock_guard<std::recursive_mutex> guard(schedules_.Lock());
+    schedules_.Append(schedule->unique_id(), schedule);
+    byJobFile_.emplace(schedule->jobFile_, schedule);
+}
 
 void Schedule_Manager::UnregisterSchedule(Schedule* schedule) {
     std::lock_guard<std::recursive_mutex> guard(schedules_.Lock());
+    if (!Unindex(byJobFile_, schedule->jobFile_, schedule)) return;
     for (ScheduleListItem* item = schedules_.First(); item != nullptr; item = item->Next()) {
         if (item->Item() == schedule) {
             item->Remove();
             return;
         }
     }
+}
+
+void Schedule_Manager::job_file_changed(Schedule* schedule, const std::string& jobFile) {
+    std::lock_guard<std::recursive_mutex> guard(schedules_.Lock());
+    if (schedule->jobFile_ == jobFile) return;
+    const bool registered = Unindex(byJobFile_, schedule->jobFile_, schedule);
+    schedule->jobFile_ = jobFile;
+    if (registered) byJobFile_.emplace(jobFile, schedule);
 }
 
 void Schedule_Manager::release_schedule(Schedule* schedule) {
@@ -191,15 +221,21 @@ void Schedule_Manager::release_schedule(Schedule* schedule) {
 std::vector<Schedule*> Schedule_Manager::schedules_of(const std::string& path) {
     std::vector<Schedule*> found;
     std::lock_guard<std::recursive_mutex> guard(schedules_.Lock());
-    for (ScheduleListItem* item = schedules_.First(); item != nullptr; item = item->Next()) {
-        const char* jobFile = item->Item()->GetOption("jobfile");
-        if (path.empty() || (jobFile != nullptr && path == jobFile)) found.push_back(item->Item());
+    if (path.empty()) {
+        for (ScheduleListItem* item = schedules_.First(); item != nullptr; item = item->Next()) found.push_back(item->Item());
+        return found;
     }
+    auto [begin, end] = byJobFile_.equal_range(path);
+    for (auto entry = begin; entry != end; ++entry) found.push_back(entry->second);
+    // List order is the order of creation.
+    std::sort(found.begin(), found.end(), [](Schedule* a, Schedule* b) { return a->unique_number() < b->unique_number(); });
     return found;
 }
 
 void Schedule_Manager::update_status_file() {
     std::lock_guard<std::mutex> guard(statusLock_);
+    // A request while one is pending joins it, without waking the writer.
+    if (statusPending_) return;
     statusPending_ = true;
     if (!statusWriter_.joinable() && !statusWriterStop_) {
         try {
@@ -235,7 +271,7 @@ void Schedule_Manager::write_status_file() {
             const char* jobFile = schedule->GetOption("jobfile");
             const char* id = schedule->GetOption("id");
             SYSTEMTIME next{};
-            if (schedule->next_schedule(ScheduleClock::Now(), next) != 0) continue;
+            if (!schedule->planned_run(next)) continue;
             char when[64];
             std::snprintf(when, sizeof when, "%04d%02d%02d,%02d%02d%02d\n", next.wYear, next.wMonth, next.wDay,
                           next.wHour, next.wMinute, next.wSecond);
