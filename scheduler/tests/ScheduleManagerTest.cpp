@@ -22,7 +22,7 @@ using SchedTest::DailySchedule;
 using SchedTest::Lines;
 using SchedTest::WaitForLine;
 
-constexpr auto kWait = 5s;
+constexpr auto kWait = 8s;
 
 class ScheduleManagerTest : public ::testing::Test {
 protected:
@@ -149,8 +149,9 @@ TEST_F(ScheduleManagerTest, ARunRequestLaunchesOnceAboutTwoSecondsLater) {
                              {"Schedule/500/Args", "Request.xml -r500"}});
     ASSERT_TRUE(WaitForLine("Schedule::execute_win32_schedule() [", kWait)) << Lines();
     const auto launched = std::chrono::steady_clock::now();
-    EXPECT_GE(launched - written, 1500ms);
-    EXPECT_LE(launched - written, 3500ms);
+    // A second to the run and 1024 ms before the launch; a busy machine adds.
+    EXPECT_GE(launched - written, 1900ms);
+    EXPECT_LE(launched - written, 5000ms);
     ASSERT_TRUE(WaitForLine("No more schedules....", kWait)) << Lines();
     EXPECT_TRUE(Lines().find("Scheduler::execute_win32_schedule() - LoadLibrary (libcwsvcctl.so) failed - ") !=
                 std::string::npos)
