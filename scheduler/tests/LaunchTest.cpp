@@ -79,4 +79,17 @@ TEST_F(LaunchTest, WithoutTheLibraryTheLaunchFailsWithItsLine) {
         << SchedTest::Lines();
 }
 
+unsigned long postLaunchResult = 99;
+
+TEST_F(LaunchTest, APreLaunchCallbackCancelsAndThePostLaunchCallbackHearsTheResult) {
+    Schedule* schedule = manager->create_schedule("now");
+    schedule->SetOption("args", "a.xml -r001");
+    schedule->OnPreLaunch([](int& cancel, Schedule*) { cancel = 1; });
+    schedule->OnPostLaunch([](unsigned long result, Schedule*) { postLaunchResult = result; });
+    EXPECT_EQ(schedule->execute_schedule(), 0);
+    EXPECT_EQ(postLaunchResult, 1u);
+    EXPECT_EQ(CoreTest::ReadFile(log), "") << "nothing is launched";
+    EXPECT_NE(SchedTest::Lines().find("Scheduler::execute_schedule() Launch cancelled!\n"), std::string::npos);
+}
+
 }  // namespace

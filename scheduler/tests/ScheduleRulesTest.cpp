@@ -134,3 +134,26 @@ TEST(ScheduleRules, UniqueIdsCountUpAndNewSchedulesCarryTheDefaultWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScheduleRules, SchedulesCompareByTheirOwnOptionsAndSpanTheirWindow) {
+    SchedTest::FixedClock clock(At("2026-12-15 09:00:00"));
+    Schedule_Manager* manager = Schedule_Manager::instance();
+    Schedule* running = manager->create_schedule("daily");
+    Schedule* reread = manager->create_schedule("DAILY");
+    for (Schedule* schedule : {running, reread}) {
+        schedule->SetOption("starttime", "10:00:00");
+        schedule->SetOption("begindate", "2026-12-01");
+    }
+    reread->SetOption("completiondate", "2026-12-15");
+    EXPECT_EQ(*running == *reread, 1);
+    EXPECT_EQ(*reread == *running, 0);
+    EXPECT_EQ(*reread != *running, 1);
+    EXPECT_EQ(SchedTest::Text(running->first_schedule()), "2026-12-01 10:00:00");
+    EXPECT_EQ(SchedTest::Text(running->last_schedule()), "2100-12-31 10:00:00");
+    running->release();
+    reread->release();
+}
+
+}  // namespace
