@@ -121,10 +121,11 @@ protected:
 
 private:
     // The launcher thread's body: waits for the run, launches, ends.
-    void OnScheduleActivate(std::shared_ptr<WakeEvent> wake, SYSTEMTIME runTime);
-    // Waits until runTime by the local clock, rechecked at least once a
-    // minute; false when woken for destruction.
-    bool wait_for_run(WakeEvent& wake, const SYSTEMTIME& runTime);
+    void OnScheduleActivate(std::shared_ptr<WakeEvent> wake, SYSTEMTIME runTime, int64_t waitMs);
+    // Waits waitMs, the wait computed at activation, and then until runTime
+    // by the local clock, which is looked at again at least once a minute;
+    // false when woken for destruction.
+    bool wait_for_run(WakeEvent& wake, const SYSTEMTIME& runTime, int64_t waitMs);
 
     PreLaunchCallback preLaunch_ = nullptr;
     PostLaunchCallback postLaunch_ = nullptr;

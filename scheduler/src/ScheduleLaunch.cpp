@@ -87,7 +87,7 @@ int Schedule::schedule_time(const SYSTEMTIME& next) {
         // always wake the thread it waits for.
         auto wake = std::make_shared<WakeEvent>();
         try {
-            std::thread(&Schedule::OnScheduleActivate, this, wake, due).detach();
+            std::thread(&Schedule::OnScheduleActivate, this, wake, due, seconds * 1000).detach();
         } catch (const std::system_error&) {
             return -1;
         }
@@ -100,20 +100,20 @@ int Schedule::schedule_time(const SYSTEMTIME& next) {
     return 0;
 }
 
-bool Schedule::wait_for_run(WakeEvent& wake, const SYSTEMTIME& runTime) {
-    while (!terminating_) {
-        const SYSTEMTIME now = ScheduleClock::Now();
-        const int64_t remainingMs = SystemTimeDiff(now, runTime, 1) + runTime.wMilliseconds - now.wMilliseconds;
+bool Schedule::wait_for_run(WakeEvent& wake, const SYSTEMTIME& runTime, int64_t waitMs) {
+    for (int64_t remainingMs = waitMs; !terminating_;) {
         if (remainingMs <= 0) return true;
         if (wake.WaitFor(std::chrono::milliseconds(std::min(remainingMs, kLongestWaitMs)))) return false;
+        const SYSTEMTIME now = ScheduleClock::Now();
+        remainingMs = SystemTimeDiff(now, runTime, 1) + runTime.wMilliseconds - now.wMilliseconds;
     }
     return false;
 }
 
-void Schedule::OnScheduleActivate(std::shared_ptr<WakeEvent> wake, SYSTEMTIME runTime) {
+void Schedule::OnScheduleActivate(std::shared_ptr<WakeEvent> wake, SYSTEMTIME runTime, int64_t waitMs) {
     WriteLine("Schedule\\ScheduleLauncher() [%s]\n", unique_id());
     WriteLine("Schedule::OnScheduleActivate() [%s]\n", unique_id());
-    if (wait_for_run(*wake, runTime) && !wake->WaitFor(kLaunchDelay) && !terminating_) {
+    if (wait_for_run(*wake, runTime, waitMs) && !wake->WaitFor(kLaunchDelay) && !terminating_) {
         {
             std::lock_guard<std::mutex> guard(launcherLock_);
             if (wake_ == wake) planned_ = false;
