@@ -203,19 +203,34 @@ TEST_F(ScheduleManagerTest, AFolderThatCannotBeWatchedIsReported) {
     EXPECT_TRUE(WaitForLine("ScheduleManager::FileMonitorThread() Thread Shutdown Complete\n", kWait));
 }
 
+TEST_F(ScheduleManagerTest, AClockSetBackDoesNotFireARunEarly) {
+    SchedTest::FixedClock clock(SchedTest::At("2026-12-15 09:59:58"));
+    Schedule* daily = manager->create_schedule("daily");
+    for (const auto& [key, value] : {std::pair{"starttime", "10:00:00"}, {"weekdays", "1"}, {"weekends", "1"}})
+        daily->SetOption(key, value);
+    ASSERT_EQ(daily->activate(), 0);
+    EXPECT_TRUE(WaitForLine("Next Schedule in 2 seconds...\n", kWait));
+    // The clock goes back an hour before the wait ends: the launcher looks
+    // at it again and waits on instead of launching.
+    clock.Set(SchedTest::At("2026-12-15 09:00:00"));
+    std::this_thread::sleep_for(3500ms);
+    EXPECT_EQ(CountLines("Schedule::execute_schedule() ["), 0) << Lines();
+    const auto released = std::chrono::steady_clock::now();
+    daily->release();
+    EXPECT_LT(std::chrono::steady_clock::now() - released, 1s);
+}
+
 TEST_F(ScheduleManagerTest, ReleasingAWaitingScheduleEndsItsLauncherAtOnce) {
     Schedule* weekly = manager->create_schedule("weekly");
     weekly->SetOption("starttime", "00:00:00");
     weekly->SetOption("daysoftheweek", "0123456");
     weekly->SetOption("jobfile", "/nowhere.xml");
-    SYSTEMTIME next{};
     ASSERT_EQ(weekly->schedule_time(SystemTimeAddDays(ScheduleClock::Now(), 7)), 0);
     ASSERT_TRUE(WaitForLine(std::string("Schedule::OnScheduleActivate() [") + weekly->unique_id() + "]\n", kWait));
     const auto start = std::chrono::steady_clock::now();
     weekly->release();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_EQ(CountLines("execute_schedule"), 0);
-    (void)next;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ namespace SchedTest {
 namespace {
 
 std::mutex linesLock;
+std::mutex clockLock;
 std::condition_variable linesGrew;
 std::string lines;
 
@@ -32,7 +33,10 @@ void Catch(const char* text, size_t length) {
 }
 
 SYSTEMTIME fixedNow{};
-SYSTEMTIME ReadFixed() { return fixedNow; }
+SYSTEMTIME ReadFixed() {
+    std::lock_guard<std::mutex> guard(clockLock);
+    return fixedNow;
+}
 
 class Environment : public ::testing::Environment {
 public:
@@ -94,8 +98,13 @@ std::string Text(const SYSTEMTIME& time) {
 }
 
 FixedClock::FixedClock(const SYSTEMTIME& now) {
-    fixedNow = now;
+    Set(now);
     ScheduleClock::SetSource(ReadFixed);
+}
+
+void FixedClock::Set(const SYSTEMTIME& now) {
+    std::lock_guard<std::mutex> guard(clockLock);
+    fixedNow = now;
 }
 
 FixedClock::~FixedClock() { ScheduleClock::SetSource(nullptr); }

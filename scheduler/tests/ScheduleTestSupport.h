@@ -31,6 +31,8 @@ class FixedClock {
 public:
     explicit FixedClock(const SYSTEMTIME& now);
     ~FixedClock();
+    // Moves the clock, as a clock change or a wake from suspend does.
+    void Set(const SYSTEMTIME& now);
     FixedClock(const FixedClock&) = delete;
     FixedClock& operator=(const FixedClock&) = delete;
 };
