@@ -1,5 +1,6 @@
 // Reading the schedule part of a job file with expat.
 #include "JobFileView.h"
+#include "Platform/FileIO.h"
 #include "JobParser.h"
 #include "ScheduleOutput.h"
 
@@ -183,6 +184,7 @@ int ReadJobFileSchedules(const std::string& path, JobFileSchedules& out) {
     int descriptor = -1;
     if (const int error = OpenJobFile(path, descriptor); error != 0)
         return error == ELOOP ? Refuse(path, "a symbolic link") : error;
+    Core::Platform::FileDescriptor file(descriptor);
     struct stat info {};
     int result = 0;
     if (::fstat(descriptor, &info) != 0) result = errno;
@@ -195,6 +197,7 @@ int ReadJobFileSchedules(const std::string& path, JobFileSchedules& out) {
         state.out = &out;
         result = Parse(descriptor, state);
     }
-    if (::close(descriptor) != 0) WriteLine("Error %u closing File Handle to %s\n", static_cast<unsigned>(errno), path.c_str());
+    if (const int error = file.Close(); error != 0)
+        WriteLine("Error %u closing File Handle to %s\n", static_cast<unsigned>(error), path.c_str());
     return result;
 }

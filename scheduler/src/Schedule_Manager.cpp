@@ -2,10 +2,10 @@
 // schedules, and the status file of next runs.
 #include "Schedule_Manager.h"
 
+#include "Platform/FileIO.h"
 #include "Platform/System.h"
 #include "ScheduleOutput.h"
 
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -27,27 +27,6 @@ constexpr size_t kLongestTypeWord = 15;
 std::string ErrorText(int error) {
     char buffer[256];
     return ::strerror_r(error, buffer, sizeof buffer);
-}
-
-// Writes text to path through a temporary file beside it, renamed over path,
-// so that a reader never sees half a file. 0 or the errno of the failing step;
-// create tells whether the file could be made at all.
-int ReplaceFile(const std::string& path, const std::string& text, bool& created) {
-    std::string temporary = path + ".XXXXXX";
-    const int descriptor = ::mkstemp(temporary.data());
-    created = descriptor >= 0;
-    if (!created) return errno;
-    int error = 0;
-    for (size_t done = 0; done < text.size() && error == 0;) {
-        const ssize_t written = ::write(descriptor, text.data() + done, text.size() - done);
-        if (written < 0 && errno != EINTR) error = errno;
-        if (written > 0) done += static_cast<size_t>(written);
-    }
-    if (error == 0 && ::fsync(descriptor) != 0) error = errno;
-    if (::close(descriptor) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) ::unlink(temporary.c_str());
-    return error;
 }
 
 }  // namespace
@@ -278,13 +257,8 @@ void Schedule_Manager::write_status_file() {
             text += std::string(jobFile ? jobFile : "") + "," + (id ? id : "") + "," + when;
         }
     }
-    bool created = false;
-    const int error = ReplaceFile(path, text, created);
+    const int error = Core::Platform::ReplaceFile(path, text, 0600);
     if (error == 0) return;
-    if (!created) {
-        WriteLine("Scheduler reports error [%d] trying to create status file!\n", error);
-    } else {
-        WriteLine("Scheduler reports error [%u] trying to write to status file!\n", static_cast<unsigned>(error));
-    }
+    WriteLine("Scheduler reports error [%d] trying to create status file!\n", error);
     WriteLine("Error: [%s]\n", ErrorText(error).c_str());
 }

@@ -18,7 +18,7 @@ using SchedTest::DailySchedule;
 using SchedTest::JobNodes;
 using SchedTest::Lines;
 using SchedTest::SaveJob;
-using SchedTest::WriteFile;
+using CoreTest::WriteFile;
 
 JobNodes Join(JobNodes a, const JobNodes& b) {
     a.insert(a.end(), b.begin(), b.end());

@@ -1,6 +1,7 @@
 // Launches through the service control library: the command line, the
 // account and the lines, with a stand-in library that records its calls.
 #include "Platform/System.h"
+#include "ScopedEnvironment.h"
 #include "ScheduleTestSupport.h"
 #include "Schedule_Manager.h"
 #include "TempFolder.h"
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 namespace {
@@ -16,8 +16,6 @@ namespace {
 class LaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("CWTEST_LAUNCH_LOG", log.c_str(), 1);
-        ::unsetenv("CWTEST_LAUNCH_RESULT");
         manager->service_library((Core::Platform::ExecutableFolder() + "testplugins/scheduler/libcwsvcctl.so").c_str());
         manager->default_executable("/opt/cairnstow/cwjob");
         SchedTest::ClearLines();
@@ -39,6 +37,8 @@ protected:
     Schedule_Manager* manager = Schedule_Manager::instance();
     CoreTest::TempFolder folder;
     const std::string log = folder / "launches";
+    CoreTest::ScopedEnvironment logTo{"CWTEST_LAUNCH_LOG", log.c_str()};
+    CoreTest::ScopedEnvironment result{"CWTEST_LAUNCH_RESULT", nullptr};
 };
 
 TEST_F(LaunchTest, CommandLineIsTheQuotedProgramAndTheArgs) {
@@ -64,7 +64,7 @@ TEST_F(LaunchTest, TheJobRunsAsTheOwnerWhateverAccountItNames) {
 }
 
 TEST_F(LaunchTest, AFailedLaunchIsWrittenWithItsText) {
-    ::setenv("CWTEST_LAUNCH_RESULT", "13", 1);
+    CoreTest::ScopedEnvironment refused("CWTEST_LAUNCH_RESULT", "13");
     Launch({{"type", "now"}, {"args", "a.xml -r001"}});
     EXPECT_NE(SchedTest::Lines().find("Scheduler::execute_schedule() Permission denied!\n"), std::string::npos)
         << SchedTest::Lines();

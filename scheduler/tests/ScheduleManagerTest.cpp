@@ -171,7 +171,7 @@ TEST_F(ScheduleManagerTest, KillJobEndsTheJobRunnerOfItsOwnerAndIsDeleted) {
     for (int i = 0; i < 250 && !Process::IsProcessRunning("cwjob"); ++i) std::this_thread::sleep_for(20ms);
 
     // The tray's kill-job file, line by line.
-    SchedTest::WriteFile(jobs + "/_kill.xml",
+    CoreTest::WriteFile(jobs + "/_kill.xml",
                          "<node name=\"_kill\">\r\n  <node name=\"Schedule\">\r\n    <node name=\"001\">\r\n"
                          "      <node name=\"Args\" value=\"_kill.xml -r001\"/>\r\n"
                          "      <node name=\"BeginDate\" value=\"2000-01-01\"/>\r\n"

@@ -7,9 +7,6 @@
 #include "ScheduleOutput.h"
 #include "Thread/MCriticalSection.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -125,12 +122,5 @@ JobNodes DailySchedule(const std::string& id, const std::string& jobName, const 
             {at + "Args", jobName + ".xml -r" + id}};
 }
 
-void WriteFile(const std::string& path, const std::string& text, unsigned mode) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    ASSERT_GE(fd, 0) << path;
-    ::fchmod(fd, mode);
-    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::close(fd);
-}
 
 }  // namespace SchedTest

@@ -44,7 +44,5 @@ using JobNodes = std::vector<std::pair<std::string, std::string>>;
 void SaveJob(const std::string& path, const JobNodes& nodes);
 // The nodes of a daily schedule id of the job file name, at starttime.
 JobNodes DailySchedule(const std::string& id, const std::string& jobName, const std::string& starttime = "10:00:00");
-// Writes text to path as a plain program would, with mode.
-void WriteFile(const std::string& path, const std::string& text, unsigned mode = 0600);
 
 }  // namespace SchedTest

@@ -1,6 +1,8 @@
 // The process list read from /proc, and ending processes by signal.
 #include "ProcessList.h"
 
+#include "Platform/FileIO.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -21,12 +23,8 @@ constexpr auto kPollStep = std::chrono::milliseconds(20);
 // The whole of a small /proc file; empty when it cannot be read.
 std::string ReadProcFile(const std::string& path) {
     std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-    ::close(fd);
+    const Core::Platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.IsOpen()) Core::Platform::ReadAll(file.Get(), text);
     return text;
 }
 
