@@ -60,7 +60,9 @@ MString EnvEvaluator::Evaluate(const MString& text) {
 }
 
 MPathString EnvEvaluator::EvaluatePath(const MPathString& path) {
-    return MPathString(Evaluate(path.Parent())) + MPathString(Evaluate(path.File()));
+    // Parent first: the record keeps the order of evaluation.
+    const MPathString parent(Evaluate(path.Parent()));
+    return parent + MPathString(Evaluate(path.File()));
 }
 
 void EnvEvaluator::Save() {
