@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace WholeFile {
 
@@ -22,6 +23,20 @@ bool WriteAll(int fd, std::string_view content) {
     return true;
 }
 
+// ext4 flushes the data of a file that is renamed over another one (its
+// replace-by-rename safeguard), about a millisecond per write on a local
+// disk; a status file is rewritten after nearly every step. Exchanging the
+// two names and then removing the old file is as atomic for readers (the
+// path always names a whole file) and costs no flush. Where the file does not
+// exist yet, or the file system cannot exchange names, a plain rename does.
+bool MoveOver(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace
 
 bool Replace(const std::string& path, std::string_view content) {
@@ -30,7 +45,7 @@ bool Replace(const std::string& path, std::string_view content) {
     if (fd < 0) return false;
     const bool written = WriteAll(fd, content);
     const int writeError = errno;
-    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::close(fd) != 0 || !written || !MoveOver(temporary, path)) {
         const int error = written ? errno : writeError;
         ::unlink(temporary.c_str());
         errno = error;
