@@ -157,6 +157,31 @@ TEST(SkipTest, StreamThatIsNoFileIsReadAndDropped) {
     EXPECT_EQ(copy->Skip(10), 0);  // the source has ended
 }
 
+// A file whose attributes cannot be set, as a local file that is not the
+// caller's fails.
+class ReadOnlyAttributesFile : public Core::IFile {
+public:
+    int64_t Read(char*, int64_t) override { return 0; }
+    int64_t Write(const char*, int64_t) override { return 0; }
+    void Close() override {}
+    int64_t Seek(int64_t offset, char) override { return offset; }
+    int64_t GetPosition() override { return 0; }
+    int64_t GetSize() override { return 0; }
+    void GetTimes(Core::FILETIME*, Core::FILETIME*, Core::FILETIME*) override {}
+    void SetTimes(Core::FILETIME*, Core::FILETIME*, Core::FILETIME*) override {}
+    MString GetAttrib() override { return MString("ra"); }
+    void SetAttrib(const MString& letters) override {
+        Core::Raise(27548740, "set attributes failed: /src/a(" + std::string(letters.view()) + ")");
+    }
+};
+
+TEST(ResetArchiveBitTest, FailureIsNamedAsTheReset) {
+    MemorySink* target;
+    auto copy = NewCopy();
+    copy->SetStreams(Core::MReference<Core::IByteStream>(new ReadOnlyAttributesFile), Make(target), "/src/a", "/dst/a");
+    EXPECT_EQ(FailureText([&] { copy->ResetArchiveBit(); }), "27548740,reset archive bit failed: /src/a(r)");
+}
+
 // Real files through the "file" file system of the program folder.
 class LocalFileOperationTest : public ::testing::Test {
 protected:
