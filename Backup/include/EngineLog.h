@@ -52,7 +52,8 @@ public:
     std::string Path();
 
     // One line: the prefix "(pid|tid) hh:mm:ss:mmm | " (ids padded to four
-    // digits, UTC time), the message formatted in the printf manner, CR LF.
+    // digits, UTC time), the message formatted in the printf manner ("%d" an
+    // int, "%s" a C text, "%Li" a long long), CR LF.
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // The line for a message, cut as Log cuts it.
