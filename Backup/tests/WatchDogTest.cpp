@@ -61,6 +61,14 @@ TEST_F(WatchDogProcessTest, PausedItNeverFires) {
     EXPECT_EQ(backupLog.find("terminating"), std::string::npos);
 }
 
+TEST_F(WatchDogProcessTest, KickedItNeverFires) {
+    Core::Platform::ChildProcess child = Run("kicked", "1");
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor(15000));
+    EXPECT_EQ(child.ExitCode(), 0);
+    EXPECT_EQ(ReadFile(folder / "backup.log").find("terminating"), std::string::npos);
+}
+
 TEST(WatchDogTest, DestructionReturnsAtOnceAndSaysSo) {
     auto observer = std::make_unique<WatchDogObserver>(3600);
     observer->Kick();

@@ -5,6 +5,9 @@
 //   cwwatchdogchild paused <log folder> <job path> <time-out>
 //       a lengthy operation pauses the watchdog for longer than the time-out,
 //       then the process ends by itself with exit code 0;
+//   cwwatchdogchild kicked <log folder> <job path> <time-out>
+//       a job that steps every 200 ms for longer than the time-out, then ends
+//       by itself with exit code 0;
 //   cwwatchdogchild readstatus <status path>
 //       reads the status file until it says "CurrentTask=last"; prints the
 //       number of reads that found a partial file.
@@ -58,6 +61,10 @@ int main(int argc, char** argv) {
     GetStatusUpdate()->WriteStatus(Core::MString("Copying Files"), 5, 0);
     WatchDogObserver watchdog;
     if (mode == "paused") watchdog.Notify(MediaObserver::kLengthyOpStart, Core::MString("Erase"), Core::MString(""));
-    Core::Platform::SleepMs(static_cast<uint32_t>(std::stoi(argv[4]) + 3) * 1000u);
+    const uint32_t lifeMs = static_cast<uint32_t>(std::stoi(argv[4]) + 3) * 1000u;
+    for (uint32_t lived = 0; lived < lifeMs; lived += 200) {
+        Core::Platform::SleepMs(200);
+        if (mode == "kicked") watchdog.Kick();
+    }
     return 0;
 }
