@@ -6,6 +6,7 @@
 
 #include "IO/MURLString.h"
 #include "Object/Exception.h"
+#include "Platform/FileIO.h"
 
 #include <unistd.h>
 
@@ -66,8 +67,8 @@ MPathString EnvEvaluator::EvaluatePath(const MPathString& path) {
 }
 
 void EnvEvaluator::Save() {
-    if (!WholeFile::Replace(recordFile_, record_->Text()))
-        Core::RaiseWithSystemText(kWriteCode, "Unable to write " + recordFile_, errno);
+    if (const int error = Core::Platform::ReplaceFile(recordFile_, record_->Text(), 0644); error != 0)
+        Core::RaiseWithSystemText(kWriteCode, "Unable to write " + recordFile_, error);
 }
 
 EnvEvaluator& GetEnvEvaluator() {

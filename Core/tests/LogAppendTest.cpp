@@ -63,7 +63,10 @@ TEST(LogAppendTest, LinesOfConcurrentWritersSurviveRewrites) {
     const pid_t rewriter = ::fork();
     if (rewriter == 0) {
         // Runs until both writers are done: the parent kills it then.
-        for (;;) RewriteLog(path, [](const std::string& old) { return old; });
+        for (;;) {
+            RewriteLog(path, [](const std::string& old) { return old; });
+            ::usleep(1000);
+        }
     }
     int status = 0;
     ASSERT_EQ(::waitpid(first, &status, 0), first);

@@ -38,6 +38,7 @@ TEST(MFileSpan, AppendsOpenANewPartInsteadOfCrossingThePartSize) {
     {
         MReference<MFileSpan> span = Span(path, "cwo");
         EXPECT_EQ(span->PartCount(), 1);  // stale parts deleted
+        EXPECT_EQ(span->GetName(), MString(path.c_str()));
         EXPECT_EQ(span->Write("01234567890123456789", 20), 20);
         EXPECT_EQ(span->Write("abcdefghij", 10), 10);
         EXPECT_EQ(span->PartCount(), 2);

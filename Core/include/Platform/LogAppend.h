@@ -23,9 +23,9 @@ namespace Core::Platform {
 bool AppendToLog(const std::string& path, std::string_view text) noexcept;
 
 // Replaces the content of the log at path by transform(old content), under
-// the log's lock: the new text goes to a temporary file in the same folder,
-// which is flushed, given the old file's mode and renamed over the log. True
-// when done or when there is no log; false (the old file kept) on a failure.
+// the log's lock, through ReplaceFile (Platform/FileIO.h) with the old file's
+// mode. True when done or when there is no log; false (the old file kept) on
+// a failure.
 bool RewriteLog(const std::string& path, const std::function<std::string(const std::string&)>& transform);
 
 }  // namespace Core::Platform
