@@ -1,5 +1,6 @@
 #include "MFileSpan.h"
 
+#include "IO/OpenMode.h"
 #include "Object/Exception.h"
 #include "WinFileAPIWrapper.h"
 
@@ -42,7 +43,10 @@ MFileSpan::MFileSpan(const Core::MPathString& path, const Core::MString& mode, i
     Core::Guarded(kConstructorCode, [&] {
         SetName(path_);
         const std::string_view main = mode.view().substr(0, mode.view().find('-'));
-        if (main.find('c') != std::string_view::npos) RemoveLaterParts(path_);
+        // Parts of an older file of this name would be joined to the new one;
+        // an open that refuses an existing file must not touch its parts.
+        const Core::OpenMode open(mode);
+        if (open.replace || (open.create && !WinFileAPIWrapper::FileExists(path_))) RemoveLaterParts(path_);
         int64_t start = 0;
         for (int number = 1; number <= kLastPartNumber; ++number) {
             const Core::MString name = PartName(path_, number);

@@ -59,6 +59,19 @@ TEST(MFileSpan, AppendsOpenANewPartInsteadOfCrossingThePartSize) {
     EXPECT_EQ(ReadSpan(*span, 2), "cd");
 }
 
+TEST(MFileSpan, ACreateThatIsRefusedLeavesTheSplitFileWhole) {
+    NativeTest::Scratch scratch;
+    const std::string path = scratch / "t.cwa";
+    NativeTest::WriteFile(path, "one-");
+    NativeTest::WriteFile(path + ".002", "two-");
+    try {
+        Span(path, "cw");
+    } catch (const Core::Exception&) {
+    }
+    EXPECT_EQ(CoreTest::ReadFile(path + ".002"), "two-");
+    EXPECT_EQ(ReadSpan(*Span(path, "r"), 100), "one-two-");
+}
+
 TEST(MFileSpan, ATrailerThatStraddlesTwoPartsIsFoundFromTheEnd) {
     NativeTest::Scratch scratch;
     const std::string path = scratch / "t.cwa";
