@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <ostream>
 #include <regex>
 #include <string>
@@ -88,7 +90,9 @@ TEST(LoggerTest, LogWritesToBackupLogInTheLogFolder) {
     const std::string line = LastLine("backup.log");
     const std::regex expected(R"(\(\d{4,}\|\d{4,}\) \d\d:\d\d:\d\d:\d{3} \| Starting job Daily Backup\.xml, verify=5, rule_id=)");
     EXPECT_TRUE(std::regex_match(line, expected)) << line;
-    EXPECT_EQ(line.find("(" + std::to_string(Core::Platform::CurrentProcessId()) + "|"), 0u);
+    char processId[32];
+    std::snprintf(processId, sizeof processId, "(%04d|", Core::Platform::CurrentProcessId());
+    EXPECT_EQ(line.find(processId), 0u) << line;
 }
 
 TEST(LoggerTest, OverlongLinesAreCutAndStillEndWithCrLf) {
