@@ -1,16 +1,17 @@
 #include "PreferredDriverOption.h"
 
-#include "IO/MPathString.h"
-#include "ObjectRegistry/IObjectRegistry.h"
-#include "ObjectRegistry/RegistryNames.h"
+#include "OptionStore.h"
+
+#include <vector>
 
 std::optional<std::string> PreferredDriverOption() {
-    try {
-        Core::MString value =
-            Core::GetObjectRegistry()->GetString(Core::MString(Core::ConfigKeys::kConfigPrefix) + Core::ConfigKeys::kCdwPreferredDriver);
-        if (value.view().find('%') != std::string_view::npos) value = Core::MPathString(value).EvalEnv();
-        return std::string(value.view());
-    } catch (...) {
-        return std::nullopt;  // no registry, or another kind of object under the name
+    // The first call asks for the size, which the value may outgrow before
+    // the second: then it is asked again.
+    for (int size = GetOption("cdw/preferred_driver", nullptr, 0); size > 0;) {
+        std::vector<char> buffer(static_cast<size_t>(size));
+        const int answer = GetOption("cdw/preferred_driver", buffer.data(), size);
+        if (answer == 0) return std::string(buffer.data());
+        size = answer;
     }
+    return std::nullopt;  // the options library failed
 }

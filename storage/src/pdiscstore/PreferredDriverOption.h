@@ -1,6 +1,6 @@
-// The setting "cdw/preferred_driver", read as the options library's
-// GetOption reads a setting: "config/" + the name from the process's object
-// registry, its path variables expanded when it holds "%".
+// The setting "cdw/preferred_driver" through the options library's GetOption
+// ("config/" + the name from the process's settings, its path variables
+// expanded when it holds "%").
 #pragma once
 
 #include <optional>
