@@ -51,4 +51,30 @@ TEST_F(ShippedHelp, CwfsPrintsAPageTitle) {
     EXPECT_EQ(listed.out, "d\t0\tfiles\nd\t0\tjobstatus\nd\t0\trestorefrom\n");
 }
 
+// One instance serves a script; a failing line is reported and the session
+// goes on to its end, then exits with 1.
+TEST_F(ShippedHelp, CwfsSessionServesEveryLineOnOneInstance) {
+    CoreTest::TempFolder scratch;
+    const std::string script =
+        "value title\n"
+        "value title --entry restore\n"
+        "cat nothing\n"
+        "ls\n"
+        "cmd \"any command\" arg\n"
+        "poll any x 2\n"
+        "value short\n";
+    const NativeTest::CwfsRun run = NativeTest::Cwfs({"session", "help://"}, scratch.Path(), {script});
+    EXPECT_EQ(run.status, 1);
+    // The instance keeps its position between lines: once "ls" has run
+    // through the listing there is no current entry left to answer "short".
+    EXPECT_EQ(run.out,
+              "Cairnstow\n"
+              "Restore\n"
+              "d\t0\tbackup\nd\t0\trestore\n"
+              "\n"
+              "\n");
+    EXPECT_NE(run.err.find("OpenStream help failed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("No answer to any"), std::string::npos) << run.err;
+}
+
 }  // namespace
