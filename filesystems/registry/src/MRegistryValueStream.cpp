@@ -2,6 +2,8 @@
 
 #include "Object/Exception.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kEmptyPathCode = 49931811;
@@ -15,6 +17,8 @@ constexpr int kValueExistsCode = 40673152;
 constexpr int kValueMissingCode = 27164035;
 
 constexpr size_t kTypeBytes = 4;
+// Below the allocator's threshold for memory of its own from the system.
+constexpr size_t kBlockSize = 64 * 1024;
 
 std::string ByteForm(const Core::Platform::RegistryValue& value) {
     std::string bytes(kTypeBytes, '\0');
@@ -22,11 +26,17 @@ std::string ByteForm(const Core::Platform::RegistryValue& value) {
     return bytes + value.data;
 }
 
-Core::Platform::RegistryValue FromByteForm(const std::string& bytes) {
+// The value whose byte form the blocks make up, in order. Every block but
+// the last is full, so a form of four bytes or more has its type code whole
+// in the first block.
+Core::Platform::RegistryValue FromByteForm(const std::vector<std::string>& blocks, size_t length) {
     Core::Platform::RegistryValue value;
     value.type = 0;
-    for (size_t i = 0; i < kTypeBytes; ++i) value.type |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
-    value.data = bytes.substr(kTypeBytes);
+    for (size_t i = 0; i < kTypeBytes; ++i)
+        value.type |= static_cast<uint32_t>(static_cast<unsigned char>(blocks.front()[i])) << (8 * i);
+    value.data.reserve(length - kTypeBytes);
+    value.data.append(blocks.front(), kTypeBytes);
+    for (size_t i = 1; i < blocks.size(); ++i) value.data += blocks[i];
     return value;
 }
 
@@ -81,7 +91,15 @@ int64_t MRegistryValueStream::Read(char* buffer, int64_t count) {
 
 int64_t MRegistryValueStream::Write(const char* buffer, int64_t count) {
     if (Reading() || !root_ || count < 0) return -1;
-    bytes_.append(buffer, static_cast<size_t>(count));
+    // Collected in blocks of one size and joined once at Close, so that no
+    // byte is copied twice and the blocks come back from the heap each time.
+    for (size_t done = 0; done < static_cast<size_t>(count);) {
+        if (written_.empty() || written_.back().size() == kBlockSize) written_.emplace_back().reserve(kBlockSize);
+        const size_t taken = std::min(static_cast<size_t>(count) - done, kBlockSize - written_.back().size());
+        written_.back().append(buffer + done, taken);
+        done += taken;
+    }
+    writtenLength_ += static_cast<size_t>(count);
     return count;
 }
 
@@ -100,14 +118,14 @@ void MRegistryValueStream::Close() {
 }
 
 void MRegistryValueStream::Store() {
-    if (bytes_.size() < kTypeBytes)
+    if (writtenLength_ < kTypeBytes)
         Core::Raise(kShortValueCode, "A registry value needs the four bytes of its type code: " + Where());
     const bool exists = root_->GetValue(keyPath_, valueName_).has_value();
     const bool create = mode_.Pos('c') > 0;
     const bool replace = mode_.Pos('o') > 0;
     if (!replace && create && exists) Core::Raise(kValueExistsCode, "Registry value exists already: " + Where());
     if (!replace && !create && !exists) Core::Raise(kValueMissingCode, "Registry value does not exist: " + Where());
-    root_->SetValue(keyPath_, valueName_, FromByteForm(bytes_));
+    root_->SetValue(keyPath_, valueName_, FromByteForm(written_, writtenLength_));
 }
 
 void MRegistryValueStream::reset() {
@@ -119,6 +137,8 @@ void MRegistryValueStream::reset() {
     bytes_.clear();
     bytes_.shrink_to_fit();
     position_ = 0;
+    written_.clear();
+    writtenLength_ = 0;
 }
 
 std::string MRegistryValueStream::Where() const {

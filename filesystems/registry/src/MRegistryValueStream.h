@@ -14,8 +14,8 @@
 // whose default value reads; nothing is written at Close.
 //
 // Reading never changes the registry: the value is taken once, at init, and
-// a missing key or value fails there. Writing keeps the byte form in memory
-// and touches the store only at Close.
+// a missing key or value fails there. Writing keeps the written pieces in
+// memory and touches the store only at Close.
 //
 // A stream belongs to the one caller that opened it. Its last handle closes
 // it; a failure of that implicit Close is logged, not raised.
@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class MRegistryValueStream : public Core::IByteStream {
 public:
@@ -69,6 +70,8 @@ private:
     Core::MString typeSet_;
     std::string keyPath_;
     std::string valueName_;
-    std::string bytes_;  // the byte form read, or collected by writes
+    std::string bytes_;  // the byte form read
     size_t position_ = 0;
+    std::vector<std::string> written_;  // the bytes written, in blocks
+    size_t writtenLength_ = 0;
 };
