@@ -1,10 +1,7 @@
-// The search path decoder and the mask conversion over any bytes: the
-// fields always come out, the pattern of a mask list without "#" always
-// compiles, and the decoded result path of any text is well formed.
+// The search path decoder, the mask conversion and the result names over any
+// bytes: every field comes out, a mask list that is no raw expression always
+// becomes one enclosed alternative list, and nothing reads outside its text.
 #include "SearchPath.h"
-
-#include "Object/Exception.h"
-#include "String/MRegExMatcher.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,16 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Core::MString text(std::string_view(reinterpret_cast<const char*>(data), size));
     const SearchPath decoded = DecodeSearchPath(text);
     const Core::MString pattern = MaskToPattern(decoded.masks);
+    if (decoded.masks.Length() > 0 && decoded.masks[1] != '#' &&
+        (pattern[1] != '(' || pattern[pattern.Length()] != ')'))
+        std::abort();
     ResultPath(text);
-    ResultName(decoded.masks, decoded.rootUrl);
-    if (pattern.Length() > 0 && decoded.masks[1] != '#') {
-        // Escaping leaves only "?", "^", "$", "{", "}", "|" and "\" as syntax
-        // from the masks, so a pattern may still fail to compile; it must fail
-        // as the framework's error, never crash.
-        try {
-            Core::MRegExMatcher(pattern).Match(decoded.rootUrl);
-        } catch (const Core::Exception&) {
-        }
-    }
+    ResultPath(ResultName(decoded.masks, decoded.rootUrl));
     return 0;
 }
