@@ -31,7 +31,9 @@ namespace {
 
 int Usage() {
     std::cerr << "usage: cwfs cp [-r] [--compression N] [--encryption N] [--password P] SRC DST"
-                 " | ls [-r] URL | cat URL | rm URL\n";
+                 " | ls [-r] URL | cat URL | rm URL"
+                 " | ls -l URL | put [--mode M] FILE URL | value URL KEY [--entry NAME] | cmd URL COMMAND [ARG]"
+                 " | session URL\n";
     return 2;
 }
 
