@@ -62,12 +62,13 @@ TEST(MPathStringForm, EveryCopyNormalisesAgain) {
     EXPECT_EQ(Text(assigned), "");
 }
 
-TEST(MPathStringForm, KeepsAtMost4095CharactersAfterAPrefix) {
-    const std::string longName(5000, 'a');
-    EXPECT_EQ(Text(MPathString(("file://" + longName).c_str())), std::string(4095, 'a'));
-    EXPECT_EQ(Text(MPathString(("file://" + std::string(4094, 'a') + "/").c_str())), std::string(4094, 'a'));
-    // Without a prefix nothing is cut.
-    EXPECT_EQ(MPathString(longName.c_str()).Length(), 5000);
+TEST(MPathStringForm, KeepsTheWholeTextAfterAPrefix) {
+    // A cut path could name another entry: "/deep/…/b" cut before "/b" names
+    // its folder.
+    const std::string deep = "/" + std::string(4094, 'a') + "/b";
+    EXPECT_EQ(Text(MPathString(("file://" + deep).c_str())), deep);
+    EXPECT_EQ(Text(MPathString(("cwa://file://" + deep + "/").c_str())), deep);
+    EXPECT_EQ(MPathString(std::string(70000, 'a').c_str()).Length(), 70000);
 }
 
 TEST(MPathStringJoin, PutsOneSeparatorBetweenTheSides) {

@@ -34,4 +34,13 @@ inline std::string FailureOf(const std::function<void()>& f) {
     return text.substr(0, text.find("[MTID:"));
 }
 
+// The error text f raises while errno still holds ENOENT from some earlier
+// call: a check that calls no system function must not append that text.
+inline std::string FailureWithStaleErrno(const std::function<void()>& f) {
+    return FailureOf([&] {
+        errno = ENOENT;
+        f();
+    });
+}
+
 }  // namespace CoreTest

@@ -10,6 +10,7 @@
 
 using namespace Core;
 using CoreTest::FailureOf;
+using CoreTest::FailureWithStaleErrno;
 using In = MStringInternals;
 
 namespace {
@@ -37,11 +38,11 @@ TEST(MStringAccess, IndexGivesAPrivateByteInRange) {
     copy[1] = 'X';
     EXPECT_EQ(S(original), "abc");
     EXPECT_EQ(S(copy), "Xbc");
-    EXPECT_EQ(FailureOf([&] { copy[0]; }), "32690429,27290673,Out of range, ");
-    EXPECT_EQ(FailureOf([&] { copy[4]; }), "32690429,27290673,Out of range, ");
+    EXPECT_EQ(FailureWithStaleErrno([&] { copy[0]; }), "32690429,27290673,Out of range");
+    EXPECT_EQ(FailureWithStaleErrno([&] { copy[4]; }), "32690429,27290673,Out of range");
     const MString& constant = original;
     EXPECT_EQ(constant[3], 'c');
-    EXPECT_EQ(FailureOf([&] { constant[4]; }), "32690429,27290673,Out of range, ");
+    EXPECT_EQ(FailureWithStaleErrno([&] { constant[4]; }), "32690429,27290673,Out of range");
 }
 
 TEST(MStringAccess, AppendsAndConcatenates) {

@@ -12,6 +12,7 @@
 
 using namespace Core;
 using CoreTest::FailureOf;
+using CoreTest::FailureWithStaleErrno;
 using In = MStringInternals;
 
 TEST(IntStack, GrowsWhenFewerThanTwoPlacesRemainAndRefusesEmptyReads) {
@@ -24,8 +25,8 @@ TEST(IntStack, GrowsWhenFewerThanTwoPlacesRemainAndRefusesEmptyReads) {
     EXPECT_EQ(stack.Top(), 15);
     for (int i = 0; i < 15; ++i) stack.Pop();
     EXPECT_TRUE(stack.IsEmpty());
-    EXPECT_EQ(FailureOf([&] { stack.Pop(); }), "85969501,stack_size out of range, ");
-    EXPECT_EQ(FailureOf([&] { stack.Top(); }), "21510017,stack_size out of range, ");
+    EXPECT_EQ(FailureWithStaleErrno([&] { stack.Pop(); }), "85969501,stack_size out of range");
+    EXPECT_EQ(FailureWithStaleErrno([&] { stack.Top(); }), "21510017,stack_size out of range");
 }
 
 TEST(MStringValue, EmptyTextsDifferOnlyInTheirRow) {
@@ -170,16 +171,16 @@ TEST(MStringPool, FreedRowsAreReusedBeforeTheTableGrows) {
 TEST(MStringPool, RefusesBadIdsDoubleReleasesAndHugeRequests) {
     MStringMemoryHandler pool;
     const int rows = pool.RowCount();
-    EXPECT_EQ(FailureOf([&] { pool.IncRef(rows); }), "42077383,54881562,Bad string id, ");
-    EXPECT_EQ(FailureOf([&] { pool.IncRef(-1); }), "42077383,54881562,Bad string id, ");
-    EXPECT_EQ(FailureOf([&] { pool.DecRef(-7); }), "39029028,94618586,Bad string id, ");
-    EXPECT_EQ(FailureOf([&] { pool.IsUnique(-1); }), "39797945,67715555,Bad string id, ");
-    EXPECT_EQ(FailureOf([&] { pool.Capacity(rows + 3); }), "33637667,51581964,Bad string id, ");
+    EXPECT_EQ(FailureWithStaleErrno([&] { pool.IncRef(rows); }), "42077383,54881562,Bad string id");
+    EXPECT_EQ(FailureWithStaleErrno([&] { pool.IncRef(-1); }), "42077383,54881562,Bad string id");
+    EXPECT_EQ(FailureWithStaleErrno([&] { pool.DecRef(-7); }), "39029028,94618586,Bad string id");
+    EXPECT_EQ(FailureWithStaleErrno([&] { pool.IsUnique(-1); }), "39797945,67715555,Bad string id");
+    EXPECT_EQ(FailureWithStaleErrno([&] { pool.Capacity(rows + 3); }), "33637667,51581964,Bad string id");
 
     const int id = pool.Alloc(20);
     pool.IncRef(id);
     pool.DecRef(id);
-    EXPECT_EQ(FailureOf([&] { pool.DecRef(id); }), "39029028,16600364,String deallocated twice, ");
+    EXPECT_EQ(FailureWithStaleErrno([&] { pool.DecRef(id); }), "39029028,16600364,String deallocated twice");
 
     EXPECT_THROW(pool.Alloc(MStringMemoryHandler::kLargestBlock + 1), std::bad_alloc);
     EXPECT_EQ(FailureOf([] { MString("x").Reserve(1 << 30); }), "35041709,Unknown Error");

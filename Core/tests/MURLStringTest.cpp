@@ -51,6 +51,12 @@ TEST(MURLStringForm, NormalFormSchemeAndPath) {
     }
 }
 
+TEST(MURLStringForm, APathOfAnyLengthIsHandedOutWhole) {
+    const std::string deep = "/backup.cwa/" + std::string(5000, 'd') + "/entry.txt";
+    EXPECT_EQ(Text(MURLString(("cwa://file://" + deep).c_str()).GetPath()), deep);
+    EXPECT_EQ(Text(MURLString(deep.c_str()).GetPath()), deep);
+}
+
 TEST(MURLStringForm, CopiesAndAssignmentsKeepTheNormalForm) {
     MURLString url("a");
     const MURLString copy(url);

@@ -5,6 +5,7 @@
 #include "ObjectRegistry/DataFolder.h"
 #include "Platform/RegistryStore.h"
 #include "RegistryTestSupport.h"
+#include "drivelist/DriveListApi.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -51,6 +52,13 @@ protected:
                   "PING=%PONG%\r\n"
                   "PONG=%PING%/p\r\n"
                   "UP=%self%/%USER%\r\n");
+    }
+
+    // Gives the helper's program folder the stand-in local file system.
+    void InstallDriveList() {
+        std::filesystem::create_directories(program + "/File");
+        std::filesystem::copy_file(std::string(Core::GetAppPath()) + kDriveListPlugin, program + "/File/PDriveList.so",
+                                   std::filesystem::copy_options::overwrite_existing);
     }
 
     // "ok " and the expansion of each text, in one helper run.
@@ -139,6 +147,37 @@ TEST_F(PathVariablesTest, InternalVariables) {
     EXPECT_THAT(helper.Run({"define", "Stick", "/media/s/", "expand", "%stick%", "expand", "%STICK%", "define",
                             "STICK", "/media/t", "expand", "%stick%/x", "define", " Pad ", "/p", "expand", "% Pad %"}),
                 ElementsAre("ok", "ok /media/s", "ok /media/s", "ok", "ok /media/t/x", "ok", "ok % Pad %"));
+}
+
+TEST_F(PathVariablesTest, ADriveThatNamesItselfIsFoundByWalkingTheDriveList) {
+    InstallDriveList();
+    const std::string trace = folder / "trace";
+    ScopedEnvironment name(kDriveListNameVariable, "OFFSITE");
+    ScopedEnvironment traced(kDriveListTraceVariable, trace.c_str());
+    EXPECT_THAT(Expand({"%OFFSITE%/backup", "%offsite%", "%NOSUCH%"}),
+                ElementsAre("ok /drive1/backup", "ok /drive1", "ok %NOSUCH%"));
+    // The walk stops once the name is defined; a defined name needs no walk;
+    // a name that no drive defines is looked for on every drive.
+    EXPECT_EQ(ReadFile(trace), "listed 0\nlisted 1\nlisted 0\nlisted 1\nlisted 2\n");
+}
+
+TEST_F(PathVariablesTest, TheLogFolderIsExpandedWithoutWaitingForTheDriveList) {
+    // The drive list's probes read settings on threads of their own; walked
+    // while the registry expands its log folder, they would wait for the
+    // registry and the registry for them. A drive's name is known only later.
+    InstallDriveList();
+    WriteFile(data + "/cairnstow.ini", "log_dir=%OFFSITE%/logs\r\n");
+    ScopedEnvironment name(kDriveListNameVariable, "OFFSITE");
+    ScopedEnvironment settings(kDriveListSettingsVariable, "1");
+    EXPECT_THAT(Expand({"%OFFSITE%/x"}), ElementsAre("ok /drive1/x"));
+    EXPECT_THAT(helper.Errors(), ::testing::Not(::testing::HasSubstr("Settings out of reach")));
+}
+
+TEST_F(PathVariablesTest, ADriveListThatFailsIsLoggedAndDefinesNothing) {
+    InstallDriveList();
+    ScopedEnvironment fails(kDriveListFailsVariable, "1");
+    EXPECT_THAT(Expand({"%OFFSITE%/x", "%USER%"}), ElementsAre("ok %OFFSITE%/x", "ok " + UserName()));
+    EXPECT_THAT(ReadFile(folder / "errors.log"), ::testing::HasSubstr("58214637,11946031,Drive list failed"));
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ TEST_F(DataFolderTest, TheRecordedFolderWinsAndAMissingOneIsRecorded) {
     EXPECT_EQ(LocateDataFolder(), expected);
     Platform::RegistryStore machine(Platform::RegistryHive::LocalMachine);
     EXPECT_EQ(machine.GetValue(kDataFolderKey, kDataFolderValue)->AsString(), expected);
-    EXPECT_EQ(GetAppDataPath(), expected);
+    EXPECT_EQ(std::string(GetAppDataPath().view()), expected);
 
     machine.SetValue(kDataFolderKey, kDataFolderValue, Platform::RegistryValue::FromString("/elsewhere"));
     EXPECT_EQ(LocateDataFolder(), "/elsewhere");

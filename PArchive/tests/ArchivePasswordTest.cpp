@@ -3,7 +3,7 @@
 #include "fs/MFileSystemCWA.h"
 
 #include "ArchiveTestSupport.h"
-#include "String/MStringHash.h"
+#include "String/MString.h"
 #include "TestData.h"
 #include "ObjectRegistry/RegistryNames.h"
 #include "fs/ArchiveRegistry.h"
@@ -74,7 +74,7 @@ TEST_F(ArchivePasswordTest, ValuesFileNeverAsksForTheArchivesPassword) {
 }
 
 TEST_F(ArchivePasswordTest, RescuePasswordOpensTheArchive) {
-    SetSetting(ArchiveNames::kRescuePasswordSetting, Core::Hash("rescue!"));
+    SetSetting(ArchiveNames::kRescuePasswordSetting, Core::MString("rescue!").Hash());
     auto rescued = std::make_shared<Bytes>();
     WriteArchive(rescued, tree, {5, 5, "0123456789"});
     // The rescue password typed where the archive's own is expected.
@@ -93,9 +93,9 @@ TEST_F(ArchivePasswordTest, NoRescueSettingNoRecord) {
     ListFiles(*archive);
     EXPECT_EQ(archive->GetValue("safe_p"), Core::MString(""));
     // With the setting and an empty archive password the record is empty.
-    EXPECT_EQ(MakeRescueRecord("", Core::Hash("rescue!")), Core::MString(""));
-    EXPECT_EQ(MakeRescueRecord(std::string(247, 'p').c_str(), Core::Hash("rescue!")), Core::MString(""));
-    EXPECT_EQ(MakeRescueRecord(std::string(246, 'p').c_str(), Core::Hash("rescue!")).Length(), 2 * 270);
+    EXPECT_EQ(MakeRescueRecord("", Core::MString("rescue!").Hash()), Core::MString(""));
+    EXPECT_EQ(MakeRescueRecord(std::string(247, 'p').c_str(), Core::MString("rescue!").Hash()), Core::MString(""));
+    EXPECT_EQ(MakeRescueRecord(std::string(246, 'p').c_str(), Core::MString("rescue!").Hash()).Length(), 2 * 270);
 }
 
 TEST_F(ArchivePasswordTest, EncryptedArchiveWithoutTrailerIsScannedWithThePassword) {

@@ -2,8 +2,9 @@
 //
 // Normal form, for the path's separator S (Validate):
 //  1. A scheme prefix is dropped: when the text before the first "://" (with
-//     its ":") holds neither "/" nor "\", the text becomes the path of the at
-//     most 4095 characters after "://" (so "cwa://file://C:/x" gives "C:/x").
+//     its ":") holds neither "/" nor "\", the text becomes the path of all the
+//     characters after "://" (so "cwa://file://C:/x" gives "C:/x"); nothing
+//     is cut, since a cut path could name another entry.
 //  2. Every "\" and "/" becomes S; doubled separators stay.
 //  3. One trailing S is removed, except from a text longer than 3 that ends
 //     with ":" S S, and from the root: a text that is exactly one separator.
@@ -71,9 +72,14 @@ public:
     // value comes from the first source that knows it: CAIRNSTOW (program
     // folder), APPDATA (data folder), T_<pattern> (local date and time), USER,
     // COMPUTER, the setting "config/NAME" (itself expanded), the environment,
-    // CW_VAR_LIST, the variables of AddInternalEnv. A name that no source knows,
-    // or whose setting refers back to itself, stays as written, and the
-    // variables after it are still expanded; at most 100 lookups per call.
+    // CW_VAR_LIST, the variables of AddInternalEnv, which the local file system
+    // defines for named drives while "file://" (its drive list) is listed: for
+    // a name not yet defined that list is walked until it is (a walk that
+    // fails is logged and finds nothing; while the object registry is being
+    // built on this thread, only the names defined so far count). A name that
+    // no source knows, or whose setting refers back to itself, stays as
+    // written, and the variables after it are still expanded; at most 100
+    // lookups per call.
     MPathString EvalEnv() const;
     // Defines the variable name (stored upper-cased, not trimmed) as value,
     // replacing an earlier value; safe on any thread.

@@ -27,6 +27,8 @@
 // hive's folder or lock file) raises with the text of EACCES.
 #pragma once
 
+#include "String/MString.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -133,6 +135,6 @@ namespace Core {
 // The data folder that setup recorded: the string value "ApplicationData" of
 // the machine key "SOFTWARE\Quillmere\Cairnstow2"; the empty text when the key
 // or the value is missing. Reads only.
-std::string GetAppDataPath();
+MString GetAppDataPath();
 
 }  // namespace Core

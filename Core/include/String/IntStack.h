@@ -4,7 +4,6 @@
 
 #include "Object/Exception.h"
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -12,8 +11,8 @@ namespace Core {
 
 // A stack of ints that starts with room for 15 and doubles when fewer than
 // two free places remain. It has no lock: its owner guards it. Failures raise
-// the core error text with the system's text appended; the calling operation's
-// guard adds its own code.
+// the core error text (no system call is involved, so no system text); the
+// calling operation's guard adds its own code.
 class IntStack {
 public:
     IntStack() : items_(new int[kInitialCapacity]), capacity_(kInitialCapacity) {}
@@ -24,20 +23,20 @@ public:
     // Pushes value and returns it.
     int Push(int value) {
         if (capacity_ < top_ + 2) Grow();
-        if (top_ >= capacity_) RaiseWithSystemText(17163907, "stack_size out of range", errno);
+        if (top_ >= capacity_) Raise(17163907, "stack_size out of range");
         items_[top_++] = value;
         return value;
     }
 
     // Removes the top item; its place is cleared to 0.
     void Pop() {
-        if (top_ <= 0) RaiseWithSystemText(85969501, "stack_size out of range", errno);
+        if (top_ <= 0) Raise(85969501, "stack_size out of range");
         items_[--top_] = 0;
     }
 
     // The top item.
     int& Top() {
-        if (top_ <= 0) RaiseWithSystemText(21510017, "stack_size out of range", errno);
+        if (top_ <= 0) Raise(21510017, "stack_size out of range");
         return items_[top_ - 1];
     }
 
@@ -52,7 +51,7 @@ private:
 
     void Grow() {
         if (capacity_ <= 0 || capacity_ > kLargestGrowable)
-            RaiseWithSystemText(40443704, "data_size out of range", errno);
+            Raise(40443704, "data_size out of range");
         const int doubled = capacity_ * 2;
         std::unique_ptr<int[]> grown(new int[doubled]);
         std::memcpy(grown.get(), items_.get(), sizeof(int) * static_cast<size_t>(top_));

@@ -122,6 +122,19 @@ public:
     // A score from 0 (nothing alike) to 100 (equal).
     int Similarity(const MString& other) const;
 
+    // The hash text of every byte of the text (zero bytes included): a
+    // fingerprint that may be stored and compared in place of the text, in any
+    // process and on any run. Always 44 characters: "{H08A3E201:", two
+    // characters for each of the 16 bytes b of the MD5 digest (0x30 + the low
+    // five bits of b, then "0" or "@" for bit 0 of b), and "}". Only 80 bits
+    // of the digest survive and there is no salt: never use it to store
+    // passwords or to check anything that must be secure. Failures carry the
+    // code 70960503.
+    MString Hash() const;
+    // True when the text begins with the tag "{H08A3E201:"; nothing after it
+    // is examined.
+    bool IsHash() const;
+
     // The number the text holds (optional sign, digits, optionally "." or ","
     // and digits, nothing else), truncated toward zero; defaultValue when the
     // text is empty or no number.

@@ -17,9 +17,6 @@ constexpr int kParentCode = 14815895;
 constexpr int kFileCode = 18399059;
 constexpr int kDriveCode = 26897219;
 
-// At most this many characters after a dropped scheme prefix are kept.
-constexpr int kLongestTextAfterScheme = 4095;
-
 // The text with every "\" and "/" turned into separator.
 MString WithSeparator(const MString& text, char separator) {
     MString result = text;
@@ -61,7 +58,7 @@ void MPathString::Validate() {
         if (scheme != std::string_view::npos && v.substr(0, scheme + 1).find_first_of("/\\") == std::string_view::npos) {
             // The inner path drops any further prefix; the assignment then
             // normalises the result with this path's separator.
-            *this = MPathString(SubString(static_cast<int>(scheme) + 4, kLongestTextAfterScheme));
+            *this = MPathString(Right(static_cast<int>(scheme) + 3));
             return;
         }
         ReplaceText(WithoutTrailingSeparator(WithSeparator(*this, separator_), separator_));

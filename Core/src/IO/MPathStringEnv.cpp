@@ -7,15 +7,17 @@
 // itself, directly or through other settings, stays unexpanded instead of
 // recursing without end.
 //
-// The local file-system plug-in also defines variables (named removable
-// drives) from a probing thread; the lookup here consults the table as it
-// stands and does not start that probe.
+// The local file-system plug-in also defines variables (drives whose
+// "cwmedia.ini" names them) from the probes that its list of drives starts;
+// the last lookup therefore walks that list until the name is defined.
 #include "IO/MPathString.h"
 
+#include "IO/IFileSystemHandler.h"
 #include "IO/MSystemTime.h"
 #include "Object/Exception.h"
 #include "ObjectRegistry/DataFolder.h"
 #include "ObjectRegistry/IObjectRegistry.h"
+#include "ObjectRegistry/MObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
 #include "Platform/EnvironmentFolders.h"
 #include "Platform/RegistryStore.h"
@@ -37,6 +39,9 @@ namespace {
 
 // At most this many lookups per call.
 constexpr int kMaxLookups = 100;
+
+// The code under which a failed walk of the drive list is logged.
+constexpr int kDriveWalkCode = 58214637;
 
 constexpr char kVariableList[] =
     "Date=T_yyyy-mm-dd\r\nTime=T_hh_nn_ss\r\nCurrent User=USER\r\nComputer Name=COMPUTER\r\n";
@@ -138,8 +143,8 @@ MString ComputerName() {
 // The data folder: the one recorded in the registry, else the one this
 // process found (for a user who may not record it, the default folder).
 MString DataFolder() {
-    const std::string recorded = GetAppDataPath();
-    if (!recorded.empty()) return MString(std::string_view(recorded));
+    const MString recorded = GetAppDataPath();
+    if (recorded.Length() > 0) return recorded;
     return FindDataFolder().folder;
 }
 
@@ -167,6 +172,26 @@ std::optional<MString> InternalVariable(const MString& name) {
     return found->second;
 }
 
+// A variable of the table, else one that a drive defines: the drive list
+// ("file://") is walked until the name is in the table, since the probes of
+// that list are what define such names. The walk never holds the table's lock
+// (the probes take it), and a walk that fails is logged and finds nothing, so
+// an unreadable drive list cannot turn every unknown name into a failure.
+//
+// While the object registry is being built on this thread (it expands its log
+// folder), the list is not walked: the probes read settings on threads of
+// their own, which would wait for the registry while it waits for them.
+std::optional<MString> DriveVariable(const MString& name) {
+    if (std::optional<MString> value = InternalVariable(name)) return value;
+    if (MObjectRegistry::UnderConstructionOnThisThread() != nullptr) return std::nullopt;
+    GuardedNoThrow(kDriveWalkCode, [&] {
+        const MReference<IFileSystem> drives = IFileSystemHandler::GetInstance()->GetFileSystem(MURLString("file://"));
+        for (bool listed = drives->First(); listed && !InternalVariable(name); listed = drives->Next()) {
+        }
+    });
+    return InternalVariable(name);
+}
+
 // The value of a normalised name from the first source that knows it.
 std::optional<MString> Lookup(const MString& name) {
     if (name == MString("CAIRNSTOW")) return MString(GetAppPath());
@@ -177,7 +202,7 @@ std::optional<MString> Lookup(const MString& name) {
     if (std::optional<MString> setting = Setting(name)) return setting;
     if (const char* value = std::getenv(name.c_str()); value != nullptr && value[0] != '\0') return MString(value);
     if (name == MString("CW_VAR_LIST")) return MString(kVariableList);
-    return InternalVariable(name);
+    return DriveVariable(name);
 }
 
 }  // namespace

@@ -9,12 +9,13 @@ constexpr int kGetAppDataPathCode = 45093767;
 
 }  // namespace
 
-std::string GetAppDataPath() {
+MString GetAppDataPath() {
     return Guarded(kGetAppDataPathCode, [] {
         const std::optional<Platform::RegistryValue> value =
             Platform::RegistryStore(Platform::RegistryHive::LocalMachine)
                 .GetValue("SOFTWARE\\Quillmere\\Cairnstow2", "ApplicationData");
-        return value ? value->AsString() : std::string();
+        const std::string folder = value ? value->AsString() : std::string();
+        return MString(std::string_view(folder));
     });
 }
 

@@ -1,13 +1,12 @@
 // Hash texts over OpenSSL's MD5. The algorithm is fetched once; every digest
 // has a context of its own, so threads need no lock.
-#include "String/MStringHash.h"
+#include "String/MString.h"
 
 #include "Object/Exception.h"
 
 #include <openssl/evp.h>
 
 #include <array>
-#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -24,7 +23,8 @@ constexpr int kDigestBytes = 16;
 const EVP_MD* Md5() {
     static const EVP_MD* md5 = [] {
         EVP_MD* fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
-        if (fetched == nullptr) RaiseWithSystemText(99820442, "CryptAcquireContext failed", errno);
+        // No system call failed here, so no system text belongs in the message.
+        if (fetched == nullptr) Raise(99820442, "CryptAcquireContext failed");
         return fetched;
     }();
     return md5;
@@ -44,10 +44,10 @@ std::array<unsigned char, kDigestBytes> Md5Digest(std::string_view bytes) {
 
 }  // namespace
 
-MString Hash(const MString& text) {
+MString MString::Hash() const {
     return Guarded(kHashCode, [&] {
         std::string hash(kTag);
-        for (const unsigned char b : Md5Digest(text.view())) {
+        for (const unsigned char b : Md5Digest(view())) {
             hash += static_cast<char>(0x30 + (b & 0x1F));
             hash += static_cast<char>(0x30 + ((b << 4) & 0x1F));
         }
@@ -56,8 +56,8 @@ MString Hash(const MString& text) {
     });
 }
 
-bool IsHash(const MString& text) {
-    return Guarded(kHashCode, [&] { return text.view().starts_with(kTag); });
+bool MString::IsHash() const {
+    return Guarded(kHashCode, [&] { return view().starts_with(kTag); });
 }
 
 }  // namespace Core

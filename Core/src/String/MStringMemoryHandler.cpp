@@ -3,7 +3,6 @@
 #include "Object/Exception.h"
 
 #include <bit>
-#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -61,7 +60,7 @@ MStringMemoryHandler::MStringBuffer& MStringMemoryHandler::Row(int id) {
 
 void MStringMemoryHandler::CheckId(int id, int raiseCode) const {
     if (id < 0 || id >= rowCount_.load(std::memory_order_acquire))
-        RaiseWithSystemText(raiseCode, "Bad string id", errno);
+        Raise(raiseCode, "Bad string id");
 }
 
 MStringMemoryHandler::FreeIndex& MStringMemoryHandler::IndexFor(int capacity) {
@@ -134,7 +133,7 @@ void MStringMemoryHandler::DecRef(int id) {
         const int before = row.ref_count.fetch_sub(1, std::memory_order_acq_rel);
         if (before < 1) {
             row.ref_count.fetch_add(1, std::memory_order_relaxed);
-            RaiseWithSystemText(16600364, "String deallocated twice", errno);
+            Raise(16600364, "String deallocated twice");
         }
         if (before == 1) Retire(id);
     });

@@ -6,7 +6,6 @@
 #include "String/MStringMemoryHandler.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -41,7 +40,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' ||
 
 int ToPosition(size_t index) { return index == std::string_view::npos ? 0 : static_cast<int>(index) + 1; }
 
-[[noreturn]] void RaiseOutOfRange() { RaiseWithSystemText(27290673, "Out of range", errno); }
+[[noreturn]] void RaiseOutOfRange() { Raise(27290673, "Out of range"); }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "fs/RescueRecord.h"
 
 #include "Object/Exception.h"
-#include "String/MStringHash.h"
+#include "String/MString.h"
 #include "codec/CompressedBuffer.h"
 #include "codec/FormatConstants.h"
 #include "codec/HexText.h"
@@ -32,7 +32,7 @@ Core::MString MakeRescueRecord(const Core::MString& password, const Core::MStrin
 
 Core::MString RecoverFromRescueRecord(const Core::MString& candidate) {
     try {
-        const Core::MString key = Core::Hash(candidate) + RescueSuffix();
+        const Core::MString key = candidate.Hash() + RescueSuffix();
         const Core::MString record = CurrentRescueRecord();
         const std::string packed = HexToBytes(record.view().substr(0, size_t(record.Length() / 2) * 2));
         if (packed.size() > size_t(kMaxRescueRecordBytes)) Core::Raise(kBadEncPCode, "bad enc p");
