@@ -1,85 +1,227 @@
-# Helpers that make every target of the system the same way.
+# Helpers that make every target of the system the same way. A component
+# declares its libraries, plug-ins, programs, its one test executable, its
+# benchmarks and its fuzz targets with them, and nothing else: each helper
+# knows the option that switches its kind of target on (CW_TESTS,
+# CW_BENCHMARKS, CW_FUZZ) and does nothing while it is off, so no component
+# wraps them in if() blocks of its own.
+#
+# Options common to the helpers below:
+#   INCLUDES <dirs...>      private include folders (a component's own src/
+#                           for its tests; never another component's)
+#   DEFINITIONS <defs...>   private compile definitions
+#   DEPENDS <targets...>    targets to build first (plug-ins and programs that
+#                           a test or tool loads or starts at run time)
 include_guard(GLOBAL)
 
 # Libraries and programs in the program folder find their neighbours there;
-# plug-ins one folder down find them in the folder above.
+# plug-ins one folder down find them in the folder above. The helpers work the
+# run path out from FOLDER; these stay for a target that sets its own.
 set(CW_RPATH_PROGRAM "$ORIGIN")
 set(CW_RPATH_PLUGIN "$ORIGIN/..")
 
-# cw_library(<name> SOURCES <files...> [PUBLIC_INCLUDE <dirs...>] [LINKS <targets...>])
-# A shared library lib<name>.so in the program folder.
-function(cw_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_INCLUDE;LINKS" ${ARGN})
-    add_library(${name} SHARED ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${ARG_PUBLIC_INCLUDE})
-    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
-    set_target_properties(${name} PROPERTIES
-        LIBRARY_OUTPUT_DIRECTORY ${CW_PROGRAM_DIR}
-        BUILD_RPATH "${CW_RPATH_PROGRAM}"
-        INSTALL_RPATH "${CW_RPATH_PROGRAM}")
+# The run path of a target in <folder> below the program folder: "$ORIGIN"
+# followed by one "/.." per level.
+function(cw_rpath_for_folder var folder)
+    set(rpath "$ORIGIN")
+    if(folder)
+        string(REPLACE "/" ";" levels "${folder}")
+        foreach(level IN LISTS levels)
+            if(level)
+                string(APPEND rpath "/..")
+            endif()
+        endforeach()
+    endif()
+    set(${var} "${rpath}" PARENT_SCOPE)
 endfunction()
 
-# cw_plugin(<name> FOLDER <File|UI|other> SOURCES <files...> [LINKS <targets...>])
-# A plug-in <FOLDER>/<name>.so, loaded with dlopen by absolute path.
+# The options every helper takes, applied to target.
+function(cw_apply_common target)
+    cmake_parse_arguments(ARG "" "" "INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
+    if(ARG_INCLUDES)
+        target_include_directories(${target} PRIVATE ${ARG_INCLUDES})
+    endif()
+    if(ARG_DEFINITIONS)
+        target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
+    endif()
+    if(ARG_DEPENDS)
+        add_dependencies(${target} ${ARG_DEPENDS})
+    endif()
+endfunction()
+
+# Whether a target marked FOR_TEST <test> is built: only with the tests.
+# It then belongs to that test executable, which depends on it.
+macro(cw_skip_unless_testing)
+    if(ARG_FOR_TEST AND NOT CW_TESTS)
+        return()
+    endif()
+endmacro()
+function(cw_attach_to_test name)
+    if(ARG_FOR_TEST)
+        add_dependencies(${ARG_FOR_TEST} ${name})
+    endif()
+endfunction()
+
+# Stages target in <folder> below the program folder (output_property names
+# where its kind of file goes), under output_name when one is given, with the
+# run path (default: the one that reaches the program folder from there).
+function(cw_stage target output_property folder rpath output_name)
+    if(NOT rpath)
+        cw_rpath_for_folder(rpath "${folder}")
+    endif()
+    set_target_properties(${target} PROPERTIES
+        ${output_property} ${CW_PROGRAM_DIR}/${folder}
+        BUILD_RPATH "${rpath}"
+        INSTALL_RPATH "${rpath}")
+    if(output_name)
+        set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name})
+    endif()
+endfunction()
+
+# cw_library(<name> [STATIC|OBJECT|INTERFACE] [TEST_SUPPORT] SOURCES <files...>
+#            [PUBLIC_INCLUDE <dirs...>] [LINKS <targets...>] [PRIVATE_LINKS <targets...>]
+#            [INCLUDES ...] [DEFINITIONS ...] [DEPENDS ...])
+# By default a shared library lib<name>.so in the program folder. STATIC and
+# OBJECT build code that only the component's own plug-in, tools and tests
+# link; INTERFACE is headers only (PUBLIC_INCLUDE and LINKS, no SOURCES).
+# PUBLIC_INCLUDE names a component's include/ folder, never its src/.
+# TEST_SUPPORT: code that only tests link, built only with them.
+function(cw_library name)
+    cmake_parse_arguments(ARG "STATIC;OBJECT;INTERFACE;TEST_SUPPORT" ""
+        "SOURCES;PUBLIC_INCLUDE;LINKS;PRIVATE_LINKS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
+    if(ARG_TEST_SUPPORT AND NOT CW_TESTS)
+        return()
+    endif()
+    if(ARG_INTERFACE)
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${ARG_PUBLIC_INCLUDE})
+        target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+        return()
+    endif()
+    if(ARG_STATIC)
+        add_library(${name} STATIC ${ARG_SOURCES})
+    elseif(ARG_OBJECT)
+        add_library(${name} OBJECT ${ARG_SOURCES})
+    else()
+        add_library(${name} SHARED ${ARG_SOURCES})
+        cw_stage(${name} LIBRARY_OUTPUT_DIRECTORY "" "" "")
+    endif()
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_include_directories(${name} PUBLIC ${ARG_PUBLIC_INCLUDE})
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+    cw_apply_common(${name} INCLUDES ${ARG_INCLUDES} DEFINITIONS ${ARG_DEFINITIONS} DEPENDS ${ARG_DEPENDS})
+endfunction()
+
+# cw_plugin(<name> FOLDER <File|UI|other> SOURCES <files...> [LINKS <targets...>]
+#           [OUTPUT_NAME <file name>] [FOR_TEST <test target>]
+#           [INCLUDES ...] [DEFINITIONS ...] [DEPENDS ...])
+# A plug-in <FOLDER>/<name>.so (or <OUTPUT_NAME>.so), loaded with dlopen by
+# absolute path; it finds the libraries of the program folder however deep
+# FOLDER lies. FOR_TEST: a plug-in that only that test executable loads.
 function(cw_plugin name)
-    cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "FOLDER;OUTPUT_NAME;FOR_TEST" "SOURCES;LINKS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
+    cw_skip_unless_testing()
     add_library(${name} MODULE ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
-    set_target_properties(${name} PROPERTIES
-        PREFIX "" SUFFIX ".so"
-        LIBRARY_OUTPUT_DIRECTORY ${CW_PROGRAM_DIR}/${ARG_FOLDER}
-        BUILD_RPATH "${CW_RPATH_PLUGIN}"
-        INSTALL_RPATH "${CW_RPATH_PLUGIN}")
+    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so")
+    cw_stage(${name} LIBRARY_OUTPUT_DIRECTORY "${ARG_FOLDER}" "" "${ARG_OUTPUT_NAME}")
+    cw_apply_common(${name} INCLUDES ${ARG_INCLUDES} DEFINITIONS ${ARG_DEFINITIONS} DEPENDS ${ARG_DEPENDS})
+    cw_attach_to_test(${name})
 endfunction()
 
-# cw_program(<name> SOURCES <files...> [LINKS <targets...>])
+# cw_program(<name> SOURCES <files...> [LINKS <targets...>]
+#            [FOLDER <folder>] [OUTPUT_NAME <file name>] [RPATH <path>] [FOR_TEST <test target>]
+#            [INCLUDES ...] [DEFINITIONS ...] [DEPENDS ...])
+# A program in the program folder, or in FOLDER below it. RPATH replaces the
+# run path (an absolute one for a helper that tests copy elsewhere).
 function(cw_program name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "FOLDER;OUTPUT_NAME;RPATH;FOR_TEST" "SOURCES;LINKS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
+    cw_skip_unless_testing()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LINKS})
-    set_target_properties(${name} PROPERTIES
-        RUNTIME_OUTPUT_DIRECTORY ${CW_PROGRAM_DIR}
-        BUILD_RPATH "${CW_RPATH_PROGRAM}"
-        INSTALL_RPATH "${CW_RPATH_PROGRAM}")
+    cw_stage(${name} RUNTIME_OUTPUT_DIRECTORY "${ARG_FOLDER}" "${ARG_RPATH}" "${ARG_OUTPUT_NAME}")
+    cw_apply_common(${name} INCLUDES ${ARG_INCLUDES} DEFINITIONS ${ARG_DEFINITIONS} DEPENDS ${ARG_DEPENDS})
+    cw_attach_to_test(${name})
 endfunction()
 
-# cw_test(<name> SOURCES <files...> [LINKS <targets...>] [LABELS <labels...>])
+# cw_test(<name> SOURCES <files...> [LINKS <targets...>] [LABELS <labels...>]
+#         [SLOW <cases...>] [INCLUDES ...] [DEFINITIONS ...] [DEPENDS ...])
 # One GoogleTest executable per component, staged in the program folder so that
 # the program folder it sees is the real one. Every case is its own ctest test.
+# SLOW names the cases (GoogleTest filter patterns, "Suite.Case" or "Suite.*")
+# that wait for seconds by design: they carry the "slow" label as well.
 function(cw_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;SLOW;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
     if(NOT CW_TESTS)
         return()
     endif()
-    cw_program(${name} SOURCES ${ARG_SOURCES} LINKS ${ARG_LINKS} cwtestsupport GTest::gtest GTest::gmock GTest::gtest_main)
+    cw_program(${name} SOURCES ${ARG_SOURCES} LINKS ${ARG_LINKS} cwtestsupport GTest::gtest GTest::gmock GTest::gtest_main
+        INCLUDES ${ARG_INCLUDES} DEFINITIONS ${ARG_DEFINITIONS} DEPENDS ${ARG_DEPENDS})
+    if(NOT ARG_SLOW)
+        cw_discover_cases(${name} "*" "${ARG_LABELS}")
+        return()
+    endif()
+    list(JOIN ARG_SLOW ":" slow)
+    cw_discover_cases(${name} "-${slow}" "${ARG_LABELS}")
+    cw_discover_cases(${name} "${slow}" "${ARG_LABELS};slow")
+endfunction()
+
+# Registers the cases of test executable name that filter selects, each as a
+# ctest test with labels, run from the program folder.
+function(cw_discover_cases name filter labels)
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CW_PROGRAM_DIR}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS "${ARG_LABELS}")
+        TEST_FILTER "${filter}"
+        PROPERTIES LABELS "${labels}")
 endfunction()
 
-# cw_benchmark(<name> SOURCES <files...> [LINKS <targets...>])
+# cw_benchmark(<name> SOURCES <files...> [LINKS <targets...>]
+#              [INCLUDES ...] [DEFINITIONS ...] [DEPENDS ...])
+# A Google Benchmark program, or (with NO_LIBRARY) a plain program that a
+# benchmark script runs, such as a workload generator.
 function(cw_benchmark name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_LIBRARY" "" "SOURCES;LINKS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
     if(NOT CW_BENCHMARKS)
         return()
     endif()
-    cw_program(${name} SOURCES ${ARG_SOURCES} LINKS ${ARG_LINKS} benchmark::benchmark)
+    set(library benchmark::benchmark)
+    if(ARG_NO_LIBRARY)
+        set(library)
+    endif()
+    cw_program(${name} SOURCES ${ARG_SOURCES} LINKS ${ARG_LINKS} ${library}
+        INCLUDES ${ARG_INCLUDES} DEFINITIONS ${ARG_DEFINITIONS} DEPENDS ${ARG_DEPENDS})
 endfunction()
 
-# cw_fuzzer(<name> SOURCES <files...> [LINKS <targets...>])
+# cw_fuzzer(<name> SOURCES <files...> [LINKS <targets...>]
+#           [INCLUDES ...] [DEFINITIONS ...] [DEPENDS ...])
 function(cw_fuzzer name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
     if(NOT CW_FUZZ)
         return()
     endif()
-    cw_program(${name} SOURCES ${ARG_SOURCES} LINKS ${ARG_LINKS})
+    cw_program(${name} SOURCES ${ARG_SOURCES} LINKS ${ARG_LINKS}
+        INCLUDES ${ARG_INCLUDES} DEFINITIONS ${ARG_DEFINITIONS} DEPENDS ${ARG_DEPENDS})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
 
-# cw_sources(<var> <dir>): every .cpp below <dir>, found again when files come or go.
+# cw_fuzz_coverage(<target>): code of a library that fuzz targets reach gets
+# the fuzzer's coverage marks too, so that it explores the decoders and not
+# only the harness. Nothing without CW_FUZZ.
+function(cw_fuzz_coverage target)
+    if(CW_FUZZ)
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+endfunction()
+
+# cw_sources(<var> <dir> [FLAT]): every .cpp below <dir> (with FLAT only those
+# in <dir> itself), found again when files come or go.
 function(cw_sources var dir)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+    cmake_parse_arguments(ARG "FLAT" "" "" ${ARGN})
+    if(ARG_FLAT)
+        file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp)
+    else()
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+    endif()
     set(${var} ${found} PARENT_SCOPE)
 endfunction()

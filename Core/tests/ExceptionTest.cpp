@@ -1,5 +1,7 @@
 #include "ErrorLog.h"
+#include "FailureText.h"
 #include "Object/Exception.h"
+#include "ObjectTestSupport.h"
 #include "Platform/System.h"
 #include "TempFolder.h"
 #include "Thread/MCriticalSection.h"
@@ -13,55 +15,41 @@ using namespace Core;
 
 namespace {
 
-std::string Suffix() {
-    return "[MTID:" + std::to_string(GetMainThread()) + "][TID:" + std::to_string(Platform::CurrentThreadId()) +
-           "][PID:" + std::to_string(Platform::CurrentProcessId()) + "]";
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "<no failure>";
-}
-
 class ErrorLog : public CoreTest::ErrorLogTest {};
 
 }  // namespace
 
 TEST_F(ErrorLog, ChainsCodesOutermostFirstWithOneSuffixAndOneLinePerLevel) {
-    const std::string text = MessageOf([] {
+    const std::string text = CoreTest::FailureText([] {
         Guarded(11111111, [] { Guarded(22222222, [] { Raise(33333333, "Out of range"); }); });
     });
-    EXPECT_EQ(text, "11111111,22222222,33333333,Out of range" + Suffix());
+    EXPECT_EQ(text, "11111111,22222222,33333333,Out of range" + CoreTest::LocSuffix());
 
     const std::string log = Log();
     const std::regex line(R"(\d+-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t-?\d+: ([^\r\n]*)  \r\n)");
     std::vector<std::string> bodies;
     for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) bodies.push_back((*it)[1]);
     ASSERT_EQ(bodies.size(), 2u) << log;
-    EXPECT_EQ(bodies[0], "22222222,33333333,Out of range" + Suffix());
+    EXPECT_EQ(bodies[0], "22222222,33333333,Out of range" + CoreTest::LocSuffix());
     EXPECT_EQ(bodies[1], text);
 }
 
 TEST_F(ErrorLog, ForeignFailuresAreUnknownErrors) {
-    EXPECT_EQ(MessageOf([] { Guarded(44444444, [] { throw std::runtime_error("boom"); }); }),
-              "44444444,Unknown Error" + Suffix());
-    EXPECT_EQ(MessageOf([] { Guarded(44444444, [] { throw Exception(""); }); }), "44444444," + Suffix());
+    EXPECT_EQ(CoreTest::FailureText([] { Guarded(44444444, [] { throw std::runtime_error("boom"); }); }),
+              "44444444,Unknown Error" + CoreTest::LocSuffix());
+    EXPECT_EQ(CoreTest::FailureText([] { Guarded(44444444, [] { throw Exception(""); }); }), "44444444," + CoreTest::LocSuffix());
 }
 
 TEST_F(ErrorLog, SystemTextAndLineBreaksStayOnOneLine) {
-    EXPECT_EQ(MessageOf([] { RaiseWithSystemText(1, "Open", 0); }), "1,Open, ");
-    EXPECT_EQ(MessageOf([] { RaiseWithSystemText(1, "Open", ENOENT); }), "1,Open, No such file or directory");
+    EXPECT_EQ(CoreTest::FailureText([] { RaiseWithSystemText(1, "Open", 0); }), "1,Open, ");
+    EXPECT_EQ(CoreTest::FailureText([] { RaiseWithSystemText(1, "Open", ENOENT); }), "1,Open, No such file or directory");
     LogException("a\r\nb");
     EXPECT_NE(Log().find(": a  b  \r\n"), std::string::npos) << Log();
 }
 
 TEST_F(ErrorLog, SuffixIsAddedOnlyOnce) {
     EXPECT_EQ(std::string(AddLocInfo("x[MTID:1]y")), "x[MTID:1]y");
-    EXPECT_EQ(std::string(AddLocInfo("x")), "x" + Suffix());
+    EXPECT_EQ(std::string(AddLocInfo("x")), "x" + CoreTest::LocSuffix());
 }
 
 TEST_F(ErrorLog, UnexpandedLogFolderSwitchesTheLogOff) {

@@ -4,12 +4,14 @@
 #include "ObjectTestSupport.h"
 #include "Platform/NamedLock.h"
 #include "Platform/System.h"
+#include "ThreadTestSupport.h"
 #include "fshandler/FileSystemHandlerFixture.h"
 #include "memfs/MemFSClient.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -144,18 +146,22 @@ TEST_F(FileSystemHandlerTest, ASharedObjectWaitsForItsHolderOnAnotherThread) {
     MReference<IFileSystem> held = Get("probe://a");
     const OID id = held.GetReference();
 
+    std::atomic<bool> asking{false};
+    std::atomic<bool> released{false};
     int otherId = 0;
-    uint32_t waited = 0;
+    bool answeredAfterRelease = false;
     std::thread other([&] {
-        const uint32_t start = Platform::TickCount();
+        asking = true;
         otherId = Get("probe://b").GetReference().value;
-        waited = Platform::TickCount() - start;
+        answeredAfterRelease = released;
     });
-    Platform::SleepMs(300);
+    EXPECT_TRUE(CoreTest::WaitUntil([&] { return asking.load(); }));
+    Platform::SleepMs(300);  // time for the other thread to begin waiting
+    released = true;
     held = MReference<IFileSystem>();
     other.join();
     EXPECT_EQ(otherId, id.value);
-    EXPECT_GE(waited, 250u);
+    EXPECT_TRUE(answeredAfterRelease);
 }
 
 TEST_F(FileSystemHandlerTest, ASharedObjectThatFailsToOpenIsNotKept) {

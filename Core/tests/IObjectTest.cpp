@@ -46,7 +46,7 @@ TEST(IObject, AFixedNameRefusesChangesUntilItIsFreed) {
     MReference<Counted> object(new Counted("first"));
     object->NameIsIndex();
     const std::string text = FailureText([&] { object->SetName("second"); });
-    EXPECT_EQ(text.rfind("64826576,Name is index, ", 0), 0u) << text;
+    EXPECT_EQ(text, "64826576,Name is index");
     EXPECT_EQ(object->GetName(), MString("first"));
     object->NameIsNotIndex();
     object->SetName("second");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 #include <regex>
 #include <thread>
@@ -24,8 +25,9 @@ TYPED_TEST(Lists, ANewListIsEmpty) {
     EXPECT_PRED2(IsChain, FailureText([&] { list->Get(0); }), TypeParam::kGetOutOfRange);
 }
 
-// A failure carries every catching level's code, the system text and the
-// location suffix, and each level writes one line to the error log.
+// A failure carries every catching level's code and the location suffix, and
+// each level writes one line to the error log. No system call failed, so no
+// system text is appended, whatever errno holds.
 TYPED_TEST(Lists, AFailureIsChainedAndLoggedOncePerLevel) {
     TempFolder folder;
     SetLogDir(folder.Path().c_str());
@@ -33,11 +35,12 @@ TYPED_TEST(Lists, AFailureIsChainedAndLoggedOncePerLevel) {
     SetMainThread(Platform::CurrentThreadId());
 
     StringList three = Strings<TypeParam>({"a", "b", "c"});
+    errno = ENOENT;
     const std::string get = FailureText([&] { three->Get(5); });
-    EXPECT_PRED2(IsChain, get, TypeParam::kGetOutOfRange);
+    EXPECT_EQ(get, TypeParam::kGetOutOfRange + LocSuffix());
     EXPECT_NE(get.find("[MTID:" + std::to_string(Platform::CurrentThreadId()) + "]"), std::string::npos);
     const std::string take = FailureText([] { Strings<TypeParam>({})->Take(0); });
-    EXPECT_PRED2(IsChain, take, std::string(TypeParam::kTake) + "," + TypeParam::kGetOutOfRange);
+    EXPECT_EQ(take, std::string(TypeParam::kTake) + "," + TypeParam::kGetOutOfRange + LocSuffix());
 
     SetMainThread(mainThread);
     SetLogDir("");

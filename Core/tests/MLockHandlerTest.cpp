@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -69,9 +70,8 @@ TEST(MLockHandler, IdZeroIsNeverLocked) {
 }
 
 TEST(MLockHandler, UnlockingAnIdNobodyHoldsRaisesWithoutLogging) {
-    const std::string text = FailureText([] { Locks().Unlock(42, 1); });
-    EXPECT_EQ(text.rfind("51391563,Unknown lock 42, ", 0), 0u) << text;
-    EXPECT_EQ(text.find("[MTID:"), std::string::npos) << text;
+    errno = ENOENT;  // no system call fails here: a stale errno stays out of the text
+    EXPECT_EQ(FailureText([] { Locks().Unlock(42, 1); }), "51391563,Unknown lock 42");
 }
 
 TEST(MLockHandler, GoesOnAfterYieldingToAHeldGlobalLock) {
@@ -160,7 +160,7 @@ TEST_F(LockLog, ObjScopeLockHoldsForItsScopeAndLogsAFailedUnlock) {
         ObjScopeLock guard(10, 12345678);
         Locks().Unlock(10, 12345678);  // the guard's own Unlock then finds nothing
     }
-    EXPECT_NE(Log().find("12345678,51391563,Unknown lock 10, "), std::string::npos) << Log();
+    EXPECT_NE(Log().find("12345678,51391563,Unknown lock 10[MTID:"), std::string::npos) << Log();
 }
 
 TEST(ScopeLock, HoldsTheSectionForItsScopeAlsoWhenAFailureLeavesIt) {
@@ -172,5 +172,24 @@ TEST(ScopeLock, HoldsTheSectionForItsScopeAlsoWhenAFailureLeavesIt) {
         throw Exception("leaving");
     } catch (const Exception&) {
     }
+    EXPECT_TRUE(section.CanEnter());
+}
+
+TEST(MCriticalSection, TryEnterTakesAFreeOrOwnSectionAndNeverWaitsForAnother) {
+    MCriticalSection section;
+    ASSERT_TRUE(section.TryEnter(31313131));
+    EXPECT_EQ(section.LastCaller(), 31313131);
+    EXPECT_TRUE(section.TryEnter(32323232));  // re-entrant for its holder
+    EXPECT_EQ(section.RecursionCount(), 2);
+    bool tookIt = true;
+    std::thread([&] { tookIt = section.TryEnter(33333333); }).join();
+    EXPECT_FALSE(tookIt);
+    section.Leave();
+    section.Leave();
+    std::thread([&] {
+        tookIt = section.TryEnter(34343434);
+        if (tookIt) section.Leave();
+    }).join();
+    EXPECT_TRUE(tookIt);
     EXPECT_TRUE(section.CanEnter());
 }

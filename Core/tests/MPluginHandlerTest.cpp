@@ -3,6 +3,7 @@
 #include "ObjectTestSupport.h"
 #include "Plugin/MPluginHandler.h"
 #include "Plugin/PluginSearch.h"
+#include "ReleasingNeighbours.h"
 #include "TempFolder.h"
 #include "plugins/TracedPluginApi.h"
 
@@ -253,6 +254,19 @@ TEST_F(PluginHandler, ReleasingTheLastHandleClosesTheHandler) {
     handler->Load("testplugins/good");
     handler = MReference<IPluginHandler>();
     EXPECT_EQ(Trace(), (Lines{"release Gamma", "unload Gamma", "release Alpha", "unload Alpha"}));
+}
+
+// Close unloads the library only once the factory's destructor has returned,
+// also when other threads drain the release stack meanwhile.
+TEST_F(PluginHandler, CloseUnloadsTheLibraryAfterASlowFactoryIsGoneWhileOtherThreadsRelease) {
+    ::unsetenv(CoreTest::kPluginTraceVariable);
+    CoreTest::ReleasingNeighbours neighbours(7);
+    for (int round = 0; round < 200; ++round) {
+        handler->Load("testplugins/slow");
+        ASSERT_EQ(Names(), Lines{"Slow"});
+        handler->Close();
+        ASSERT_FALSE(IsLoaded(kApp + "testplugins/slow/PSlow.so"));
+    }
 }
 
 TEST(PluginHandlerInstance, IsOneHandlerForTheProcessThatCloseLeavesUsable) {

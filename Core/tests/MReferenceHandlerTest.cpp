@@ -1,11 +1,17 @@
 #include "Object/MReferenceHandler.h"
 
+#include "Object/MMemoryHandler.h"
 #include "Object/MReference.h"
 #include "ObjectTestSupport.h"
+#include "ReleasingNeighbours.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace Core;
@@ -153,4 +159,53 @@ TEST(MReferenceHandler, CountsBelowZeroAreRefused) {
     handle = MReference<IObject>();
     EXPECT_PRED2(IsChain, belowZero, "41008887,40738150,ref_count < 0");
     EXPECT_PRED2(IsChain, backToZero, "32852623,37089005,bar ref count");
+}
+
+// The table, the handles and the block allocator check their own state: a
+// failure carries no system text, whatever errno last held.
+TEST(MReferenceHandler, FailuresOfTheTablesOwnChecksCarryNoSystemText) {
+    MReference<IObject> object(new Counted);
+    const OID beyond(object.GetReference().value + 100000);
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::string chain;
+    };
+    const Case cases[] = {
+        {"registered twice", [&] { Table().GetId(object.GetObject()); }, "26708773,56599043,Object already exists"},
+        {"out of range", [&] { Table().GetObject(beyond); },
+         "27804428,40366377,73150209,OID out of range: " + std::to_string(beyond.value - 1)},
+        {"null handle", [] { MReference<IObject>()->GetName(); }, "41917551,47890663,Null reference"},
+        {"empty block", [] { MMemoryHandler::GetInstance()->Alloc(0); }, "23118839,10051766,Alloc empty"},
+    };
+    for (const Case& c : cases) {
+        errno = ENOENT;
+        EXPECT_EQ(FailureText(c.fail), c.chain + CoreTest::LocSuffix()) << c.name;
+    }
+}
+
+namespace {
+
+// Takes a while to destroy and counts the destructions that have finished.
+class SlowToDestroy : public IObject {
+public:
+    ~SlowToDestroy() override {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        finished.fetch_add(1, std::memory_order_release);
+    }
+    static inline std::atomic<int> finished{0};
+};
+
+}  // namespace
+
+TEST(MReferenceHandler, TheLastDecRefReturnsOnlyOnceItsObjectIsDestroyedWhileOtherThreadsRelease) {
+    CoreTest::ReleasingNeighbours neighbours(7);
+    int early = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int before = SlowToDestroy::finished.load(std::memory_order_acquire);
+        MReference<IObject> only(new SlowToDestroy);
+        only = MReference<IObject>();
+        if (SlowToDestroy::finished.load(std::memory_order_acquire) != before + 1) ++early;
+    }
+    EXPECT_EQ(early, 0);
 }

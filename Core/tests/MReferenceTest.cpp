@@ -129,7 +129,7 @@ TEST(MReference, IndexingAListReadsTheElementWhenItIsUsed) {
 TEST(MReference, ElementNamesNeedAnObject) {
     EXPECT_EQ(GetElementName(MReference<Counted>(new Counted("named"))), MString("named"));
     const std::string text = FailureText([] { GetElementName(MReference<Counted>()); });
-    EXPECT_EQ(text.rfind("53319282,Null object, ", 0), 0u) << text;
+    EXPECT_EQ(text, "53319282,Null object");
 }
 
 // A handle that outlived its object fails to drop its reference: the
@@ -145,7 +145,7 @@ TEST(MReference, ADestructorThatFailsLogsAndDoesNotRaise) {
     }
     SetLogDir("");
     const std::string log = CoreTest::ReadFile(folder / "errors.log");
-    EXPECT_NE(log.find("37651742,41008887,40366377,55684370,Can't locate OID: " + std::to_string(id.value) + ", "),
+    EXPECT_NE(log.find("37651742,41008887,40366377,55684370,Can't locate OID: " + std::to_string(id.value) + "[MTID:"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("] Core::IObject   \r\n"), std::string::npos) << log;

@@ -2,6 +2,7 @@
 
 #include "ErrorLog.h"
 #include "ObjectTestSupport.h"
+#include "ReleasingNeighbours.h"
 #include "TempFolder.h"
 #include "ThreadTestSupport.h"
 #include "Thread/MThreadHandler.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -44,6 +46,25 @@ TEST(MThread, DoneOnlyAfterTheRunEndsAndTheRunnableIsReleasedByThen) {
     EXPECT_TRUE(thread->Done());
     EXPECT_TRUE(*destroyed);  // nobody else held it
     EXPECT_NE(FailureText([&] { thread->Stop(); }).find("Null reference"), std::string::npos);
+}
+
+// The runnable's destructor may be plug-in code: once the creator sees Done it
+// may unload that plug-in, also while other threads drain the release stack.
+TEST(MThread, TheRunnablesDestructorHasReturnedWhenDoneIsSeenWhileOtherThreadsRelease) {
+    ReleasingNeighbours neighbours(7);
+    auto thread = NewThread();
+    int early = 0;
+    for (int round = 0; round < 200; ++round) {
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        thread->Run(Runnable([](LambdaRunnable&) {},
+                             [=] {
+                                 std::this_thread::sleep_for(std::chrono::microseconds(200));
+                                 *finished = true;
+                             }));
+        thread->WaitFor();
+        if (!*finished) ++early;
+    }
+    EXPECT_EQ(early, 0);
 }
 
 TEST(MThread, RunsAgainWithANewRunnableOnceFinished) {

@@ -17,6 +17,7 @@ extern char** environ;
 
 using namespace Core::Platform;
 using CoreTest::HelperPath;
+using CoreTest::ModeOf;
 using CoreTest::ScopedEnvironment;
 using CoreTest::TempFolder;
 
@@ -34,12 +35,6 @@ protected:
         EXPECT_TRUE(holder.Started());
         EXPECT_EQ(CoreTest::WaitForFile(result), "held");
         return holder;
-    }
-
-    static mode_t ModeOf(const std::string& path) {
-        struct stat info {};
-        ::lstat(path.c_str(), &info);
-        return info.st_mode & 07777;
     }
 
     TempFolder folder;

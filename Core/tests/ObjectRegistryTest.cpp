@@ -56,7 +56,7 @@ protected:
 TEST_F(ObjectRegistryTest, ANameNeverSetIsNotFoundButAskingRecordsNothingElse) {
     MReference<IObjectRegistry> registry = Open();
     EXPECT_THAT(FailureText([&] { registry->Get("never"); }),
-                StartsWith("47047507,74065874,Unable to find object: never, "));
+                StartsWith("47047507,74065874,Unable to find object: never[MTID:"));
     EXPECT_FALSE(registry->Exists("never"));
     EXPECT_EQ(Str(registry->GetString("never")), "");
 }
@@ -149,9 +149,9 @@ TEST_F(ObjectRegistryTest, AnObserverThatRemovesItselfMakesNoOtherMissTheName) {
 TEST_F(ObjectRegistryTest, ObserverErrors) {
     MReference<IObjectRegistry> registry = Open();
     EXPECT_THAT(FailureText([&] { registry->AddObserver(MReference<IRegistryObserver>()); }),
-                StartsWith("41760752,51760677,Null observer, "));
+                StartsWith("41760752,51760677,Null observer[MTID:"));
     EXPECT_THAT(FailureText([&] { registry->RemoveObserver(MReference<IRegistryObserver>()); }),
-                StartsWith("45325364,24998408,Null observer, "));
+                StartsWith("45325364,24998408,Null observer[MTID:"));
     const MReference<IRegistryObserver> stranger(new RecordingObserver);
     EXPECT_THAT(FailureText([&] { registry->RemoveObserver(stranger); }),
                 AllOf(StartsWith("45325364,"), HasSubstr("Object not in list")));
@@ -187,7 +187,7 @@ TEST_F(ObjectRegistryTest, AfterCloseEveryOperationButCloseFails) {
         {"ClearObservers", [&] { registry->ClearObservers(); }},
     };
     for (const auto& [name, operation] : operations)
-        EXPECT_THAT(FailureText(operation), HasSubstr(",58600568,object registry closed, ")) << name;
+        EXPECT_THAT(FailureText(operation), HasSubstr(",58600568,object registry closed[MTID:")) << name;
 }
 
 TEST_F(ObjectRegistryTest, CloseSavesOnceAndASecondCloseWritesNothing) {

@@ -14,7 +14,6 @@
 
 namespace CoreTest {
 
-
 // The location suffix that a failure on the calling thread carries.
 inline std::string LocSuffix() {
     return "[MTID:" + std::to_string(Core::GetMainThread()) + "][TID:" +
@@ -22,13 +21,16 @@ inline std::string LocSuffix() {
            std::to_string(Core::Platform::CurrentProcessId()) + "]";
 }
 
-// Whether text is the chain of codes and message, ", ", any system text and
-// the calling thread's location suffix.
+// Whether text is the chain of codes and message, then (where a system call
+// failed) ", " and the system's text, then the calling thread's location
+// suffix, once.
 inline bool IsChain(const std::string& text, const std::string& chain) {
     const std::string suffix = LocSuffix();
-    return text.rfind(chain + ", ", 0) == 0 && text.size() >= chain.size() + 2 + suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-           text.find("[MTID:") == text.size() - suffix.size();
+    if (text.rfind(chain, 0) != 0 || text.size() < chain.size() + suffix.size()) return false;
+    if (text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+    if (text.find("[MTID:") != text.size() - suffix.size()) return false;
+    const std::string between = text.substr(chain.size(), text.size() - suffix.size() - chain.size());
+    return between.empty() || between.rfind(", ", 0) == 0;
 }
 
 // An object that counts the destructions of its kind.

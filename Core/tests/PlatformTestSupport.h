@@ -4,9 +4,9 @@
 
 #include "Object/Exception.h"
 #include "Platform/System.h"
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,29 +25,5 @@ inline std::optional<std::string> WaitForFile(const std::string& path, uint32_t 
     }
     return ReadFile(path);
 }
-
-// Sets (or, with nullptr, unsets) an environment variable for its lifetime.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (old_)
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 }  // namespace CoreTest

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 using namespace Core::Platform;
@@ -135,7 +134,7 @@ TEST(ProcessLauncher, RunProgramSplitsTheCommandLineAndDoesNotWait) {
 TEST(ProcessLauncher, AFailedStartIsReportedAsFailure) {
     TempFolder folder;
     const std::string plainFile = folder / "data.txt";
-    std::ofstream(plainFile) << "not a program\n";
+    CoreTest::WriteFile(plainFile, "not a program\n");
 
     EXPECT_FALSE(Core::RunProgram("/no/such/program", false));
     EXPECT_FALSE(Core::RunProgram("cw-no-such-program-in-path --flag", true));

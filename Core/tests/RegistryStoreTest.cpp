@@ -1,6 +1,7 @@
 #include "Platform/RegistryStore.h"
 
 #include "Platform/ProcessLauncher.h"
+#include "FailureText.h"
 #include "PlatformTestSupport.h"
 
 #include <sys/stat.h>
@@ -13,31 +14,17 @@
 #include <thread>
 
 using namespace Core::Platform;
+using CoreTest::FailureText;
 using CoreTest::HelperPath;
+using CoreTest::ModeOf;
 using CoreTest::ReadFile;
 using CoreTest::ScopedEnvironment;
 using CoreTest::TempFolder;
+using CoreTest::WriteFile;
 
 namespace {
 
 using Values = std::vector<std::pair<std::string, RegistryValue>>;
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Core::Exception& e) {
-        return e.Message();
-    }
-    return "<no failure>";
-}
-
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-mode_t ModeOf(const std::string& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 07777;
-}
 
 class RegistryStoreTest : public ::testing::Test {
 protected:
@@ -320,9 +307,9 @@ TEST_F(RegistryStoreTest, ADamagedHiveIsReportedAndNeverWrittenOver) {
     for (const auto& c : cases) {
         WriteFile(machine.FilePath(), c.text);
         const std::string where = machine.FilePath() + ", line " + std::to_string(c.line) + ": ";
-        EXPECT_NE(MessageOf([&] { machine.GetValue("A", "x"); }).find(where), std::string::npos) << c.text;
-        EXPECT_NE(MessageOf([&] { Core::GetAppDataPath(); }).find(where), std::string::npos) << c.text;
-        EXPECT_NE(MessageOf([&] { machine.SetValue("A", "y", RegistryValue::FromDword(1)); }).find(where),
+        EXPECT_NE(FailureText([&] { machine.GetValue("A", "x"); }).find(where), std::string::npos) << c.text;
+        EXPECT_NE(FailureText([&] { Core::GetAppDataPath(); }).find(where), std::string::npos) << c.text;
+        EXPECT_NE(FailureText([&] { machine.SetValue("A", "y", RegistryValue::FromDword(1)); }).find(where),
                   std::string::npos)
             << c.text;
         EXPECT_THROW(machine.DeleteKey("A"), Core::Exception);

@@ -11,8 +11,6 @@
 #include "PlatformTestSupport.h"
 #include "TempFolder.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,16 +20,6 @@
 #include <vector>
 
 namespace CoreTest {
-
-inline void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-inline mode_t ModeOf(const std::string& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 07777;
-}
 
 // A registry of its own over settings (and default) in folder; its delivery
 // window started at loadTick.

@@ -112,6 +112,14 @@ TEST_F(SettingsFileTest, EveryChangeIsSavedAtOnceInGroupsByFirstLevel) {
     EXPECT_THAT(ReadFile(settings), Not(HasSubstr("plain")));
 }
 
+TEST_F(SettingsFileTest, ANameOnlyAskedForKeepsTheLineOfTheSameKeyInAnotherCase) {
+    WriteFile(settings, "log_dir=" + logs + "\r\nJob_Dir=/data/jobs\r\n");
+    MReference<IObjectRegistry> registry = Open();
+    EXPECT_EQ(Str(registry->GetString("config/job_dir")), "");  // another name than "config/Job_Dir"
+    registry->SetString("config/x", "1");
+    EXPECT_EQ(ReadFile(settings), "Job_Dir=/data/jobs\r\nappdata=" + data + "\r\nlog_dir=" + logs + "\r\nx=1\r\n");
+}
+
 TEST_F(SettingsFileTest, ARewriteKeepsTheModeOfTheFileItReplaces) {
     WriteFile(settings, "log_dir=" + logs + "\r\n");
     MReference<IObjectRegistry> registry = Open();

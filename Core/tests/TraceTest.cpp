@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
@@ -115,7 +114,7 @@ protected:
         fs::copy_file(Core::Platform::ExecutableFolder() + "tracetest/cwtracetest", program);
         fs::create_directory(logDir);
     }
-    void Mark(const char* name) { std::ofstream(folder / name).put('\n'); }
+    void Mark(const char* name) { CoreTest::WriteFile(folder / name, "\n"); }
     std::string Log() const { return CoreTest::ReadFile(logDir + "/errors.log"); }
 
     // The bodies of the lines in errors.log.

@@ -6,19 +6,19 @@ set(CW_TEST_PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugins)
 # cw_test_plugin(<target> <folder> <file name> <source> [<definitions...>])
 # testplugins/<folder>/<file name>.so, built from plugins/<source>.
 function(cw_test_plugin target folder file source)
-    cw_plugin(${target} FOLDER testplugins/${folder} SOURCES ${CW_TEST_PLUGIN_SOURCES}/${source} LINKS baselib)
-    target_include_directories(${target} PRIVATE ${CW_TEST_PLUGIN_SOURCES})
-    target_compile_definitions(${target} PRIVATE ${ARGN})
-    # Two folders down from the program folder, where baselib lies.
-    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${file}
-        BUILD_RPATH "$ORIGIN/../.." INSTALL_RPATH "$ORIGIN/../..")
-    add_dependencies(core_tests ${target})
+    cw_plugin(${target} FOLDER testplugins/${folder} OUTPUT_NAME ${file} FOR_TEST core_tests
+        SOURCES ${CW_TEST_PLUGIN_SOURCES}/${source} LINKS baselib
+        INCLUDES ${CW_TEST_PLUGIN_SOURCES}
+        DEFINITIONS ${ARGN})
 endfunction()
 
 # Working plug-ins: two that a folder load finds, one that only a pattern finds.
 cw_test_plugin(cwtest_good_alpha good PAlpha TracedPlugin.cpp TEST_PLUGIN_NAME="Alpha")
 cw_test_plugin(cwtest_good_gamma good PGamma TracedPlugin.cpp TEST_PLUGIN_NAME="Gamma")
 cw_test_plugin(cwtest_good_other good XOther TracedPlugin.cpp TEST_PLUGIN_NAME="Other")
+
+# A plug-in whose factory is slow to destroy.
+cw_test_plugin(cwtest_slow_release slow PSlow TracedPlugin.cpp TEST_PLUGIN_NAME="Slow" TEST_PLUGIN_SLOW_RELEASE)
 
 # A folder whose second library fails.
 cw_test_plugin(cwtest_mixed_first mixed PA TracedPlugin.cpp TEST_PLUGIN_NAME="First")

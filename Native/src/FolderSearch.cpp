@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -34,20 +35,31 @@ FolderSearch::~FolderSearch() {
     if (folder_ != nullptr) ::closedir(folder_);
 }
 
-bool FolderSearch::Next() {
-    name_.clear();
-    if (folder_ == nullptr) return false;
-    const int descriptor = ::dirfd(folder_);
+void FolderSearch::ReadNames() {
+    namesRead_ = true;
     while (const dirent* entry = ::readdir(folder_)) {
         if (IsDotEntry(entry->d_name)) continue;
         if (std::string_view(entry->d_name).find('\\') != std::string_view::npos) {
             Core::LogError(kSkippedNameCode, "Skipped a name with a backslash: " + folderPath_ + "/" + entry->d_name);
             continue;
         }
-        if (!WinFileAPIWrapper::EntryState(descriptor, entry->d_name, state_, followed_)) continue;  // gone meanwhile
+        names_.emplace_back(entry->d_name);
+    }
+    // std::string compares its bytes unsigned, as the archive's index does.
+    std::sort(names_.begin(), names_.end());
+}
+
+bool FolderSearch::Next() {
+    name_.clear();
+    if (folder_ == nullptr) return false;
+    if (!namesRead_) ReadNames();
+    const int descriptor = ::dirfd(folder_);
+    while (nextName_ < names_.size()) {
+        const std::string& name = names_[nextName_++];
+        if (!WinFileAPIWrapper::EntryState(descriptor, name.c_str(), state_, followed_)) continue;  // gone meanwhile
         if (!S_ISREG(state_.st_mode) && !S_ISDIR(state_.st_mode)) continue;
-        name_ = entry->d_name;
-        attributes_ = WinFileAPIWrapper::AttributesOf(descriptor, entry->d_name, name_, state_, followed_);
+        name_ = name;
+        attributes_ = WinFileAPIWrapper::AttributesOf(descriptor, name_.c_str(), name_, state_, followed_);
         return true;
     }
     return false;

@@ -2,7 +2,9 @@
 // system steps through.
 //
 // Listed are folders and regular files (a symbolic link to a regular file
-// counts as that file), in the order the system returns them. Left out are
+// counts as that file), in the byte order of their names: the order in which
+// an archive lists its entries, so that a backup writes each entry just
+// before the one a restore reads next. Left out are
 // "." and "..", other symbolic links (to folders, so that walks cannot loop,
 // and dangling ones), devices, pipes and sockets (reading a pipe would hang a
 // backup), and names that hold a "\", which the path type cannot name; such a
@@ -16,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "String/MString.h"
 
@@ -42,7 +45,13 @@ public:
     void Times(Core::FILETIME* creation, Core::FILETIME* lastAccess, Core::FILETIME* lastWrite) const;
 
 private:
+    // Reads every name of the folder, sorted; the first Next does it.
+    void ReadNames();
+
     DIR* folder_ = nullptr;
+    std::vector<std::string> names_;
+    size_t nextName_ = 0;
+    bool namesRead_ = false;
     std::string folderPath_;
     std::string name_;
     struct stat state_ {};

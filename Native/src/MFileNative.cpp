@@ -68,6 +68,7 @@ void MFileNative::OpenHandle(const Core::MPathString& path, const Core::MString&
         position_ = 0;
         path_ = path;
         mode_ = mode;
+        SetName(path_);
         if (path_.Length() == 0) Core::RaiseWithSystemText(72130378, "open file path empty", 0);
         if (mode_.Length() == 0) Core::RaiseWithSystemText(78807802, "open file flags empty", 0);
 
@@ -76,7 +77,9 @@ void MFileNative::OpenHandle(const Core::MPathString& path, const Core::MString&
         if (letters.FailsIfExists()) flags_ |= O_CREAT | O_EXCL;
         if (letters.replace) flags_ |= O_CREAT | O_TRUNC;
         if (letters.writeThrough) flags_ |= O_DSYNC;
-        createMode_ = (letters.attributes & Core::Attrib::ReadOnly) ? 0444 : 0666;
+        // An encrypted file is its owner's only: here no other user reads it.
+        const bool ownerOnly = (letters.attributes & Core::Attrib::Encrypted) != 0;
+        createMode_ = (letters.attributes & Core::Attrib::ReadOnly) ? 0444 : ownerOnly ? 0600 : 0666;
         if (letters.CreatesFolder()) {
             WinFileAPIWrapper::ForceDirectories(path_);
             flags_ = O_RDONLY | O_DIRECTORY;
@@ -130,6 +133,8 @@ void MFileNative::OpenHandle(const Core::MPathString& path, const Core::MString&
             if (letters.sequentialScan) ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
             if (letters.randomAccess) ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_RANDOM);
             if (letters.deleteOnClose) WinFileAPIWrapper::DeleteFile(path_);
+            // A file replaced in place keeps its mode unless made private.
+            if (ownerOnly && letters.replace) ::fchmod(descriptor_, createMode_ & 0600);
             if (letters.append) Seek(0, 'e');
         }
         position_ = 0;

@@ -1,5 +1,6 @@
 #include "MFileSpan.h"
 
+#include "IO/OpenMode.h"
 #include "Object/Exception.h"
 #include "WinFileAPIWrapper.h"
 
@@ -33,16 +34,23 @@ Core::MString MFileSpan::PartName(const Core::MString& path, int number) {
     return path + Core::MString(digits);
 }
 
+void MFileSpan::RemoveLaterParts(const Core::MString& path) {
+    for (int number = 2; number <= kLastPartNumber; ++number) WinFileAPIWrapper::DeleteFile(PartName(path, number));
+}
+
 MFileSpan::MFileSpan(const Core::MPathString& path, const Core::MString& mode, int64_t partSize)
     : partSize_(partSize), mode_(mode), path_(path) {
     Core::Guarded(kConstructorCode, [&] {
+        SetName(path_);
         const std::string_view main = mode.view().substr(0, mode.view().find('-'));
-        const bool creating = main.find('c') != std::string_view::npos;
+        // Parts of an older file of this name would be joined to the new one;
+        // an open that refuses an existing file must not touch its parts.
+        const Core::OpenMode open(mode);
+        if (open.replace || (open.create && !WinFileAPIWrapper::FileExists(path_))) RemoveLaterParts(path_);
         int64_t start = 0;
         for (int number = 1; number <= kLastPartNumber; ++number) {
             const Core::MString name = PartName(path_, number);
             if (number > 1) {
-                if (creating) WinFileAPIWrapper::DeleteFile(name);
                 if (!WinFileAPIWrapper::FileExists(name)) continue;
                 if (parts_.back().number != number - 1)
                     Core::LogError(kMissingPartCode,

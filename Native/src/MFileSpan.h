@@ -35,6 +35,10 @@ public:
 
     // The file name of part number (1 is path itself).
     static Core::MString PartName(const Core::MString& path, int number);
+    // Removes the parts after the first of path (path.002 on), so that a new
+    // file of that name is never joined with an old one's parts. Links are
+    // removed themselves, never followed.
+    static void RemoveLaterParts(const Core::MString& path);
 
     int64_t Read(char* buffer, int64_t count) override;
     int64_t Write(const char* buffer, int64_t count) override;

@@ -166,8 +166,10 @@ Core::MString MFileSystemNative::GetAttrib() {
     return hasEntry_ ? Core::AttribLetters(search_->Attributes()) : Core::MString("");
 }
 
+bool MFileSystemNative::NamesArchive(const Core::MPathString& path) { return path.Pos(Core::MString(".cwa")) > 0; }
+
 int64_t MFileSystemNative::SplitPartSize(const Core::MPathString& path, const Core::MString& mode) {
-    if (path.Pos(Core::MString(".cwa")) == 0) return 0;
+    if (!NamesArchive(path)) return 0;
     const Core::OpenMode letters(mode);
     if (letters.write) {
         if (const int64_t testSize = TestPartSize(); testSize > 0) return testSize;
@@ -191,6 +193,9 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
         }
         if (const int64_t partSize = SplitPartSize(path, mode); partSize > 0)
             return Core::MReference<Core::IByteStream>(new MFileSpan(path, mode, partSize));
+        // A new archive written whole over a split one: the old parts would
+        // be read as its continuation.
+        if (Core::OpenMode(mode).replace && NamesArchive(path)) MFileSpan::RemoveLaterParts(path);
         Core::MReference<MFileNative> file(new MFileNative(path, mode));
         if (!file->IsValid())
             Core::RaiseWithSystemText(19823741,
@@ -229,7 +234,8 @@ int MFileSystemNative::Delete(const Core::MPathString& given) {
         WinFileAPIWrapper::EntryState(path, state, followed);
         bool removed;
         if (S_ISDIR(state.st_mode)) {
-            removed = WinFileAPIWrapper::RemoveDirectory(path);
+            removed = false;  // files only: a folder stays, empty or not
+            errno = EISDIR;
         } else if (!S_ISLNK(state.st_mode) && (state.st_mode & S_IWUSR) == 0) {
             removed = false;  // read-only files stay, as on the drives of other systems
             errno = EACCES;

@@ -77,6 +77,8 @@ private:
     // Path as Exists resolves it: joined to the opened folder when only that exists.
     Core::MPathString Resolve(const Core::MPathString& path);
     // The part size for a stream of path with mode; 0 for a single file.
+    // Whether path names an archive file, which may be split into parts.
+    static bool NamesArchive(const Core::MPathString& path);
     int64_t SplitPartSize(const Core::MPathString& path, const Core::MString& mode);
 
     Core::MString currentFolder_;  // the opened folder with a trailing "/"; empty for the drives

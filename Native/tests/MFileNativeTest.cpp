@@ -47,6 +47,7 @@ TEST(MFileNative, CreationModesRefuseReplaceOrRequireAsTheyShould) {
     EXPECT_FALSE(Open(scratch / "none", "w")->IsValid());
     MReference<MFileNative> file = Open(path, "cwo");
     ASSERT_TRUE(file->IsValid());
+    EXPECT_EQ(file->GetName(), MString(path.c_str()));  // a stream is named by its path
     EXPECT_EQ(file->GetSize(), 0);
     EXPECT_EQ(file->Write("new", 3), 3);
     file->Close();

@@ -38,6 +38,7 @@ TEST(MFileSpan, AppendsOpenANewPartInsteadOfCrossingThePartSize) {
     {
         MReference<MFileSpan> span = Span(path, "cwo");
         EXPECT_EQ(span->PartCount(), 1);  // stale parts deleted
+        EXPECT_EQ(span->GetName(), MString(path.c_str()));
         EXPECT_EQ(span->Write("01234567890123456789", 20), 20);
         EXPECT_EQ(span->Write("abcdefghij", 10), 10);
         EXPECT_EQ(span->PartCount(), 2);
@@ -56,6 +57,19 @@ TEST(MFileSpan, AppendsOpenANewPartInsteadOfCrossingThePartSize) {
     EXPECT_EQ(ReadSpan(*span, 10), "56789abcde");  // across the boundary
     EXPECT_EQ(span->Seek(-3, 'x'), 22);
     EXPECT_EQ(ReadSpan(*span, 2), "cd");
+}
+
+TEST(MFileSpan, ACreateThatIsRefusedLeavesTheSplitFileWhole) {
+    NativeTest::Scratch scratch;
+    const std::string path = scratch / "t.cwa";
+    NativeTest::WriteFile(path, "one-");
+    NativeTest::WriteFile(path + ".002", "two-");
+    try {
+        Span(path, "cw");
+    } catch (const Core::Exception&) {
+    }
+    EXPECT_EQ(CoreTest::ReadFile(path + ".002"), "two-");
+    EXPECT_EQ(ReadSpan(*Span(path, "r"), 100), "one-two-");
 }
 
 TEST(MFileSpan, ATrailerThatStraddlesTwoPartsIsFoundFromTheEnd) {

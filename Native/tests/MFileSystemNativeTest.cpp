@@ -7,7 +7,7 @@
 #include "IO/IFile.h"
 #include "IO/MFileTime.h"
 #include "Plugin/IPluginHandler.h"
-#include "PlatformTestSupport.h"
+#include "ScopedEnvironment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -108,6 +109,17 @@ TEST(LocalFileSystem, FoldersListTheirFilesAndFoldersOnly) {
     EXPECT_TRUE(Listing(*fs, scratch / "Temporary Internet Files", "").empty());
 }
 
+TEST(LocalFileSystem, FoldersListTheirEntriesInTheByteOrderOfTheirNames) {
+    NativeTest::Scratch scratch;
+    for (const char* name : {"b", "\xc3\xa4", "a0", "B", "_", "a"}) NativeTest::WriteFile(scratch / name, "");
+    ASSERT_EQ(::mkdir((scratch / "sub").c_str(), 0755), 0);
+    MReference<IFileSystem> fs = FileSystem();
+    fs->Open(P(scratch.Path()), MString(""));
+    std::vector<std::string> names;
+    for (bool more = fs->First(); more; more = fs->Next()) names.emplace_back(fs->GetName().view());
+    EXPECT_EQ(names, (std::vector<std::string>{"B", "_", "a", "a0", "b", "sub", "\xc3\xa4"}));
+}
+
 TEST(LocalFileSystem, EntriesCarrySizeTimesAndAttributes) {
     NativeTest::Scratch scratch;
     NativeTest::WriteFile(scratch / ".notes", "12345");
@@ -152,7 +164,7 @@ TEST(LocalFileSystem, StreamsCreateTheirFoldersAndReportFailures) {
                 HasSubstr("17696702,70034384,Create Dir failed: " + scratch / "plain/sub" + ", Not a directory"));
 }
 
-TEST(LocalFileSystem, DeleteRemovesFilesAndEmptyFoldersAndSaysWhenItCannot) {
+TEST(LocalFileSystem, DeleteRemovesFilesOnlyAndSaysWhenItCannot) {
     NativeTest::Scratch scratch;
     const CoreTest::LogInto log(scratch.Path());
     MReference<IFileSystem> fs = FileSystem();
@@ -169,11 +181,11 @@ TEST(LocalFileSystem, DeleteRemovesFilesAndEmptyFoldersAndSaysWhenItCannot) {
     EXPECT_THAT(NativeTest::FailureText([&] { fs->Delete(P(scratch / "locked")); }),
                 HasSubstr("77193632,85316094,Delete failed: " + scratch / "locked" + ", Permission denied"));
     EXPECT_TRUE(fs->Exists(P(scratch / "locked")));
-    EXPECT_THAT(NativeTest::FailureText([&] { fs->Delete(P(scratch / "full")); }),
-                HasSubstr("85316094,Delete failed: " + scratch / "full" + ", Directory not empty"));
     fs->Open(P(scratch / "full"), MString(""));
     EXPECT_EQ(fs->Delete(P("g")), 0);  // a bare name in the opened folder
-    EXPECT_EQ(fs->Delete(P(scratch / "full")), 0);
+    EXPECT_THAT(NativeTest::FailureText([&] { fs->Delete(P(scratch / "full")); }),
+                HasSubstr("85316094,Delete failed: " + scratch / "full" + ", Is a directory"));
+    EXPECT_TRUE(fs->Exists(P(scratch / "full")));  // empty, and still left in place
 }
 
 TEST(LocalFileSystem, FoldersBeyondPathMaxAreListedWrittenAndDeleted) {
@@ -185,9 +197,7 @@ TEST(LocalFileSystem, FoldersBeyondPathMaxAreListedWrittenAndDeleted) {
     EXPECT_EQ(Listing(*fs, deep, ""), std::set<std::string>{"leaf.txt"});
     EXPECT_EQ(ReadStream(*fs->OpenStream(P(deep + "/leaf.txt"), MString("r"))), "deep");
     EXPECT_EQ(fs->Delete(P(deep + "/leaf.txt")), 0);
-    for (std::string level = deep; level.size() > scratch.Path().size(); level.resize(level.rfind('/')))
-        ASSERT_EQ(fs->Delete(P(level)), 0);
-    EXPECT_TRUE(Listing(*fs, scratch.Path(), "").empty());
+    EXPECT_TRUE(Listing(*fs, deep, "").empty());
 }
 
 TEST(LocalFileSystem, ArchiveFilesSplitAtTheTestPartSizeAndReadBackAcrossParts) {
@@ -216,6 +226,25 @@ TEST(LocalFileSystem, ArchiveFilesSplitAtTheTestPartSizeAndReadBackAcrossParts) 
     }
     fs->OpenStream(P(scratch / "t/plain.bin"), MString("cwo"))->Write("0123456789abc", 13);
     EXPECT_EQ(CoreTest::ReadFile(scratch / "t/plain.bin").size(), 13u);
+}
+
+TEST(LocalFileSystem, AnArchiveWrittenWholeOverASplitOneLeavesNoOldParts) {
+    NativeTest::Scratch scratch;
+    const std::string path = scratch / "Daily.cwa";
+    MReference<IFileSystem> fs = FileSystem();
+    {
+        const CoreTest::ScopedEnvironment partSize("CAIRNSTOW_TEST_PART_SIZE", "4");
+        MReference<Core::IByteStream> out = fs->OpenStream(P(path), MString("cwo"));
+        for (const char* piece : {"012", "345", "678"}) out->Write(piece, 3);
+    }
+    ASSERT_EQ(CoreTest::ReadFile(path + ".003"), "678");
+    ASSERT_EQ(::symlink((scratch / "kept").c_str(), (path + ".004").c_str()), 0);
+    NativeTest::WriteFile(scratch / "kept", "k");
+
+    fs->OpenStream(P(path), MString("cwo"))->Write("new", 3);  // whole: this folder does not split
+    for (const char* part : {".002", ".003", ".004"}) EXPECT_NE(::access((path + part).c_str(), F_OK), 0) << part;
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "kept"), "k");  // the link went, not what it named
+    EXPECT_EQ(ReadStream(*fs->OpenStream(P(path), MString("r"))), "new");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "store/DuplicateTable.h"
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,6 +134,18 @@ private:
     Loaded LoadBlock(int64_t start, bool asMain);
     // Reads and decodes the block at start, the stream standing there.
     BlockRead ReadBlockAt(Block& block, int64_t start);
+    // Decoding ahead (FileStoreAhead.cpp): while a pass in written order
+    // consumes the block walked, the one after it is read and decoded on
+    // another thread, so that the pass waits for neither.
+    // Starts decoding the block at start when it is one this store reads
+    // without asking for a password and no slot holds it.
+    void StartDecodingAhead(int64_t start);
+    // The block at start in a cache slot when it was decoded ahead without
+    // a failure; null otherwise (the block is then read as any other, and
+    // a failure is reported by that read).
+    BlockCache::Slot* TakeDecodedAhead(int64_t start);
+    // Waits for the block being decoded ahead and drops it.
+    void DropDecodedAhead();
     void WriteBlock();
     // Walks on into the block after the one walked (from start when none
     // is), at its first chunk; Refused raises "Read block failed in ", End
@@ -178,4 +191,18 @@ private:
     bool pending_ = false;
     bool consumed_ = true;
     bool closed_ = false;
+
+    // The block decoded ahead: its place in the stream, its payload, the
+    // decoder's transform and the decoded block; decoded answers its length.
+    // Last, so that it is destroyed first: the decoding thread is waited for
+    // before anything it uses goes.
+    struct Ahead {
+        int64_t start = -1;
+        int64_t end = -1;
+        std::unique_ptr<uint8_t[]> payload;
+        std::unique_ptr<Block> block;
+        std::unique_ptr<DataTransform> transform;
+        std::future<int> decoded;
+    };
+    Ahead ahead_;
 };

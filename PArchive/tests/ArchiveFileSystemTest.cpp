@@ -7,9 +7,11 @@
 #include "ObjectRegistry/RegistryNames.h"
 #include "fs/ArchiveRegistry.h"
 #include "store/Digests.h"
-#include "store/LittleEndian.h"
+#include "store/StoreFormat.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <tuple>
 
@@ -48,10 +50,11 @@ TEST_F(ArchiveFileSystemTest, WithoutAnArchiveTheStoreOperationsRaise) {
 TEST_F(ArchiveFileSystemTest, LevelsOutOfRangeAreRefusedAndChangeNothing) {
     Core::MReference<MFileSystemCWA> archive = NewArchiveFileSystem();
     archive->OpenArchive(MemoryStream(bytes), "cwo");
+    errno = ENOENT;  // left by some earlier call: no part of these messages
     for (int level : {10, -1}) {
-        EXPECT_NE(FailureText([&] { archive->SetCompression(level); }).find("Compression level out of range"),
+        EXPECT_NE(FailureText([&] { archive->SetCompression(level); }).find("Compression level out of range["),
                   std::string::npos);
-        EXPECT_NE(FailureText([&] { archive->SetEncryption(level); }).find("Encryption level out of range"),
+        EXPECT_NE(FailureText([&] { archive->SetEncryption(level); }).find("Encryption level out of range["),
                   std::string::npos);
     }
     archive->CloseArchive();
@@ -71,8 +74,8 @@ TEST_P(TreeRoundTrip, EveryFileComesBackByteForByte) {
     for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content) << path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, TreeRoundTrip,
-                         ::testing::Combine(::testing::Values(0, 2, 5, 9), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(Levels, TreeRoundTrip, ::testing::Combine(::testing::Values(0, 2, 5, 9), ::testing::Bool()),
+                         [](const auto& info) { return LevelName(info.param); });
 
 TEST_F(ArchiveFileSystemTest, WalkShowsFoldersAndFilesButNeverTheReservedFolder) {
     WriteArchive(bytes, {{"docs/a.txt", Bytes(102400, 'a')}, {"docs/b.bin", CodecTest::Random(1048576, 1)},

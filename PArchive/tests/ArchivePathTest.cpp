@@ -1,7 +1,9 @@
-#include "fs/ArchivePath.h"
+#include "ArchiveTestSupport.h"
+#include "IO/ArchivePath.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -12,11 +14,14 @@ struct PathCase {
     const char* inner;
 };
 
+// Test listings show the case by its path, not as the struct's bytes.
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.path; }
+
 class ArchivePathSplit : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(ArchivePathSplit, FindsTheArchiveByItsExtension) {
     const PathCase& c = GetParam();
-    const std::optional<ArchivePath> split = SplitArchivePath(Core::MPathString(c.path));
+    const std::optional<Core::ArchivePath> split = Core::SplitArchivePath(Core::MPathString(c.path));
     if (c.archive == nullptr) {
         EXPECT_FALSE(split.has_value()) << c.path;
         return;
@@ -36,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"/my.cwfiles/x.txt", nullptr, nullptr},
                       PathCase{"/a/.cwa/x", nullptr, nullptr},
                       PathCase{"docs/report.txt", nullptr, nullptr},
-                      PathCase{"\\win\\x.cwa\\d", "/win/x.cwa", "d"}));
+                      PathCase{"\\win\\x.cwa\\d", "/win/x.cwa", "d"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index) + "_" + ArchiveTest::TestName(info.param.path); });
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
 #include "fs/ArchiveRegistry.h"
-#include "store/LittleEndian.h"
 #include "store/StoreFormat.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +91,10 @@ TEST_F(ArchiveRecoveryTest, ArchiveCutAnywhereGivesBackEveryEntryWrittenBeforeTh
         if (cut == 0 || cut >= whole->size()) continue;
         SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole->size()));
         auto bytes = std::make_shared<Bytes>(whole->begin(), whole->begin() + ptrdiff_t(cut));
+        if (cut < StoreFormat::kHeaderSize + StoreFormat::kTailSize) {  // not even one block: no archive
+            EXPECT_NE(FailureText([&] { OpenForReading(bytes); }).find("bad index data"), std::string::npos);
+            continue;
+        }
         Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
         const std::map<std::string, int64_t> listed = ListFiles(*archive);
         for (const auto& [path, content] : tree) {

@@ -1,5 +1,7 @@
 #include "ArchiveTestSupport.h"
 
+#include <cctype>
+
 #include "IsolatedRegistry.h"
 #include "Object/Exception.h"
 #include "ObjectRegistry/IObjectRegistry.h"
@@ -141,6 +143,18 @@ Tree MixedTree() {
     tree.emplace_back("names/Report.txt", CodecTest::TextLike(500, 7));
     tree.emplace_back("names/report.txt", CodecTest::TextLike(600, 8));
     return tree;
+}
+
+std::string TestName(std::string_view text) {
+    std::string name;
+    for (const char c : text)
+        if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);
+    return name;
+}
+
+std::string LevelName(const std::tuple<int, bool>& levelAndEncryption) {
+    return "Level" + std::to_string(std::get<0>(levelAndEncryption)) +
+           (std::get<1>(levelAndEncryption) ? "Encrypted" : "Plain");
 }
 
 }  // namespace ArchiveTest

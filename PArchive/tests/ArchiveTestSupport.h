@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <tuple>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,5 +92,11 @@ using CoreTest::FailureText;
 // A mixed tree: an empty file, a large file, many small ones, names with
 // blanks and non-ASCII bytes, and two names that differ only in case.
 Tree MixedTree();
+
+// A test name made of the letters and digits of text, for the cases of a
+// parameterised suite.
+std::string TestName(std::string_view text);
+// The name of a case of a suite over (compression level, encrypted).
+std::string LevelName(const std::tuple<int, bool>& levelAndEncryption);
 
 }  // namespace ArchiveTest

@@ -205,7 +205,8 @@ TEST_P(FourMebibyteRoundTrip, WithAndWithoutPassword) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CompressedBuffer, FourMebibyteRoundTrip, ::testing::ValuesIn(kAllLevels));
+INSTANTIATE_TEST_SUITE_P(CompressedBuffer, FourMebibyteRoundTrip, ::testing::ValuesIn(kAllLevels),
+                         [](const auto& info) { return "Level" + std::to_string(int(info.param)); });
 
 // A wrong password never gives back the original bytes: the decoders or the
 // checksum refuse, and a stored buffer without checksum yields other bytes.

@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace ArchiveTest;
 namespace fs = std::filesystem;
@@ -77,7 +81,8 @@ TEST_P(CwfsTreeRoundTrip, TreeComesOutByteIdentical) {
     EXPECT_EQ(TreeOf(scratch / "out/docs/src"), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, CwfsTreeRoundTrip, ::testing::Combine(::testing::Values(0, 2, 5, 9), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(Levels, CwfsTreeRoundTrip, ::testing::Combine(::testing::Values(0, 2, 5, 9), ::testing::Bool()),
+                         [](const auto& info) { return LevelName(info.param); });
 
 TEST_F(CwfsArchiveTest, WrongOrMissingPasswordIsRefused) {
     MakeTree(scratch / "src", {{"secret.txt", CodecTest::TextLike(5000, 1)}});
@@ -89,7 +94,8 @@ TEST_F(CwfsArchiveTest, WrongOrMissingPasswordIsRefused) {
           std::vector<std::string>{"cat", ArchiveUrl("secret.txt")}}) {
         const CwfsRun refused = Cwfs(args, scratch);
         EXPECT_EQ(refused.status, 1);
-        EXPECT_NE(refused.err.find("Read block failed in cw20_a9f8002ac1372211/cwa_index"), std::string::npos)
+        // No system call failed: the message has no system text after it.
+        EXPECT_NE(refused.err.find("Read block failed in cw20_a9f8002ac1372211/cwa_index["), std::string::npos)
             << refused.err;
         EXPECT_EQ(refused.err.find("right"), std::string::npos);
         EXPECT_EQ(refused.err.find("wrong"), std::string::npos);
@@ -139,4 +145,43 @@ TEST_F(CwfsArchiveTest, ReadingAMissingArchiveMakesNone) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("Archive not found: "), std::string::npos) << missing.err;
     EXPECT_FALSE(fs::exists(scratch / "a.cwa"));
+}
+
+TEST_F(CwfsArchiveTest, ARefusedRewriteLeavesTheArchiveItWouldReplace) {
+    MakeTree(scratch / "src", {{"kept.txt", CodecTest::TextLike(3000, 2)}});
+    ASSERT_EQ(Cwfs({"cp", "-r", (scratch / "src").string(), ArchiveUrl()}, scratch).status, 0);
+    const std::string before = ReadFile(scratch / "a.cwa");
+    const CwfsRun refused = Cwfs({"cp", "-r", "--encryption", "5", (scratch / "src").string(), ArchiveUrl()}, scratch);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("Encryption needs a password["), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadFile(scratch / "a.cwa"), before);
+    const CwfsRun listed = Cwfs({"ls", "-r", ArchiveUrl()}, scratch);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("kept.txt"), std::string::npos) << listed.out;
+}
+
+TEST_F(CwfsArchiveTest, AFileTooShortForABlockIsNoArchive) {
+    for (const size_t length : {size_t(0), size_t(10), size_t(55)}) {
+        std::ofstream(scratch / "a.cwa", std::ios::binary) << std::string(length, '\x01');
+        const CwfsRun listed = Cwfs({"ls", "-r", ArchiveUrl()}, scratch);
+        EXPECT_EQ(listed.status, 1) << length;
+        EXPECT_NE(listed.err.find("bad index data"), std::string::npos) << listed.err;
+    }
+}
+
+TEST_F(CwfsArchiveTest, AnEncryptedArchiveIsItsOwnersOnly) {
+    MakeTree(scratch / "src", {{"f.txt", CodecTest::TextLike(100, 3)}});
+    const mode_t umask = ::umask(022);
+    ASSERT_EQ(Cwfs({"cp", "-r", (scratch / "src").string(), ArchiveUrl()}, scratch).status, 0);
+    EXPECT_EQ(fs::status(scratch / "a.cwa").permissions(), fs::perms(0644));
+    ASSERT_EQ(Cwfs({"cp", "-r", "--encryption", "2", "--password", "p", (scratch / "src").string(), ArchiveUrl()},
+                   scratch).status,
+              0);
+    EXPECT_EQ(fs::status(scratch / "a.cwa").permissions(), fs::perms(0600));  // replaced in place
+    fs::remove(scratch / "a.cwa");
+    ASSERT_EQ(Cwfs({"cp", "-r", "--encryption", "2", "--password", "p", (scratch / "src").string(), ArchiveUrl()},
+                   scratch).status,
+              0);
+    EXPECT_EQ(fs::status(scratch / "a.cwa").permissions(), fs::perms(0600));
+    ::umask(umask);
 }

@@ -119,7 +119,8 @@ TEST(DataTransform, WrongPasswordIsUnableToUnpack) {
     DT_ECL reader(5, "wrong");
     const auto payload = EncodeWith(writer, CodecTest::TextLike(100000));
     const std::string message = FailureText([&] { DecodeWith(reader, payload); });
-    EXPECT_EQ(message.rfind(std::to_string(kUnableToUnpackCode) + ",Unable to unpack data, ", 0), 0u) << message;
+    // No system call failed: no system text follows the message.
+    EXPECT_EQ(message, std::to_string(kUnableToUnpackCode) + ",Unable to unpack data");
     reader.SetPassword("right");
     EXPECT_EQ(DecodeWith(reader, payload), CodecTest::TextLike(100000));
 }
@@ -128,7 +129,7 @@ TEST(DataTransform, ResultsThatDoNotFitTheDestinationFail) {
     DT_ECL transform(0, "");
     const auto block = CodecTest::Random(1000);
     std::vector<uint8_t> small(1000);
-    EXPECT_EQ(FailureText([&] { transform.Encode(small, block); }).rfind(std::to_string(kUnableToPackCode) + ",Unable to pack data, ", 0), 0u);
+    EXPECT_EQ(FailureText([&] { transform.Encode(small, block); }), std::to_string(kUnableToPackCode) + ",Unable to pack data");
     auto payload = EncodeWith(transform, block);
     small.resize(999);
     EXPECT_EQ(FailureText([&] { transform.Decode(small, payload); }).rfind(std::to_string(kUnableToUnpackCode) + ",", 0), 0u);

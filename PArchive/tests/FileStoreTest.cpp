@@ -5,10 +5,11 @@
 #include "ArchiveTestSupport.h"
 #include "TestData.h"
 #include "fs/ArchiveRegistry.h"
-#include "store/LittleEndian.h"
 #include "store/StoreFormat.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <string>
 
@@ -273,6 +274,9 @@ struct Damage {
     const char* message;
 };
 
+// Test listings show the damage by its name, not as the struct's bytes.
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.what; }
+
 class DamagedBlock : public FileStoreTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedBlock, IsReportedClearly) {
@@ -294,7 +298,29 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"payload above 4 MiB", 28, 4194305, "Bad block header at: 0"},
                       Damage{"tail length 3", -1, 3, "Bad block tail"},
                       Damage{"tail payload", -17, 1, "Block header - tail mismatch"},
-                      Damage{"compressed bytes", 100, 0x12345678, "Unable to unpack data"}));
+                      Damage{"compressed bytes", 100, 0x12345678, "Unable to unpack data"}),
+    [](const auto& info) { return TestName(info.param.what); });
+
+TEST_F(FileStoreTest, ABlockDecodedAheadFailsOnlyWhenItIsRead) {
+    Core::MReference<FileStore> store = NewStore();
+    const Bytes small = CodecTest::TextLike(1000, 1);
+    const Bytes last = CodecTest::TextLike(20000, 3);
+    const std::vector<uint64_t> positions = WriteEntries(*store, {small, CodecTest::TextLike(4000000, 2), last});
+    ASSERT_NE(BlockOf(positions[2]), BlockOf(positions[0]));
+    auto damaged = std::make_shared<Bytes>(*bytes);
+    PutLE32(damaged->data() + BlockOf(positions[2]) + 100, 0x12345678);  // the second block's compressed bytes
+    for (const std::shared_ptr<Bytes>& archive : {bytes, damaged}) {
+        Core::MReference<FileStore> reader(new FileStore(MemoryStream(archive)));
+        reader->SetReadEnd(int64_t(archive->size()));
+        EXPECT_EQ(ReadBack(*reader, positions[0]), small);  // the next block is decoded ahead meanwhile
+        if (archive == damaged) {
+            const std::string failure = FailureText([&] { ReadBack(*reader, positions[2]); });
+            EXPECT_NE(failure.find("Unable to unpack data"), std::string::npos) << failure;
+        } else {
+            EXPECT_EQ(ReadBack(*reader, positions[2]), last);
+        }
+    }
+}
 
 TEST_F(FileStoreTest, LongerHeadersAndTailsAreReadPast) {
     Core::MReference<FileStore> store = NewStore();

@@ -3,7 +3,7 @@
 #include "fs/IndexFile.h"
 
 #include "ArchiveTestSupport.h"
-#include "store/LittleEndian.h"
+#include "store/StoreFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -82,7 +82,7 @@ public:
     // Creates the nodes of path below this node and gives the last one value;
     // the plain node refuses.
     virtual NodeRef AddNode(Core::MPathString /*path*/, Core::MString /*value*/) {
-        Core::RaiseWithSystemText(47471366, "AddNode not implemented", errno);
+        Core::Raise(47471366, "AddNode not implemented");
     }
 
     // Takes the node and its loaded subtree out of the tree, marked deleted.
@@ -99,9 +99,9 @@ public:
     // The loaded child at index; raises "No children" and "Out of range".
     virtual NodeRef GetChild(int index) {
         return Core::Guarded(78816276, [&] {
-            if (!HasChildren()) Core::RaiseWithSystemText(20844016, "No children", errno);
+            if (!HasChildren()) Core::Raise(20844016, "No children");
             NodeListRef children = GetChildren();
-            if (index >= children->Count()) Core::RaiseWithSystemText(53019088, "Out of range", errno);
+            if (index >= children->Count()) Core::Raise(53019088, "Out of range");
             return children->Get(index);
         });
     }

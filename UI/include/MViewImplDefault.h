@@ -48,7 +48,7 @@ public:
     void SetParent(ViewRef parent) override;
     // A view that keeps this default cannot give its selection.
     NodeListRef GetSelected() override {
-        Core::RaiseWithSystemText(31735205, "Not implemented", errno);
+        Core::Raise(31735205, "Not implemented");
     }
     // Any thread.
     ViewRef GetParent() override;
@@ -56,7 +56,7 @@ public:
     // SetRoot with object on every child view, then DoSelect.
     void SetCurrent(NodeRef object) override;
     // A view that keeps this default cannot empty its control.
-    void Clear() override { Core::RaiseWithSystemText(22700491, "Not implemented", errno); }
+    void Clear() override { Core::Raise(22700491, "Not implemented"); }
     void SetFilter(FilterRef filter) override;
     // Appends filter, a null one too (null filters accept everything).
     void AddFilter(FilterRef filter) override;

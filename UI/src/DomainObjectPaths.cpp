@@ -64,7 +64,7 @@ NodeListRef MDomainObjectImplDefault::GetPath(bool sameKind, NodeRef root) {
 NodeRef MDomainObjectImplDefault::FindChild(Core::MString name) {
     return Core::Guarded(kFindChild, [&] {
         Core::ObjScopeLock lock(GetId32(), kFindChild);
-        if (name.Length() == 0) Core::RaiseWithSystemText(54164291, "name is empty", errno);
+        if (name.Length() == 0) Core::Raise(54164291, "name is empty");
         if (!children_.IsValid()) return NodeRef();
         return children_->Get(name);
     });
@@ -73,7 +73,7 @@ NodeRef MDomainObjectImplDefault::FindChild(Core::MString name) {
 NodeRef MDomainObjectImplDefault::FindNode(Core::MString path, bool closest) {
     return Core::Guarded(kFindNodeByText, [&] {
         Core::ObjScopeLock lock(GetId32(), kFindNodeByText);
-        if (path.Length() == 0) Core::RaiseWithSystemText(36519872, "path is empty", errno);
+        if (path.Length() == 0) Core::Raise(36519872, "path is empty");
         const Core::MPathString levels = LevelsOf(path);
         const int depth = levels.GetDepth();
         NodeRef current = Self();
@@ -89,7 +89,7 @@ NodeRef MDomainObjectImplDefault::FindNode(Core::MString path, bool closest) {
 NodeRef MDomainObjectImplDefault::FindNode(NodeListRef chain, bool closest) {
     return Core::Guarded(kFindNodeByChain, [&] {
         Core::ObjScopeLock lock(GetId32(), kFindNodeByChain);
-        if (!chain.IsValid()) Core::RaiseWithSystemText(72305948, "path is null", errno);
+        if (!chain.IsValid()) Core::Raise(72305948, "path is null");
         const int count = chain->Count();
         NodeRef current = Self();
         NodeRef deepest = current;
@@ -107,9 +107,9 @@ NodeRef MDomainObjectImplDefault::FindNode(NodeListRef chain, bool closest) {
 void MDomainObjectImplDefault::LoadPath(Core::MPathString path) {
     Core::Guarded(kLoadPath, [&] {
         Core::ObjScopeLock lock(GetId32(), kLoadPath);
-        if (path.Length() == 0) Core::RaiseWithSystemText(81734566, "path is empty", errno);
+        if (path.Length() == 0) Core::Raise(81734566, "path is empty");
         NodeRef start = FindNode(Core::MString(path), true);
-        if (!start.IsValid()) Core::RaiseWithSystemText(29031187, "start node not found", errno);
+        if (!start.IsValid()) Core::Raise(29031187, "start node not found");
         Core::MString remaining = DropLevels(path, LevelsBelow(start, Self()));
         for (int pass = 0; pass < kMostPasses && remaining.Length() > 0; ++pass) {
             start->LoadChildren(true);

@@ -50,7 +50,7 @@ void MDomainObjectImplDefault::Delete() {
         Core::ObjScopeLock lock(GetId32(), kDelete);
         deleted_ = true;
         const NodeRef self = Self();
-        if (!self.IsValid()) Core::RaiseWithSystemText(50687235, "Tree root is null", errno);
+        if (!self.IsValid()) Core::Raise(50687235, "Tree root is null");
         MarkSubtreeDeleted();
         const auto children = children_;
         IndexWalk(children, [](const NodeRef& child) { child->Delete(); });

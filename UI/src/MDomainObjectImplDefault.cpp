@@ -33,7 +33,7 @@ constexpr int kRemoveObservers = 14936789;
 MDomainObjectImplDefault::MDomainObjectImplDefault(Core::MString name, NodeRef parent) {
     Core::Guarded(kConstruct, [&] {
         parent_ = parent;
-        if (name.Length() == 0) Core::RaiseWithSystemText(54074845, "name is empty", errno);
+        if (name.Length() == 0) Core::Raise(54074845, "name is empty");
         deleted_ = false;
         SetName(name);
         if (parent.IsValid()) parent->AddChild(Self());
@@ -72,8 +72,8 @@ NodeListRef MDomainObjectImplDefault::GetChildren() {
 void MDomainObjectImplDefault::AddChild(NodeRef child) {
     Core::Guarded(kAddChild, [&] {
         Core::ObjScopeLock lock(GetId32(), kAddChild);
-        if (!child.IsValid()) Core::RaiseWithSystemText(54779326, "Child is NULL," + std::string(GetName().view()), errno);
-        if (child.GetReference() == GetReference()) Core::RaiseWithSystemText(24816000, "Child equals parent", errno);
+        if (!child.IsValid()) Core::Raise(54779326, "Child is NULL," + std::string(GetName().view()));
+        if (child.GetReference() == GetReference()) Core::Raise(24816000, "Child equals parent");
         GetChildren();
         children_->Add(child);
     });
@@ -106,9 +106,9 @@ void MDomainObjectImplDefault::AddObserver(ObserverRef observer) {
     Core::Guarded(kAddObserver, [&] {
         Core::ObjScopeLock lock(GetId32(), kAddObserver);
         if (!observer.IsValid())
-            Core::RaiseWithSystemText(68451473, "Observer is NULL," + std::string(GetName().view()), errno);
+            Core::Raise(68451473, "Observer is NULL," + std::string(GetName().view()));
         if (observer.GetReference() == GetReference())
-            Core::RaiseWithSystemText(62198851, "Observer equals observable", errno);
+            Core::Raise(62198851, "Observer equals observable");
         GetObservers();
         observers_->Add(observer);
     });
@@ -117,7 +117,7 @@ void MDomainObjectImplDefault::AddObserver(ObserverRef observer) {
 void MDomainObjectImplDefault::RemoveObserver(ObserverRef observer) {
     Core::Guarded(kRemoveObserver, [&] {
         Core::ObjScopeLock lock(GetId32(), kRemoveObserver);
-        if (!observer.IsValid()) Core::RaiseWithSystemText(53289269, "observer is null", errno);
+        if (!observer.IsValid()) Core::Raise(53289269, "observer is null");
         if (observers_.IsValid() && observers_->Contains(observer)) observers_->Remove(observer);
     });
 }
@@ -135,7 +135,7 @@ void MDomainObjectImplDefault::Update(NodeRef source) {
     Core::Guarded(kUpdate, [&] {
         Core::ObjScopeLock lock(GetId32(), kUpdate);
         if (!source.IsValid()) source = Self();
-        if (!source.IsValid()) Core::RaiseWithSystemText(48254874, "Source is NULL", errno);
+        if (!source.IsValid()) Core::Raise(48254874, "Source is NULL");
         const NodeRef parent = GetParent();
         if (parent.IsValid()) parent->Update(source);
         const auto observers = observers_;
@@ -159,7 +159,7 @@ void MDomainObjectImplDefault::Remove(NodeRef source) {
     Core::Guarded(kRemove, [&] {
         Core::ObjScopeLock lock(GetId32(), kRemove);
         if (!source.IsValid()) source = Self();
-        if (!source.IsValid()) Core::RaiseWithSystemText(64369988, "Source is NULL", errno);
+        if (!source.IsValid()) Core::Raise(64369988, "Source is NULL");
         const NodeRef parent = GetParent();
         if (parent.IsValid()) parent->Remove(source);
         const auto observers = observers_;

@@ -55,7 +55,7 @@ constexpr int kFirstColumnMargin = 20;
 MListView::MListView(QTreeWidget* control) : control_(control) {
     Core::Guarded(kConstruct, [&] {
         RequireMainThread(kConstructThread);
-        if (control_ == nullptr) Core::RaiseWithSystemText(kNullTarget, "null target", errno);
+        if (control_ == nullptr) Core::Raise(kNullTarget, "null target");
         ConnectEvents();
     });
 }
@@ -109,9 +109,9 @@ int MListView::ColumnCount() const { return std::min(control_->columnCount(), kM
 
 void MListView::SetData(QTreeWidgetItem* row, NodeRef object, QTreeWidget* control) {
     Core::Guarded(kSetData, [&] {
-        if (!object.IsValid()) Core::RaiseWithSystemText(kNullSourceData, "null source", errno);
-        if (control == nullptr) Core::RaiseWithSystemText(kNullTarget, "null target", errno);
-        if (row == nullptr) Core::RaiseWithSystemText(kNullRow, "null c", errno);
+        if (!object.IsValid()) Core::Raise(kNullSourceData, "null source");
+        if (control == nullptr) Core::Raise(kNullTarget, "null target");
+        if (row == nullptr) Core::Raise(kNullRow, "null c");
         writing_ = true;
         struct Done {
             bool& flag;
@@ -166,7 +166,7 @@ void MListView::DoUpdate(NodeRef object) {
 void MListView::DoRemove(NodeRef object) {
     Core::Guarded(kDoRemove, [&] {
         RequireMainThread(kDoRemoveThread);
-        if (!object.IsValid()) Core::RaiseWithSystemText(kNullSourceRemove, "null source", errno);
+        if (!object.IsValid()) Core::Raise(kNullSourceRemove, "null source");
         const auto found = rows_.find(object->GetId32());
         if (found == rows_.end()) return;
         QTreeWidgetItem* row = found->second;

@@ -32,16 +32,16 @@ bool MSettingFilter::Holds(const Core::MString& value, const Core::MString& op, 
 
 // The view's own Update is replaced: a filter has nothing to show itself.
 void MSettingFilter::Update(NodeRef node) {
-    if (!node.IsValid()) Core::RaiseWithSystemText(26882010, "null source", errno);
+    if (!node.IsValid()) Core::Raise(26882010, "null source");
     valueName_ = valueName_.Trim();
     op_ = op_.Trim();
     operand_ = operand_.Trim();
-    if (valueName_.Length() == 0) Core::RaiseWithSystemText(49469148, "empty name", errno);
+    if (valueName_.Length() == 0) Core::Raise(49469148, "empty name");
     if (!(node->GetName() == valueName_)) return;
     const bool show = Holds(node->GetValue(), op_, operand_);
     if (show && (control_ == nullptr || control_->isHidden())) {
         if (control_ == nullptr || control_->parentWidget() == nullptr)
-            Core::RaiseWithSystemText(66384923, "target is invalid", errno);
+            Core::Raise(66384923, "target is invalid");
         control_->setVisible(true);
         const int tag = TagOf(control_);
         if (tag > 0) PlaceByTag(tag);

@@ -63,7 +63,7 @@ SettingControlRef MSettingsView::ControlOf(const NodeRef& node) {
 void MSettingsView::DoUpdate(NodeRef node) {
     Core::Guarded(83686397, [&] {
         RequireMainThread(72577935);
-        if (!node.IsValid()) Core::RaiseWithSystemText(21264327, "null source", errno);
+        if (!node.IsValid()) Core::Raise(21264327, "null source");
         MViewImplDefault::DoUpdate(node);
         if (!GetRoot().IsValid()) return;
         const SettingControlRef control = ControlOf(node);
@@ -74,7 +74,7 @@ void MSettingsView::DoUpdate(NodeRef node) {
 void MSettingsView::DoRemove(NodeRef node) {
     Core::Guarded(51495485, [&] {
         RequireMainThread(68015870);
-        if (!node.IsValid()) Core::RaiseWithSystemText(97724138, "null source", errno);
+        if (!node.IsValid()) Core::Raise(97724138, "null source");
         if (!GetRoot().IsValid()) return;
         const auto bound = controlOfNode_.find(node->GetId32());
         if (bound != controlOfNode_.end() && bound->second.IsValid()) bound->second->SetValue("");
@@ -84,7 +84,7 @@ void MSettingsView::DoRemove(NodeRef node) {
 void MSettingsView::OnChange(SettingControlRef sender) {
     Core::Guarded(97269673, [&] {
         RequireMainThread(84670918);
-        if (!sender.IsValid()) Core::RaiseWithSystemText(71144780, "null Sender", errno);
+        if (!sender.IsValid()) Core::Raise(71144780, "null Sender");
         const NodeRef root = GetRoot();
         if (!root.IsValid()) return;
         NodeRef node;
@@ -93,7 +93,7 @@ void MSettingsView::OnChange(SettingControlRef sender) {
             node = known->second;
         } else {
             node = root->AddNode(Core::MPathString(sender->GetName()), "");
-            if (!node.IsValid()) Core::RaiseWithSystemText(44688471, "AddNode failed", errno);
+            if (!node.IsValid()) Core::Raise(44688471, "AddNode failed");
             controlOfNode_[node->GetId32()] = sender;
             nodeOfControl_[sender->GetId32()] = node;
         }
@@ -134,7 +134,7 @@ void DSettingControl::SetValue(Core::MString value) {
 
 void DSettingControl::UseDefault() {
     Core::Guarded(38547769, [&] {
-        if (!view_.IsValid()) Core::RaiseWithSystemText(98356190, "null settingsview", errno);
+        if (!view_.IsValid()) Core::Raise(98356190, "null settingsview");
         SetText(ValidateText(default_));
         ReportChange();
     });
@@ -142,7 +142,7 @@ void DSettingControl::UseDefault() {
 
 void DSettingControl::Commit() {
     Core::Guarded(31017467, [&] {
-        if (!view_.IsValid()) Core::RaiseWithSystemText(98356190, "null settingsview", errno);
+        if (!view_.IsValid()) Core::Raise(98356190, "null settingsview");
         SetText(ValidateText(GetText()));
         ReportChange();
     });
@@ -157,7 +157,7 @@ Core::MString DSettingControl::ValidateText(Core::MString text) {
 
 void DSettingControl::ReportChange() {
     Core::Guarded(72457117, [&] {
-        if (!view_.IsValid()) Core::RaiseWithSystemText(98356190, "null settingsview", errno);
+        if (!view_.IsValid()) Core::Raise(98356190, "null settingsview");
         view_->OnChange(SettingControlRef(GetReference()));
     });
 }

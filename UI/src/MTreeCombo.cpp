@@ -50,7 +50,7 @@ private:
 QStandardItem* InsertComboItem(QComboBox* combo, int position) {
     return Core::Guarded(98642053, [&] {
         RequireMainThread(91758543);
-        if (combo == nullptr || ModelOf(combo) == nullptr) Core::RaiseWithSystemText(71661083, "null target", errno);
+        if (combo == nullptr || ModelOf(combo) == nullptr) Core::Raise(71661083, "null target");
         const QSignalBlocker quiet(combo);
         // The combo box would make a first entry current by itself; nothing
         // is selected until the view selects it.
@@ -64,7 +64,7 @@ QStandardItem* InsertComboItem(QComboBox* combo, int position) {
 MTreeCombo::MTreeCombo(QComboBox* combo) : combo_(combo) {
     Core::Guarded(97494675, [&] {
         RequireMainThread(52132850);
-        if (combo_ == nullptr) Core::RaiseWithSystemText(71661083, "null target", errno);
+        if (combo_ == nullptr) Core::Raise(71661083, "null target");
         events_ = std::make_unique<QObject>();
         QObject::connect(combo_, &QComboBox::activated, events_.get(),
                          [this](int) { ControlEvents::Quietly([&] { OnSelect(); }); });
@@ -96,7 +96,7 @@ QStandardItem* MTreeCombo::SelectedEntry() const {
 void MTreeCombo::DoUpdate(NodeRef object) {
     Core::Guarded(37677686, [&] {
         RequireMainThread(81405416);
-        if (!object.IsValid()) Core::RaiseWithSystemText(48089208, "null source", errno);
+        if (!object.IsValid()) Core::Raise(48089208, "null source");
         MViewImplDefault::DoUpdate(object);
         const NodeRef root = GetRoot();
         if (!root.IsValid()) return;
@@ -110,7 +110,7 @@ void MTreeCombo::DoUpdate(NodeRef object) {
             if (parent.IsValid() && !IsRoot(object)) {
                 QStandardItem* parentEntry = EntryOf(parent);
                 if (parentEntry == nullptr)
-                    Core::RaiseWithSystemText(54700466, "Cannot find parent (make sure root is not filtered)", errno);
+                    Core::Raise(54700466, "Cannot find parent (make sure root is not filtered)");
                 const int siblingIndent = IndentOf(parentEntry) + 1;
                 int position = parentEntry->row() + 1;
                 while (position < combo_->count() && IndentOf(ModelOf(combo_)->item(position)) == siblingIndent) ++position;
@@ -133,7 +133,7 @@ void MTreeCombo::DoUpdate(NodeRef object) {
 void MTreeCombo::DoRemove(NodeRef object) {
     Core::Guarded(76295650, [&] {
         RequireMainThread(55750687);
-        if (!object.IsValid()) Core::RaiseWithSystemText(66377112, "null source", errno);
+        if (!object.IsValid()) Core::Raise(66377112, "null source");
         if (!GetRoot().IsValid()) return;
         QStandardItem* entry = EntryOf(object);
         if (entry == nullptr) return;
@@ -179,7 +179,7 @@ void MTreeCombo::OnSelect() {
 void MTreeCombo::DoSelect(NodeRef object) {
     Core::Guarded(62412488, [&] {
         RequireMainThread(96243310);
-        if (!object.IsValid()) Core::RaiseWithSystemText(87294300, "null source", errno);
+        if (!object.IsValid()) Core::Raise(87294300, "null source");
         {
             const UpdateBracket bracket(combo_);
             const NodeListRef chain = object->GetPath(true, NodeRef());
@@ -190,7 +190,7 @@ void MTreeCombo::DoSelect(NodeRef object) {
             }
             IndexWalk(chain, [&](const NodeRef& step) { DoUpdate(step); });
             QStandardItem* entry = EntryOf(object);
-            if (entry == nullptr) Core::RaiseWithSystemText(16529928, "Cannot find object", errno);
+            if (entry == nullptr) Core::Raise(16529928, "Cannot find object");
             combo_->setCurrentIndex(entry->row());
             lastSelected_ = object;
         }

@@ -82,7 +82,7 @@ void CollapseSubtree(QTreeWidgetItem* node) {
 MTreeView::MTreeView(QTreeWidget* control) : control_(control) {
     Core::Guarded(kConstruct, [&] {
         RequireMainThread(kConstructThread);
-        if (control_ == nullptr) Core::RaiseWithSystemText(kNullTarget, "null target", errno);
+        if (control_ == nullptr) Core::Raise(kNullTarget, "null target");
         ConnectEvents();
     });
 }
@@ -141,7 +141,7 @@ void MTreeView::DoUpdate(NodeRef object) {
     Core::Guarded(kDoUpdate, [&] {
         RequireMainThread(kDoUpdateThread);
         MViewImplDefault::DoUpdate(object);
-        if (!object.IsValid()) Core::RaiseWithSystemText(kNullSourceUpdate, "null source", errno);
+        if (!object.IsValid()) Core::Raise(kNullSourceUpdate, "null source");
         if (!GetRoot().IsValid()) return;
         const NodeRef parent = object->GetParent();
         QTreeWidgetItem* node = NodeOf(object);
@@ -195,8 +195,8 @@ QTreeWidgetItem* MTreeView::InsertNode(QTreeWidgetItem* parent, NodeRef object) 
 
 void MTreeView::FillNode(QTreeWidgetItem* node, const NodeRef& object) {
     Core::Guarded(kFillNode, [&] {
-        if (node == nullptr) Core::RaiseWithSystemText(kNullNode, "null c", errno);
-        if (!object.IsValid()) Core::RaiseWithSystemText(kNullSourceFill, "null source", errno);
+        if (node == nullptr) Core::Raise(kNullNode, "null c");
+        if (!object.IsValid()) Core::Raise(kNullSourceFill, "null source");
         writing_ = true;
         struct Done {
             bool& flag;
@@ -217,7 +217,7 @@ void MTreeView::FillNode(QTreeWidgetItem* node, const NodeRef& object) {
 void MTreeView::DoRemove(NodeRef object) {
     Core::Guarded(kDoRemove, [&] {
         RequireMainThread(kDoRemoveThread);
-        if (!object.IsValid()) Core::RaiseWithSystemText(kNullSourceRemove, "null source", errno);
+        if (!object.IsValid()) Core::Raise(kNullSourceRemove, "null source");
         QTreeWidgetItem* node = NodeOf(object);
         if (node == nullptr) return;
         Forget(node);
@@ -303,7 +303,7 @@ void MTreeView::OnChange(QTreeWidgetItem* node) {
 void MTreeView::OnMouseDown(Qt::MouseButton button, QPoint point) {
     Core::Guarded(kOnMouseDown, [&] {
         RequireMainThread(kOnMouseDownThread);
-        if (control_ == nullptr) Core::RaiseWithSystemText(kNullTarget, "null target", errno);
+        if (control_ == nullptr) Core::Raise(kNullTarget, "null target");
         QTreeWidgetItem* node = control_->itemAt(point);
         const NodeRef object = ObjectOf(node);
         if (!object.IsValid()) return;

@@ -43,7 +43,7 @@ bool SameObject(const NodeRef& a, const NodeRef& b) {
 
 void MViewHandlerImpl::Update(NodeRef object) {
     Core::Guarded(kUpdate, [&] {
-        if (!object.IsValid()) Core::RaiseWithSystemText(55372416, "Source is NULL", errno);
+        if (!object.IsValid()) Core::Raise(55372416, "Source is NULL");
         std::lock_guard guard(queueGuard_);
         updates_.push_back(std::move(object));
     });
@@ -51,7 +51,7 @@ void MViewHandlerImpl::Update(NodeRef object) {
 
 void MViewHandlerImpl::Remove(NodeRef object) {
     Core::Guarded(kRemove, [&] {
-        if (!object.IsValid()) Core::RaiseWithSystemText(97293714, "Source is NULL", errno);
+        if (!object.IsValid()) Core::Raise(97293714, "Source is NULL");
         std::lock_guard guard(queueGuard_);
         removals_.push_back(std::move(object));
     });
@@ -61,7 +61,7 @@ void MViewHandlerImpl::AddView(ViewRef view) {
     Core::Guarded(kAddView, [&] {
         RequireMainThread(kAddViewThread);
         Core::ObjScopeLock lock(GetId32(), kAddView);
-        if (!view.IsValid()) Core::RaiseWithSystemText(91054466, "null view", errno);
+        if (!view.IsValid()) Core::Raise(91054466, "null view");
         GetViews();
         views_->Add(view);
         view->SetParent(ViewRef(GetReference()));

@@ -64,7 +64,7 @@ NodeRef MViewImplDefault::GetRoot() {
 void MViewImplDefault::SetRoot(NodeRef root) {
     Core::Guarded(89956743, [&] {
         RequireMainThread(24519631);
-        if (!root.IsValid()) Core::RaiseWithSystemText(92849925, "NULL root", errno);
+        if (!root.IsValid()) Core::Raise(92849925, "NULL root");
         root_ = root;
         Refresh();
     });
@@ -77,7 +77,7 @@ void MViewImplDefault::Refresh() {
         RequireMainThread(97940438);
         Clear();
         const NodeRef root = GetRoot();
-        if (!root.IsValid()) Core::RaiseWithSystemText(17905200, "Tree root is null", errno);
+        if (!root.IsValid()) Core::Raise(17905200, "Tree root is null");
         std::vector<NodeRef> pending{root};
         while (!pending.empty()) {
             const NodeRef object = pending.back();

@@ -8,5 +8,5 @@
 
 void RequireMainThread(int checkCode) {
     if (Core::Platform::CurrentThreadId() != Core::GetMainThread())
-        Core::RaiseWithSystemText(checkCode, "Only main thread allowed", errno);
+        Core::Raise(checkCode, "Only main thread allowed");
 }

@@ -21,7 +21,7 @@ TEST(DomainObject, ANodeAttachesToItsParentInNameOrder) {
     EXPECT_TRUE(root->GetChild(0)->GetParent() == NodeRef(root));
     EXPECT_EQ(root->GetChildCount(), 3);
 
-    EXPECT_TRUE(Holds(FailureText([&] { Make("", root); }), "54074845,name is empty, "));
+    EXPECT_TRUE(Holds(FailureText([&] { Make("", root); }), "54074845,name is empty[MTID:"));
     EXPECT_EQ(root->GetChildCount(), 3);
 }
 
@@ -34,16 +34,16 @@ TEST(DomainObject, ANodeWithoutChildrenGivesAnEmptyLiveList) {
     EXPECT_EQ(children->Count(), 0);
     Make("x", node);
     EXPECT_EQ(children->Count(), 1);  // the live list, not a copy
-    EXPECT_TRUE(Holds(FailureText([&] { Make("empty")->GetChild(0); }), "20844016,No children, "));
-    EXPECT_TRUE(Holds(FailureText([&] { node->GetChild(1); }), "53019088,Out of range, "));
+    EXPECT_TRUE(Holds(FailureText([&] { Make("empty")->GetChild(0); }), "20844016,No children[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([&] { node->GetChild(1); }), "53019088,Out of range[MTID:"));
     NodeRef plain(new MDomainObjectImplDefault("plain", NodeRef()));
-    EXPECT_TRUE(Holds(FailureText([&] { plain->AddNode("a/b", "v"); }), "47471366,AddNode not implemented, "));
+    EXPECT_TRUE(Holds(FailureText([&] { plain->AddNode("a/b", "v"); }), "47471366,AddNode not implemented"));
 }
 
 TEST(DomainObject, AddChildAndRemoveChildCheckTheirArguments) {
     TestNodeRef parent = Make("parent");
-    EXPECT_TRUE(Holds(FailureText([&] { parent->AddChild(NodeRef()); }), "54779326,Child is NULL,parent, "));
-    EXPECT_TRUE(Holds(FailureText([&] { parent->AddChild(parent); }), "24816000,Child equals parent, "));
+    EXPECT_TRUE(Holds(FailureText([&] { parent->AddChild(NodeRef()); }), "54779326,Child is NULL,parent[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([&] { parent->AddChild(parent); }), "24816000,Child equals parent[MTID:"));
     TestNodeRef stranger = Make("stranger");
     EXPECT_NO_THROW(parent->RemoveChild(stranger));  // no child list yet
     TestNodeRef child = Make("child", parent);
@@ -72,9 +72,9 @@ TEST(DomainObject, AChildIsFoundWhileANamesakeIsRemoved) {
 TEST(DomainObject, ObserversAreCheckedCountedAndRemovedOneAtATime) {
     std::vector<std::string> trail;
     TestNodeRef node = Make("node");
-    EXPECT_TRUE(Holds(FailureText([&] { node->AddObserver(ObserverRef()); }), "68451473,Observer is NULL,node, "));
-    EXPECT_TRUE(Holds(FailureText([&] { node->AddObserver(node); }), "62198851,Observer equals observable, "));
-    EXPECT_TRUE(Holds(FailureText([&] { node->RemoveObserver(ObserverRef()); }), "53289269,observer is null, "));
+    EXPECT_TRUE(Holds(FailureText([&] { node->AddObserver(ObserverRef()); }), "68451473,Observer is NULL,node[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([&] { node->AddObserver(node); }), "62198851,Observer equals observable[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([&] { node->RemoveObserver(ObserverRef()); }), "53289269,observer is null[MTID:"));
     auto twice = Recorder("t", &trail);
     node->RemoveObserver(twice);  // never added: nothing happens
     EXPECT_FALSE(node->HasObservers());

@@ -44,7 +44,7 @@ TestNodeRef LazyTree(const std::map<std::string, std::vector<std::string>>& tabl
 
 TEST(DomainPath, FindChildFindsLoadedChildrenOnly) {
     TestNodeRef root = Make("root");
-    EXPECT_TRUE(Holds(FailureText([&] { root->FindChild(""); }), ",name is empty, "));
+    EXPECT_TRUE(Holds(FailureText([&] { root->FindChild(""); }), ",name is empty[MTID:"));
     EXPECT_FALSE(root->FindChild("a").IsValid());
     TestNodeRef first = Make("a", root);
     Make("a", root);
@@ -62,9 +62,9 @@ TEST(DomainPath, FindNodeWalksTextLevels) {
     EXPECT_TRUE(root->FindNode("a/x/c", true) == NodeRef(a));
     EXPECT_FALSE(root->FindNode("a/x/c", false).IsValid());
     EXPECT_TRUE(root->FindNode("x", true) == NodeRef(root));
-    EXPECT_TRUE(Holds(FailureText([&] { root->FindNode("/a", false); }), ",name is empty, "));
-    EXPECT_TRUE(Holds(FailureText([&] { root->FindNode("a//b", false); }), ",name is empty, "));
-    EXPECT_TRUE(Holds(FailureText([&] { root->FindNode("", false); }), ",path is empty, "));
+    EXPECT_TRUE(Holds(FailureText([&] { root->FindNode("/a", false); }), ",name is empty[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([&] { root->FindNode("a//b", false); }), ",name is empty[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([&] { root->FindNode("", false); }), ",path is empty[MTID:"));
 }
 
 TEST(DomainPath, ASchemeWithItsSeparatorIsTheFirstLevel) {
@@ -96,7 +96,7 @@ TEST(DomainPath, AChainFindsTheCorrespondingNodeOfAnotherTree) {
     EXPECT_TRUE(two->FindNode(deep->GetPath(false, one), false) == NodeRef(twin));
     EXPECT_TRUE(two->FindNode(Make("x")->GetPath(false, NodeRef()), true) == NodeRef(two));
     EXPECT_TRUE(two->FindNode(one->GetPath(false, one), false) == NodeRef(two));
-    EXPECT_TRUE(Holds(FailureText([&] { two->FindNode(NodeListRef(), false); }), ",path is null, "));
+    EXPECT_TRUE(Holds(FailureText([&] { two->FindNode(NodeListRef(), false); }), ",path is null[MTID:"));
 }
 
 TEST(DomainPath, LoadPathLoadsEachLevelButNotTheLast) {
@@ -107,7 +107,7 @@ TEST(DomainPath, LoadPathLoadsEachLevelButNotTheLast) {
     loadTrail = nullptr;
     EXPECT_EQ(trail, (std::vector<std::string>{"root", "a"}));
     EXPECT_TRUE(root->FindNode("a/b", false).IsValid());
-    EXPECT_TRUE(Holds(FailureText([&] { root->LoadPath(""); }), ",path is empty, "));
+    EXPECT_TRUE(Holds(FailureText([&] { root->LoadPath(""); }), ",path is empty[MTID:"));
 }
 
 // Levels that are loaded already are walked over, and loading goes on below
@@ -137,8 +137,9 @@ TEST(DomainPath, LoadPathWaitsForALoaderOnAnotherThread) {
         });
     };
     root->LoadPath("a/b");
+    const bool loadedOnReturn = root->FindNode("a/b", false).IsValid();
     loader.join();
-    EXPECT_TRUE(root->FindNode("a/b", false).IsValid());
+    EXPECT_TRUE(loadedOnReturn);
 }
 
 TEST(DomainRename, RenameMovesTheNodeAndTellsOnce) {

@@ -213,15 +213,15 @@ TEST_F(ListView, AWorkerIsRefusedAndNothingChanges) {
         [&] { view->OnDblClick(); },         [&] { view->OnMouseDown(Qt::LeftButton, QPoint(1, 1)); },
         [&] { view->OnEdited("x"); },        [&] { view->OnCustomDrawItem(row); },
         [&] { view->OnSelectItem(row, true); }, [&] { handler->DoUpdate(); }};
-    for (const auto& call : calls) EXPECT_TRUE(Holds(FailureOnWorker(call), ",Only main thread allowed, "));
+    for (const auto& call : calls) EXPECT_TRUE(Holds(FailureOnWorker(call), ",Only main thread allowed[MTID:"));
     EXPECT_TRUE(Holds(FailureOnWorker([&] { view->OnSelectItem(row, true); }), "56235965,47011314,Only main thread"));
     EXPECT_EQ(Rows(), "a||");
     EXPECT_FALSE(row->isSelected());
     EXPECT_TRUE(a->Commands().empty());
-    EXPECT_TRUE(Holds(FailureText([] { MListView other(nullptr); }), ",null target, "));
-    EXPECT_TRUE(Holds(FailureText([&] { view->SetData(row, NodeRef(), &control); }), ",null source, "));
-    EXPECT_TRUE(Holds(FailureText([&] { view->SetData(row, a, nullptr); }), ",null target, "));
-    EXPECT_TRUE(Holds(FailureText([&] { view->SetData(nullptr, a, &control); }), ",null c, "));
+    EXPECT_TRUE(Holds(FailureText([] { MListView other(nullptr); }), ",null target[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([&] { view->SetData(row, NodeRef(), &control); }), ",null source[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([&] { view->SetData(row, a, nullptr); }), ",null target[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([&] { view->SetData(nullptr, a, &control); }), ",null c[MTID:"));
 }
 
 // A folder chosen in the tree becomes the page's current object, and the

@@ -57,8 +57,8 @@ TEST(Multiset, FindsByNameAndByIdentityNotByNamesake) {
 
 TEST(Multiset, RefusesPlacementAndNullObjects) {
     ItemList list = Filled({New("a"), New("c")});
-    EXPECT_TRUE(Holds(FailureText([&] { list->Insert(0, New("b")); }), ",Insert not allowed on sorted mutliset list, "));
-    EXPECT_TRUE(Holds(FailureText([&] { list->Add(Item()); }), ",Null object, "));
+    EXPECT_TRUE(Holds(FailureText([&] { list->Insert(0, New("b")); }), ",Insert not allowed on sorted mutliset list[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([&] { list->Add(Item()); }), ",Null object[MTID:"));
     list->Sort();
     EXPECT_EQ(Names(list), "a,c");
     list->Set(0, New("d"));

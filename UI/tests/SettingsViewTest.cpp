@@ -96,12 +96,12 @@ TEST_F(SettingsView, TwoControlsOfOneNameWriteOneNodeAndTheLastReporterIsServed)
 }
 
 TEST_F(SettingsView, FailuresCarryTheirCodes) {
-    EXPECT_TRUE(Holds(FailureText([&] { view->OnChange(SettingControlRef()); }), "97269673,71144780,null Sender, "));
-    EXPECT_TRUE(Holds(FailureText([&] { view->DoUpdate(NodeRef()); }), "83686397,21264327,null source, "));
-    EXPECT_TRUE(Holds(FailureText([&] { view->DoRemove(NodeRef()); }), "51495485,97724138,null source, "));
+    EXPECT_TRUE(Holds(FailureText([&] { view->OnChange(SettingControlRef()); }), "97269673,71144780,null Sender[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([&] { view->DoUpdate(NodeRef()); }), "83686397,21264327,null source[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([&] { view->DoRemove(NodeRef()); }), "51495485,97724138,null source[MTID:"));
     Core::MReference<LineSetting> orphan(new LineSetting("x", new QLineEdit, SettingsRef(), {}, ""));
-    EXPECT_TRUE(Holds(FailureText([&] { orphan->Commit(); }), ",98356190,null settingsview, "));
-    EXPECT_TRUE(Holds(FailureText([&] { orphan->UseDefault(); }), ",98356190,null settingsview, "));
+    EXPECT_TRUE(Holds(FailureText([&] { orphan->Commit(); }), ",98356190,null settingsview[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([&] { orphan->UseDefault(); }), ",98356190,null settingsview[MTID:"));
     delete orphan->edit;
     NodeRef plain(new MDomainObjectImplDefault("plain", NodeRef()));
     Line("Type");
@@ -124,7 +124,7 @@ TEST_F(SettingsView, AWorkerIsRefusedAndNothingChanges) {
         {"68651365,36877233,", [&] { MSettingsView other; }}};
     for (const auto& [codes, call] : calls) {
         const std::string text = FailureOnWorker(call);
-        EXPECT_EQ(text.rfind(codes + "Only main thread allowed, ", 0), 0u) << text;
+        EXPECT_EQ(text.rfind(codes + "Only main thread allowed[MTID:", 0), 0u) << text;
     }
     EXPECT_EQ(ValueOf(root, "Type"), "Never");
     EXPECT_EQ(type->edit->text().toStdString(), "Never");
@@ -180,15 +180,15 @@ TEST(SettingFilter, ShowsAndHidesItsControlByTheNamedNode) {
     unknown->Update(type);
     EXPECT_TRUE(panel->isHidden());
 
-    EXPECT_TRUE(Holds(FailureText([&] { filter->Update(NodeRef()); }), "26882010,null source, "));
+    EXPECT_TRUE(Holds(FailureText([&] { filter->Update(NodeRef()); }), "26882010,null source"));
     Core::MReference<MSettingFilter> blank(new MSettingFilter(panel, "  ", "==", "x"));
-    EXPECT_TRUE(Holds(FailureText([&] { blank->Update(type); }), "49469148,empty name, "));
+    EXPECT_TRUE(Holds(FailureText([&] { blank->Update(type); }), "49469148,empty name"));
     QWidget orphan;
     orphan.hide();
     Core::MReference<MSettingFilter> lost(new MSettingFilter(&orphan, "Type", "==", "Weekly"));
-    EXPECT_TRUE(Holds(FailureText([&] { lost->Update(type); }), "66384923,target is invalid, "));
+    EXPECT_TRUE(Holds(FailureText([&] { lost->Update(type); }), "66384923,target is invalid"));
     Core::MReference<MSettingFilter> none(new MSettingFilter(nullptr, "Type", "==", "Weekly"));
-    EXPECT_TRUE(Holds(FailureText([&] { none->Update(type); }), "66384923,target is invalid, "));
+    EXPECT_TRUE(Holds(FailureText([&] { none->Update(type); }), "66384923,target is invalid"));
     EXPECT_TRUE(Holds(FailureText([&] { filter->SetRoot(type); }), "Not implemented"));
 }
 

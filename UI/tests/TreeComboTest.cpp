@@ -114,17 +114,17 @@ TEST_F(TreeCombo, FailuresLeaveTheSelectionAsItWas) {
     Settle();
     handler->SetCurrent(b);
     const std::string missing = FailureText([&] { view->DoSelect(a2); });  // off the current chain
-    EXPECT_TRUE(Holds(missing, "62412488,16529928,Cannot find object, ")) << missing;
+    EXPECT_TRUE(Holds(missing, "62412488,16529928,Cannot find object[MTID:")) << missing;
     EXPECT_TRUE(view->GetCurrent() == NodeRef(b));
 
     handler->SetCurrent(a2);
     view->AddFilter(Refusing("A"));
     const std::string text = FailureText([&] { view->Refresh(); });
-    EXPECT_TRUE(Holds(text, "54700466,Cannot find parent (make sure root is not filtered), ")) << text;
-    EXPECT_TRUE(Holds(FailureText([&] { view->DoSelect(NodeRef()); }), "62412488,87294300,null source, "));
-    EXPECT_TRUE(Holds(FailureText([&] { view->DoUpdate(NodeRef()); }), "37677686,48089208,null source, "));
-    EXPECT_TRUE(Holds(FailureText([] { MTreeCombo other(nullptr); }), "97494675,71661083,null target, "));
-    EXPECT_TRUE(Holds(FailureText([] { InsertComboItem(nullptr, 0); }), "98642053,71661083,null target, "));
+    EXPECT_TRUE(Holds(text, "54700466,Cannot find parent (make sure root is not filtered)[MTID:")) << text;
+    EXPECT_TRUE(Holds(FailureText([&] { view->DoSelect(NodeRef()); }), "62412488,87294300,null source[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([&] { view->DoUpdate(NodeRef()); }), "37677686,48089208,null source[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([] { MTreeCombo other(nullptr); }), "97494675,71661083,null target[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([] { InsertComboItem(nullptr, 0); }), "98642053,71661083,null target[MTID:"));
 }
 
 TEST_F(TreeCombo, AWorkerIsRefusedAndNothingChanges) {
@@ -137,7 +137,7 @@ TEST_F(TreeCombo, AWorkerIsRefusedAndNothingChanges) {
         {"97494675,52132850,", [&] { MTreeCombo other(&combo); }}};
     for (const auto& [codes, call] : calls) {
         const std::string text = FailureOnWorker(call);
-        EXPECT_EQ(text.rfind(codes + "Only main thread allowed, ", 0), 0u) << text;
+        EXPECT_EQ(text.rfind(codes + "Only main thread allowed[MTID:", 0), 0u) << text;
     }
     EXPECT_EQ(Entries(), "Root:0,A:1,B:1");
 }

@@ -274,12 +274,12 @@ TEST_F(TreeView, AWorkerIsRefusedAndNothingChanges) {
         [&] { view->OnCollapsed(item); },   [&] { view->OnEdited(item, "x"); },
         [&] { view->OnChange(item); },      [&] { view->OnMouseDown(Qt::LeftButton, QPoint(1, 1)); },
         [&] { view->OnCustomDrawItem(item); }};
-    for (const auto& call : calls) EXPECT_TRUE(Holds(FailureOnWorker(call), ",Only main thread allowed, "));
+    for (const auto& call : calls) EXPECT_TRUE(Holds(FailureOnWorker(call), ",Only main thread allowed[MTID:"));
     EXPECT_EQ(Shape(control), "root(node)");
     EXPECT_TRUE(node->Commands().empty());
     EXPECT_EQ(node->Loads().size(), 0u);
-    EXPECT_TRUE(Holds(FailureOnWorker([] { MTreeView other(nullptr); }), ",Only main thread allowed, "));
-    EXPECT_TRUE(Holds(FailureText([] { MTreeView other(nullptr); }), ",null target, "));
+    EXPECT_TRUE(Holds(FailureOnWorker([] { MTreeView other(nullptr); }), ",Only main thread allowed[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([] { MTreeView other(nullptr); }), ",null target[MTID:"));
 }
 
 TEST_F(TreeView, AControlOutlivingItsViewNoLongerCallsIt) {

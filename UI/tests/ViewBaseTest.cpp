@@ -76,7 +76,7 @@ TEST(ViewBase, ANullRootIsRefusedAndTheOldRootStays) {
     TestNodeRef root = Make("root");
     view->SetRoot(root);
     const std::string text = FailureText([&] { view->SetRoot(NodeRef()); });
-    EXPECT_EQ(text.rfind("89956743,92849925,NULL root, ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("89956743,92849925,NULL root[MTID:", 0), 0u) << text;
     EXPECT_TRUE(view->GetRoot() == NodeRef(root));
 }
 
@@ -97,8 +97,8 @@ TEST(ViewBase, SetCurrentRootsTheChildViewsAndSelects) {
 
 TEST(ViewBase, TheDefaultsOfSelectionAndClearingAreNotImplemented) {
     Core::MReference<BareView> view(new BareView);
-    EXPECT_EQ(FailureText([&] { view->GetSelected(); }).rfind("31735205,Not implemented, ", 0), 0u);
-    EXPECT_EQ(FailureText([&] { view->Clear(); }).rfind("22700491,Not implemented, ", 0), 0u);
+    EXPECT_EQ(FailureText([&] { view->GetSelected(); }), "31735205,Not implemented");
+    EXPECT_EQ(FailureText([&] { view->Clear(); }), "22700491,Not implemented");
     EXPECT_TRUE(Holds(FailureText([&] { view->GetCurrent(); }), "42703796,31735205,Not implemented"));
     EXPECT_TRUE(Holds(FailureText([&] { view->SetRoot(Make("r")); }), "89956743,86019954,22700491,Not implemented"));
     view->DoSelect(NodeRef());
@@ -127,7 +127,8 @@ TEST(ViewBase, EveryCheckedOperationRefusesAWorkerAndChangesNothing) {
     };
     for (const auto& [codes, call] : calls) {
         const std::string text = FailureOnWorker(call);
-        EXPECT_EQ(text.rfind(codes + "Only main thread allowed, ", 0), 0u) << text;
+        EXPECT_EQ(text.rfind(codes + "Only main thread allowed", 0), 0u) << text;
+        EXPECT_EQ(text.find(", "), std::string::npos) << text;  // no system text: no system call failed
     }
     EXPECT_EQ(view->trail, (Trail{"root:other"}));  // the recording override runs before the base refuses
     EXPECT_TRUE(view->GetRoot() == NodeRef(root));

@@ -122,9 +122,9 @@ TEST(ViewHandler, AnObjectDeletedBeforeItsUpdateArrivesIsNotShown) {
 
 TEST(ViewHandler, RefusesNullsAndHasNoParentOrFilters) {
     HandlerRef handler = NewHandler();
-    EXPECT_TRUE(Holds(FailureText([&] { handler->Update(NodeRef()); }), ",Source is NULL, "));
-    EXPECT_TRUE(Holds(FailureText([&] { handler->Remove(NodeRef()); }), ",Source is NULL, "));
-    EXPECT_TRUE(Holds(FailureText([&] { handler->AddView(ViewRef()); }), ",null view, "));
+    EXPECT_TRUE(Holds(FailureText([&] { handler->Update(NodeRef()); }), ",Source is NULL[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([&] { handler->Remove(NodeRef()); }), ",Source is NULL[MTID:"));
+    EXPECT_TRUE(Holds(FailureText([&] { handler->AddView(ViewRef()); }), ",null view[MTID:"));
     RecordingViewRef view = NewRecordingView();
     handler->AddView(view);
     handler->DoUpdate();
@@ -179,7 +179,7 @@ TEST(ViewHandler, APassOnAWorkerIsRefusedAndTakesNothing) {
     for (const auto& call : std::vector<std::function<void()>>{
              [&] { page.handler->DoUpdate(); }, [&] { page.handler->SetCurrent(root); },
              [&] { page.handler->AddView(NewRecordingView()); }, [&] { page.handler->Refresh(); }}) {
-        EXPECT_TRUE(Holds(FailureOnWorker(call), ",Only main thread allowed, "));
+        EXPECT_TRUE(Holds(FailureOnWorker(call), ",Only main thread allowed[MTID:"));
     }
     EXPECT_TRUE(page.handler->GetRoot() == NodeRef(root));
     EXPECT_TRUE(root->HasObservers());

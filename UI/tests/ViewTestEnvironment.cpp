@@ -2,15 +2,14 @@
 // QApplication on the offscreen platform, and errors go to a temp folder.
 #include "Object/Exception.h"
 #include "Platform/System.h"
+#include "TempFolder.h"
 #include "Thread/MCriticalSection.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -18,24 +17,22 @@ class ViewTestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         Core::SetMainThread(Core::Platform::CurrentThreadId());
-        std::string pattern = (std::filesystem::temp_directory_path() / "cwview-XXXXXX").string();
-        logFolder_ = ::mkdtemp(pattern.data());
-        Core::SetLogDir(logFolder_.c_str());
+        logFolder_ = std::make_unique<CoreTest::TempFolder>();
+        Core::SetLogDir(logFolder_->Path().c_str());
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         application_ = std::make_unique<QApplication>(argc_, argv_);
     }
     void TearDown() override {
         application_.reset();
         Core::SetLogDir("");
-        std::error_code ignored;
-        std::filesystem::remove_all(logFolder_, ignored);
+        logFolder_.reset();
     }
 
 private:
     int argc_ = 1;
     char name_[16] = "viewlib_tests";
     char* argv_[2] = {name_, nullptr};
-    std::string logFolder_;
+    std::unique_ptr<CoreTest::TempFolder> logFolder_;
     std::unique_ptr<QApplication> application_;
 };
 

@@ -12,7 +12,6 @@
 #include "Object/MReference.h"
 #include "String/MString.h"
 
-#include <cerrno>
 #include <concepts>
 
 namespace Core {
@@ -117,7 +116,7 @@ private:
 // The name of the handle's object; raises "Null object" for the empty handle.
 template <class X, int N>
 MString GetElementName(MReference<X, N> element) {
-    if (!element.IsValid()) RaiseWithSystemText(53319282, "Null object", errno);
+    if (!element.IsValid()) Raise(53319282, "Null object");
     return element.GetObject()->GetName();
 }
 

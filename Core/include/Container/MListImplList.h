@@ -13,7 +13,6 @@
 #include "Object/Exception.h"
 #include "Object/ScopeLock.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <list>
@@ -25,7 +24,7 @@ class MListImplList : public MListImplDefault<T> {
 public:
     using MListImplDefault<T>::Get;
 
-    MListImplList() { ForgetPositions(); }
+    MListImplList() : MListImplDefault<T>({39071901, 60278666, 33053559, 89728229, 67214311}) { ForgetPositions(); }
 
     int Count() override {
         return Guarded(27441346, [&] {
@@ -51,7 +50,7 @@ public:
     T Get(int index) override {
         return Guarded(29376737, [&] {
             ObjScopeLock lock(this->GetId32(), 29376737);
-            if (index < 0 || index >= count_) RaiseWithSystemText(28454724, "Out of range", errno);
+            if (index < 0 || index >= count_) Raise(28454724, "Out of range");
             MoveCursor(index);
             return *cursor_;
         });
@@ -60,7 +59,7 @@ public:
     void Set(int index, const T& item) override {
         Guarded(33390395, [&] {
             ObjScopeLock lock(this->GetId32(), 79378301);
-            if (index < 0 || index >= count_) RaiseWithSystemText(18416105, "Out of range", errno);
+            if (index < 0 || index >= count_) Raise(18416105, "Out of range");
             MoveCursor(index);
             const T replaced = *cursor_;
             *cursor_ = item;
@@ -79,7 +78,7 @@ public:
     void RemoveAt(int index) override {
         Guarded(27742000, [&] {
             ObjScopeLock lock(this->GetId32(), 15641382);
-            if (index < 0 || index >= count_) RaiseWithSystemText(28519926, "Out of range", errno);
+            if (index < 0 || index >= count_) Raise(28519926, "Out of range");
             MoveCursor(index);
             const T removed = *cursor_;
             elements_.erase(cursor_);
@@ -110,26 +109,6 @@ public:
             for (int& cached : cacheIndex_)
                 if (cached >= index) ++cached;
             ++count_;
-        });
-    }
-
-    T Take(int index) override {
-        return Guarded(39071901, [&] {
-            ObjScopeLock lock(this->GetId32(), 60278666);
-            if (index >= count_) index = count_ - 1;
-            if (index < 0) index = 0;
-            T element = this->Get(index);
-            this->RemoveAt(index);
-            return element;
-        });
-    }
-
-    void Remove(const T& item) override {
-        Guarded(33053559, [&] {
-            ObjScopeLock lock(this->GetId32(), 89728229);
-            const int index = this->IndexOf(item);
-            if (index == -1) RaiseWithSystemText(67214311, "Object not in list", errno);
-            this->RemoveAt(index);
         });
     }
 

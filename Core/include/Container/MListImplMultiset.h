@@ -23,7 +23,6 @@
 #include "Object/ScopeLock.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -32,7 +31,10 @@
 template <class T>
 class MListImplMultiset : public Core::MListImplDefault<T> {
 public:
-    MListImplMultiset() { ForgetPositions(); }
+    // Take is the base's; Remove, by identity, is this list's own.
+    MListImplMultiset() : Core::MListImplDefault<T>({50320578, 50320578, 43496226, 43496226, 56989960}) {
+        ForgetPositions();
+    }
 
     // Releases the elements; their names stay fixed.
     ~MListImplMultiset() override {
@@ -68,7 +70,7 @@ public:
     T Get(int index) override {
         return Core::Guarded(79666212, [&] {
             Core::ObjScopeLock lock(this->GetId32(), 79666212);
-            if (index < 0 || index >= count_) Core::RaiseWithSystemText(87614189, "Out of range", errno);
+            if (index < 0 || index >= count_) Core::Raise(87614189, "Out of range");
             MoveCursor(index);
             return *cursor_;
         });
@@ -80,7 +82,7 @@ public:
         return Core::Guarded(67310809, [&] {
             Core::ObjScopeLock lock(this->GetId32(), 67310809);
             const auto found = FindIdentical(item);
-            if (found == elements_.end()) Core::RaiseWithSystemText(89479834, "Item not found", errno);
+            if (found == elements_.end()) Core::Raise(89479834, "Item not found");
             return *found;
         });
     }
@@ -101,7 +103,7 @@ public:
     void Set(int index, const T& item) override {
         Core::Guarded(23371009, [&] {
             Core::ObjScopeLock lock(this->GetId32(), 23371009);
-            if (index < 0 || index >= count_) Core::RaiseWithSystemText(78640912, "Out of range", errno);
+            if (index < 0 || index >= count_) Core::Raise(78640912, "Out of range");
             this->RemoveAt(index);
             this->Add(item);
         });
@@ -121,7 +123,7 @@ public:
     void Add(const T& item) override {
         Core::Guarded(50680543, [&] {
             Core::ObjScopeLock lock(this->GetId32(), 50680543);
-            if (!item.IsValid()) Core::RaiseWithSystemText(14824566, "Null object", errno);
+            if (!item.IsValid()) Core::Raise(14824566, "Null object");
             item.GetObject()->NameIsIndex();
             elements_.insert(item);
             ++count_;
@@ -132,7 +134,7 @@ public:
     void RemoveAt(int index) override {
         Core::Guarded(91640771, [&] {
             Core::ObjScopeLock lock(this->GetId32(), 91640771);
-            if (index < 0 || index >= count_) Core::RaiseWithSystemText(71941316, "Out of range", errno);
+            if (index < 0 || index >= count_) Core::Raise(71941316, "Out of range");
             MoveCursor(index);
             const T removed = *cursor_;  // released after the change
             elements_.erase(cursor_);
@@ -151,19 +153,7 @@ public:
     void Insert(int /*index*/, const T& /*item*/) override {
         Core::Guarded(41482289, [&] {
             Core::ObjScopeLock lock(this->GetId32(), 41482289);
-            Core::RaiseWithSystemText(93093535, "Insert not allowed on sorted mutliset list", errno);
-        });
-    }
-
-    // Index brought into 0 to Count - 1 first; "Out of range" on an empty list.
-    T Take(int index) override {
-        return Core::Guarded(50320578, [&] {
-            Core::ObjScopeLock lock(this->GetId32(), 50320578);
-            if (index >= count_) index = count_ - 1;
-            if (index < 0) index = 0;
-            T element = this->Get(index);
-            this->RemoveAt(index);
-            return element;
+            Core::Raise(93093535, "Insert not allowed on sorted mutliset list");
         });
     }
 
@@ -173,7 +163,7 @@ public:
             Core::ObjScopeLock lock(this->GetId32(), 43496226);
             cursor_ = FindIdentical(item);
             cursorIndex_ = -1;
-            if (cursor_ == elements_.end()) Core::RaiseWithSystemText(56989960, "Item not found", errno);
+            if (cursor_ == elements_.end()) Core::Raise(56989960, "Item not found");
             const T removed = *cursor_;  // released after the change
             elements_.erase(cursor_);
             --count_;

@@ -12,7 +12,6 @@
 #include "Object/ScopeLock.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 namespace Core {
@@ -20,6 +19,7 @@ namespace Core {
 template <class T>
 class MListImplVector : public MListImplDefault<T> {
 public:
+    MListImplVector() : MListImplDefault<T>({26906839, 63188273, 42972333, 97733065, 69516381}) {}
     using MListImplDefault<T>::Get;
 
     int Count() override {
@@ -51,7 +51,7 @@ public:
         return Guarded(39751526, [&] {
             ObjScopeLock lock(this->GetId32(), 39751526);
             if (index < 0 || index >= static_cast<int>(elements_.size()))
-                RaiseWithSystemText(84856738, "Out of range", errno);
+                Raise(84856738, "Out of range");
             return elements_[static_cast<size_t>(index)];
         });
     }
@@ -60,7 +60,7 @@ public:
         Guarded(39124170, [&] {
             ObjScopeLock lock(this->GetId32(), 86254234);
             if (index < 0 || index >= static_cast<int>(elements_.size()))
-                RaiseWithSystemText(27715628, "Out of range", errno);
+                Raise(27715628, "Out of range");
             const T replaced = elements_[static_cast<size_t>(index)];  // released after the change
             elements_[static_cast<size_t>(index)] = item;
         });
@@ -77,7 +77,7 @@ public:
         Guarded(36230433, [&] {
             ObjScopeLock lock(this->GetId32(), 55006359);
             if (index < 0 || index >= static_cast<int>(elements_.size()))
-                RaiseWithSystemText(44698454, "Out of range", errno);
+                Raise(44698454, "Out of range");
             const T removed = elements_[static_cast<size_t>(index)];  // released after the change
             elements_.erase(elements_.begin() + index);
         });
@@ -91,27 +91,6 @@ public:
                 return;
             }
             elements_.insert(elements_.begin() + std::max(index, 0), item);
-        });
-    }
-
-    T Take(int index) override {
-        return Guarded(26906839, [&] {
-            ObjScopeLock lock(this->GetId32(), 63188273);
-            const int count = static_cast<int>(elements_.size());
-            if (index >= count) index = count - 1;
-            if (index < 0) index = 0;
-            T element = this->Get(index);
-            this->RemoveAt(index);
-            return element;
-        });
-    }
-
-    void Remove(const T& item) override {
-        Guarded(42972333, [&] {
-            ObjScopeLock lock(this->GetId32(), 97733065);
-            const int index = this->IndexOf(item);
-            if (index == -1) RaiseWithSystemText(69516381, "Object not in list", errno);
-            this->RemoveAt(index);
         });
     }
 

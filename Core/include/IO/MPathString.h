@@ -98,6 +98,15 @@ private:
     int LastSeparator() const;
 
     char separator_ = '/';
+
+public:
+    // This path below root: the text after root's Folder(); "" for root
+    // itself, and the whole text when the path does not begin with it.
+    MString RelativeTo(const MPathString& root) const;
+    // The text as a name read from an archive may name a place below a
+    // target folder: without its leading separators. A ".." component would
+    // lead out of it: raises "Name leads out of the target folder: ".
+    MString InsideTarget() const;
 };
 
 }  // namespace Core

@@ -14,7 +14,6 @@
 #include "Object/OID.h"
 #include "String/MString.h"
 
-#include <cerrno>
 #include <cstddef>
 
 namespace Core {
@@ -78,7 +77,7 @@ public:
     MString GetName() const { return name; }
     // Raises "Name is index" and keeps the name while the name is fixed.
     void SetName(const MString& newName) {
-        if (nameIsIndex) RaiseWithSystemText(64826576, "Name is index", errno);
+        if (nameIsIndex) Raise(64826576, "Name is index");
         name = newName;
     }
     // Fixes the name (while the object is filed under it) or frees it again.

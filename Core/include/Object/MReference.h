@@ -19,7 +19,6 @@
 #include "Object/MReferenceHandler.h"
 #include "Object/OID.h"
 
-#include <cerrno>
 #include <string>
 #include <type_traits>
 
@@ -56,7 +55,7 @@ public:
     // Raises "NULL object ptr" for a null pointer.
     explicit MReference(T* object) {
         Guarded(33857237, [&] {
-            if (object == nullptr) RaiseWithSystemText(28913093, "NULL object ptr", errno);
+            if (object == nullptr) Raise(28913093, "NULL object ptr");
             id = object->GetReference();
             MReferenceHandler::GetInstance()->SetType(id, typeid(*object));
         });
@@ -137,14 +136,14 @@ public:
     // when the object is gone. Nothing is cached.
     T* operator->() const {
         return Guarded(41917551, [&]() -> T* {
-            if (!id.IsValid()) RaiseWithSystemText(47890663, "Null reference", errno);
+            if (!id.IsValid()) Raise(47890663, "Null reference");
             IObject* object = MReferenceHandler::GetInstance()->GetObject(id);
             if constexpr (std::is_same_v<T, IObject>) {
                 return object;
             } else {
                 T* typed = dynamic_cast<T*>(object);
                 if (typed == nullptr)
-                    RaiseWithSystemText(97026219, std::string("Bad type, ") + DemangledTypeName(typeid(T)), errno);
+                    Raise(97026219, std::string("Bad type, ") + DemangledTypeName(typeid(T)));
                 return typed;
             }
         });
@@ -154,7 +153,7 @@ public:
     // The object without type check; raises "Null reference" for the empty handle.
     IObject* GetObject() const {
         return Guarded(93454690, [&] {
-            if (!id.IsValid()) RaiseWithSystemText(32632338, "Null reference", errno);
+            if (!id.IsValid()) Raise(32632338, "Null reference");
             return MReferenceHandler::GetInstance()->GetObject(id);
         });
     }

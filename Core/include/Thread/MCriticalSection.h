@@ -24,6 +24,10 @@ public:
     // calling place in reports about locks held too long.
     void Enter(int callerCode);
 
+    // Enters like Enter when no other thread holds the section, and returns
+    // whether it did; never waits.
+    bool TryEnter(int callerCode);
+
     // Gives one level back; a section the caller does not hold is left alone.
     void Leave();
 

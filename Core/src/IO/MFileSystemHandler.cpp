@@ -7,7 +7,6 @@
 #include "ObjectRegistry/RegistryNames.h"
 #include "Platform/System.h"
 
-#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -53,7 +52,7 @@ MReference<IFileSystem> MFileSystemHandler::GetFileSystem(MURLString url) {
         }
         const MString scheme = url.GetType().LowerCase();
         const MReference<IPlugin> plugin = FindPlugin(scheme, url);
-        if (!plugin.IsValid()) RaiseWithSystemText(kUnknownSchemeCode, ("Unknown url type: " + scheme).view(), errno);
+        if (!plugin.IsValid()) Raise(kUnknownSchemeCode, ("Unknown url type: " + scheme).view());
         return Guarded(kResolveCode, [&] { return Resolve(plugin, scheme, url); });
     });
 }
@@ -192,8 +191,7 @@ MReference<IFileSystem> MFileSystemHandler::TakeCached(const MString& scheme, in
             }
         }
         if (pass == kSingletonWaitPasses)
-            RaiseWithSystemText(kSingletonTimeoutCode, ("Timed out waiting for singleton filesystem: " + scheme).view(),
-                                errno);
+            Raise(kSingletonTimeoutCode, ("Timed out waiting for singleton filesystem: " + scheme).view());
         Platform::SleepMs(kSingletonWaitStepMs);
     }
 }
@@ -202,8 +200,7 @@ MReference<IFileSystem> MFileSystemHandler::CreateFileSystem(const MReference<IP
     return Guarded(kCreateCode, [&] {
         LOG("using plugin: " + plugin->GetName() + "\n");
         void* made = plugin->Create();
-        const int error = errno;
-        if (made == nullptr) RaiseWithSystemText(kNothingCreatedCode, "Unable to load FileSystem plugin", error);
+        if (made == nullptr) Raise(kNothingCreatedCode, "Unable to load FileSystem plugin");
         MReference<IFileSystem> fs(static_cast<IFileSystem*>(made));
         LOG("created object: " + MString(fs.GetReference().value) + "\n");
         return fs;

@@ -2,7 +2,6 @@
 
 #include "Object/Exception.h"
 
-#include <cerrno>
 
 namespace Core {
 
@@ -126,7 +125,7 @@ MString MSystemTime::ToStringMS() const {
 MSystemTime MSystemTime::operator+(const MSystemTime& other) const {
     return Guarded(kPlusCode, [&] {
         if (other.span != 0) return MSystemTime(TDateTime(DateTime() + other.span));
-        if (!IsDuration(other)) RaiseWithSystemText(69759285, "Addition of full dates not allowed", errno);
+        if (!IsDuration(other)) Raise(69759285, "Addition of full dates not allowed");
         return MSystemTime(TDateTime(DateTime() + other.DateTime()));
     });
 }

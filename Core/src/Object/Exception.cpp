@@ -1,6 +1,7 @@
 #include "Object/Exception.h"
 
 #include "IO/MSystemTime.h"
+#include "Platform/FileIO.h"
 #include "Platform/System.h"
 #include "Thread/MCriticalSection.h"
 
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <mutex>
 
 namespace Core {
@@ -37,16 +37,6 @@ std::mutex& LogDirMutex() {
 std::string& LogDir() {
     static auto* dir = new std::string;
     return *dir;
-}
-
-void WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
 }
 
 // The text of the failure being handled, extended by functionCode.
@@ -138,16 +128,15 @@ void LogException(const char* text) noexcept {
             if (c == '\r' || c == '\n') c = ' ';
         const std::string line = std::string(MSystemTime::CurrentLocal().ToStringMS().view()) + "\t" + body + "\r\n";
         if (folder.empty()) {
-            WriteAll(STDERR_FILENO, line);
+            Platform::WriteAll(STDERR_FILENO, line);
             return;
         }
         std::string path = folder;
         if (path.back() != '/') path += '/';
         path += "errors.log";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-        if (fd < 0) return;
-        WriteAll(fd, line);
-        ::close(fd);
+        const Platform::FileDescriptor log(
+            ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660));
+        if (log.IsOpen()) Platform::WriteAll(log.Get(), line);
     } catch (...) {
     }
 }

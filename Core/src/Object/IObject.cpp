@@ -3,13 +3,12 @@
 #include "Object/Exception.h"
 #include "Object/MReferenceHandler.h"
 
-#include <cerrno>
 
 namespace Core {
 
 void InitReference(IObject* object) {
     Guarded(97804854, [&] {
-        if (object == nullptr) RaiseWithSystemText(13076961, "Only IObject types allowed", errno);
+        if (object == nullptr) Raise(13076961, "Only IObject types allowed");
         MReferenceHandler* table = MReferenceHandler::GetInstance();
         table->GetId(object);
         table->IncRef(object->id);

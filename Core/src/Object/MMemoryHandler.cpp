@@ -4,7 +4,6 @@
 #include "Object/IObject.h"
 #include "Thread/MCriticalSection.h"
 
-#include <cerrno>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -56,7 +55,7 @@ MMemoryHandler::~MMemoryHandler() { Close(); }
 
 void* MMemoryHandler::Alloc(int size) {
     return Guarded(kAllocCode, [&] {
-        if (size < 1) RaiseWithSystemText(kAllocEmptyCode, "Alloc empty", errno);
+        if (size < 1) Raise(kAllocEmptyCode, "Alloc empty");
         GlobalLockScope lock;
         char* block = new char[static_cast<size_t>(size)];
         std::memset(block, 0, static_cast<size_t>(size));
@@ -76,12 +75,12 @@ void* MMemoryHandler::Alloc(int size) {
 void MMemoryHandler::Free(void* block) {
     Guarded(kFreeCode, [&] {
         GlobalLockScope lock;
-        if (block == nullptr) RaiseWithSystemText(kNullPointerCode, "Null pointer", errno);
+        if (block == nullptr) Raise(kNullPointerCode, "Null pointer");
         Blocks& blocks = TheBlocks();
         if (blocks.released.contains(block))
-            RaiseWithSystemText(kAlreadyDeletedCode, "Data block already deleted", errno);
+            Raise(kAlreadyDeletedCode, "Data block already deleted");
         const auto found = blocks.sizes.find(block);
-        if (found == blocks.sizes.end()) RaiseWithSystemText(kUnknownBlockCode, "Unknown data block", errno);
+        if (found == blocks.sizes.end()) Raise(kUnknownBlockCode, "Unknown data block");
         blocks.released.insert(block);
         blocks.sizes.erase(found);
         delete[] static_cast<char*>(block);

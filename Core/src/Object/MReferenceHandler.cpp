@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <bit>
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -119,23 +118,50 @@ int FindRow(Table& table, int id) {
     return RowAt(table, id - 1).id.load(std::memory_order_acquire) == id ? id - 1 : -1;
 }
 
-// Releases every row queued so far, each under the table lock.
-void DrainReleases(MReferenceHandler& handler, Table& table) {
-    while (table.releasePending.load(std::memory_order_acquire) > 0) {
-        int index;
-        {
-            std::lock_guard hold(table.releaseMutex);
-            if (table.releaseStack.IsEmpty()) return;
-            index = table.releaseStack.Top();
-            table.releaseStack.Pop();
-            table.releasePending.fetch_sub(1, std::memory_order_release);
+// Takes the top of the release stack; -1 when it is empty.
+int TakeQueuedRow(Table& table) {
+    std::lock_guard hold(table.releaseMutex);
+    if (table.releaseStack.IsEmpty()) return -1;
+    const int index = table.releaseStack.Top();
+    table.releaseStack.Pop();
+    table.releasePending.fetch_sub(1, std::memory_order_release);
+    return index;
+}
+
+// Takes one queued row and releases it within one hold of the table lock, so
+// that whoever holds the lock next finds every row taken before it released.
+// Returns false when the stack was empty.
+bool ReleaseOneQueuedRow(MReferenceHandler& handler, Table& table) {
+    const int index = TakeQueuedRow(table);
+    if (index < 0) return false;
+    struct Dequeue {
+        Row& row;
+        ~Dequeue() { row.releaseQueued.store(false, std::memory_order_release); }
+    } dequeue{RowAt(table, index)};
+    handler.Release(index);
+    return true;
+}
+
+// Releases every row queued so far, each under the table lock. A call whose
+// own row reached zero waits for the lock even when another thread has taken
+// that row already: it returns only once the row's object is destroyed.
+// Other calls help only when the lock is free, since the thread that queued
+// a row drains it itself; so a DecRef that leaves a count above zero never
+// waits for another object's destructor.
+void DrainReleases(MReferenceHandler& handler, Table& table, bool ownRowReleased) {
+    if (ownRowReleased) {
+        for (;;) {
+            ScopeLock lock(table.lock, kReleaseCaller);
+            if (!ReleaseOneQueuedRow(handler, table)) return;
         }
-        ScopeLock lock(table.lock, kReleaseCaller);
-        struct Dequeue {
-            Row& row;
-            ~Dequeue() { row.releaseQueued.store(false, std::memory_order_release); }
-        } dequeue{RowAt(table, index)};
-        handler.Release(index);
+    }
+    while (table.releasePending.load(std::memory_order_acquire) > 0) {
+        if (!table.lock.TryEnter(kReleaseCaller)) return;
+        struct Leave {
+            MCriticalSection& section;
+            ~Leave() { GuardedNoThrow(kReleaseCaller, [&] { section.Leave(); }); }
+        } leave{table.lock};
+        if (!ReleaseOneQueuedRow(handler, table)) return;
     }
 }
 
@@ -197,7 +223,7 @@ void MReferenceHandler::Close() {
 OID MReferenceHandler::GetId(IObject* object) {
     return Guarded(kGetIdCode, [&] {
         if (object == nullptr) return OID();
-        if (object->id.IsValid()) RaiseWithSystemText(kAlreadyExistsCode, "Object already exists", errno);
+        if (object->id.IsValid()) Raise(kAlreadyExistsCode, "Object already exists");
         Table& table = TheTable();
         ScopeLock lock(table.lock, kGetIdCaller);
         const int rows = table.rowCount.load(std::memory_order_relaxed);
@@ -232,7 +258,7 @@ IObject* MReferenceHandler::GetObject(OID id) {
     return Guarded(kGetObjectCode, [&]() -> IObject* {
         if (!id.IsValid()) return nullptr;
         IObject* object = RowAt(TheTable(), Locate(id)).object.load(std::memory_order_acquire);
-        if (object == nullptr) RaiseWithSystemText(kGetObjectNullCode, "Null object", errno);
+        if (object == nullptr) Raise(kGetObjectNullCode, "Null object");
         return object;
     });
 }
@@ -249,11 +275,11 @@ int MReferenceHandler::Locate(OID id) {
     return Guarded(kLocateCode, [&] {
         Table& table = TheTable();
         if (id.value < 1 || id.value > table.rowCount.load(std::memory_order_acquire))
-            RaiseWithSystemText(kOutOfRangeCode, "OID out of range: " + std::to_string(id.value - 1), errno);
+            Raise(kOutOfRangeCode, "OID out of range: " + std::to_string(id.value - 1));
         // Row i only ever holds id i + 1 or the null id, so when the row of the
         // id does not hold it no other row does: the object has been released.
         const int index = FindRow(table, id.value);
-        if (index < 0) RaiseWithSystemText(kCannotLocateCode, "Can't locate OID: " + std::to_string(id.value), errno);
+        if (index < 0) Raise(kCannotLocateCode, "Can't locate OID: " + std::to_string(id.value));
         return index;
     });
 }
@@ -263,9 +289,9 @@ void MReferenceHandler::IncRef(OID& id) {
         if (!id.IsValid()) return;
         Row& row = RowAt(TheTable(), Locate(id));
         if (row.refCount.fetch_add(1, std::memory_order_relaxed) + 1 == 0)
-            RaiseWithSystemText(kBadRefCountCode, "bar ref count", errno);
+            Raise(kBadRefCountCode, "bar ref count");
         if (row.object.load(std::memory_order_acquire) == nullptr)
-            RaiseWithSystemText(kIncRefNullCode, "Null object", errno);
+            Raise(kIncRefNullCode, "Null object");
     });
 }
 
@@ -276,14 +302,14 @@ void MReferenceHandler::DecRef(OID id) {
         const int index = Locate(id);
         Row& row = RowAt(table, index);
         const int count = row.refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (count < 0) RaiseWithSystemText(kNegativeCountCode, "ref_count < 0", errno);
+        if (count < 0) Raise(kNegativeCountCode, "ref_count < 0");
         bool unqueued = false;
         if (count == 0 && row.releaseQueued.compare_exchange_strong(unqueued, true, std::memory_order_acq_rel)) {
             std::lock_guard hold(table.releaseMutex);
             table.releaseStack.Push(index);
             table.releasePending.fetch_add(1, std::memory_order_release);
         }
-        DrainReleases(*this, table);
+        DrainReleases(*this, table, count == 0);
     });
 }
 
@@ -292,10 +318,10 @@ void MReferenceHandler::Release(int index) {
         Table& table = TheTable();
         // An index outside the table names a row without object as well.
         if (index < 0 || index >= table.rowCount.load(std::memory_order_acquire))
-            RaiseWithSystemText(kReleaseNullCode, "Null pointer", errno);
+            Raise(kReleaseNullCode, "Null pointer");
         Row& row = RowAt(table, index);
         IObject* object = row.object.load(std::memory_order_acquire);
-        if (object == nullptr) RaiseWithSystemText(kReleaseNullCode, "Null pointer", errno);
+        if (object == nullptr) Raise(kReleaseNullCode, "Null pointer");
         // Marks the row as Release's own, so that the IObject destructor
         // leaves it alone.
         row.releaseQueued.store(true, std::memory_order_release);

@@ -73,7 +73,7 @@ MObjectRegistry::~MObjectRegistry() {
 MObjectRegistry* MObjectRegistry::UnderConstructionOnThisThread() { return underConstruction; }
 
 void MObjectRegistry::CheckOpen() const {
-    if (closed_) RaiseWithSystemText(kClosedCode, "object registry closed", errno);
+    if (closed_) Raise(kClosedCode, "object registry closed");
 }
 
 void MObjectRegistry::PushPending(const MString& name) {
@@ -150,7 +150,7 @@ MReference<IObject> MObjectRegistry::Get(MString name) {
         CheckOpen();
         const auto [entry, added] = names_.try_emplace(name, 0);
         if (entry->second == 0)
-            RaiseWithSystemText(kNotFoundCode, std::string("Unable to find object: ") + std::string(name.view()), errno);
+            Raise(kNotFoundCode, std::string("Unable to find object: ") + std::string(name.view()));
         return objects_[name];
     });
 }
@@ -189,7 +189,7 @@ void MObjectRegistry::AddObserver(MReference<IRegistryObserver> observer) {
     Guarded(kAddObserverCode, [&] {
         ObjScopeLock lock(GetId32(), kAddObserverCode);
         CheckOpen();
-        if (!observer.IsValid()) RaiseWithSystemText(kNullObserverAddCode, "Null observer", errno);
+        if (!observer.IsValid()) Raise(kNullObserverAddCode, "Null observer");
         observers_->Add(observer);
         // The names as they are now: a Notify that sets or closes must not
         // change the table under the walk.
@@ -204,7 +204,7 @@ void MObjectRegistry::RemoveObserver(MReference<IRegistryObserver> observer) {
     Guarded(kRemoveObserverCode, [&] {
         ObjScopeLock lock(GetId32(), kRemoveObserverCode);
         CheckOpen();
-        if (!observer.IsValid()) RaiseWithSystemText(kNullObserverRemoveCode, "Null observer", errno);
+        if (!observer.IsValid()) Raise(kNullObserverRemoveCode, "Null observer");
         observers_->Remove(observer);
     });
 }

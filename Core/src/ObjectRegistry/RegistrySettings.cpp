@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 namespace Core {
 
@@ -39,7 +40,7 @@ private:
 
 void MObjectRegistry::LoadSettings() {
     const MPathString& path = settings_.Path();
-    if (path.Length() == 0) RaiseWithSystemText(kNoDataFolderCode, "Unabled to find the data folder for cairnstow.ini", 0);
+    if (path.Length() == 0) Raise(kNoDataFolderCode, "Unabled to find the data folder for cairnstow.ini");
     const int copyError = settings_.CopyDefaultIfMissing();
     if (!settings_.Exists())
         RaiseWithSystemText(kNotFoundCode, std::string("Unabled to find ") + std::string(path.view()), copyError);
@@ -60,20 +61,24 @@ void MObjectRegistry::LoadSettings() {
 
 std::vector<SettingsLine> MObjectRegistry::SavedForm() {
     const MString prefix(ConfigKeys::kConfigPrefix);
-    std::vector<MString> names;
-    for (const auto& entry : names_)
-        if (entry.first.Pos(prefix) == 1) names.push_back(entry.first);
+    std::vector<std::pair<MString, bool>> names;
+    for (const auto& [name, flag] : names_)
+        if (name.Pos(prefix) == 1) names.emplace_back(name, flag != 0);
 
     std::vector<SettingsLine> lines;
     MString previousLevel("");
-    for (const MString& name : names) {
-        const MString value = GetString(name);
+    for (const auto& [name, wasSet] : names) {
         const MString key = name.Right(prefix.Length());
         const MString level = FirstLevel(key);
         if (level != previousLevel) {
             previousLevel = level;
             lines.push_back(SettingsLine{MString(""), MString(""), false});
         }
+        // A name that was only asked for has no value of its own: it must not
+        // remove the line that a name of another case wrote ("Job_Dir" asked
+        // for as "job_dir").
+        if (!wasSet) continue;
+        const MString value = GetString(name);
         const int existing = FindSetting(lines, key);
         if (value.Length() > 0) {
             const SettingsLine line{key, value, true};

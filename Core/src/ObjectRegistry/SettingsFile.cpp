@@ -2,13 +2,12 @@
 #include "ObjectRegistry/SettingsFile.h"
 
 #include "Object/Exception.h"
+#include "Platform/FileIO.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -22,54 +21,7 @@ constexpr int kDamagedCode = 33325857;
 // A new settings file may hold secrets.
 constexpr mode_t kNewFileMode = 0600;
 
-// Closes a descriptor on every way out of a scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { Close(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    // 0, or the errno of a close that failed (a write the kernel could not complete).
-    int Close() {
-        if (fd_ < 0) return 0;
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
 std::string Text(const MString& text) { return std::string(text.view()); }
-
-// The whole content of fd; errno of a failed read in error.
-std::string ReadAll(int fd, int& error) {
-    std::string data;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = errno;
-            return data;
-        }
-        if (n == 0) return data;
-        data.append(buffer, static_cast<size_t>(n));
-    }
-}
-
-// 0, or the errno of the write that failed.
-int WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : EIO;
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-}
 
 SettingsLine ParseLine(std::string_view line) {
     const size_t equals = line.find('=');
@@ -88,46 +40,6 @@ std::string Format(const std::vector<SettingsLine>& lines) {
         text += "\r\n";
     }
     return text;
-}
-
-// The folder of path ("." for a bare name).
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A new file beside path, under a name no one else uses, open for writing
-// with mode; its name in temporary. -1 with errno set on failure.
-int OpenTemporary(const std::string& path, mode_t mode, std::string& temporary) {
-    temporary = FolderOf(path) + "/." + path.substr(path.rfind('/') + 1) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (::fchmod(fd, mode) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
-
-// Writes data to a new temporary file beside path, flushed; 0 or errno.
-int WriteTemporary(const std::string& path, std::string_view data, mode_t mode, std::string& temporary) {
-    Descriptor file(OpenTemporary(path, mode, temporary));
-    if (file.Get() < 0) return errno;
-    int error = WriteAll(file.Get(), data);
-    if (error == 0 && ::fsync(file.Get()) != 0) error = errno;
-    if (const int closeError = file.Close(); error == 0) error = closeError;
-    if (error != 0) ::unlink(temporary.c_str());
-    return error;
-}
-
-// Makes a rename or link in folder durable.
-void SyncFolder(const std::string& path) {
-    Descriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() >= 0) ::fsync(folder.Get());
 }
 
 }  // namespace
@@ -149,31 +61,23 @@ bool SettingsFile::Exists() const {
 
 int SettingsFile::CopyDefaultIfMissing() const {
     if (Exists()) return 0;
-    Descriptor source(::open(defaultPath_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (source.Get() < 0) return errno;
-    int error = 0;
-    const std::string data = ReadAll(source.Get(), error);
-    if (error != 0) return error;
-    const std::string path = Text(path_);
-    std::string temporary;
-    if (const int writeError = WriteTemporary(path, data, kNewFileMode, temporary); writeError != 0) return writeError;
-    // link never replaces: a file that appeared meanwhile stays.
-    error = ::link(temporary.c_str(), path.c_str()) == 0 || errno == EEXIST ? 0 : errno;
-    ::unlink(temporary.c_str());
-    if (error == 0) SyncFolder(path);
-    return error;
+    Platform::FileDescriptor source(::open(defaultPath_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source.IsOpen()) return errno;
+    std::string data;
+    if (const int error = Platform::ReadAll(source.Get(), data); error != 0) return error;
+    return Platform::CreateFileOnce(Text(path_), data, kNewFileMode);
 }
 
 std::vector<SettingsLine> SettingsFile::Read() const {
     const std::string path = Text(path_);
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0) RaiseWithSystemText(kReadCode, "Unable to read settings file " + path, errno);
+    Platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen()) RaiseWithSystemText(kReadCode, "Unable to read settings file " + path, errno);
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0) RaiseWithSystemText(kReadCode, "Unable to read settings file " + path, errno);
     if (!S_ISREG(info.st_mode)) Raise(kDamagedCode, "Damaged settings file " + path + ": not a regular file");
-    int error = 0;
-    const std::string data = ReadAll(file.Get(), error);
-    if (error != 0) RaiseWithSystemText(kReadCode, "Unable to read settings file " + path, error);
+    std::string data;
+    if (const int error = Platform::ReadAll(file.Get(), data); error != 0)
+        RaiseWithSystemText(kReadCode, "Unable to read settings file " + path, error);
 
     std::vector<SettingsLine> lines;
     size_t start = 0;
@@ -193,19 +97,8 @@ std::vector<SettingsLine> SettingsFile::Read() const {
 
 int SettingsFile::Write(const std::vector<SettingsLine>& lines) const noexcept {
     try {
-        const std::string path = Text(path_);
-        struct stat info {};
-        const mode_t mode = ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : kNewFileMode;
-        std::string temporary;
-        if (const int error = WriteTemporary(path, Format(lines), mode, temporary); error != 0) return error;
-        if (::rename(temporary.c_str(), path.c_str()) != 0) {
-            const int error = errno;
-            ::unlink(temporary.c_str());
-            return error;
-        }
-        SyncFolder(path);
-        return 0;
-    } catch (...) {
+        return Platform::ReplaceFile(Text(path_), Format(lines), kNewFileMode);
+    } catch (...) {  // only a failed allocation can raise here
         return ENOMEM;
     }
 }

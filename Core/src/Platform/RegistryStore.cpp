@@ -2,12 +2,12 @@
 
 #include "EnvironmentFolders.h"
 #include "Object/Exception.h"
+#include "Platform/FileIO.h"
 #include "RegistryStoreHive.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -33,7 +33,6 @@ constexpr int kReadCode = 11434989;
 constexpr int kDamagedCode = 17475100;
 constexpr int kWriteCode = 65813910;
 constexpr int kRootKeyCode = 49949251;
-constexpr int kFolderSyncCode = 21739276;
 
 constexpr char kHiveFileName[] = "hive.reg";
 constexpr char kLockFileName[] = "hive.lock";
@@ -61,27 +60,6 @@ std::vector<std::string> Levels(std::string_view key) {
     if (!levels) Raise(kBadPathCode, "Invalid registry key path: " + std::string(key));
     return std::move(*levels);
 }
-
-// A descriptor closed on every path.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    // Closes now, so that a failing close is seen; answers 0 or the errno.
-    int Close() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
 
 // One hive as read: its tree, or the text of the fault that keeps it from
 // being read.
@@ -126,31 +104,17 @@ HiveCache& Cache() {
     RaiseWithSystemText(kReadCode, "Unable to read registry store " + path, error);
 }
 
-std::string ReadAll(int fd, const std::string& path) {
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) return text;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            RaiseReadFailure(path, errno);
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
-}
-
 // The hive in the file at path. A missing file is an empty hive; a damaged
 // one raises.
 std::shared_ptr<const HiveKey> LoadHive(const std::string& path) {
     std::string text;
     {
-        const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-        if (file.Get() < 0) {
+        const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+        if (!file.IsOpen()) {
             if (errno == ENOENT) return std::make_shared<const HiveKey>();
             RaiseReadFailure(path, errno);
         }
-        text = ReadAll(file.Get(), path);
+        if (const int error = ReadAll(file.Get(), text); error != 0) RaiseReadFailure(path, error);
     }
     std::optional<LoadedHive> hive = Cache().Find(path, text);
     if (!hive) {
@@ -172,42 +136,6 @@ std::shared_ptr<const HiveKey> LoadHive(const std::string& path) {
     RaiseWithSystemText(kWriteCode, "Unable to write registry store " + path, error);
 }
 
-void WriteAll(int fd, const std::string& text, const std::string& path) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) RaiseWriteFailure(path, n < 0 ? errno : EIO);
-        done += static_cast<size_t>(n);
-    }
-}
-
-// Replaces the file at path by text: a temporary file in the same folder,
-// flushed to the disk, renamed over the old file, and the folder flushed. A
-// failure leaves the old file.
-void ReplaceFile(const std::string& folder, const std::string& path, const std::string& text, mode_t mode) {
-    std::string temporary = folder + "/." + kHiveFileName + ".XXXXXX";
-    Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.Get() < 0) RaiseWriteFailure(path, errno);
-    try {
-        if (::fchmod(file.Get(), mode) != 0) RaiseWriteFailure(path, errno);
-        WriteAll(file.Get(), text, path);
-        if (::fsync(file.Get()) != 0) RaiseWriteFailure(path, errno);
-        if (const int error = file.Close(); error != 0) RaiseWriteFailure(path, error);
-        if (::rename(temporary.c_str(), path.c_str()) != 0) RaiseWriteFailure(path, errno);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    // The new file is in place; a folder that cannot be flushed only risks
-    // the rename on a crash, which is worth a log line but not a failure.
-    const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.Get() < 0 || ::fsync(directory.Get()) != 0) {
-        const int error = errno;
-        LogError(kFolderSyncCode, "Unable to flush registry folder " + folder, error);
-    }
-}
-
 // One write of a hive: under the hive's lock, reads the current hive, lets
 // change alter a copy (it answers whether it changed anything) and writes the
 // copy back. A hive that cannot be read is never written.
@@ -215,18 +143,16 @@ void ModifyHive(RegistryHive hive, const std::string& folder, const std::functio
     const std::string path = folder + "/" + kHiveFileName;
     if (const int error = MakeFolders(folder, FolderMode(hive)); error != 0) RaiseWriteFailure(path, error);
     const std::string lockPath = folder + "/" + kLockFileName;
-    const Descriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, FileMode(hive)));
-    if (lock.Get() < 0) RaiseWriteFailure(path, errno);
+    const FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, FileMode(hive)));
+    if (!lock.IsOpen()) RaiseWriteFailure(path, errno);
     while (::flock(lock.Get(), LOCK_EX) != 0)
         if (errno != EINTR) RaiseWriteFailure(path, errno);
 
     HiveKey next = *LoadHive(path);
     if (!change(next)) return;
-    mode_t mode = FileMode(hive);
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;  // keep what the owner chose
     std::string text = HiveToText(next);
-    ReplaceFile(folder, path, text, mode);
+    // A new hive gets its hive's mode; a rewrite keeps what the owner chose.
+    if (const int error = ReplaceFile(path, text, FileMode(hive)); error != 0) RaiseWriteFailure(path, error);
     Cache().Keep(path, std::move(text), LoadedHive{std::make_shared<const HiveKey>(std::move(next)), {}});
     // Closing the lock file lets the next writer in.
 }

@@ -1,4 +1,5 @@
 #include "Object/Exception.h"
+#include "Platform/LittleEndian.h"
 #include "Platform/RegistryStore.h"
 
 namespace Core::Platform {
@@ -13,17 +14,7 @@ constexpr int kAsQwordCode = 37081237;
 constexpr int kBadItemCode = 82075397;
 constexpr int kWrongTypeCode = 94791759;
 
-std::string LittleEndian(uint64_t number, int bytes) {
-    std::string data;
-    for (int i = 0; i < bytes; ++i) data += static_cast<char>((number >> (8 * i)) & 0xFF);
-    return data;
-}
-
-uint64_t ReadLittleEndian(std::string_view data) {
-    uint64_t number = 0;
-    for (size_t i = data.size(); i-- > 0;) number = (number << 8) | static_cast<unsigned char>(data[i]);
-    return number;
-}
+const uint8_t* BytesOf(std::string_view data) { return reinterpret_cast<const uint8_t*>(data.data()); }
 
 RegistryValue Text(uint32_t type, std::string_view text) {
     RegistryValue value{type, std::string(text)};
@@ -57,9 +48,17 @@ RegistryValue RegistryValue::FromMultiString(const std::vector<std::string>& ite
     });
 }
 
-RegistryValue RegistryValue::FromDword(uint32_t number) { return {RegistryType::Dword, LittleEndian(number, 4)}; }
+RegistryValue RegistryValue::FromDword(uint32_t number) {
+    uint8_t bytes[4];
+    PutLE32(bytes, number);
+    return {RegistryType::Dword, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes)};
+}
 
-RegistryValue RegistryValue::FromQword(uint64_t number) { return {RegistryType::Qword, LittleEndian(number, 8)}; }
+RegistryValue RegistryValue::FromQword(uint64_t number) {
+    uint8_t bytes[8];
+    PutLE64(bytes, number);
+    return {RegistryType::Qword, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes)};
+}
 
 RegistryValue RegistryValue::FromBinary(std::string_view bytes) { return {RegistryType::Binary, std::string(bytes)}; }
 
@@ -89,15 +88,15 @@ uint32_t RegistryValue::AsDword() const {
     return Guarded(kAsDwordCode, [&] {
         if ((type != RegistryType::Dword && type != RegistryType::DwordBigEndian) || data.size() != 4)
             WrongType("a 32-bit number", type);
-        if (type == RegistryType::Dword) return static_cast<uint32_t>(ReadLittleEndian(data));
-        return static_cast<uint32_t>(ReadLittleEndian(std::string(data.rbegin(), data.rend())));
+        if (type == RegistryType::Dword) return GetLE32(BytesOf(data));
+        return GetLE32(BytesOf(std::string(data.rbegin(), data.rend())));
     });
 }
 
 uint64_t RegistryValue::AsQword() const {
     return Guarded(kAsQwordCode, [&] {
         if (type != RegistryType::Qword || data.size() != 8) WrongType("a 64-bit number", type);
-        return ReadLittleEndian(data);
+        return GetLE64(BytesOf(data));
     });
 }
 

@@ -8,7 +8,6 @@
 
 #include <cxxabi.h>
 
-#include <cerrno>
 #include <vector>
 
 namespace Core {
@@ -29,8 +28,8 @@ constexpr int kRecordFailedCode = 63747615;
 constexpr int kUnloadNullCode = 54309525;
 constexpr int kCloseNullCode = 40844606;
 
-[[noreturn]] void RaiseErrorInPlugin(int raiseCode, const MString& path, int errorNumber) {
-    RaiseWithSystemText(raiseCode, ("Error in plugin: " + path).view(), errorNumber);
+[[noreturn]] void RaiseErrorInPlugin(int raiseCode, const MString& path) {
+    Raise(raiseCode, ("Error in plugin: " + path).view());
 }
 
 }  // namespace
@@ -72,7 +71,7 @@ void MPluginHandler::Load(const MString& path) {
         try {
             found = FindPluginLibraries(PluginSearchFor(path));
         } catch (const Exception&) {
-            RaiseWithSystemText(kSearchFailedCode, ("Error while search directory: " + path).view(), errno);
+            Raise(kSearchFailedCode, ("Error while search directory: " + path).view());
         }
         for (const MString& library : found)
             if (!dlls->Contains(library)) LoadLibrary(library);
@@ -97,9 +96,8 @@ void MPluginHandler::LoadLibrary(const MString& path) {
     } catch (...) {
         failed = true;
     }
-    const int error = errno;
-    if (failed) RaiseErrorInPlugin(kFactoryFailedCode, path, error);
-    if (factory == nullptr) RaiseErrorInPlugin(kNullFactoryCode, path, error);
+    if (failed) RaiseErrorInPlugin(kFactoryFailedCode, path);
+    if (factory == nullptr) RaiseErrorInPlugin(kNullFactoryCode, path);
     Record(factory, path, library);
 }
 
@@ -119,7 +117,7 @@ void MPluginHandler::Record(IPlugin* factory, const MString& path, PluginLibrary
             throw;
         }
     } catch (const Exception&) {
-        RaiseErrorInPlugin(kRecordFailedCode, path, errno);
+        RaiseErrorInPlugin(kRecordFailedCode, path);
     }
 }
 
@@ -135,7 +133,7 @@ void MPluginHandler::Unload(const MString& name) {
     for (int i = 0; i < plugins->Count(); ++i) {
         MReference<Module> module = dlls->Get(i);
         MReference<IPlugin> plugin = plugins->Get(i);
-        if (!plugin.IsValid() || !module.IsValid()) RaiseWithSystemText(kUnloadNullCode, "Null plugin", errno);
+        if (!plugin.IsValid() || !module.IsValid()) Raise(kUnloadNullCode, "Null plugin");
         if (plugin->GetName() != name) continue;
 
         LOG("Unloading " + plugin->GetName());
@@ -156,7 +154,7 @@ void MPluginHandler::Close() {
         MReference<Module> module;
         MReference<IPlugin> plugin = plugins->Take(plugins->Count() - 1);
         module = dlls->Take(dlls->Count() - 1);
-        if (!plugin.IsValid() || !module.IsValid()) RaiseWithSystemText(kCloseNullCode, "Null plugin", errno);
+        if (!plugin.IsValid() || !module.IsValid()) Raise(kCloseNullCode, "Null plugin");
 
         LOG("Unloading " + plugin->GetName());
         plugin = MReference<IPlugin>();

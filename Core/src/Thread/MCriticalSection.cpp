@@ -3,7 +3,6 @@
 #include "Object/Exception.h"
 #include "Platform/System.h"
 
-#include <cerrno>
 
 namespace Core {
 
@@ -43,7 +42,7 @@ void MCriticalSection::Enter(int callerCode) {
         return;
     }
     try {
-        if (section_ == nullptr) RaiseWithSystemText(kNullSectionCode, "Enter null critical section", errno);
+        if (section_ == nullptr) Raise(kNullSectionCode, "Enter null critical section");
         if (!section_->try_lock()) {
             // Poll in bursts of 1 ms sleeps; past the bound, report and block,
             // so that the caller never runs its guarded code without the lock.
@@ -70,6 +69,19 @@ void MCriticalSection::Enter(int callerCode) {
         // caller, and running its code unlocked would be worse than failing.
         RethrowWithCode(kEnterCode);
     }
+}
+
+bool MCriticalSection::TryEnter(int callerCode) {
+    const int self = SelfMark();
+    if (owner_.load(std::memory_order_acquire) == self) {
+        ++count_;
+        return true;
+    }
+    if (section_ == nullptr || !section_->try_lock()) return false;
+    lastCaller_ = callerCode;
+    count_ = 1;
+    owner_.store(self, std::memory_order_release);
+    return true;
 }
 
 void MCriticalSection::Leave() {

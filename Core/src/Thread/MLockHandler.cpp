@@ -5,7 +5,6 @@
 #include "Platform/System.h"
 #include "Thread/MCriticalSection.h"
 
-#include <cerrno>
 #include <chrono>
 
 namespace Core {
@@ -64,9 +63,8 @@ void MLockHandler::DoUnlock(unsigned long id) {
     std::unique_lock hold(guard_);
     const auto found = held_.find(id);
     if (found == held_.end()) {
-        const int error = errno;
         hold.unlock();
-        RaiseWithSystemText(kUnknownLockCode, "Unknown lock " + std::to_string(id), error);
+        Raise(kUnknownLockCode, "Unknown lock " + std::to_string(id));
     }
     if (found->second.count > 1) {
         --found->second.count;

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -338,7 +337,7 @@ void MThreadHandler::RunThread(MReference<MThread> thread) {
         ThreadPool& pool = ThePool();
         const auto refuse = [&] {
             thread->Abandon();
-            RaiseWithSystemText(kQueueNotValidCode, "queue not valid", errno);
+            Raise(kQueueNotValidCode, "queue not valid");
         };
         {
             std::unique_lock lock(pool.mutex);

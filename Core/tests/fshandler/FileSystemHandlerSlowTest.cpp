@@ -71,7 +71,7 @@ TEST_F(FileSystemHandlerSlowTest, ASharedObjectHeldTooLongTimesOutTheOtherThread
         waited = Platform::TickCount() - start;
     });
     other.join();
-    const std::string chain = "94659166,20172509,86883838,Timed out waiting for singleton filesystem: probe, ";
+    const std::string chain = "94659166,20172509,86883838,Timed out waiting for singleton filesystem: probe";
     EXPECT_EQ(text.rfind(chain, 0), 0u) << text;
     EXPECT_EQ(text.substr(text.size() - location.size()), location);
     EXPECT_GE(waited, 9900u);

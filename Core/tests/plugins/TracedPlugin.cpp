@@ -1,11 +1,14 @@
 // A working plug-in named TEST_PLUGIN_NAME that traces the life of its
-// factory, of its objects and of its library (see TracedPluginApi.h).
+// factory, of its objects and of its library (see TracedPluginApi.h). Built
+// with TEST_PLUGIN_SLOW_RELEASE, its factory takes a millisecond to destroy.
 #include "Plugin/MPlugin.h"
 #include "TracedPluginApi.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace TestPlugins {
 
@@ -33,7 +36,12 @@ public:
 class Factory : public Core::MPlugin<CoreTest::ITracedProbe, TracedProbe, 19773884> {
 public:
     Factory() : MPlugin(TEST_PLUGIN_NAME) {}
-    ~Factory() override { Trace("release"); }
+    ~Factory() override {
+#ifdef TEST_PLUGIN_SLOW_RELEASE
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
+        Trace("release");
+    }
 };
 
 }  // namespace TestPlugins

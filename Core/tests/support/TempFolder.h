@@ -1,5 +1,8 @@
-// A fresh folder under the system temp folder, removed with its contents.
+// A fresh folder under the system temp folder, removed with its contents,
+// and the file helpers that tests use inside it.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +38,19 @@ inline std::string ReadFile(const std::string& path) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// Makes (or replaces) the file at path with exactly content.
+inline void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// The permission bits of the file at path itself (a link is not followed);
+// 0 when there is none.
+inline mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
 }
 
 }  // namespace CoreTest

@@ -48,8 +48,8 @@ Core::MString DecodeValue(Core::MString raw, const Core::MString& nodeName) {
 
 void LoadJob(JobNodeRef job_list, Core::MReference<Core::IByteStream> file, Core::MString name) {
     Core::Guarded(kLoadJob, [&] {
-        if (!job_list.IsValid()) Core::RaiseWithSystemText(41851620, "job_list is null", errno);
-        if (!file.IsValid()) Core::RaiseWithSystemText(24175408, "file is null", errno);
+        if (!job_list.IsValid()) Core::Raise(41851620, "job_list is null");
+        if (!file.IsValid()) Core::Raise(24175408, "file is null");
         const NodeRef list(job_list);
 
         std::unordered_map<int, NodeRef> oldNodes;

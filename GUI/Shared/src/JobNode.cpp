@@ -132,12 +132,12 @@ Core::MString JobNode::GetColumn(Core::MString column) {
             Core::ObjScopeLock listLock(children->GetId32(), kGetColumnChild);
             NodeRef child = FindChild(column);
             if (child.IsValid()) {
-                if (NodeAs<JobNode>(child) == nullptr) Core::RaiseWithSystemText(66512618, "null n", errno);
+                if (NodeAs<JobNode>(child) == nullptr) Core::Raise(66512618, "null n");
                 return child->GetValue();
             }
             child = FindChild(column.LowerCase());
             if (child.IsValid()) {
-                if (NodeAs<JobNode>(child) == nullptr) Core::RaiseWithSystemText(55494607, "null n", errno);
+                if (NodeAs<JobNode>(child) == nullptr) Core::Raise(55494607, "null n");
                 return child->GetValue();
             }
             return Core::MString("");

@@ -110,7 +110,7 @@ void PauseAfterSave() {
 void SaveJob(JobNodeRef job, Core::MReference<Core::IByteStream> out) {
     Core::Guarded(kSaveJob, [&] {
         const bool closing = Core::IObjectRegistry::GetInstance()->GetString("closing") == Core::MString("1");
-        if (!job.IsValid()) Core::RaiseWithSystemText(96668842, "no job selected", errno);
+        if (!job.IsValid()) Core::Raise(96668842, "no job selected");
         Core::MReference<Core::IProgressHandler> progress = ProgressHandler();
         Core::MReference<Core::IProgressAction> action;
         if (progress.IsValid()) action = progress->StartAction(Core::MString("Saving ") + job->GetName());

@@ -1,78 +1,48 @@
-// SaveJobFile: a job written to a temporary file beside its place, flushed
-// and renamed over the old file, so that readers never see half a job and a
-// failed save keeps the old one.
+// SaveJobFile: a job saved whole into memory, then put in the place of the
+// old file by the platform's file replacement, so that readers never see
+// half a job and a failed save keeps the old one.
 #include "JobFile.h"
 
 #include "IO/IByteStream.h"
 #include "Object/Exception.h"
+#include "Platform/FileIO.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 constexpr int kSaveJobFile = 60918347;
+constexpr int kReplaceFailed = 38540175;
 
-// A write-only byte stream over an open descriptor, which it does not own.
-class DescriptorStream : public Core::IByteStream {
+// A job may hold a password: its file is for its owner only, whatever mode
+// the file it replaces had (the scheduler refuses any other).
+constexpr mode_t kJobFileMode = 0600;
+
+// A write-only byte stream that collects what is written in a string.
+class TextSink : public Core::IByteStream {
 public:
-    explicit DescriptorStream(int descriptor) : descriptor_(descriptor) { SetName("job file"); }
+    explicit TextSink(std::string& text) : text_(text) { SetName("job file"); }
 
     int64_t Read(char* /*buffer*/, int64_t /*count*/) override { return 0; }
     int64_t Write(const char* buffer, int64_t count) override {
-        for (;;) {
-            const ssize_t written = ::write(descriptor_, buffer, static_cast<size_t>(count));
-            if (written >= 0) return written;
-            if (errno != EINTR) Core::RaiseWithSystemText(46228652, "Write failed: job file", errno);
-        }
+        text_.append(buffer, static_cast<size_t>(count));
+        return count;
     }
     void Close() override {}
 
 private:
-    int descriptor_;
+    std::string& text_;
 };
-
-// The folder part of path ("." for a bare file name).
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 }  // namespace
 
 void SaveJobFile(JobNodeRef job, const Core::MString& path) {
     Core::Guarded(kSaveJobFile, [&] {
+        std::string text;
+        SaveJob(job, Core::MReference<Core::IByteStream>(new TextSink(text)));
         const std::string target(path.view());
-        std::string temporary = target + ".XXXXXX";
-        const int descriptor = ::mkstemp(temporary.data());  // created 0600
-        if (descriptor < 0)
-            Core::RaiseWithSystemText(38540172, "Cannot create " + temporary, errno);
-        bool open = true;
-        try {
-            SaveJob(job, Core::MReference<Core::IByteStream>(new DescriptorStream(descriptor)));
-            if (::fsync(descriptor) != 0) Core::RaiseWithSystemText(38540173, "Cannot flush " + temporary, errno);
-            open = false;
-            if (::close(descriptor) != 0) Core::RaiseWithSystemText(38540174, "Cannot close " + temporary, errno);
-        } catch (...) {
-            if (open) ::close(descriptor);
-            ::unlink(temporary.c_str());
-            throw;
-        }
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            const int error = errno;
-            ::unlink(temporary.c_str());
-            Core::RaiseWithSystemText(38540175, "Cannot replace " + target, error);
-        }
-        const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
+        if (const int error = Core::Platform::ReplaceFile(target, text, kJobFileMode, Core::Platform::ModeOnReplace::Given);
+            error != 0)
+            Core::RaiseWithSystemText(kReplaceFailed, "Cannot replace " + target, error);
     });
 }

@@ -193,7 +193,7 @@ void LoadXFS(XFSNodeRef root, Core::MReference<Core::IByteStream> file, Core::MS
 
 void SaveXFS(XFSNodeRef root, Core::MReference<Core::IByteStream> out) {
     Core::Guarded(kSaveXFS, [&] {
-        if (!root.IsValid()) Core::RaiseWithSystemText(17905200, "Tree root is null", errno);
+        if (!root.IsValid()) Core::Raise(17905200, "Tree root is null");
         std::string text;
         WriteGroup(NodeRef(root), text);
         Core::MStringStreamImpl(out).Write(Core::MString(std::string_view(text)));

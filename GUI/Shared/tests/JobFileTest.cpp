@@ -2,6 +2,8 @@
 // values, reload in place and invalid files.
 #include "JobTestSupport.h"
 #include "JobText.h"
+#include "ScopedRegistryValue.h"
+#include "TempFolder.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 
 using namespace JobTest;
 
@@ -72,7 +73,7 @@ TEST(JobFile, ColonNodesAreLeftOutAndTheirChildrenTakeTheirDepth) {
 }
 
 TEST(JobFile, EveryKindOfValueSurvivesASaveAndALoad) {
-    Core::IObjectRegistry::GetInstance()->Set("backup/files", Core::MReference<Core::IObject>(new JobNode("editor", NodeRef())));
+    const CoreTest::ScopedRegistryValue editor("backup/files", Core::MReference<Core::IObject>(new JobNode("editor", NodeRef())));
     std::string anyBytes;
     for (int c = 0; c < 256; ++c) anyBytes += static_cast<char>(c);
     const std::string values[][2] = {
@@ -113,7 +114,6 @@ TEST(JobFile, EveryKindOfValueSurvivesASaveAndALoad) {
         const std::string expected = name == "Literal" ? "a\"b" : value;
         EXPECT_EQ(std::string(node->GetValue().view()), expected) << name;
     }
-    Core::IObjectRegistry::GetInstance()->Set("backup/files", {});
 }
 
 TEST(JobFile, AWriterRefusesAPasswordItCouldNotReadBack) {
@@ -220,31 +220,28 @@ TEST(JobFile, ArgumentsAreChecked) {
 }
 
 TEST(JobFile, SaveJobFileReplacesTheFileWholeWithMode0600) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("cwjob-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / "Daily.xml").string();
-    { std::ofstream(path) << "old"; }
+    const CoreTest::TempFolder folder;
+    const std::string path = folder / "Daily.xml";
+    CoreTest::WriteFile(path, "old");
+    ::chmod(path.c_str(), 0644);
 
     JobNodeRef list = NewList();
     JobNodeRef job = Job(list, "Daily");
     job->AddNode(Core::MPathString("Settings/Security/Password"), "secret");
     SaveJobFile(job, Core::MString(path.c_str()));
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str().rfind("<node name=\"Daily\">\r\n", 0), 0u);
-    EXPECT_TRUE(Holds(text.str(), "<node name=\"Password\" value=\"::B3U00I678"));
-    struct stat info{};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::string text = CoreTest::ReadFile(path);
+    EXPECT_EQ(text.rfind("<node name=\"Daily\">\r\n", 0), 0u);
+    EXPECT_TRUE(Holds(text, "<node name=\"Password\" value=\"::B3U00I678"));
+    EXPECT_EQ(CoreTest::ModeOf(path), 0600u);  // also over a file that others could read
 
     // A save that fails keeps the old file and leaves nothing beside it.
     job->AddNode(Core::MPathString("Settings/Security/Password"), Core::MString(std::string(1000, 'x')));
     EXPECT_TRUE(Holds(FailureText([&] { SaveJobFile(job, Core::MString(path.c_str())); }), "60918347,82392992,"));
-    std::ifstream kept(path, std::ios::binary);
-    std::stringstream keptText;
-    keptText << kept.rdbuf();
-    EXPECT_EQ(keptText.str(), text.str());
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
-    std::filesystem::remove_all(folder);
+    EXPECT_EQ(CoreTest::ReadFile(path), text);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
+
+    // A file that cannot be replaced is named with the system's reason.
+    const std::string missing = folder / "none/Other.xml";
+    EXPECT_TRUE(Holds(FailureText([&] { SaveJobFile(Job(list, "Other"), Core::MString(missing.c_str())); }),
+                      "60918347,38540175,Cannot replace " + missing + ", No such file or directory"));
 }

@@ -3,6 +3,7 @@
 #include "GotoPage.h"
 #include "JobTestSupport.h"
 #include "ObjectRegistry/IObjectRegistry.h"
+#include "ScopedRegistryValue.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@ TEST(JobNode, ColumnsOfTheJobsList) {
 }
 
 TEST(JobNode, RenameCleansTheNameAndAvoidsSiblings) {
+    const CoreTest::ScopedRegistryValue current("backup/current_job", Core::MReference<Core::IObject>());
     JobNodeRef list = NewList();
     JobNodeRef job = Job(list, "Old");
     Job(list, "my job  1");
@@ -53,13 +55,11 @@ TEST(JobNode, RenameCleansTheNameAndAvoidsSiblings) {
     EXPECT_EQ(job->GetName(), Core::MString("My job  1 (2)"));
     EXPECT_TRUE(Core::IObjectRegistry::GetInstance()->Get("backup/current_job") == Core::MReference<Core::IObject>(job));
 
-    Core::IObjectRegistry::GetInstance()->Set("backup/jobs/delete", Core::MReference<Core::IObject>(deleted));
+    const CoreTest::ScopedRegistryValue deletions("backup/jobs/delete", Core::MReference<Core::IObject>(deleted));
     job->Command("rename", "Fresh\r\n");
     EXPECT_EQ(job->GetName(), Core::MString("Fresh"));
     ASSERT_EQ(deleted->Count(), 1);
     EXPECT_EQ(deleted->Get(0), Core::MString("My job  1 (2)"));
-    Core::IObjectRegistry::GetInstance()->Set("backup/jobs/delete", {});
-    Core::IObjectRegistry::GetInstance()->Set("backup/current_job", {});
 
     Core::MString page;
     UiCommon::SetPageSwitcher([&](const Core::MString& path) { page = path; });

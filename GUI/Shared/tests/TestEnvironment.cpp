@@ -2,38 +2,34 @@
 // do not pause, and no display is there to ask request values.
 #include "IsolatedRegistry.h"
 #include "JobTestSupport.h"
-#include "Platform/System.h"
 #include "ObjectRegistry/IObjectRegistry.h"
+#include "Platform/System.h"
+#include "TempFolder.h"
 #include "Thread/MCriticalSection.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 
 namespace {
 
-std::string logFolder;
+std::unique_ptr<CoreTest::TempFolder> logFolder;
 
 class UiCommonTestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         Core::SetMainThread(Core::Platform::CurrentThreadId());
-        std::string pattern = (std::filesystem::temp_directory_path() / "cwuic-XXXXXX").string();
-        logFolder = ::mkdtemp(pattern.data());
+        logFolder = std::make_unique<CoreTest::TempFolder>();
         // The process registry makes its data folder and settings on first
         // use: keep them, the registry store and the home folder in here.
-        CoreTest::IsolateProcessRegistry(logFolder);
+        CoreTest::IsolateProcessRegistry(logFolder->Path());
         Core::IObjectRegistry::GetInstance()->SetString("closing", "1");
-        Core::SetLogDir(logFolder.c_str());
+        Core::SetLogDir(logFolder->Path().c_str());
     }
     void TearDown() override {
         Core::CloseObjectRegistry();  // saves its settings while their folder is still there
         Core::SetLogDir("");
-        std::error_code ignored;
-        std::filesystem::remove_all(logFolder, ignored);
+        logFolder.reset();
     }
 };
 
@@ -41,9 +37,4 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new UiCommon
 
 }  // namespace
 
-std::string JobTest::ErrorLog() {
-    std::ifstream log(logFolder + "/errors.log", std::ios::binary);
-    std::stringstream text;
-    text << log.rdbuf();
-    return text.str();
-}
+std::string JobTest::ErrorLog() { return CoreTest::ReadFile(*logFolder / "errors.log"); }

@@ -1,13 +1,12 @@
 // The offered trees: node kinds, columns, the root rename and the written form.
 #include "JobTestSupport.h"
 #include "NodeKind.h"
+#include "TempFolder.h"
 #include "XFSNode.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 using namespace JobTest;
 
@@ -108,10 +107,7 @@ TEST(XFSNode, SaveWritesOneLinePerGroup) {
 
 TEST(XFSNode, TheShippedTreesLoad) {
     for (const char* tree : {"sources.xml", "targets.xml"}) {
-        std::ifstream in(tree, std::ios::binary);  // tests run in the program folder
-        std::stringstream text;
-        text << in.rdbuf();
-        XFSNodeRef root = LoadTree(text.str(), tree);
+        XFSNodeRef root = LoadTree(CoreTest::ReadFile(tree), tree);  // tests run in the program folder
         EXPECT_TRUE(root->FindChild(tree).IsValid()) << tree;
     }
 }

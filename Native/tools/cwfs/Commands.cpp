@@ -10,7 +10,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -22,13 +21,6 @@ namespace {
 constexpr int64_t kPiece = 65536;
 
 std::string Text(const Core::MString& text) { return std::string(text.view()); }
-
-// The entry's path below root ("" for root itself).
-std::string RelativePath(const Core::MPathString& root, const Core::MPathString& path) {
-    const std::string prefix = Text(root.Folder());
-    const std::string full = Text(path);
-    return full.compare(0, prefix.size(), prefix) == 0 ? full.substr(prefix.size()) : full;
-}
 
 Core::MPathString Join(const Core::MPathString& folder, const std::string& relative) {
     return Core::MPathString(folder.Folder() + Core::MString(relative.c_str()));
@@ -46,20 +38,6 @@ void CopyFile(Core::IFileSystem& from, const Core::MPathString& source, Core::IF
 
 void MakeFolder(Core::IFileSystem& fs, const Core::MPathString& folder) {
     fs.OpenStream(folder, Core::MString("dc"))->Close();
-}
-
-// A name read from an archive must stay inside the target: no ".." and no
-// leading separator.
-std::string SafeRelative(const std::string& relative) {
-    std::string_view rest(relative);
-    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-    for (size_t start = 0; start <= rest.size();) {
-        const size_t end = std::min(rest.find('/', start), rest.size());
-        if (rest.substr(start, end - start) == "..")
-            Core::Raise(83164520, "Name leads out of the target folder: " + relative);
-        start = end + 1;
-    }
-    return std::string(rest);
 }
 
 // Writes the file or tree at source into the archive that target names.
@@ -80,7 +58,7 @@ void CopyIntoArchive(const Core::MURLString& source, const Core::MURLString& tar
         Core::MReference<Core::IFileSystem> walker = OpenFileSystem(source);
         Core::WalkFolder(*walker, from, [&](const Core::MPathString& path, const Core::MString& attributes) {
             // Folders exist in an archive only through the files below them.
-            if (attributes.Pos('d') == 0) CopyFile(*reader, path, *archive, Join(into, RelativePath(from, path)));
+            if (attributes.Pos('d') == 0) CopyFile(*reader, path, *archive, Join(into, Text(path.RelativeTo(from))));
         });
     }
     archive->CloseArchive();
@@ -91,7 +69,7 @@ void CopyOutOfArchive(const Core::MURLString& source, const Core::MURLString& ta
     const Core::MPathString inner = LocateArchive(source).inner;
     Core::MReference<Core::IFileSystem> reader = OpenFileSystem(source);
     Core::MReference<Core::IFileSystem> writer = OpenFileSystem(target);
-    const Core::MPathString into = Join(target.GetPath(), SafeRelative(Text(inner.File())));
+    const Core::MPathString into = Join(target.GetPath(), Text(inner.File().InsideTarget()));
     if (!recursive) {
         CopyFile(*reader, PathOn(source), *writer, into);
         return;
@@ -99,7 +77,7 @@ void CopyOutOfArchive(const Core::MURLString& source, const Core::MURLString& ta
     Core::MReference<Core::IFileSystem> walker = OpenFileSystem(source);
     MakeFolder(*writer, into);
     Core::WalkFolder(*walker, source.GetPath(), [&](const Core::MPathString& path, const Core::MString& attributes) {
-        const Core::MPathString copy = Join(into, SafeRelative(RelativePath(inner, path)));
+        const Core::MPathString copy = Join(into, Text(Core::MPathString(path.RelativeTo(inner)).InsideTarget()));
         if (attributes.Pos('d') > 0)
             MakeFolder(*writer, copy);
         else
@@ -137,7 +115,7 @@ void Copy(const Core::MURLString& source, const Core::MURLString& target, bool r
     }
     MakeFolder(*writer, into);
     Core::WalkFolder(*walker, from, [&](const Core::MPathString& path, const Core::MString& attributes) {
-        const Core::MPathString copy = Join(into, RelativePath(from, path));
+        const Core::MPathString copy = Join(into, Text(path.RelativeTo(from)));
         if (attributes.Pos('d') > 0)
             MakeFolder(*writer, copy);
         else
@@ -163,7 +141,7 @@ void List(const Core::MURLString& url, bool recursive, std::ostream& out) {
         return;
     }
     Core::WalkOpenFolder(*fs, [&](const Core::MPathString& path, const Core::MString& attributes) {
-        line(RelativePath(named, path), attributes);
+        line(Text(path.RelativeTo(named)), attributes);
     });
 }
 

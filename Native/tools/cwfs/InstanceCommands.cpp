@@ -1,12 +1,13 @@
 #include "InstanceCommands.h"
 
 #include "Object/Exception.h"
+#include "Platform/FileIO.h"
 #include "Platform/System.h"
 
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <vector>
 
 namespace Cwfs {
@@ -24,12 +25,12 @@ constexpr uint32_t kPollPauseMs = 50;
 }  // namespace
 
 std::string ReadInput(const std::string& file) {
-    if (file == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
-    std::ifstream in(file, std::ios::binary);
-    if (!in) Core::Raise(kReadInputCode, "Unable to read " + file);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    Core::Platform::FileDescriptor opened(file == "-" ? -1 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file != "-" && !opened.IsOpen()) Core::RaiseWithSystemText(kReadInputCode, "Unable to read " + file, errno);
+    std::string bytes;
+    if (const int error = Core::Platform::ReadAll(file == "-" ? STDIN_FILENO : opened.Get(), bytes); error != 0)
+        Core::RaiseWithSystemText(kReadInputCode, "Unable to read " + file, error);
+    return bytes;
 }
 
 void LongList(Core::IFileSystem& fs, std::ostream& out) {

@@ -1,6 +1,7 @@
 #include "codec/CompressedBuffer.h"
 
 #include "Object/Exception.h"
+#include "Platform/LittleEndian.h"
 #include "codec/BlockCipher.h"
 #include "codec/Crc32.h"
 #include "codec/FormatConstants.h"
@@ -21,13 +22,8 @@ namespace {
 
 constexpr size_t kMaxSize = INT32_MAX;  // sizes in the header are signed 32-bit
 
-void PutLE32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
-uint32_t GetLE32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using Core::GetLE32;
+using Core::PutLE32;
 
 struct Header {
     uint32_t signature;

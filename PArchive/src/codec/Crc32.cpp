@@ -1,5 +1,6 @@
 #include "codec/Crc32.h"
 
+#include "Platform/LittleEndian.h"
 #include "codec/FormatConstants.h"
 
 #include <array>
@@ -31,7 +32,7 @@ uint32_t CRC32(uint32_t start, const void* buffer, size_t length) {
     const auto* p = static_cast<const uint8_t*>(buffer);
     uint32_t crc = start;
     for (; length >= 8; length -= 8, p += 8) {
-        const uint32_t lo = crc ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        const uint32_t lo = crc ^ Core::GetLE32(p);
         crc = kTables[7][lo & 0xFF] ^ kTables[6][(lo >> 8) & 0xFF] ^ kTables[5][(lo >> 16) & 0xFF] ^
               kTables[4][lo >> 24] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^ kTables[1][p[6]] ^ kTables[0][p[7]];
     }

@@ -1,5 +1,6 @@
 #include "codec/PpmCoder.h"
 
+#include "Platform/LittleEndian.h"
 #include "codec/FormatConstants.h"
 #include "codec/PpmModel.h"
 
@@ -16,10 +17,6 @@ constexpr int kMinOrder = 2;
 std::mutex& PpmLock() {
     static std::mutex lock;
     return lock;
-}
-
-uint32_t ReadLE32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 }  // namespace
@@ -49,7 +46,7 @@ size_t PpmEncodeSlice(std::span<const uint8_t> input, std::span<uint8_t> output,
 
 std::optional<size_t> PpmDecodeSlice(std::span<const uint8_t> coded, std::span<uint8_t> output) {
     if (coded.size() < kDescriptorSize) return std::nullopt;
-    const uint32_t descriptor = ReadLE32(coded.data());
+    const uint32_t descriptor = Core::GetLE32(coded.data());
     if (descriptor >> 12 != ArchiveFormat::kPpmVariantG) return std::nullopt;
     const int maxOrder = int(descriptor & 15) + 1;
     const size_t memoryMiB = ((descriptor >> 4) & 255) + 1;

@@ -1,5 +1,7 @@
 #include "codec/Ripemd128.h"
 
+#include "Platform/LittleEndian.h"
+
 #include <openssl/crypto.h>
 
 #include <algorithm>
@@ -43,10 +45,6 @@ inline uint32_t RoundFunction(int r, uint32_t x, uint32_t y, uint32_t z) {
     }
 }
 
-inline uint32_t LoadLE32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 THash_RipeMD128::~THash_RipeMD128() { Wipe(); }
@@ -69,7 +67,7 @@ void THash_RipeMD128::Wipe() {
 
 void THash_RipeMD128::Transform(const uint8_t* block) {
     uint32_t x[16];
-    for (int i = 0; i < 16; ++i) x[i] = LoadLE32(block + 4 * i);
+    for (int i = 0; i < 16; ++i) x[i] = Core::GetLE32(block + 4 * i);
 
     uint32_t al = state_[0], bl = state_[1], cl = state_[2], dl = state_[3];
     uint32_t ar = al, br = bl, cr = cl, dr = dl;

@@ -2,9 +2,8 @@
 
 #include "Object/Exception.h"
 #include "fs/ArchiveCodes.h"
-#include "store/LittleEndian.h"
+#include "store/StoreFormat.h"
 
-#include <cerrno>
 #include <memory>
 
 using StoreFormat::GetLE32;
@@ -14,7 +13,7 @@ using StoreFormat::PutLE64;
 
 namespace {
 
-[[noreturn]] void RaiseBadIndexData() { Core::RaiseWithSystemText(ArchiveCodes::kBadIndexData, "bad index data", errno); }
+[[noreturn]] void RaiseBadIndexData() { Core::Raise(ArchiveCodes::kBadIndexData, "bad index data"); }
 
 // Collects small records and hands them on in large pieces.
 class PieceWriter {
@@ -130,12 +129,12 @@ std::string ValuesFileBytes(const ValuesMap& values) {
     PutLE32(reinterpret_cast<uint8_t*>(bytes.data()), uint32_t(values.size()));
     for (const auto& [name, value] : values) {
         if (name.view().find('\0') != std::string_view::npos || value.view().find('\0') != std::string_view::npos)
-            Core::RaiseWithSystemText(10405144, "bad values data", errno);
+            Core::Raise(10405144, "bad values data");
         bytes.append(name.view());
         bytes.push_back('\0');
         bytes.append(value.view());
         bytes.push_back('\0');
-        if (bytes.size() - 4 > kMaxValuesBytes) Core::RaiseWithSystemText(96731328, "Values file too large", errno);
+        if (bytes.size() - 4 > kMaxValuesBytes) Core::Raise(96731328, "Values file too large");
     }
     return bytes;
 }

@@ -5,7 +5,6 @@
 #include "fs/MFileSystemCWA.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -14,7 +13,7 @@ MFileCWA::MFileCWA(const Core::MPathString& path, const Core::MString& mode, Cor
     : storeHandle_(std::move(store)), store_(nullptr), path_(path), fileSystem_(fileSystem),
       keepAlive_(std::move(keepAlive)) {
     Core::Guarded(88543797, [&] {
-        if (!storeHandle_.IsValid()) Core::RaiseWithSystemText(ArchiveCodes::kStoreNull, "store null", errno);
+        if (!storeHandle_.IsValid()) Core::Raise(ArchiveCodes::kStoreNull, "store null");
         store_ = storeHandle_.operator->();
         buffer_.reset(new uint8_t[kBufferSize]);
         entryPosition_ = readPosition;
@@ -58,7 +57,7 @@ int64_t MFileCWA::Read(char* buffer, int64_t count) {
 
 int64_t MFileCWA::Write(const char* buffer, int64_t count) {
     return Core::Guarded(75570728, [&]() -> int64_t {
-        if (!writing_) Core::RaiseWithSystemText(32535680, "Entry not open for writing", errno);
+        if (!writing_) Core::Raise(32535680, "Entry not open for writing");
         int64_t taken = 0;
         if (count < int64_t(kGatherLimit - fill_)) {
             std::memcpy(buffer_.get() + fill_, buffer, size_t(count));

@@ -1,14 +1,13 @@
 // The archive file system's settings, paths, entry streams and commands.
 #include "fs/MFileSystemCWA.h"
 
+#include "IO/ArchivePath.h"
 #include "IO/OpenMode.h"
 #include "Object/Exception.h"
 #include "Object/ScopeLock.h"
 #include "fs/ArchiveCodes.h"
-#include "fs/ArchivePath.h"
 #include "fs/MFileCWA.h"
 
-#include <cerrno>
 #include <string>
 
 namespace {
@@ -34,7 +33,7 @@ MFileSystemCWA::~MFileSystemCWA() {
 }
 
 FileStore& MFileSystemCWA::Store() {
-    if (!store_.IsValid()) Core::RaiseWithSystemText(ArchiveCodes::kStoreNull, "store null", errno);
+    if (!store_.IsValid()) Core::Raise(ArchiveCodes::kStoreNull, "store null");
     return *store_;
 }
 
@@ -45,7 +44,7 @@ void MFileSystemCWA::SetValue(const Core::MString& name, const Core::MString& va
 int MFileSystemCWA::Open(const Core::MPathString& path, const Core::MString& /*mode*/) {
     return Core::Guarded(78454185, [&] {
         Core::MPathString folder = path;
-        if (const std::optional<ArchivePath> split = SplitArchivePath(path)) {
+        if (const std::optional<Core::ArchivePath> split = Core::SplitArchivePath(path)) {
             if (closed_) OpenArchive(split->archive, Core::MString("r"));
             folder = split->inner;
         }
@@ -64,7 +63,7 @@ Core::MReference<Core::IByteStream> MFileSystemCWA::OpenStream(const Core::MPath
         Core::ScopeLock lock(ArchiveLock(), 54961441);
         FileStore& store = Store();
         store.SetRollback(0);
-        if (path.Length() == 0) Core::RaiseWithSystemText(ArchiveCodes::kEmptyPath, "empty path", errno);
+        if (path.Length() == 0) Core::Raise(ArchiveCodes::kEmptyPath, "empty path");
         const bool inFolder = path.Pos('/') == 0 && path.Pos('\\') == 0;
         const Core::MPathString fullPath = WithoutLeadingSeparators(inFolder ? folder_ + path : path);
         const Core::MPathString shortPath = WithoutLeadingSeparators(path);
@@ -72,11 +71,11 @@ Core::MReference<Core::IByteStream> MFileSystemCWA::OpenStream(const Core::MPath
 
         if (!Core::OpenMode(mode).read) {
             if (reading_)
-                Core::RaiseWithSystemText(ArchiveCodes::kOpenedForReading, "Archive opened for reading", errno);
+                Core::Raise(ArchiveCodes::kOpenedForReading, "Archive opened for reading");
             CheckWritableEntry(fullPath);
             return Core::MReference<Core::IByteStream>(new MFileCWA(fullPath, mode, store_, this, self));
         }
-        if (!reading_) Core::RaiseWithSystemText(ArchiveCodes::kOpenedForWriting, "Archive opened for writing", errno);
+        if (!reading_) Core::Raise(ArchiveCodes::kOpenedForWriting, "Archive opened for writing");
         if (!indexLoaded_) {
             if (std::shared_ptr<IndexNode> cached = FindCachedIndex(cacheKey_)) {
                 root_ = cached;
@@ -88,8 +87,8 @@ Core::MReference<Core::IByteStream> MFileSystemCWA::OpenStream(const Core::MPath
             const IndexNode* node = GetFileFromIndex(fullPath);
             // Folders made on the way to an entry have no position of their own.
             if (node == nullptr || node->position == 0)
-                Core::RaiseWithSystemText(ArchiveCodes::kNotFoundInIndex,
-                                          std::string("Unable to find file: ") + shortPath.c_str(), errno);
+                Core::Raise(ArchiveCodes::kNotFoundInIndex,
+                                          std::string("Unable to find file: ") + shortPath.c_str());
             position = node->position;
             store.SeekTo(position, fullPath);
         } else {
@@ -128,14 +127,13 @@ void MFileSystemCWA::FindByScan(const Core::MPathString& path, const Core::MPath
     }
     scanStarted_ = hit;
     if (hit) return;
-    Core::RaiseWithSystemText(ArchiveCodes::kNotFoundInScan, std::string("Unable to find file: ") + path.c_str(),
-                              errno);
+    Core::Raise(ArchiveCodes::kNotFoundInScan, std::string("Unable to find file: ") + path.c_str());
 }
 
 void MFileSystemCWA::CheckTransformReady() const {
     // Never a silently plain archive: encryption asked for needs a password.
     if (encryption_ > 0 && password_.Length() == 0)
-        Core::RaiseWithSystemText(ArchiveCodes::kNoPassword, "Encryption needs a password", errno);
+        Core::Raise(ArchiveCodes::kNoPassword, "Encryption needs a password");
 }
 
 void MFileSystemCWA::CheckWritableEntry(const Core::MPathString& path) const {
@@ -149,13 +147,12 @@ void MFileSystemCWA::CheckWritableEntry(const Core::MPathString& path) const {
         tooLong = tooLong || component.size() > size_t(kMaxIndexNameLength);
     });
     if (tooLong || depth >= kMaxIndexDepth)
-        Core::RaiseWithSystemText(ArchiveCodes::kEntryNameTooLong, std::string("Entry name too long: ") + path.c_str(),
-                                  errno);
+        Core::Raise(ArchiveCodes::kEntryNameTooLong, std::string("Entry name too long: ") + path.c_str());
 }
 
 int MFileSystemCWA::Delete(const Core::MPathString& /*path*/) {
     return Core::Guarded(89128817, [&]() -> int {
-        Core::RaiseWithSystemText(ArchiveCodes::kDeleteNotImplemented, "Not implemented", errno);
+        Core::Raise(ArchiveCodes::kDeleteNotImplemented, "Not implemented");
     });
 }
 
@@ -170,7 +167,7 @@ void MFileSystemCWA::SetCompression(int level) {
     Core::Guarded(78324475, [&] {
         Store();
         if (level < 0 || level > 9)
-            Core::RaiseWithSystemText(ArchiveCodes::kCompressionRange, "Compression level out of range", errno);
+            Core::Raise(ArchiveCodes::kCompressionRange, "Compression level out of range");
         compression_ = level;
         SetTransform(0);
     });
@@ -180,7 +177,7 @@ void MFileSystemCWA::SetEncryption(int level) {
     Core::Guarded(68583776, [&] {
         Store();
         if (level < 0 || level > 9)
-            Core::RaiseWithSystemText(ArchiveCodes::kEncryptionRange, "Encryption level out of range", errno);
+            Core::Raise(ArchiveCodes::kEncryptionRange, "Encryption level out of range");
         encryption_ = level;
         SetTransform(0);
     });

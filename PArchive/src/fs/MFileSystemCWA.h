@@ -123,6 +123,9 @@ private:
     void CheckTransformReady() const;
     void SkipReserved();
     Core::MString ValuesPassword() const;
+    // The mode that opens the archive's file for a write in mode: with the
+    // attribute "e" (made for its owner only) when the archive is encrypted.
+    Core::MString ContainerMode(const Core::MString& mode) const;
 
     Core::MPathString folder_;
     bool reading_ = false;  // the archive was opened with a mode that reads

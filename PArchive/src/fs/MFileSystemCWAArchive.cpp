@@ -7,12 +7,12 @@
 #include "Object/ScopeLock.h"
 #include "fs/ArchiveCodes.h"
 #include "fs/ArchiveRegistry.h"
+#include "fs/DeferredContainer.h"
 #include "fs/MFileCWA.h"
 #include "fs/MFileSystemCWA.h"
 #include "fs/RescueRecord.h"
-#include "store/LittleEndian.h"
+#include "store/StoreFormat.h"
 
-#include <cerrno>
 
 using StoreFormat::GetLE64;
 using StoreFormat::PutLE64;
@@ -23,7 +23,7 @@ namespace {
 void WriteAll(Core::IByteStream& stream, std::string_view bytes) {
     while (!bytes.empty()) {
         const int64_t put = stream.Write(bytes.data(), int64_t(bytes.size()));
-        if (put <= 0) Core::RaiseWithSystemText(81139611, "write failed", errno);
+        if (put <= 0) Core::Raise(81139611, "write failed");
         bytes.remove_prefix(size_t(put));
     }
 }
@@ -56,7 +56,7 @@ void MFileSystemCWA::OpenArchive(Core::MReference<Core::IByteStream> stream, con
         const Core::OpenMode parsed(mode);
         // Reading and writing at once would write new blocks over the old.
         if (parsed.read && (parsed.write || parsed.CreatesMissing() || parsed.append))
-            Core::RaiseWithSystemText(ArchiveCodes::kBadArchiveMode, "Archive mode must either read or write", errno);
+            Core::Raise(ArchiveCodes::kBadArchiveMode, "Archive mode must either read or write");
         if (!closed_) CloseArchive();
         reading_ = parsed.read;
         stream_ = stream;
@@ -81,9 +81,27 @@ void MFileSystemCWA::OpenArchive(const Core::MPathString& path, const Core::MStr
     Core::Guarded(67997456, [&] {
         const Core::MURLString url(path);
         Core::MReference<Core::IFileSystem> location = Core::GetFileSystemHandler()->GetFileSystem(url);
+        if (Core::OpenMode(mode).replace) {
+            // The old archive stays until the new one stores its first block,
+            // after every check that can refuse the write.
+            OpenArchive(Core::MReference<Core::IByteStream>(
+                            new DeferredContainer(location, url.GetPath(), [this, mode] { return ContainerMode(mode); })),
+                        mode);
+            return;
+        }
         // A missing archive is made for writing only; reading one never makes it.
         OpenArchive(IArchiveFileSystem::OpenContainer(*location, url.GetPath(), mode), mode);
     });
+}
+
+Core::MString MFileSystemCWA::ContainerMode(const Core::MString& mode) const {
+    if (encryption_ == 0) return mode;
+    // An encrypted archive holds values derived from its password: the file
+    // is made for its owner only.
+    const Core::OpenMode parts(mode);
+    Core::MString secret = parts.mainLetters + Core::MString("-") + parts.attribLetters + Core::MString("e");
+    if (parts.flagLetters.Length() > 0) secret = secret + Core::MString("-") + parts.flagLetters;
+    return secret;
 }
 
 Core::MReference<Core::IByteStream> MFileSystemCWA::OpenOwnFile(const char* name, uint64_t position) {
@@ -99,6 +117,9 @@ void MFileSystemCWA::LoadOwnFiles() {
         cacheKey_.storeId = store.GetStoreId();
         cacheKey_.streamName = std::string(stream_->GetName().view());
         const int64_t size = seekable->Seek(0, 'e');
+        // Fewer bytes than one block holds are no archive, not an empty one.
+        if (size < int64_t(StoreFormat::kHeaderSize + StoreFormat::kTailSize))
+            Core::Raise(ArchiveCodes::kBadIndexData, "bad index data");
         cacheKey_.streamSize = size;
         store.SetReadEnd(size);
 
@@ -188,7 +209,7 @@ void MFileSystemCWA::CloseArchive() {
             const uint64_t valuesPosition = EntryPosition(kValuesEntry);
             store.Close();
             if (indexPosition == 0 || valuesPosition == 0)
-                Core::RaiseWithSystemText(ArchiveCodes::kUnableToWriteIndex, "Unable to write archive index", errno);
+                Core::Raise(ArchiveCodes::kUnableToWriteIndex, "Unable to write archive index");
             uint8_t trailer[kTrailerSize];
             PutLE64(trailer, valuesPosition);
             PutLE64(trailer + 8, kTrailerMagic + 1);

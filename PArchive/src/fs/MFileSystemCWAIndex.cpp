@@ -9,7 +9,6 @@
 #include "fs/ArchiveRegistry.h"
 #include "fs/MFileSystemCWA.h"
 
-#include <cerrno>
 
 void MFileSystemCWA::AddFileToIndex(const Core::MPathString& path, uint64_t size, uint64_t position) {
     Core::Guarded(39198866, [&] {
@@ -131,7 +130,7 @@ void MFileSystemCWA::RebuildIndex() {
     }
     // A cancelled scan is not cached: the next walk scans again, rather than
     // taking a part of the archive for all of it.
-    if (cancelled) Core::RaiseWithSystemText(ArchiveCodes::kIndexBuildCancelled, "Index Build Cancelled", errno);
+    if (cancelled) Core::Raise(ArchiveCodes::kIndexBuildCancelled, "Index Build Cancelled");
     CacheIndex(cacheKey_, root);
     indexLoaded_ = true;
 }

@@ -1,9 +1,8 @@
 #include "store/Block.h"
 
 #include "Object/Exception.h"
-#include "store/LittleEndian.h"
+#include "store/StoreFormat.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -12,7 +11,7 @@ using namespace StoreFormat;
 
 namespace {
 
-[[noreturn]] void RaiseBadChunkSize() { Core::RaiseWithSystemText(47143223, "Bad chunk size", errno); }
+[[noreturn]] void RaiseBadChunkSize() { Core::Raise(47143223, "Bad chunk size"); }
 
 }  // namespace
 

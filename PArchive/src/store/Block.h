@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 
 class Block {
 public:
@@ -61,6 +62,12 @@ public:
 
     // Frees the buffer; the block is not used afterwards.
     void Release() { buffer_.reset(); }
+    // Exchanges buffers and cursors with other.
+    void Swap(Block& other) noexcept {
+        std::swap(buffer_, other.buffer_);
+        std::swap(offset_, other.offset_);
+        std::swap(dirtyEnd_, other.dirtyEnd_);
+    }
 
 private:
     // Where a chunk may start: the index checks of the readers.

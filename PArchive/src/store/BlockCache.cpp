@@ -9,6 +9,12 @@ BlockCache::Slot* BlockCache::Find(int64_t start) {
     return nullptr;
 }
 
+bool BlockCache::Holds(int64_t start) const {
+    for (const std::unique_ptr<Slot>& slot : slots_)
+        if (slot && slot->start == start && start >= 0) return true;
+    return false;
+}
+
 BlockCache::Slot& BlockCache::Take(const Slot* keep) {
     Slot* chosen = nullptr;
     for (std::unique_ptr<Slot>& slot : slots_) {

@@ -24,6 +24,8 @@ public:
 
     // The slot holding the block at start, marked as used now; null when none.
     Slot* Find(int64_t start);
+    // Whether a slot holds the block at start; no use is marked.
+    bool Holds(int64_t start) const;
     // The least recently used slot other than keep, emptied for a new block
     // and marked as used now. Slots are made when first needed.
     Slot& Take(const Slot* keep);

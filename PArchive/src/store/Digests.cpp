@@ -1,7 +1,7 @@
 #include "store/Digests.h"
 
 #include "Object/Exception.h"
-#include "store/LittleEndian.h"
+#include "store/StoreFormat.h"
 
 #include <openssl/evp.h>
 

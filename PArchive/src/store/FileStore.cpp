@@ -3,11 +3,10 @@
 #include "Object/Exception.h"
 #include "Platform/System.h"
 #include "store/BlockPassword.h"
-#include "store/LittleEndian.h"
+#include "store/StoreFormat.h"
 #include "store/StreamAdapters.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <random>
 #include <string>
 
@@ -32,7 +31,7 @@ constexpr int kTailPayload = 16;
 
 FileStore::FileStore(Core::MReference<Core::IByteStream> stream) {
     Core::Guarded(80062103, [&] {
-        if (!stream.IsValid()) Core::RaiseWithSystemText(58274313, "bad trg stream", errno);
+        if (!stream.IsValid()) Core::Raise(58274313, "bad trg stream");
         Core::MReference<Core::IByteStreamSeek> seekable;
         if (dynamic_cast<Core::IByteStreamSeek*>(stream.GetObject()) != nullptr)
             seekable = Core::MReference<Core::IByteStreamSeek>(stream);
@@ -48,7 +47,7 @@ FileStore::FileStore(Core::MReference<Core::IByteStream> stream) {
 FileStore::~FileStore() = default;
 
 void FileStore::CheckOpen() const {
-    if (closed_) Core::RaiseWithSystemText(92251273, "Store closed", errno);
+    if (closed_) Core::Raise(92251273, "Store closed");
 }
 
 uint64_t FileStore::NextChunkPosition() const {
@@ -65,9 +64,9 @@ uint64_t FileStore::AddFile(std::string_view path) {
         CheckOpen();
         // Every check comes before anything changes, so a refused entry
         // leaves the store ready for the next one.
-        if (openEntries_ > 0) Core::RaiseWithSystemText(56263914, "More than 1 file opened", errno);
+        if (openEntries_ > 0) Core::Raise(56263914, "More than 1 file opened");
         if (entryLength_ != 0)
-            Core::RaiseWithSystemText(59288168, "AddFile called when file is already open", errno);
+            Core::Raise(59288168, "AddFile called when file is already open");
         const size_t length = path.size() + 1;
         if (length > kMaxChunkData) Core::Raise(33707220, "AddFile len out of range");
         if (filling_.IsFull()) WriteBlock();
@@ -112,7 +111,7 @@ int FileStore::AddData(const uint8_t* data, int64_t length) {
 void FileStore::CloseFile() {
     Core::Guarded(45660123, [&] {
         CheckOpen();
-        if (openEntries_ != 1) Core::RaiseWithSystemText(82363665, "bad file count", errno);
+        if (openEntries_ != 1) Core::Raise(82363665, "bad file count");
         // The reserve that IsFull keeps always holds the end chunk.
         uint8_t length[8];
         PutLE64(length, entryLength_);
@@ -143,7 +142,7 @@ void FileStore::WriteBlock() {
 
     const auto write = [&](const uint8_t* bytes, int64_t count) {
         if (stream_->Write(reinterpret_cast<const char*>(bytes), count) != count)
-            Core::RaiseWithSystemText(50261775, "write failed", errno);
+            Core::Raise(50261775, "write failed");
         blockPosition_ += uint64_t(count);
     };
     write(header, kHeaderSize);
@@ -164,8 +163,10 @@ void FileStore::Flush() {
 void FileStore::Close() {
     Core::Guarded(41386804, [&] {
         if (closed_) return;
-        if (openEntries_ > 0) Core::RaiseWithSystemText(26799769, "close files open", errno);
+        if (openEntries_ > 0) Core::Raise(26799769, "close files open");
         WriteBlock();
+        DropDecodedAhead();
+        ahead_ = Ahead{};
         closed_ = true;
         transfer_.reset();
         walked_ = nullptr;
@@ -210,6 +211,7 @@ bool FileStore::Skip(int64_t count) {
 
 FileStore::Loaded FileStore::LoadBlock(int64_t start, bool asMain) {
     BlockCache::Slot* slot = cache_.Find(start);
+    if (slot == nullptr && asMain) slot = TakeDecodedAhead(start);
     if (slot == nullptr) {
         if (asMain) {
             // Until the read succeeds no block is walked, so that nothing of
@@ -239,13 +241,14 @@ FileStore::Loaded FileStore::LoadBlock(int64_t start, bool asMain) {
         walked_ = slot;
         main_ = &slot->block;
         blockPosition_ = uint64_t(start);
+        StartDecodingAhead(slot->end);
     }
     return {BlockRead::Ok, slot};
 }
 
 FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
     const auto badHeader = [&] {
-        Core::RaiseWithSystemText(77383062, std::string("Bad block header at: ") + std::to_string(start), errno);
+        Core::Raise(77383062, std::string("Bad block header at: ") + std::to_string(start));
     };
 
     // The bytes after the last block, too few for one, are the trailer.
@@ -289,11 +292,11 @@ FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
     if (!ReadExactly(tail, 4)) return BlockRead::End;
     const uint32_t tailLength = GetLE32(tail);
     if (tailLength < kMinRecordLength || tailLength > kMaxRecordLength)
-        Core::RaiseWithSystemText(21911602, "Bad block tail", errno);
+        Core::Raise(21911602, "Bad block tail");
     const uint32_t tailKept = std::min(tailLength, kTailSize) - 4;
     if (!ReadExactly(tail + 4, tailKept) || !Skip(tailLength - 4 - tailKept)) return BlockRead::End;
     if (GetLE32(tail + kTailPayload) != payload)
-        Core::RaiseWithSystemText(59560414, "Block header - tail mismatch", errno);
+        Core::Raise(59560414, "Block header - tail mismatch");
 
     const std::string archivePassword = ownFile ? transform_->Password() : std::string();
     if (ownFile) transform_->SetPassword(ownFilePassword_);
@@ -312,7 +315,7 @@ FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
 }
 
 void FileStore::RaiseReadBlockFailed() const {
-    Core::RaiseWithSystemText(83948794, std::string("Read block failed in ") + entryName_.c_str(), errno);
+    Core::Raise(83948794, std::string("Read block failed in ") + entryName_.c_str());
 }
 
 bool FileStore::ReadNextMainBlock(int64_t start) {
@@ -337,14 +340,14 @@ void FileStore::SeekTo(uint64_t position, const Core::MString& entryName) {
 }
 
 std::span<const uint8_t> FileStore::ResolveReference(std::span<const uint8_t> reference) {
-    if (reference.size() != 8) Core::RaiseWithSystemText(12675627, "PTR invalid data", errno);
+    if (reference.size() != 8) Core::Raise(12675627, "PTR invalid data");
     const uint64_t target = GetLE64(reference.data());
     const Loaded loaded = LoadBlock(int64_t(BlockOf(target)), false);
     if (loaded.result != BlockRead::Ok) RaiseReadBlockFailed();
     const Block* holder = &loaded.slot->block;
     const uint32_t at = OffsetOf(target);
     if (at + uint64_t(kMaxChunkData) > kBlockSize || holder->GetChunkType(at) != kChunkData)
-        Core::RaiseWithSystemText(12675627, "PTR invalid data", errno);
+        Core::Raise(12675627, "PTR invalid data");
     return holder->GetChunkData(at);
 }
 
@@ -360,9 +363,8 @@ int FileStore::ReadData(uint8_t* buffer, int length) {
                 case kChunkName: {
                     const std::span<const uint8_t> name = main_->GetChunkData();
                     const auto text = std::string_view(reinterpret_cast<const char*>(name.data()), name.size());
-                    Core::RaiseWithSystemText(38094477, std::string("Cannot read name data of file: ") +
-                                                            std::string(text.substr(0, text.find('\0'))),
-                                              errno);
+                    Core::Raise(38094477, std::string("Cannot read name data of file: ") +
+                                                            std::string(text.substr(0, text.find('\0'))));
                 }
                 case kChunkEnd: return 0;
                 case kChunkReference: bytes = ResolveReference(main_->GetChunkData()); break;
@@ -372,7 +374,7 @@ int FileStore::ReadData(uint8_t* buffer, int length) {
                     main_->Next();
                     continue;
             }
-            if (int64_t(bytes.size()) > length) Core::RaiseWithSystemText(73693883, "bad read size", errno);
+            if (int64_t(bytes.size()) > length) Core::Raise(73693883, "bad read size");
             std::copy(bytes.begin(), bytes.end(), buffer);
             main_->Next();
             consumed_ = false;

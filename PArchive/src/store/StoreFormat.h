@@ -8,10 +8,18 @@
 // block header << 24) | offset in that block's decoded data.
 #pragma once
 
+#include "Platform/LittleEndian.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace StoreFormat {
+
+// Every record's integers, little-endian.
+using Core::GetLE32;
+using Core::GetLE64;
+using Core::PutLE32;
+using Core::PutLE64;
 
 inline constexpr size_t kBlockSize = 4194304;  // decoded block and transfer buffer
 inline constexpr uint32_t kMaxChunkData = 65536;

@@ -2,7 +2,6 @@
 
 #include "Object/Exception.h"
 
-#include <cerrno>
 
 MByteStreamSeekBuffer::MByteStreamSeekBuffer(Core::MReference<Core::IByteStream> inner) : inner_(std::move(inner)) {}
 
@@ -28,7 +27,7 @@ void MByteStreamSeekBuffer::Close() {
 
 int64_t MByteStreamSeekBuffer::Seek(int64_t, char) {
     return Core::Guarded(88200956, [&]() -> int64_t {
-        Core::RaiseWithSystemText(69000764, "buffered seekable stream not implemented", errno);
+        Core::Raise(69000764, "buffered seekable stream not implemented");
     });
 }
 
@@ -41,7 +40,7 @@ int64_t MWriteAllSeekStream::Read(char* buffer, int64_t count) {
         int64_t done = 0;
         while (done < count) {
             const int64_t got = inner_->Read(buffer + done, count - done);
-            if (got < 0) Core::RaiseWithSystemText(13477733, "read failed", errno);
+            if (got < 0) Core::Raise(13477733, "read failed");
             if (got == 0) break;
             done += got;
         }
@@ -54,7 +53,7 @@ int64_t MWriteAllSeekStream::Write(const char* buffer, int64_t count) {
         int64_t done = 0;
         while (done < count) {
             const int64_t put = inner_->Write(buffer + done, count - done);
-            if (put <= 0) Core::RaiseWithSystemText(87054922, "write failed", errno);
+            if (put <= 0) Core::Raise(87054922, "write failed");
             done += put;
         }
         return done;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <vector>
 
 using namespace ArchiveFormat;
@@ -37,11 +36,11 @@ void Scramble(std::span<uint8_t> bytes) {
 }
 
 [[noreturn]] void RaiseUnableToPack() {
-    Core::RaiseWithSystemText(kUnableToPackCode, "Unable to pack data", errno);
+    Core::Raise(kUnableToPackCode, "Unable to pack data");
 }
 
 [[noreturn]] void RaiseUnableToUnpack() {
-    Core::RaiseWithSystemText(kUnableToUnpackCode, "Unable to unpack data", errno);
+    Core::Raise(kUnableToUnpackCode, "Unable to unpack data");
 }
 
 }  // namespace

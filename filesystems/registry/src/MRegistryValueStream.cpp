@@ -1,6 +1,7 @@
 #include "MRegistryValueStream.h"
 
 #include "Object/Exception.h"
+#include "Platform/LittleEndian.h"
 
 #include <algorithm>
 
@@ -22,7 +23,7 @@ constexpr size_t kBlockSize = 64 * 1024;
 
 std::string ByteForm(const Core::Platform::RegistryValue& value) {
     std::string bytes(kTypeBytes, '\0');
-    for (size_t i = 0; i < kTypeBytes; ++i) bytes[i] = static_cast<char>((value.type >> (8 * i)) & 0xFF);
+    Core::PutLE32(reinterpret_cast<uint8_t*>(bytes.data()), value.type);
     return bytes + value.data;
 }
 
@@ -31,9 +32,7 @@ std::string ByteForm(const Core::Platform::RegistryValue& value) {
 // in the first block.
 Core::Platform::RegistryValue FromByteForm(const std::vector<std::string>& blocks, size_t length) {
     Core::Platform::RegistryValue value;
-    value.type = 0;
-    for (size_t i = 0; i < kTypeBytes; ++i)
-        value.type |= static_cast<uint32_t>(static_cast<unsigned char>(blocks.front()[i])) << (8 * i);
+    value.type = Core::GetLE32(reinterpret_cast<const uint8_t*>(blocks.front().data()));
     value.data.reserve(length - kTypeBytes);
     value.data.append(blocks.front(), kTypeBytes);
     for (size_t i = 1; i < blocks.size(); ++i) value.data += blocks[i];

@@ -1,8 +1,10 @@
-#include "fs/ArchivePath.h"
+#include "IO/ArchivePath.h"
 
 #include <string_view>
 
-std::optional<ArchivePath> SplitArchivePath(const Core::MPathString& path) {
+namespace Core {
+
+std::optional<ArchivePath> SplitArchivePath(const MPathString& path) {
     const std::string_view text = path.view();
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     // i is where ".cw" starts; the extension's third letter follows, then the
@@ -14,8 +16,10 @@ std::optional<ArchivePath> SplitArchivePath(const Core::MPathString& path) {
         if (end != text.size() && text[end] != '/') continue;
         std::string_view inner = text.substr(end);
         while (!inner.empty() && inner.front() == '/') inner.remove_prefix(1);
-        return ArchivePath{Core::MPathString(Core::MString(text.substr(0, end))),
-                           Core::MPathString(Core::MString(inner))};
+        return ArchivePath{MPathString(MString(text.substr(0, end))),
+                           MPathString(MString(inner))};
     }
     return std::nullopt;
 }
+
+}  // namespace Core

@@ -1,9 +1,10 @@
-// Little-endian integers in byte buffers, as every archive record stores them.
+// Little-endian integers in byte buffers: the archive's records and the
+// registry's number values hold them so.
 #pragma once
 
 #include <cstdint>
 
-namespace StoreFormat {
+namespace Core {
 
 inline uint32_t GetLE32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -23,4 +24,4 @@ inline void PutLE64(uint8_t* p, uint64_t v) {
     PutLE32(p + 4, uint32_t(v >> 32));
 }
 
-}  // namespace StoreFormat
+}  // namespace Core

@@ -7,13 +7,17 @@
 
 #include <optional>
 
+namespace Core {
+
 struct ArchivePath {
-    Core::MPathString archive;  // "/tmp/Daily.cwa"
-    Core::MPathString inner;    // "docs/report" (no leading separator)
+    MPathString archive;  // "/tmp/Daily.cwa"
+    MPathString inner;    // "docs/report" (no leading separator)
 };
 
 // Splits path at the first component whose extension is ".cw" and one more
 // character (case ignored): the marker must end a file name, so
 // "/my.cwfiles/x.cwa" names the archive "/my.cwfiles/x.cwa". None when no
 // component has such an extension.
-std::optional<ArchivePath> SplitArchivePath(const Core::MPathString& path);
+std::optional<ArchivePath> SplitArchivePath(const MPathString& path);
+
+}  // namespace Core

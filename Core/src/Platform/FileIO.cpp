@@ -1,0 +1,124 @@
+#include "Platform/FileIO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+namespace Core::Platform {
+
+namespace {
+
+// The folder of path ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A hidden name beside path for mkostemp: ".<name>.XXXXXX".
+std::string TemporaryPattern(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return FolderOf(path) + "/." + name + ".XXXXXX";
+}
+
+// Writes data to a new temporary file beside path with mode, flushed and
+// closed; its name in temporary. 0 or errno; on failure no file is left.
+int WriteTemporary(const std::string& path, std::string_view data, mode_t mode, std::string& temporary) {
+    temporary = TemporaryPattern(path);
+    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!file.IsOpen()) return errno;
+    int error = ::fchmod(file.Get(), mode) == 0 ? 0 : errno;
+    if (error == 0) error = WriteAll(file.Get(), data);
+    if (error == 0 && ::fsync(file.Get()) != 0) error = errno;
+    if (const int closeError = file.Close(); error == 0) error = closeError;
+    if (error != 0) ::unlink(temporary.c_str());
+    return error;
+}
+
+// Makes a rename or link in the folder of path durable.
+void SyncFolder(const std::string& path) {
+    FileDescriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.IsOpen()) ::fsync(folder.Get());
+}
+
+}  // namespace
+
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        Close();
+        descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+}
+
+int FileDescriptor::Close() noexcept {
+    if (descriptor_ < 0) return 0;
+    // Linux releases the descriptor even when close fails: never retry it.
+    const int result = ::close(std::exchange(descriptor_, -1));
+    return result == 0 ? 0 : errno;
+}
+
+int ReadAll(int descriptor, std::string& data) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(descriptor, buffer, sizeof buffer);
+        if (n == 0) return 0;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+int WriteAll(int descriptor, std::string_view data) noexcept {
+    while (!data.empty()) {
+        const ssize_t n = ::write(descriptor, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+int ReplaceFile(const std::string& path, std::string_view data, mode_t mode, ModeOnReplace rule) noexcept {
+    try {
+        struct stat old {};
+        if (rule == ModeOnReplace::KeepExisting && ::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
+        std::string temporary;
+        if (const int error = WriteTemporary(path, data, mode, temporary); error != 0) return error;
+        if (::rename(temporary.c_str(), path.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(temporary.c_str());
+            return error;
+        }
+        SyncFolder(path);
+        return 0;
+    } catch (...) {  // only a failed allocation can raise here
+        return ENOMEM;
+    }
+}
+
+int CreateFileOnce(const std::string& path, std::string_view data, mode_t mode) noexcept {
+    try {
+        std::string temporary;
+        if (const int error = WriteTemporary(path, data, mode, temporary); error != 0) return error;
+        // link never replaces, unlike rename.
+        const int error = ::link(temporary.c_str(), path.c_str()) == 0 || errno == EEXIST ? 0 : errno;
+        ::unlink(temporary.c_str());
+        if (error == 0) SyncFolder(path);
+        return error;
+    } catch (...) {  // only a failed allocation can raise here
+        return ENOMEM;
+    }
+}
+
+}  // namespace Core::Platform
