@@ -1,5 +1,5 @@
 // What the tests of the local file system share: a scratch folder that can
-// hold trees deeper than PATH_MAX, and small file helpers.
+// hold trees deeper than PATH_MAX, and the capability switch.
 #pragma once
 
 #include "ErrorLog.h"
@@ -59,15 +59,6 @@ inline std::string DeepPath(const std::string& base, int levels = 24) {
     return path;
 }
 
-// Writes text into a new file at a path of ordinary length.
-inline void WriteFile(const std::string& path, const std::string& text) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (descriptor < 0) return;
-    [[maybe_unused]] const ssize_t written = ::write(descriptor, text.data(), text.size());
-    ::close(descriptor);
-}
-
-
 // Takes the capabilities that override file permissions from the calling
 // thread: from its effective set only (the backup helper can raise them
 // again), or from its permitted set too (nothing can). True when done.
@@ -83,5 +74,6 @@ inline bool DropFileCapabilities(bool alsoPermitted) {
 }
 
 using CoreTest::FailureText;
+using CoreTest::WriteFile;
 
 }  // namespace NativeTest

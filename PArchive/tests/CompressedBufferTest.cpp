@@ -16,6 +16,9 @@
 
 using CodecTest::Bytes;
 
+// The level as its number in test listings (the enum's byte would print raw).
+static void PrintTo(TECLCompressionLevel level, std::ostream* out) { *out << int(level); }
+
 namespace {
 
 constexpr size_t kBlockLimit = ArchiveFormat::kBlockBufferSize;

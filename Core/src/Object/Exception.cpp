@@ -2,11 +2,11 @@
 
 #include "IO/MSystemTime.h"
 #include "Platform/FileIO.h"
+#include "Platform/LogAppend.h"
 #include "Platform/System.h"
 #include "Thread/MCriticalSection.h"
 
 #include <cxxabi.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -134,9 +134,7 @@ void LogException(const char* text) noexcept {
         std::string path = folder;
         if (path.back() != '/') path += '/';
         path += "errors.log";
-        const Platform::FileDescriptor log(
-            ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660));
-        if (log.IsOpen()) Platform::WriteAll(log.Get(), line);
+        Platform::AppendToLog(path, line);
     } catch (...) {
     }
 }

@@ -1,0 +1,175 @@
+#include "JobStatusFiles.h"
+
+#include "WholeFile.h"
+
+#include "IO/MSystemTime.h"
+#include "Platform/System.h"
+#include "String/StringList.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using Core::MString;
+
+constexpr uint32_t kRetryPauseMs = 100;
+constexpr uint32_t kActionPollMs = 1000;
+
+// Numbers as the watching programs read them: up to 15 significant digits,
+// "." as the decimal separator, no trailing zeros (1e+15 from 10^15 on).
+std::string GeneralNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
+}
+
+void AddEntry(std::string& record, std::string_view name, std::string_view value) {
+    if (value.empty()) return;
+    record += name;
+    record += '=';
+    record += value;
+    record += "\r\n";
+}
+
+}  // namespace
+
+std::string JobSideFile(const MString& jobPath, const char* extension) {
+    const std::string_view path = jobPath.view();
+    if (path.empty()) return {};
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    const bool dotInName = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+    std::string side(dotInName ? path.substr(0, dot) : path);
+    side += extension;
+    return side;
+}
+
+// --- StatusUpdate -------------------------------------------------------
+
+StatusUpdate::StatusUpdate(const MString& jobPath, TickSource ticks)
+    : path_(JobSideFile(jobPath, ".status")),
+      startTime_(Core::MSystemTime::CurrentLocal().ToString()),
+      ticks_(ticks ? ticks : &Core::Platform::TickCount) {
+    startTick_ = ticks_();
+}
+
+std::string StatusUpdate::ShortRecord(const MString& task, int progress) const {
+    const uint32_t now = ticks_();
+    std::string record;
+    record.reserve(256);
+    AddEntry(record, "CurrentTask", task.view());
+    if (progress >= 0) AddEntry(record, "Progress", std::to_string(progress));
+    AddEntry(record, "Seconds", GeneralNumber(static_cast<uint32_t>(now - startTick_) * 0.001));
+    AddEntry(record, "StartTime", startTime_.view());
+    AddEntry(record, "StartTick", std::to_string(startTick_));
+    AddEntry(record, "TimeStamp", std::to_string(now));
+    return record;
+}
+
+std::string StatusUpdate::FullRecord(int filesRead, int64_t bytesRead, int64_t bytesWritten,
+                                     const MString& currentFile, const MString& task, const MString& split,
+                                     int progress) const {
+    std::string record = ShortRecord(task, progress);
+    if (filesRead >= 0) AddEntry(record, "FilesRead", std::to_string(filesRead));
+    if (bytesRead >= 0) AddEntry(record, "BytesRead", GeneralNumber(static_cast<double>(bytesRead)));
+    if (bytesWritten >= 0) AddEntry(record, "BytesWritten", GeneralNumber(static_cast<double>(bytesWritten)));
+    AddEntry(record, "CurrentFile", currentFile.view());
+    AddEntry(record, "IsSplit", split.view());
+    return record;
+}
+
+void StatusUpdate::WriteStatus(const MString& task, int progress, int retries) {
+    Write(ShortRecord(task, progress), retries);
+}
+
+void StatusUpdate::WriteFullStatus(int filesRead, int64_t bytesRead, int64_t bytesWritten,
+                                   const MString& currentFile, const MString& task, const MString& split,
+                                   int progress, int retries) {
+    Write(FullRecord(filesRead, bytesRead, bytesWritten, currentFile, task, split, progress), retries);
+}
+
+void StatusUpdate::Write(const std::string& text, int retries) {
+    if (path_.empty()) return;
+    for (int attempt = 0;; ++attempt) {
+        if (WholeFile::Replace(path_, text)) return;
+        if (attempt >= retries) return;  // dropped: the next write tries again
+        Core::Platform::SleepMs(kRetryPauseMs);
+    }
+}
+
+int StatusUpdate::Notify(int kind, const MString& first, const MString& second) {
+    if (kind != kStatus) return 0;
+    WriteStatus(second, static_cast<int>(first.ToIntDef(0)), 0);
+    UserInteraction* interaction = GetUserInteraction();
+    const MString action = interaction ? interaction->ReadAction(false, true) : MString("");
+    if (action == MString("Stop_After_Erase")) return 2;
+    if (action == MString("Stop")) return 1;
+    return 0;
+}
+
+// --- UserInteraction ----------------------------------------------------
+
+UserInteraction::UserInteraction(const MString& jobPath)
+    : requestPath_(JobSideFile(jobPath, ".request")), actionPath_(JobSideFile(jobPath, ".action")) {}
+
+void UserInteraction::WriteRequest(const MString& title, const MString& request) {
+    if (requestPath_.empty()) return;
+    std::string text;
+    AddEntry(text, "Title", title.view());
+    AddEntry(text, "Request", request.view());
+    WholeFile::Replace(requestPath_, text);
+}
+
+MString UserInteraction::ReadAction(bool wait, bool remove) {
+    if (actionPath_.empty()) return MString("");
+    if (wait)
+        while (::access(actionPath_.c_str(), F_OK) != 0) Core::Platform::SleepMs(kActionPollMs);
+    std::string text;
+    MString action("");
+    if (WholeFile::Read(actionPath_, text)) action = MString(std::string_view(Core::StringList::FromText(text).Value("Action")));
+    if (remove) DeleteActionFile();
+    return action;
+}
+
+void UserInteraction::DeleteActionFile() {
+    if (!actionPath_.empty()) ::unlink(actionPath_.c_str());
+}
+
+int UserInteraction::Notify(int kind, const MString& first, const MString& second) {
+    if (kind != kRequest) return 0;
+    WriteRequest(first, second);
+    return ReadAction(true, true) == MString("Continue") ? 0 : 1;
+}
+
+// --- The process's pair -------------------------------------------------
+
+namespace {
+
+std::unique_ptr<UserInteraction>& CurrentInteraction() {
+    static std::unique_ptr<UserInteraction> current;
+    return current;
+}
+
+std::atomic<StatusUpdate*>& CurrentStatus() {
+    static std::atomic<StatusUpdate*> current{nullptr};
+    return current;
+}
+
+}  // namespace
+
+void CreateUserInteraction(const MString& jobPath) { CurrentInteraction() = std::make_unique<UserInteraction>(jobPath); }
+
+UserInteraction* GetUserInteraction() { return CurrentInteraction().get(); }
+
+void DestroyUserInteraction() { CurrentInteraction().reset(); }
+
+void CreateStatusUpdate(const MString& jobPath) { delete CurrentStatus().exchange(new StatusUpdate(jobPath)); }
+
+StatusUpdate* GetStatusUpdate() { return CurrentStatus().load(); }
+
+void DestroyStatusUpdate() { delete CurrentStatus().exchange(nullptr); }

@@ -1,0 +1,6 @@
+#include "RunFlags.h"
+
+RunFlags& GetRunFlags() {
+    static RunFlags flags;
+    return flags;
+}

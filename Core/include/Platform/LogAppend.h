@@ -1,0 +1,31 @@
+// The one way the system appends to a log file that several processes write
+// and that may be rewritten (trimmed) while they run.
+//
+// A writer opens the log for appending, takes an exclusive flock of it and,
+// holding the lock, makes sure the path still names the file it opened: a
+// rewrite replaces the file by renaming a new one over it, so a writer that
+// waited for the old file's lock opens the path again. The text is then
+// appended in one write, so lines of two processes never mix, and nothing
+// appended is lost by a rewrite that runs at the same time.
+//
+//     Core::Platform::AppendToLog(folder + "/backup.log", line);  // line ends with CR LF
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace Core::Platform {
+
+// Appends text to the log at path, creating it (mode 0660, less the umask)
+// when missing. Never raises; false when the log could not be opened or
+// written (the text is then lost).
+bool AppendToLog(const std::string& path, std::string_view text) noexcept;
+
+// Replaces the content of the log at path by transform(old content), under
+// the log's lock, through ReplaceFile (Platform/FileIO.h) with the old file's
+// mode. True when done or when there is no log; false (the old file kept) on
+// a failure.
+bool RewriteLog(const std::string& path, const std::function<std::string(const std::string&)>& transform);
+
+}  // namespace Core::Platform

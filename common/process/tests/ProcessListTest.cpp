@@ -1,0 +1,89 @@
+// The process list against real children started under names of our own.
+#include "Platform/ProcessLauncher.h"
+#include "ProcessList.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using Core::Platform::ChildProcess;
+
+class ProcessListTest : public ::testing::Test {
+protected:
+    // A copy of program in the temp folder under name (not a link: the
+    // kernel names a process after the file it ran).
+    std::string Copy(const std::string& program, const std::string& name) {
+        const std::string path = folder / name;
+        std::filesystem::copy_file(program, path);
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }
+    // Starts a child and waits until /proc lists it under name.
+    ChildProcess StartNamed(const std::vector<std::string>& argv, const std::string& name) {
+        ChildProcess child = ChildProcess::Start(argv);
+        EXPECT_TRUE(child.Started());
+        for (int i = 0; i < 250 && !Listed(child.Pid(), name); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(Listed(child.Pid(), name));
+        return child;
+    }
+    static bool Listed(int pid, const std::string& name) {
+        for (const Process::Entry& entry : Process::List())
+            if (entry.pid == pid) return entry.name == name;
+        return false;
+    }
+    CoreTest::TempFolder folder;
+};
+
+TEST_F(ProcessListTest, NamesMatchExactlyAndCarryTheRealUser) {
+    ChildProcess child = StartNamed({Copy("/bin/sleep", "cwprobe"), "30"}, "cwprobe");
+    Process::Entry found;
+    ASSERT_TRUE(Process::FindFirst("cwprobe", ::getuid(), found));
+    EXPECT_EQ(found.pid, child.Pid());
+    EXPECT_EQ(found.uid, ::getuid());
+    EXPECT_TRUE(Process::IsProcessRunning("cwprobe"));
+    for (const char* other : {"CWPROBE", "cwprob", "probe", "cwprobe2"}) EXPECT_FALSE(Process::IsProcessRunning(other)) << other;
+    EXPECT_FALSE(Process::FindFirst("cwprobe", ::getuid() + 4242, found)) << "another user's process is not ours";
+    EXPECT_EQ(Process::End(found, 5000), 0);
+    EXPECT_FALSE(Process::IsAlive(found));
+}
+
+TEST_F(ProcessListTest, NameLongerThanTheKernelKeepsIsReadWhole) {
+    const std::string name = "cairnstow-job-runner";
+    ChildProcess child = StartNamed({Copy("/bin/sleep", name), "30"}, name);
+    EXPECT_TRUE(Process::IsProcessRunning(name));
+    EXPECT_FALSE(Process::IsProcessRunning(name.substr(0, 15)));
+    EXPECT_EQ(Process::KillProcessByName(name), 1);
+    EXPECT_TRUE(child.WaitFor(5000));
+}
+
+TEST_F(ProcessListTest, ProcessIgnoringTermIsKilledAfterTheGracePeriod) {
+    ChildProcess child = StartNamed({Copy("/bin/sh", "stubborn"), "-c", "trap '' TERM; while :; do sleep 0.05; done"}, "stubborn");
+    Process::Entry found;
+    ASSERT_TRUE(Process::FindFirst("stubborn", Process::kAnyUser, found));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Process::End(found, 300), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_TRUE(child.WaitFor(5000));
+    EXPECT_EQ(child.ExitCode(), 128 + 9);
+}
+
+TEST_F(ProcessListTest, EveryProcessOfTheNameIsSignalled) {
+    const std::string program = Copy("/bin/sleep", "cwtwin");
+    ChildProcess first = StartNamed({program, "30"}, "cwtwin");
+    ChildProcess second = StartNamed({program, "30"}, "cwtwin");
+    EXPECT_EQ(Process::KillProcessByName("cwtwin"), 2);
+    EXPECT_TRUE(first.WaitFor(5000));
+    EXPECT_TRUE(second.WaitFor(5000));
+    EXPECT_FALSE(Process::IsProcessRunning("cwtwin"));
+}
+
+}  // namespace

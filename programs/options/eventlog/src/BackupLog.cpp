@@ -1,0 +1,62 @@
+#include "BackupLog.h"
+
+#include "IO/MPathString.h"
+#include "IO/MSystemTime.h"
+#include "ObjectRegistry/IObjectRegistry.h"
+#include "ObjectRegistry/RegistryNames.h"
+#include "Platform/LogAppend.h"
+
+#include <unistd.h>
+
+namespace {
+
+constexpr char kLogFileName[] = "cairnstow.log";
+
+}  // namespace
+
+const std::string& BackupLog::Path() {
+    static const std::string path = [] {
+        const Core::MString setting =
+            Core::GetObjectRegistry()->GetString(Core::MString(Core::ConfigKeys::kConfigPrefix) + Core::ConfigKeys::kLogDir);
+        const Core::MPathString folder = Core::MPathString(setting).EvalEnv();
+        if (folder.Length() == 0) return std::string();
+        return std::string((folder + Core::MPathString(kLogFileName)).view());
+    }();
+    return path;
+}
+
+std::string BackupLog::EventLine(const Core::MString& time, const Core::MString& where, const Core::MString& source,
+                                 const Core::MString& typeWord, int code, const Core::MString& text) {
+    std::string line;
+    line.reserve(static_cast<size_t>(time.Length() + where.Length() + source.Length() + text.Length()) + 32);
+    line += time.view();
+    line += ',';
+    line += where.view();
+    line += ',';
+    line += source.view();
+    line += ' ';
+    line += typeWord.view();
+    line += '(';
+    line += std::to_string(code);
+    line += "): ";
+    line += text.view();
+    line += "\r\n";
+    return line;
+}
+
+void BackupLog::WriteEvent(const Core::MString& where, const Core::MString& source, const Core::MString& typeWord,
+                           int code, const Core::MString& text) {
+    Append(EventLine(Core::MSystemTime::CurrentLocal().ToString(), where, source, typeWord, code, text));
+}
+
+void BackupLog::WriteLine(const Core::MString& text) { Append(std::string(text.view()) + "\r\n"); }
+
+void BackupLog::Append(const std::string& line) {
+    const std::string& path = Path();
+    if (path.empty()) {
+        // No log folder yet: never a file in whatever folder is current.
+        [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+        return;
+    }
+    Core::Platform::AppendToLog(path, line);
+}

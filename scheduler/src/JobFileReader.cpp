@@ -1,0 +1,203 @@
+// Reading the schedule part of a job file with expat.
+#include "JobFileView.h"
+#include "Platform/FileIO.h"
+#include "JobParser.h"
+#include "ScheduleOutput.h"
+
+#include <expat.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using ScheduleOutput::WriteLine;
+
+namespace {
+
+constexpr size_t kBlockSize = 8192;
+// A file that its writer holds busy is tried this often, this far apart.
+constexpr int kOpenAttempts = 10;
+constexpr auto kOpenRetryPause = std::chrono::milliseconds(250);
+// The settings every schedule node holds once each.
+constexpr const char* kRequired[] = {"args", "begindate", "enddate", "starttime", "type"};
+// Options the reader sets itself; a file cannot name them.
+constexpr const char* kReserved[] = {"id", "jobfile"};
+constexpr const char* kQuoteEscape = ";k06s;";
+
+bool IsOneOf(const std::string& name, std::initializer_list<const char*> words) {
+    for (const char* word : words)
+        if (::strcasecmp(name.c_str(), word) == 0) return true;
+    return false;
+}
+
+template <size_t N>
+bool IsOneOf(const std::string& name, const char* const (&words)[N]) {
+    for (const char* word : words)
+        if (::strcasecmp(name.c_str(), word) == 0) return true;
+    return false;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The attribute's text as the file holds it, with the quote escape undone.
+std::string AttributeText(const char* viewText) {
+    std::string text = JobFileView::FromView(viewText);
+    for (size_t at = text.find(kQuoteEscape); at != std::string::npos; at = text.find(kQuoteEscape, at + 1))
+        text.replace(at, std::strlen(kQuoteEscape), "\"");
+    return text;
+}
+
+// The reader's state while expat walks one file; the root is at depth 0.
+struct ReadState {
+    std::string path;
+    JobFileSchedules* out = nullptr;
+    XML_Parser parser = nullptr;
+    bool skipping = false;    // inside Sources, Targets or Settings
+    int depth = 0;            // starts minus ends, skipped starts not counted
+    bool inSchedule = false;  // a Schedule node has started
+    int required = 0;         // required settings met in the current schedule node
+    std::unique_ptr<OptionList> current;
+};
+
+void OnStartElement(void* data, const XML_Char* /*tag*/, const XML_Char** attributes) {
+    auto* state = static_cast<ReadState*>(data);
+    if (state->skipping) return;
+    bool hasName = false;
+    std::string name;
+    std::string value;
+    for (const XML_Char** attribute = attributes; attribute[0] != nullptr; attribute += 2) {
+        if (::strcasecmp(attribute[0], "name") == 0) {
+            hasName = true;
+            name = AttributeText(attribute[1]);
+        } else if (::strcasecmp(attribute[0], "value") == 0) {
+            value = AttributeText(attribute[1]);
+        }
+    }
+    if (state->inSchedule && state->depth == 2) {
+        state->required = 0;
+        state->current = std::make_unique<OptionList>();
+        state->current->Append("id", name.c_str());
+    }
+    if (hasName) {
+        if (IsOneOf(name, {"schedule"})) {
+            state->inSchedule = true;
+        } else if (IsOneOf(name, {"sources", "targets", "settings"})) {
+            state->skipping = true;
+            // Skipped starts are not counted while their ends are, so from a
+            // child of the root on nothing more is taken from the file.
+            if (state->depth == 1) XML_StopParser(state->parser, XML_FALSE);
+        }
+    }
+    if (state->inSchedule && hasName && state->depth >= 3 && state->current && !IsOneOf(name, kReserved)) {
+        const std::string key = Lower(name);
+        state->current->Append(key.c_str(), value.c_str());
+        if (IsOneOf(key, kRequired)) ++state->required;
+    }
+    ++state->depth;
+}
+
+void OnEndElement(void* data, const XML_Char* /*tag*/) {
+    auto* state = static_cast<ReadState*>(data);
+    --state->depth;
+    if (state->depth != 2) return;
+    if (state->inSchedule && state->required == 5 && state->current) {
+        state->current->Append("jobfile", state->path.c_str());
+        state->out->accepted.push_back(std::move(state->current));
+    }
+    state->current.reset();
+    state->required = 0;
+    state->skipping = false;
+}
+
+// Opens path for reading, trying again while its writer holds it busy.
+// Never follows a symbolic link and never waits for a pipe's writer.
+int OpenJobFile(const std::string& path, int& descriptor) {
+    for (int attempt = 1;; ++attempt) {
+        descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (descriptor >= 0) return 0;
+        const int error = errno;
+        const bool busy = error == EAGAIN || error == EBUSY || error == ETXTBSY || error == EINTR;
+        if (!busy || attempt == kOpenAttempts) return error;
+        std::this_thread::sleep_for(kOpenRetryPause);
+    }
+}
+
+// A refusal line and EPERM for a file the scheduler must not run jobs from.
+int Refuse(const std::string& path, const char* reason) {
+    WriteLine("JobParser::open() refusing [%s]: %s!\n", path.c_str(), reason);
+    return EPERM;
+}
+
+int Parse(int descriptor, ReadState& state) {
+    XML_Parser parser = XML_ParserCreate("UTF-8");  // the view is UTF-8 whatever the file declares
+    if (parser == nullptr) return kNoParserBuffer;
+    state.parser = parser;
+    XML_SetUserData(parser, &state);
+    XML_SetElementHandler(parser, OnStartElement, OnEndElement);
+    JobFileView view;
+    std::string viewText;
+    char block[kBlockSize];
+    int result = 0;
+    for (;;) {
+        const ssize_t got = ::read(descriptor, block, sizeof block);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            result = errno;
+            break;
+        }
+        viewText.clear();
+        view.Feed(block, static_cast<size_t>(got), viewText);
+        XML_Status status;
+        if (viewText.empty()) {
+            status = XML_Parse(parser, "", 0, got == 0);
+        } else {
+            void* buffer = XML_GetBuffer(parser, static_cast<int>(viewText.size()));
+            if (buffer == nullptr) {
+                result = kNoParserBuffer;
+                break;
+            }
+            std::memcpy(buffer, viewText.data(), viewText.size());
+            status = XML_ParseBuffer(parser, static_cast<int>(viewText.size()), got == 0);
+        }
+        if (status != XML_STATUS_OK) {
+            if (XML_GetErrorCode(parser) != XML_ERROR_ABORTED) result = kNotWellFormed;
+            break;
+        }
+        if (got == 0) break;
+    }
+    XML_ParserFree(parser);
+    return result;
+}
+
+}  // namespace
+
+int ReadJobFileSchedules(const std::string& path, JobFileSchedules& out) {
+    int descriptor = -1;
+    if (const int error = OpenJobFile(path, descriptor); error != 0)
+        return error == ELOOP ? Refuse(path, "a symbolic link") : error;
+    Core::Platform::FileDescriptor file(descriptor);
+    struct stat info {};
+    int result = 0;
+    if (::fstat(descriptor, &info) != 0) result = errno;
+    else if (!S_ISREG(info.st_mode)) result = Refuse(path, "not a regular file");
+    else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) result = Refuse(path, "writable by group or others");
+    if (result == 0) {
+        out.owner = info.st_uid;
+        ReadState state;
+        state.path = path;
+        state.out = &out;
+        result = Parse(descriptor, state);
+    }
+    if (const int error = file.Close(); error != 0)
+        WriteLine("Error %u closing File Handle to %s\n", static_cast<unsigned>(error), path.c_str());
+    return result;
+}
