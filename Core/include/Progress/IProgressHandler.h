@@ -33,6 +33,10 @@ class IProgressHandler : public IObject {
 public:
     ~IProgressHandler() override;
 
+    // The shared handler: the object registered as "progress_handler", or,
+    // when there is none yet, a new plain handler registered under that name.
+    static MReference<IProgressHandler> GetInstance();
+
     // Starts showing an action under title.
     virtual MReference<IProgressAction> StartAction(const MString& title);
     // Ends the action; the handler lets go of it.

@@ -19,10 +19,10 @@
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/MObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
+#include "Platform/EnvironmentFolders.h"
 #include "Platform/RegistryStore.h"
 #include "Platform/WinTime.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -132,13 +132,7 @@ MString FormatLocalTime(const std::string& pattern) {
     return MString(std::string_view(out));
 }
 
-MString UserName() {
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return "";
-    return MString(found->pw_name);
-}
+MString UserName() { return MString(Platform::LoginName()); }
 
 MString ComputerName() {
     char name[1024] = {};

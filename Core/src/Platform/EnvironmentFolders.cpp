@@ -28,6 +28,14 @@ std::string HomeFolder() {
     return home;
 }
 
+std::string LoginName() {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return {};
+    return found->pw_name;
+}
+
 int MakeFolders(const std::string& path, mode_t mode) {
     if (path.empty() || path.front() != '/') return EINVAL;
     for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {

@@ -16,6 +16,9 @@ std::string AbsolutePathFromEnvironment(const char* variable);
 // empty when neither is known.
 std::string HomeFolder();
 
+// The login name of the effective user; empty when the account has no entry.
+std::string LoginName();
+
 // Makes path and every missing folder above it, each with exactly mode (the
 // umask does not apply). Answers 0, or the errno of the step that failed
 // (ENOTDIR when a level exists but is no folder).

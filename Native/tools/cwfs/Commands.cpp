@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "InstanceCommands.h"
 #include "OpenFileSystem.h"
 
 #include "IO/CatalogWalk.h"
@@ -144,13 +145,7 @@ void List(const Core::MURLString& url, bool recursive, std::ostream& out) {
     });
 }
 
-void Print(const Core::MURLString& url, std::ostream& out) {
-    Core::MReference<Core::IFileSystem> fs = OpenFileSystem(url);
-    Core::MReference<Core::IByteStream> in = fs->OpenStream(PathOn(url), Core::MString("r"));
-    std::vector<char> buffer(kPiece);
-    for (int64_t got; (got = in->Read(buffer.data(), kPiece)) > 0;) out.write(buffer.data(), got);
-    in->Close();
-}
+void Print(const Core::MURLString& url, std::ostream& out) { Cat(*OpenFileSystem(url), PathOn(url), out); }
 
 void Remove(const Core::MURLString& url) { OpenFileSystem(url)->Delete(url.GetPath()); }
 

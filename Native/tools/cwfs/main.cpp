@@ -5,6 +5,7 @@
 //     cwfs ls [-r] URL       one line per entry, its path relative to URL, "/" after a folder
 //     cwfs cat URL           the file's bytes on standard output
 //     cwfs rm URL            remove the file (or empty folder)
+// and the commands of SpecialCommands.h (ls -l, put, value, cmd, session).
 //
 // A URL without a scheme is a local path; "file://" lists the drives. A URL
 // "cwa://" + an archive file's URL (+ a folder inside it) names a place in an
@@ -17,6 +18,7 @@
 // exits with 2.
 #include "ArchiveUrl.h"
 #include "Commands.h"
+#include "SpecialCommands.h"
 
 #include "Object/Exception.h"
 
@@ -29,7 +31,9 @@ namespace {
 
 int Usage() {
     std::cerr << "usage: cwfs cp [-r] [--compression N] [--encryption N] [--password P] SRC DST"
-                 " | ls [-r] URL | cat URL | rm URL\n";
+                 " | ls [-r] URL | cat URL | rm URL"
+                 " | ls -l URL | put [--mode M] FILE URL | value URL KEY [--entry NAME] | cmd URL COMMAND [ARG]"
+                 " | session URL\n";
     return 2;
 }
 
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
     if (args.empty()) return Usage();
     const std::string command = args.front();
     args.erase(args.begin());
+    if (const std::optional<int> status = Cwfs::RunSpecialCommand(command, args)) return *status;
     bool recursive = false;
     Cwfs::ArchiveOptions options;
     std::vector<std::string> operands;
