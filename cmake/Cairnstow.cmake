@@ -144,35 +144,54 @@ function(cw_program name)
 endfunction()
 
 # cw_test(<name> SOURCES <files...> [LINKS <targets...>] [LABELS <labels...>]
-#         [SLOW <cases...>] [INCLUDES ...] [DEFINITIONS ...] [DEPENDS ...])
+#         [SLOW <cases...>] [ENVIRONMENTS <NAME=value...>]
+#         [INCLUDES ...] [DEFINITIONS ...] [DEPENDS ...])
 # One GoogleTest executable per component, staged in the program folder so that
 # the program folder it sees is the real one. Every case is its own ctest test.
 # SLOW names the cases (GoogleTest filter patterns, "Suite.Case" or "Suite.*")
 # that wait for seconds by design: they carry the "slow" label as well.
+# ENVIRONMENTS runs the whole suite once under each setting given, every case
+# named with the setting after it ("Suite.Case[NAME=value]").
 function(cw_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;SLOW;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;SLOW;ENVIRONMENTS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
     if(NOT CW_TESTS)
         return()
     endif()
     cw_program(${name} SOURCES ${ARG_SOURCES} LINKS ${ARG_LINKS} cwtestsupport GTest::gtest GTest::gmock GTest::gtest_main
         INCLUDES ${ARG_INCLUDES} DEFINITIONS ${ARG_DEFINITIONS} DEPENDS ${ARG_DEPENDS})
-    if(NOT ARG_SLOW)
-        cw_discover_cases(${name} "*" "${ARG_LABELS}")
-        return()
+    if(NOT ARG_ENVIRONMENTS)
+        set(ARG_ENVIRONMENTS NONE)
     endif()
     list(JOIN ARG_SLOW ":" slow)
-    cw_discover_cases(${name} "-${slow}" "${ARG_LABELS}")
-    cw_discover_cases(${name} "${slow}" "${ARG_LABELS};slow")
+    foreach(environment IN LISTS ARG_ENVIRONMENTS)
+        if(NOT ARG_SLOW)
+            cw_discover_cases(${name} "*" "${ARG_LABELS}" "${environment}")
+        else()
+            cw_discover_cases(${name} "-${slow}" "${ARG_LABELS}" "${environment}")
+            cw_discover_cases(${name} "${slow}" "${ARG_LABELS};slow" "${environment}")
+        endif()
+    endforeach()
 endfunction()
 
 # Registers the cases of test executable name that filter selects, each as a
-# ctest test with labels, run from the program folder.
-function(cw_discover_cases name filter labels)
+# ctest test with labels, run from the program folder, under environment
+# ("NAME=value", or NONE).
+function(cw_discover_cases name filter labels environment)
+    set(suffix "")
+    set(properties "")
+    if(labels)
+        list(APPEND properties LABELS "${labels}")
+    endif()
+    if(NOT environment STREQUAL "NONE")
+        set(suffix "[${environment}]")
+        list(APPEND properties ENVIRONMENT "${environment}")
+    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CW_PROGRAM_DIR}
         DISCOVERY_MODE PRE_TEST
         TEST_FILTER "${filter}"
-        PROPERTIES LABELS "${labels}")
+        TEST_SUFFIX "${suffix}"
+        PROPERTIES ${properties})
 endfunction()
 
 # cw_benchmark(<name> SOURCES <files...> [LINKS <targets...>]

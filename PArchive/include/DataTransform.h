@@ -7,6 +7,7 @@
 #include "codec/CompressedBuffer.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ public:
     // Decodes source into destination and returns the bytes written there.
     // The source may be changed in the process.
     virtual int Decode(std::span<uint8_t> destination, std::span<uint8_t> source) = 0;
+    // A transform of the same type, settings and password with state of its
+    // own, for another thread.
+    virtual std::unique_ptr<DataTransform> Clone() const = 0;
 
     int TypeId() const { return typeId_; }
     const std::string& Password() const { return password_; }
@@ -48,6 +52,7 @@ public:
     DT_Identity() : DataTransform(0, {}) {}
     int Encode(std::span<uint8_t> destination, std::span<const uint8_t> source) override;
     int Decode(std::span<uint8_t> destination, std::span<uint8_t> source) override;
+    std::unique_ptr<DataTransform> Clone() const override { return std::make_unique<DT_Identity>(); }
 };
 
 // Type id 1: packs a block into the compressed buffer format at the level that
@@ -59,6 +64,7 @@ public:
     DT_ECL(int level, std::string password) : DataTransform(1, std::move(password)), level_(level) {}
     int Encode(std::span<uint8_t> destination, std::span<const uint8_t> source) override;
     int Decode(std::span<uint8_t> destination, std::span<uint8_t> source) override;
+    std::unique_ptr<DataTransform> Clone() const override { return std::make_unique<DT_ECL>(level_, Password()); }
     int Level() const { return level_; }
 
 private:

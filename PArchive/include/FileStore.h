@@ -10,18 +10,29 @@
 // Equal data chunks written under one transform and password are stored once:
 // later copies become reference chunks that point at the first copy.
 //
+// Full blocks are encoded on the workers of store/BlockEncoders.h and put on
+// the stream by the writing thread in block order, so the stream holds the
+// same blocks whatever the number of workers. A block's place in the stream,
+// and with it every position inside it, is known only once the blocks
+// before it are written: AddFile therefore answers a reference that
+// PositionOf turns into the entry's position, and a reference chunk gets the
+// position of its target just before its block is encoded.
+//
 //     FileStore store(stream);                  // writing
-//     store.AddFile("docs/a.txt");
+//     const uint64_t entry = store.AddFile("docs/a.txt");
 //     store.AddData(bytes, n);                  // as often as needed
 //     store.CloseFile();
 //     store.Close();
+//     const uint64_t position = store.PositionOf(entry);
 //
 //     store.SeekTo(position, "docs/a.txt");     // reading
 //     while (int n = store.ReadData(buffer, 65536)) ...
 //
 // A store either writes or reads. It takes no lock; one thread uses it at a
 // time. Every public operation raises the error convention's text with its
-// own function code.
+// own function code. A failure of the stream or of a block's transform while
+// writing with several workers ends the writing: nothing after the failed
+// block is written, and every later write call raises the same failure.
 #pragma once
 
 #include "DataTransform.h"
@@ -31,15 +42,19 @@
 #include "String/MString.h"
 #include "store/Block.h"
 #include "store/BlockCache.h"
+#include "store/BlockEncoders.h"
 #include "store/Digests.h"
 #include "store/DuplicateTable.h"
 
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class FileStore : public Core::IObject {
 public:
@@ -51,8 +66,8 @@ public:
     ~FileStore() override;
 
     // --- Writing ---------------------------------------------------------
-    // Opens a new entry and answers its position (just after its name
-    // chunk). Raises "More than 1 file opened" while an entry is open,
+    // Opens a new entry and answers its reference (PositionOf turns it into
+    // the position just after its name chunk). Raises "More than 1 file opened" while an entry is open,
     // "AddFile len out of range" for a path of 65,536 bytes or more, and
     // "Archive position out of range" once positions no longer fit; a refused
     // entry leaves the store as it was.
@@ -64,11 +79,17 @@ public:
     // Ends the open entry with its end chunk. Raises "bad file count" when
     // no entry is open.
     void CloseFile();
-    // Writes the current block when it holds chunks not yet written.
+    // Writes the current block when it holds chunks not yet written, and
+    // waits until every block handed to the workers is on the stream.
     void Flush();
     // Ends writing: raises "close files open" while an entry is open, writes
-    // what is pending and frees the buffers. Nothing is read or written after.
+    // what is pending, stops the workers and frees the buffers. Nothing is
+    // read or written after.
     void Close();
+    // The position of the entry that AddFile answered reference for, once
+    // the entry's block is on the stream (after Flush or Close it always
+    // is). Raises "Position not written yet" before.
+    uint64_t PositionOf(uint64_t reference) const;
 
     // --- Reading ---------------------------------------------------------
     // Makes the chunk at position current, reading its block when needed;
@@ -97,8 +118,11 @@ public:
     // --- State -----------------------------------------------------------
     // (block position << 24) | offset in the current block.
     uint64_t GetPosition() const;
-    // Bytes written so far plus the chunk bytes waiting in the current block.
-    uint64_t GetSize() const { return blockPosition_ + filling_.GetUsed(); }
+    // Bytes written so far plus the chunk bytes waiting in the current block,
+    // and for each block with the workers the most it can take on the stream
+    // (an upper bound, so that a caller watching the size for free space is
+    // never surprised by the blocks still being encoded).
+    uint64_t GetSize() const { return WrittenUpperBound() + filling_.GetUsed(); }
     // The first block's stamp: known after the first block was written or
     // read, else read from the stream's start; 0 when it holds no header.
     uint32_t GetStoreId();
@@ -146,7 +170,28 @@ private:
     BlockCache::Slot* TakeDecodedAhead(int64_t start);
     // Waits for the block being decoded ahead and drops it.
     void DropDecodedAhead();
+    // Hands the current block on when it holds chunks not yet written:
+    // encoded and written here with one worker, else to the workers.
     void WriteBlock();
+    void HandToWorkers();
+    // Waits for the oldest block with the workers and writes it; raises its
+    // transform's failure.
+    void WriteOldestInFlight();
+    // Writes every block with the workers.
+    void WriteAllInFlight();
+    // Puts a block on the stream: header, payload and tail.
+    void PutOnStream(const DataTransform& transform, const uint8_t* payload, int length);
+    // Gives the reference chunks of the current block their targets'
+    // positions; they must be on the stream, or be the next to go there.
+    void ResolveReferences();
+    // After a failure while writing with workers: keeps it for every later
+    // call, stops the workers and drops the blocks they hold.
+    void StopWriting();
+    void CheckWritable() const;
+    // Bytes written, plus the bound of each block with the workers.
+    uint64_t WrittenUpperBound() const;
+    // The sequence number of the block being filled.
+    uint64_t FillingSequence() const { return blockStarts_.size() + inFlight_.size(); }
     // Walks on into the block after the one walked (from start when none
     // is), at its first chunk; Refused raises "Read block failed in ", End
     // answers false.
@@ -167,7 +212,8 @@ private:
     void CheckOpen() const;
 
     Core::MReference<Core::IByteStreamSeek> stream_;
-    std::unique_ptr<DataTransform> transform_;
+    // Shared with the blocks handed to workers under it.
+    std::shared_ptr<DataTransform> transform_;
     // Writing: the block being filled. Reading: never filled, so it stands
     // for "no block" while none is walked.
     Block filling_;
@@ -191,6 +237,22 @@ private:
     bool pending_ = false;
     bool consumed_ = true;
     bool closed_ = false;
+
+    // Writing. The stream offset of every block written, by sequence number
+    // (a reference's part above the offset); the offsets of the current
+    // block's reference chunks and the furthest block they point into (-1
+    // for none).
+    std::vector<uint64_t> blockStarts_;
+    std::vector<uint32_t> references_;
+    int64_t referenceReach_ = -1;
+    // 0 until the first block is written.
+    int workers_ = 0;
+    std::exception_ptr failure_;
+    std::vector<std::unique_ptr<BlockEncoders::Job>> jobs_;
+    std::vector<BlockEncoders::Job*> idle_;
+    std::deque<BlockEncoders::Job*> inFlight_;
+    // After the jobs, so that its workers are joined before they go.
+    std::unique_ptr<BlockEncoders> encoders_;
 
     // The block decoded ahead: its place in the stream, its payload, the
     // decoder's transform and the decoded block; decoded answers its length.

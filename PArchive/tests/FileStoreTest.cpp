@@ -40,6 +40,7 @@ protected:
             store.CloseFile();
         }
         store.Close();
+        for (uint64_t& position : positions) position = store.PositionOf(position);
         return positions;
     }
 
@@ -180,11 +181,12 @@ TEST_F(FileStoreTest, SharingNeverLinksDataWrittenUnderAnotherPassword) {
     store->AddData(same.data(), int64_t(same.size()));
     store->CloseFile();
     store->Close();
+    const uint64_t secondPosition = store->PositionOf(second);
     // Reading the second entry with its own password alone works: it holds
     // the data itself, not a pointer into a block under the first password.
     Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
     reader->SetTransform(std::make_unique<DT_ECL>(5, "second"));
-    EXPECT_EQ(ReadBack(*reader, second), same);
+    EXPECT_EQ(ReadBack(*reader, secondPosition), same);
 }
 
 TEST_F(FileStoreTest, ARefusedEntryDoesNotBlockTheNextOne) {

@@ -116,7 +116,11 @@ private:
     // The entry stream of the archive's own file name at position.
     Core::MReference<Core::IByteStream> OpenOwnFile(const char* name, uint64_t position);
     void WriteOwnFile(const char* name, std::string_view bytes);
+    // Writes the index of the entries written, every one of them on the
+    // stream already.
     void WriteIndexEntry();
+    // The position of the archive's own file name written since the index,
+    // once its block is on the stream.
     uint64_t EntryPosition(const char* name);
     void FindByScan(const Core::MPathString& path, const Core::MPathString& fullPath);
     void CheckWritableEntry(const Core::MPathString& path) const;

@@ -28,6 +28,13 @@ void WriteAll(Core::IByteStream& stream, std::string_view bytes) {
     }
 }
 
+// The entries written hold the store's references until their blocks are on
+// the stream; the index holds their positions.
+void ResolvePositions(IndexNode& node, const FileStore& store) {
+    if (node.position != 0) node.position = store.PositionOf(node.position);
+    for (auto& [name, child] : node.children) ResolvePositions(*child, store);
+}
+
 // Sets the object's password to another for a while and back again on
 // every way out.
 class PasswordSwap {
@@ -161,7 +168,7 @@ void MFileSystemCWA::LoadOwnFiles() {
 
 uint64_t MFileSystemCWA::EntryPosition(const char* name) {
     const IndexNode* node = GetFileFromIndex(Core::MPathString(name));
-    return node != nullptr ? node->position : 0;
+    return node != nullptr && node->position != 0 ? Store().PositionOf(node->position) : 0;
 }
 
 void MFileSystemCWA::WriteOwnFile(const char* name, std::string_view bytes) {
@@ -178,6 +185,7 @@ void MFileSystemCWA::WriteIndexEntry() {
     Core::Guarded(51540061, [&] {
         CheckTransformReady();
         Store().SetRollback(0);
+        ResolvePositions(*root_, Store());
         Core::MReference<Core::IByteStream> entry(
             new MFileCWA(Core::MPathString(kIndexEntry), Core::MString("cwo"), store_, this, {}));
         WriteIndexFile(*root_, [&](std::string_view piece) { WriteAll(*entry, piece); });
@@ -196,8 +204,8 @@ void MFileSystemCWA::CloseArchive() {
             if (rescue.Length() > 0) values_[Core::MString("safe_p")] = MakeRescueRecord(password_, rescue);
             store.Flush();
             WriteIndexEntry();
-            const uint64_t indexPosition = EntryPosition(kIndexEntry);
             store.Flush();
+            const uint64_t indexPosition = EntryPosition(kIndexEntry);
             {
                 // Every block of the values file carries the values password.
                 PasswordSwap swap(password_, ValuesPassword());

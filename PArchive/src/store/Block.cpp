@@ -68,6 +68,11 @@ std::span<const uint8_t> Block::GetChunkData(int64_t index) const {
 
 void Block::SetPosition(int64_t index) { offset_ = CheckedIndex(index); }
 
+void Block::ReplaceChunkData(int64_t index, std::span<const uint8_t> data) {
+    if (GetChunkData(index).size() != data.size()) RaiseBadChunkSize();
+    std::memcpy(buffer_.get() + CheckedIndex(index) + kChunkHeaderSize, data.data(), data.size());
+}
+
 uint32_t Block::AddChunk(uint32_t type, const void* data, uint32_t length) {
     if (length < 1 || length > kMaxChunkData) Core::Raise(45332300, "AddChunk size out of range");
     if (uint64_t(offset_) + length + kMaxChunkData > kBlockSize) Core::Raise(75706798, "AddChunk out of range");

@@ -49,6 +49,9 @@ public:
     std::span<const uint8_t> GetChunkData(int64_t index = -1) const;
     // Makes the chunk at index current, with the checks of GetChunkLength.
     void SetPosition(int64_t index);
+    // Overwrites the data of the chunk at index with as many bytes of data,
+    // with the checks of GetChunkData.
+    void ReplaceChunkData(int64_t index, std::span<const uint8_t> data);
 
     // Appends a chunk and answers its offset. Raises "AddChunk size out of
     // range" for a length outside 1 to 65,536 and "AddChunk out of range"

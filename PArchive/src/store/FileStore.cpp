@@ -27,6 +27,10 @@ constexpr int kHeaderStamp = 24;
 constexpr int kHeaderPayload = 28;
 constexpr int kTailPayload = 16;
 
+// The most a block can take on the stream: a transform never writes more
+// than the block's size.
+constexpr uint64_t kMostOnStream = kHeaderSize + kBlockSize + kTailSize;
+
 }  // namespace
 
 FileStore::FileStore(Core::MReference<Core::IByteStream> stream) {
@@ -50,9 +54,24 @@ void FileStore::CheckOpen() const {
     if (closed_) Core::Raise(92251273, "Store closed");
 }
 
+void FileStore::CheckWritable() const {
+    CheckOpen();
+    if (failure_) std::rethrow_exception(failure_);
+}
+
+uint64_t FileStore::WrittenUpperBound() const { return blockPosition_ + inFlight_.size() * kMostOnStream; }
+
 uint64_t FileStore::NextChunkPosition() const {
-    if (blockPosition_ >= kBlockOffsetLimit) Core::Raise(69805799, "Archive position out of range");
-    return MakePosition(blockPosition_, filling_.GetUsed());
+    if (WrittenUpperBound() >= kBlockOffsetLimit) Core::Raise(69805799, "Archive position out of range");
+    return MakePosition(FillingSequence(), filling_.GetUsed());
+}
+
+uint64_t FileStore::PositionOf(uint64_t reference) const {
+    const uint64_t sequence = BlockOf(reference);
+    if (sequence < blockStarts_.size()) return MakePosition(blockStarts_[sequence], OffsetOf(reference));
+    // The next block to be written starts where the stream stands.
+    if (sequence == blockStarts_.size()) return MakePosition(blockPosition_, OffsetOf(reference));
+    Core::Raise(20417735, "Position not written yet");
 }
 
 uint64_t FileStore::GetPosition() const { return MakePosition(blockPosition_, main_->GetUsed()); }
@@ -61,7 +80,7 @@ uint64_t FileStore::GetPosition() const { return MakePosition(blockPosition_, ma
 
 uint64_t FileStore::AddFile(std::string_view path) {
     return Core::Guarded(10865275, [&] {
-        CheckOpen();
+        CheckWritable();
         // Every check comes before anything changes, so a refused entry
         // leaves the store ready for the next one.
         if (openEntries_ > 0) Core::Raise(56263914, "More than 1 file opened");
@@ -76,13 +95,13 @@ uint64_t FileStore::AddFile(std::string_view path) {
         filling_.AddChunk(kChunkName, name.data(), uint32_t(length));
         pending_ = true;
         openEntries_ = 1;
-        return MakePosition(blockPosition_, filling_.GetUsed());
+        return MakePosition(FillingSequence(), filling_.GetUsed());
     });
 }
 
 int FileStore::AddData(const uint8_t* data, int64_t length) {
     return Core::Guarded(99198000, [&] {
-        CheckOpen();
+        CheckWritable();
         if (length < 1) Core::Raise(53642280, "AddData len out of range");
         const uint32_t n = uint32_t(std::min<int64_t>(length, kMaxChunkData));
         if (filling_.IsFull()) WriteBlock();
@@ -97,7 +116,8 @@ int FileStore::AddData(const uint8_t* data, int64_t length) {
         if (earlier != 0) {
             uint8_t reference[8];
             PutLE64(reference, earlier);
-            filling_.AddChunk(kChunkReference, reference, sizeof reference);
+            references_.push_back(filling_.AddChunk(kChunkReference, reference, sizeof reference));
+            referenceReach_ = std::max(referenceReach_, int64_t(BlockOf(earlier)));
         } else {
             filling_.AddChunk(kChunkData, data, n);
             if (sharing_) duplicates_.Insert(digest, here);
@@ -110,7 +130,7 @@ int FileStore::AddData(const uint8_t* data, int64_t length) {
 
 void FileStore::CloseFile() {
     Core::Guarded(45660123, [&] {
-        CheckOpen();
+        CheckWritable();
         if (openEntries_ != 1) Core::Raise(82363665, "bad file count");
         // The reserve that IsFull keeps always holds the end chunk.
         uint8_t length[8];
@@ -124,47 +144,139 @@ void FileStore::CloseFile() {
 
 void FileStore::WriteBlock() {
     if (!pending_) return;
+    if (workers_ == 0) workers_ = ArchiveWorkerCount();
+    if (workers_ > 1) {
+        try {
+            HandToWorkers();
+        } catch (...) {
+            StopWriting();
+            throw;
+        }
+        return;
+    }
+    ResolveReferences();
+    const int payload = transform_->Encode({transfer_.get(), kBlockSize}, filling_.Used());
+    PutOnStream(*transform_, transfer_.get(), payload);
+    pending_ = false;
+    filling_.Clear();
+}
+
+void FileStore::HandToWorkers() {
+    // A block pointing into blocks still with the workers waits for them.
+    while (referenceReach_ > int64_t(blockStarts_.size())) WriteOldestInFlight();
+    ResolveReferences();
+    // A writer that gets further ahead than this waits for the oldest block.
+    if (inFlight_.size() >= size_t(workers_) + 2) WriteOldestInFlight();
+    if (!encoders_) encoders_ = std::make_unique<BlockEncoders>(workers_);
+    if (idle_.empty()) {
+        jobs_.push_back(std::make_unique<BlockEncoders::Job>());
+        idle_.push_back(jobs_.back().get());
+    }
+    BlockEncoders::Job& job = *idle_.back();
+    idle_.pop_back();
+    job.block.Swap(filling_);
+    job.transform = transform_;
+    inFlight_.push_back(&job);
+    encoders_->Submit(job);
+    pending_ = false;
+    while (!inFlight_.empty() && encoders_->IsDone(*inFlight_.front())) WriteOldestInFlight();
+}
+
+void FileStore::WriteOldestInFlight() {
+    BlockEncoders::Job& job = *inFlight_.front();
+    encoders_->Wait(job);
+    if (job.failure) std::rethrow_exception(job.failure);
+    PutOnStream(*job.transform, job.payload.get(), job.payloadLength);
+    inFlight_.pop_front();
+    job.block.Clear();
+    job.transform.reset();
+    idle_.push_back(&job);
+}
+
+void FileStore::WriteAllInFlight() {
+    try {
+        while (!inFlight_.empty()) WriteOldestInFlight();
+    } catch (...) {
+        StopWriting();
+        throw;
+    }
+}
+
+void FileStore::StopWriting() {
+    failure_ = std::current_exception();
+    encoders_.reset();
+    for (BlockEncoders::Job* job : inFlight_) {
+        job->block.Clear();
+        job->transform.reset();
+        idle_.push_back(job);
+    }
+    inFlight_.clear();
+}
+
+void FileStore::ResolveReferences() {
+    for (const uint32_t at : references_) {
+        uint8_t target[8];
+        PutLE64(target, PositionOf(GetLE64(filling_.GetChunkData(at).data())));
+        filling_.ReplaceChunkData(at, target);
+    }
+    // Resolved once: a block written again after a failure keeps its targets.
+    references_.clear();
+    referenceReach_ = -1;
+}
+
+void FileStore::PutOnStream(const DataTransform& transform, const uint8_t* payload, int length) {
     uint8_t header[kHeaderSize] = {};
     PutLE32(header, kHeaderSize);
     PutLE32(header + 8, kHeaderMark1);
     PutLE32(header + 12, kHeaderMark2);
-    PutLE32(header + kHeaderTransform, uint32_t(transform_->TypeId()));
-    PutLE32(header + kHeaderCheck, PasswordCheckValue(transform_->Password()));
-    const int payload = transform_->Encode({transfer_.get(), kBlockSize}, filling_.Used());
-    const uint32_t stamp = RandomBelowMillion() + Core::Platform::TickCount() + uint32_t(payload);
+    PutLE32(header + kHeaderTransform, uint32_t(transform.TypeId()));
+    PutLE32(header + kHeaderCheck, PasswordCheckValue(transform.Password()));
+    const uint32_t stamp = RandomBelowMillion() + Core::Platform::TickCount() + uint32_t(length);
     PutLE32(header + kHeaderStamp, stamp);
-    PutLE32(header + kHeaderPayload, uint32_t(payload));
+    PutLE32(header + kHeaderPayload, uint32_t(length));
     uint8_t tail[kTailSize] = {};
     PutLE32(tail, kTailSize);
     PutLE32(tail + 8, kTailMark1);
     PutLE32(tail + 12, kTailMark2);
-    PutLE32(tail + kTailPayload, uint32_t(payload));
+    PutLE32(tail + kTailPayload, uint32_t(length));
 
+    const uint64_t start = blockPosition_;
     const auto write = [&](const uint8_t* bytes, int64_t count) {
         if (stream_->Write(reinterpret_cast<const char*>(bytes), count) != count)
             Core::Raise(50261775, "write failed");
         blockPosition_ += uint64_t(count);
     };
     write(header, kHeaderSize);
-    write(transfer_.get(), payload);
+    write(payload, length);
     write(tail, kTailSize);
+    blockStarts_.push_back(start);
     if (storeId_ == 0) storeId_ = stamp;
-    pending_ = false;
-    filling_.Clear();
 }
 
 void FileStore::Flush() {
     Core::Guarded(29988148, [&] {
-        CheckOpen();
+        CheckWritable();
         WriteBlock();
+        WriteAllInFlight();
     });
 }
 
 void FileStore::Close() {
     Core::Guarded(41386804, [&] {
         if (closed_) return;
-        if (openEntries_ > 0) Core::Raise(26799769, "close files open");
-        WriteBlock();
+        if (!failure_) {
+            if (openEntries_ > 0) Core::Raise(26799769, "close files open");
+            try {
+                WriteBlock();
+                WriteAllInFlight();
+            } catch (...) {
+                // A failure that ended the writing still closes the store.
+                if (!failure_) throw;
+            }
+        }
+        encoders_.reset();
+        jobs_.clear();
+        idle_.clear();
         DropDecodedAhead();
         ahead_ = Ahead{};
         closed_ = true;
@@ -173,6 +285,7 @@ void FileStore::Close() {
         main_ = &filling_;
         cache_.Release();
         filling_.Release();
+        if (failure_) std::rethrow_exception(failure_);
     });
 }
 

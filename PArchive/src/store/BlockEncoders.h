@@ -1,0 +1,65 @@
+// The workers that run full blocks through their transform while the writing
+// thread fills the next ones.
+//
+// The writer hands each full block over as a job; a worker encodes it into
+// the job's own payload buffer with a transform of its own (a clone of the
+// job's, made again whenever the job's transform changes), so that workers
+// share nothing but the queue. The writer waits for each job in block order
+// and puts the finished blocks on the stream itself: no worker touches it.
+#pragma once
+
+#include "DataTransform.h"
+#include "store/Block.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class BlockEncoders {
+public:
+    struct Job {
+        Block block;
+        // The transform the block was filled under; workers only read it.
+        std::shared_ptr<const DataTransform> transform;
+        std::unique_ptr<uint8_t[]> payload{new uint8_t[StoreFormat::kBlockSize]};
+        int payloadLength = 0;
+        // The transform's failure, raised again by the writer in block order.
+        std::exception_ptr failure;
+        bool done = false;
+    };
+
+    // Starts workers threads (at least one).
+    explicit BlockEncoders(int workers);
+    // Drops the jobs not yet started, lets the running ones end and joins.
+    ~BlockEncoders();
+    BlockEncoders(const BlockEncoders&) = delete;
+    BlockEncoders& operator=(const BlockEncoders&) = delete;
+
+    // Queues job for encoding; the job stays the caller's, untouched by it
+    // until Wait answers.
+    void Submit(Job& job);
+    // Waits until job was encoded (or failed).
+    void Wait(Job& job);
+    // Whether job was encoded (or failed), without waiting.
+    bool IsDone(Job& job);
+
+private:
+    void Run();
+
+    std::mutex lock_;
+    std::condition_variable queued_;
+    std::condition_variable finished_;
+    std::deque<Job*> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// The number of workers an archive writer uses: CAIRNSTOW_ARCHIVE_WORKERS
+// when it holds a number from 1 on, else the CPUs the process may run on;
+// at most 16 either way.
+int ArchiveWorkerCount();

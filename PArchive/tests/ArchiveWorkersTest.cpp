@@ -1,0 +1,225 @@
+// Archives written with blocks encoded on several workers: the same file as
+// one worker writes, a failure that stops the writing, the size counted while
+// blocks are with the workers, and a writer killed in mid-write.
+#include "FileStore.h"
+
+#include "ArchiveTestSupport.h"
+#include "Object/Exception.h"
+#include "Platform/ProcessLauncher.h"
+#include "Platform/System.h"
+#include "ScopedEnvironment.h"
+#include "TempFolder.h"
+#include "TestData.h"
+#include "store/StoreFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace ArchiveTest;
+using namespace StoreFormat;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kWorkers[] = "CAIRNSTOW_ARCHIVE_WORKERS";
+constexpr char kNoFailure[] = "<no failure>";
+
+// Mixed content over several blocks, with equal data inside one block,
+// across blocks and inside one entry.
+Tree WorkersTree() {
+    Tree tree;
+    tree.emplace_back("text.log", CodecTest::TextLike(3 * 1048576, 1));
+    tree.emplace_back("random.bin", CodecTest::Random(2500000, 2));
+    for (int i = 0; i < 60; ++i)
+        tree.emplace_back("small/f" + std::to_string(i), CodecTest::TextLike(size_t(i * 97 % 7000), uint32_t(i)));
+    tree.emplace_back("empty", Bytes{});
+    const Bytes chunk = CodecTest::Random(65536, 3);
+    Bytes repeated;
+    for (int i = 0; i < 5; ++i) repeated.insert(repeated.end(), chunk.begin(), chunk.end());
+    tree.emplace_back("repeated.bin", repeated);
+    tree.emplace_back("copies/text.log", tree[0].second);
+    tree.emplace_back("copies/random.bin", tree[1].second);
+    tree.emplace_back("copies/f7", tree[9].second);
+    return tree;
+}
+
+// The archive with the stamp of every block header set to zero: the one
+// field that differs between two writes of the same tree.
+Bytes WithoutStamps(Bytes bytes) {
+    for (size_t at = 0; at + kHeaderSize + kTailSize <= bytes.size() - 32;
+         at += kHeaderSize + GetLE32(bytes.data() + at + 28) + kTailSize)
+        PutLE32(bytes.data() + at + 24, 0);
+    return bytes;
+}
+
+Bytes WrittenWith(const char* workers, const Tree& tree, const ArchiveSettings& settings) {
+    CoreTest::ScopedEnvironment count(kWorkers, workers);
+    auto bytes = std::make_shared<Bytes>();
+    WriteArchive(bytes, tree, settings);
+    return *bytes;
+}
+
+class ArchiveWorkersTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetArchiveRegistry(); }
+    void TearDown() override { ResetArchiveRegistry(); }
+};
+
+}  // namespace
+
+class ArchiveWorkersIdentity : public ArchiveWorkersTest,
+                               public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(ArchiveWorkersIdentity, EveryWorkerCountWritesTheSameFileButForTheStamps) {
+    const auto [level, encrypted] = GetParam();
+    const ArchiveSettings settings{level, encrypted ? 5 : 0, encrypted ? "pass w\xc3\xb6rd" : ""};
+    const Tree tree = WorkersTree();
+    const Bytes one = WrittenWith("1", tree, settings);
+    ASSERT_GT(one.size(), 2 * kBlockSize / 4);
+    const Bytes expected = WithoutStamps(one);
+    for (const char* workers : {"2", "8"}) {
+        const Bytes many = WrittenWith(workers, tree, settings);
+        ASSERT_EQ(many.size(), one.size()) << workers << " workers";
+        EXPECT_TRUE(WithoutStamps(many) == expected) << workers << " workers";
+    }
+    auto bytes = std::make_shared<Bytes>(WrittenWith("8", tree, settings));
+    if (encrypted) RegisterPrompt("restore_pwd2", {"pass w\xc3\xb6rd"});
+    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
+    for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ArchiveWorkersIdentity,
+                         ::testing::Combine(::testing::Range(0, 10), ::testing::Bool()),
+                         [](const auto& info) { return LevelName(info.param); });
+
+namespace {
+
+// Fails every block holding a run of 1,024 bytes 0xEE; copies itself for
+// the workers with the same rule.
+class FailingTransform final : public DataTransform {
+public:
+    FailingTransform() : DataTransform(0, {}) {}
+    int Encode(std::span<uint8_t> destination, std::span<const uint8_t> source) override {
+        const Bytes run(1024, 0xEE);
+        if (std::search(source.begin(), source.end(), run.begin(), run.end()) != source.end())
+            Core::Raise(kUnableToPackCode, "Unable to pack data");
+        return inner_.Encode(destination, source);
+    }
+    int Decode(std::span<uint8_t> destination, std::span<uint8_t> source) override {
+        return inner_.Decode(destination, source);
+    }
+    std::unique_ptr<DataTransform> Clone() const override { return std::make_unique<FailingTransform>(); }
+
+private:
+    DT_Identity inner_;
+};
+
+}  // namespace
+
+TEST_F(ArchiveWorkersTest, AFailedBlockStopsTheWritingWithItsOwnText) {
+    CoreTest::ScopedEnvironment count(kWorkers, "8");
+    auto bytes = std::make_shared<Bytes>();
+    Core::MReference<FileStore> store(new FileStore(MemoryStream(bytes)));
+    store->SetTransform(std::make_unique<FailingTransform>());
+    store->SetDuplicateSharing(false);
+    const Bytes good = CodecTest::Random(65536, 4);
+    const Bytes bad(65536, 0xEE);
+    store->AddFile("entry");
+    // A block holds 61 such chunks: blocks 0 to 2 are good, block 3 fails,
+    // the blocks after it are good again.
+    std::string failure = kNoFailure;
+    for (int i = 0; i < 20 * 61 && failure == kNoFailure; ++i) {
+        const bool inBadBlock = i >= 3 * 61 && i < 4 * 61;
+        failure = FailureText([&] { store->AddData((inBadBlock ? bad : good).data(), 65536); });
+    }
+    if (failure == kNoFailure) failure = FailureText([&] { store->Flush(); });
+    EXPECT_NE(failure.find("Unable to pack data"), std::string::npos) << failure;
+    // The blocks before the failed one are on the stream, and nothing after.
+    size_t blocks = 0;
+    for (size_t at = 0; at < bytes->size(); at += kHeaderSize + GetLE32(bytes->data() + at + 28) + kTailSize) ++blocks;
+    EXPECT_EQ(blocks, 3u);
+    const size_t written = bytes->size();
+    for (const std::string& later : {FailureText([&] { store->AddData(good.data(), 100); }),
+                                     FailureText([&] { store->CloseFile(); }), FailureText([&] { store->Close(); })})
+        EXPECT_NE(later.find("Unable to pack data"), std::string::npos) << later;
+    EXPECT_EQ(bytes->size(), written);
+    EXPECT_NE(FailureText([&] { store->AddFile("next"); }).find("Store closed"), std::string::npos);
+}
+
+TEST_F(ArchiveWorkersTest, TheSizeNeverFallsBelowWhatTheStreamHolds) {
+    CoreTest::ScopedEnvironment count(kWorkers, "8");
+    auto bytes = std::make_shared<Bytes>();
+    Core::MReference<FileStore> store(new FileStore(MemoryStream(bytes)));
+    store->SetTransform(std::make_unique<DT_ECL>(5, ""));
+    const Bytes data = CodecTest::Random(40 * 65536, 5);
+    store->AddFile("entry");
+    for (size_t at = 0; at < data.size(); at += 65536) {
+        store->AddData(data.data() + at, 65536);
+        EXPECT_GE(store->GetSize(), bytes->size() + 65536);
+    }
+    store->CloseFile();
+    store->Flush();
+    EXPECT_EQ(store->GetSize(), bytes->size());
+    store->Close();
+}
+
+TEST_F(ArchiveWorkersTest, AFullDiskEndsTheWriteWithTheWriteFailure) {
+    CoreTest::ScopedEnvironment count(kWorkers, "8");
+    Core::MReference<MFileSystemCWA> archive = NewArchiveFileSystem();
+    archive->OpenArchive(Core::MPathString("/dev/full"), "cwo");
+    const Bytes data = CodecTest::Random(1048576, 6);
+    std::string failure = kNoFailure;
+    for (int i = 0; i < 64 && failure == kNoFailure; ++i) {
+        failure = FailureText([&] {
+            Core::MReference<Core::IByteStream> entry =
+                archive->OpenStream(Core::MPathString(("f" + std::to_string(i)).c_str()), "cwo");
+            entry->Write(reinterpret_cast<const char*>(data.data()), int64_t(data.size()));
+            entry->Close();
+        });
+    }
+    if (failure == kNoFailure) failure = FailureText([&] { archive->CloseArchive(); });
+    EXPECT_NE(failure.find("46228652"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("No space left on device"), std::string::npos) << failure;
+}
+
+TEST_F(ArchiveWorkersTest, AWriterKilledInMidWriteLeavesEveryWholeEntry) {
+    CoreTest::TempFolder folder;
+    const fs::path scratch(folder.Path());
+    Tree tree;
+    for (int i = 0; i < 24; ++i) tree.emplace_back("f" + std::to_string(i) + ".log", CodecTest::TextLike(1048576, uint32_t(i)));
+    for (const auto& [path, content] : tree) {
+        fs::create_directories(scratch / "src");
+        std::ofstream(scratch / "src" / path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+    }
+    const fs::path target = scratch / "a.cwa";
+    CoreTest::ScopedEnvironment count(kWorkers, "8");
+    Core::Platform::ChildProcess writer = Core::Platform::ChildProcess::Start(
+        {std::string(Core::GetAppPath()) + "cwfs", "cp", "-r", "--compression", "9", (scratch / "src").string(),
+         "cwa://file://" + target.string()});
+    ASSERT_TRUE(writer.Started());
+    // Killed once at least two blocks are on the disk.
+    std::error_code ignored;
+    while (!writer.IsFinished() && (!fs::exists(target) || fs::file_size(target, ignored) < 2 * kBlockSize / 8))
+        Core::Platform::SleepMs(2);
+    if (writer.IsFinished()) GTEST_SKIP() << "the writer ended before it could be killed";
+    ::kill(writer.Pid(), SIGKILL);
+    writer.Wait();
+
+    Core::MReference<MFileSystemCWA> archive = NewArchiveFileSystem();
+    archive->OpenArchive(Core::MPathString(target.c_str()), "r");
+    const std::map<std::string, int64_t> listed = ListFiles(*archive);
+    EXPECT_FALSE(listed.empty());
+    std::map<std::string, Bytes> contents(tree.begin(), tree.end());
+    for (const auto& [path, size] : listed) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        ASSERT_EQ(contents.count(name), 1u) << path;
+        EXPECT_EQ(ReadEntry(*archive, path), contents[name]) << path;
+    }
+}
