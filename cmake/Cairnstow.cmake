@@ -149,20 +149,32 @@ endfunction()
 # the program folder it sees is the real one. Every case is its own ctest test.
 # SLOW names the cases (GoogleTest filter patterns, "Suite.Case" or "Suite.*")
 # that wait for seconds by design: they carry the "slow" label as well.
+# SCREEN names the cases that show windows as a person sees them: they run
+# with CW_TEST_SCREEN=1 (the test's environment then starts an X server of
+# its own) and carry the "screen" label instead of the executable's labels.
 function(cw_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;SLOW;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;SLOW;SCREEN;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
     if(NOT CW_TESTS)
         return()
     endif()
     cw_program(${name} SOURCES ${ARG_SOURCES} LINKS ${ARG_LINKS} cwtestsupport GTest::gtest GTest::gmock GTest::gtest_main
         INCLUDES ${ARG_INCLUDES} DEFINITIONS ${ARG_DEFINITIONS} DEPENDS ${ARG_DEPENDS})
-    if(NOT ARG_SLOW)
+    set(apart ${ARG_SLOW} ${ARG_SCREEN})
+    if(NOT apart)
         cw_discover_cases(${name} "*" "${ARG_LABELS}")
         return()
     endif()
-    list(JOIN ARG_SLOW ":" slow)
-    cw_discover_cases(${name} "-${slow}" "${ARG_LABELS}")
-    cw_discover_cases(${name} "${slow}" "${ARG_LABELS};slow")
+    list(JOIN apart ":" excluded)
+    cw_discover_cases(${name} "-${excluded}" "${ARG_LABELS}")
+    if(ARG_SLOW)
+        list(JOIN ARG_SLOW ":" slow)
+        cw_discover_cases(${name} "${slow}" "${ARG_LABELS};slow")
+    endif()
+    if(ARG_SCREEN)
+        list(JOIN ARG_SCREEN ":" screen)
+        # One label only: the discovery passes a list on as separate words.
+        cw_discover_cases(${name} "${screen}" "screen" ENVIRONMENT "CW_TEST_SCREEN=1")
+    endif()
 endfunction()
 
 # Registers the cases of test executable name that filter selects, each as a
@@ -172,7 +184,7 @@ function(cw_discover_cases name filter labels)
         WORKING_DIRECTORY ${CW_PROGRAM_DIR}
         DISCOVERY_MODE PRE_TEST
         TEST_FILTER "${filter}"
-        PROPERTIES LABELS "${labels}")
+        PROPERTIES LABELS "${labels}" ${ARGN})
 endfunction()
 
 # cw_benchmark(<name> SOURCES <files...> [LINKS <targets...>]

@@ -25,6 +25,7 @@ TCWMessage::TCWMessage() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     setFixedSize(329, 144);
     FormLook::SetBackground(this, FormLook::kFormColour);
+    FormLook::SetFormFont(this);
 
     Image1 = MakeNamed<QLabel>("Image1", this);
     Image1->setGeometry(8, 8, 32, 32);

@@ -13,6 +13,7 @@ TCWProgress::TCWProgress() {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(252, 49);
     FormLook::SetBackground(this, Qt::black);
+    FormLook::SetFormFont(this);
 
     Panel1 = MakeNamed<QWidget>("Panel1", this);
     Panel1->setGeometry(1, 1, 250, 47);

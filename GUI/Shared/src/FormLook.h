@@ -20,6 +20,13 @@ inline void SetBackground(QWidget* widget, QColor colour) {
     widget->setAutoFillBackground(true);
 }
 
+// The forms' small 8-point font, for which their fixed places are made.
+inline void SetFormFont(QWidget* form) {
+    QFont font = form->font();
+    font.setPointSize(8);
+    form->setFont(font);
+}
+
 // Puts window in the middle of its screen.
 inline void CentreOnScreen(QWidget* window) {
     const QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();

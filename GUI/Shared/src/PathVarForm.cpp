@@ -26,6 +26,7 @@ TPathVar::TPathVar() {
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
     setFixedSize(262, 219);
     FormLook::SetBackground(this, FormLook::kFormColour);
+    FormLook::SetFormFont(this);
 
     list = MakeNamed<QListWidget>("list", this);
     list->setGeometry(56, 56, 194, 116);

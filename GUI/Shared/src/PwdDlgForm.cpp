@@ -106,12 +106,13 @@ TPwdDlg::TPwdDlg() {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
     setFixedSize(285, 147);
     FormLook::SetBackground(this, FormLook::kFormColour);
+    FormLook::SetFormFont(this);
 
     pwd = MakeNamed<QLineEdit>("pwd", this);
     pwd->setGeometry(120, 74, 153, 21);
     pwd->setEchoMode(QLineEdit::Password);
     Label1 = MakeNamed<QLabel>("Label1", "Password:", this);
-    Label1->setGeometry(56, 76, 49, 13);
+    Label1->setGeometry(56, 76, 62, 13);  // wide enough for "Password:" in this font
     Bevel1 = MakeNamed<QFrame>("Bevel1", this);
     Bevel1->setGeometry(56, 56, 217, 2);
     Bevel1->setFrameShape(QFrame::HLine);

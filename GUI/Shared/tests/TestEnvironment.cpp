@@ -6,6 +6,7 @@
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "Platform/System.h"
 #include "TempFolder.h"
+#include "TestScreen.h"
 #include "Thread/MCriticalSection.h"
 
 #include <QApplication>
@@ -29,11 +30,12 @@ public:
         CoreTest::IsolateProcessRegistry(logFolder->Path());
         Core::IObjectRegistry::GetInstance()->SetString("closing", "1");
         Core::SetLogDir(logFolder->Path().c_str());
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ASSERT_TRUE(TestScreen::Start());
         application_ = std::make_unique<QApplication>(argc_, argv_);
     }
     void TearDown() override {
         application_.reset();
+        TestScreen::Stop();
         Core::CloseObjectRegistry();  // saves its settings while their folder is still there
         Core::SetLogDir("");
         logFolder.reset();
