@@ -152,8 +152,11 @@ endfunction()
 # that wait for seconds by design: they carry the "slow" label as well.
 # ENVIRONMENTS runs the whole suite once under each setting given, every case
 # named with the setting after it ("Suite.Case[NAME=value]").
+# SCREEN names the cases that show windows as a person sees them: they run
+# with CW_TEST_SCREEN=1 (the test's environment then starts an X server of
+# its own) and carry the "screen" label instead of the executable's labels.
 function(cw_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;SLOW;ENVIRONMENTS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;SLOW;SCREEN;ENVIRONMENTS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
     if(NOT CW_TESTS)
         return()
     endif()
@@ -162,29 +165,43 @@ function(cw_test name)
     if(NOT ARG_ENVIRONMENTS)
         set(ARG_ENVIRONMENTS NONE)
     endif()
+    set(apart ${ARG_SLOW} ${ARG_SCREEN})
+    list(JOIN apart ":" excluded)
     list(JOIN ARG_SLOW ":" slow)
     foreach(environment IN LISTS ARG_ENVIRONMENTS)
-        if(NOT ARG_SLOW)
+        if(NOT apart)
             cw_discover_cases(${name} "*" "${ARG_LABELS}" "${environment}")
-        else()
-            cw_discover_cases(${name} "-${slow}" "${ARG_LABELS}" "${environment}")
+            continue()
+        endif()
+        cw_discover_cases(${name} "-${excluded}" "${ARG_LABELS}" "${environment}")
+        if(ARG_SLOW)
             cw_discover_cases(${name} "${slow}" "${ARG_LABELS};slow" "${environment}")
         endif()
     endforeach()
+    if(ARG_SCREEN)
+        list(JOIN ARG_SCREEN ":" screen)
+        cw_discover_cases(${name} "${screen}" "screen" NONE "CW_TEST_SCREEN=1")
+    endif()
 endfunction()
 
 # Registers the cases of test executable name that filter selects, each as a
 # ctest test with labels, run from the program folder, under environment
 # ("NAME=value", or NONE).
+# A further argument is an environment setting that the cases get without
+# a suffix to their names.
 function(cw_discover_cases name filter labels environment)
     set(suffix "")
     set(properties "")
     if(labels)
+        # The discovery script would split a plain list into separate words.
+        string(REPLACE ";" "\\;" labels "${labels}")
         list(APPEND properties LABELS "${labels}")
     endif()
     if(NOT environment STREQUAL "NONE")
         set(suffix "[${environment}]")
         list(APPEND properties ENVIRONMENT "${environment}")
+    elseif(ARGC GREATER 4)
+        list(APPEND properties ENVIRONMENT "${ARGV4}")
     endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CW_PROGRAM_DIR}

@@ -15,13 +15,11 @@
 // it. The filter has no tree of its own: SetRoot, Refresh and GetCurrent fail.
 #pragma once
 
+#include "ControlTag.h"
 #include "MViewImplDefault.h"
 #include "String/MString.h"
 
 #include <QWidget>
-
-// The name of the dynamic property that orders a page's filtered panels.
-inline constexpr char kTagProperty[] = "tag";
 
 class MSettingFilter : public MViewImplDefault {
 public:

@@ -2,16 +2,17 @@
 // the state image in the square at the left of the first cell, then the
 // image (the selected image while the item is selected), each entry moved
 // right by its indent. A page installs it on the control (or on a combo
-// box's view) with the image lists of its form.
+// box's view) with the image lists of its form, which must outlive it; a null
+// list draws nothing.
 #pragma once
 
-#include <QIcon>
-#include <QList>
+#include "ImageSource.h"
+
 #include <QStyledItemDelegate>
 
 class ViewItemDelegate : public QStyledItemDelegate {
 public:
-    ViewItemDelegate(QList<QIcon> images, QList<QIcon> stateImages, QObject* parent = nullptr);
+    ViewItemDelegate(const ImageSource* images, const ImageSource* stateImages, QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -26,6 +27,6 @@ private:
     // The room the state image and the indent take before the content.
     int LeadingWidth(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
-    QList<QIcon> images_;
-    QList<QIcon> stateImages_;
+    const ImageSource* images_;
+    const ImageSource* stateImages_;
 };

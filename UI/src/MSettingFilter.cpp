@@ -11,8 +11,6 @@
 
 namespace {
 
-int TagOf(const QWidget* widget) { return widget->property(kTagProperty).toInt(); }
-
 const Core::MString kComma(",");
 
 }  // namespace

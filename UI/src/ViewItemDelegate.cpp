@@ -3,7 +3,6 @@
 #include "ItemRoles.h"
 
 #include <QPainter>
-#include <utility>
 
 namespace {
 
@@ -12,17 +11,18 @@ bool HasStateImage(const QModelIndex& index) {
     return index.column() == 0 && state.isValid() && state.toInt() >= 0;
 }
 
-const QIcon* IconAt(const QList<QIcon>& icons, const QVariant& number) {
+// The image numbered number in images; a null icon when there is none.
+QIcon IconAt(const ImageSource* images, const QVariant& number) {
     bool ok = false;
     const int at = number.toInt(&ok);
-    if (!ok || at < 0 || at >= icons.size()) return nullptr;
-    return &icons[at];
+    if (images == nullptr || !ok || at < 0 || at >= images->ImageCount()) return QIcon();
+    return images->ImageAt(at);
 }
 
 }  // namespace
 
-ViewItemDelegate::ViewItemDelegate(QList<QIcon> images, QList<QIcon> stateImages, QObject* parent)
-    : QStyledItemDelegate(parent), images_(std::move(images)), stateImages_(std::move(stateImages)) {}
+ViewItemDelegate::ViewItemDelegate(const ImageSource* images, const ImageSource* stateImages, QObject* parent)
+    : QStyledItemDelegate(parent), images_(images), stateImages_(stateImages) {}
 
 int ViewItemDelegate::LeadingWidth(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     int width = index.data(ItemRole::Indent).toInt() * kIndentStep;
@@ -34,9 +34,9 @@ void ViewItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
     QStyledItemDelegate::initStyleOption(option, index);
     if (index.column() != 0) return;
     const bool selected = option->state & QStyle::State_Selected;
-    const QIcon* icon = IconAt(images_, index.data(selected ? ItemRole::SelectedIndex : ItemRole::ImageIndex));
-    if (icon == nullptr) return;
-    option->icon = *icon;
+    const QIcon icon = IconAt(images_, index.data(selected ? ItemRole::SelectedIndex : ItemRole::ImageIndex));
+    if (icon.isNull()) return;
+    option->icon = icon;
     option->features |= QStyleOptionViewItem::HasDecoration;
 }
 
@@ -46,7 +46,8 @@ void ViewItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     shifted.rect.setLeft(shifted.rect.left() + indent);
     if (HasStateImage(index)) {
         const QRect square = StateImageRect(shifted.rect);
-        if (const QIcon* state = IconAt(stateImages_, index.data(ItemRole::StateIndex))) state->paint(painter, square);
+        const QIcon state = IconAt(stateImages_, index.data(ItemRole::StateIndex));
+        if (!state.isNull()) state.paint(painter, square);
         shifted.rect.setLeft(square.right() + 1);
     }
     QStyledItemDelegate::paint(painter, shifted, index);

@@ -50,10 +50,16 @@ std::string Lower(std::string text) {
 
 // The attribute's text as the file holds it, with the quote escape undone.
 std::string AttributeText(const char* viewText) {
-    std::string text = JobFileView::FromView(viewText);
-    for (size_t at = text.find(kQuoteEscape); at != std::string::npos; at = text.find(kQuoteEscape, at + 1))
-        text.replace(at, std::strlen(kQuoteEscape), "\"");
-    return text;
+    const std::string text = JobFileView::FromView(viewText);
+    const std::string_view escape(kQuoteEscape);
+    std::string result;
+    result.reserve(text.size());
+    size_t from = 0;
+    for (size_t at = text.find(escape); at != std::string::npos; at = text.find(escape, from)) {
+        result.append(text, from, at - from).push_back('"');
+        from = at + escape.size();
+    }
+    return result.append(text, from);
 }
 
 // The reader's state while expat walks one file; the root is at depth 0.

@@ -10,6 +10,8 @@
 #include "ObjectRegistry/IRegistryObserver.h"
 #include "String/MString.h"
 
+#include <functional>
+
 namespace Core {
 
 class IObjectRegistry;
@@ -19,6 +21,16 @@ class IObjectRegistry;
 // the first call together. A failed first construction leaves no registry, so
 // the next call tries again from the start.
 MReference<IObjectRegistry> GetObjectRegistry();
+
+// Runs hook with the process's registry once it exists: at once when it was
+// made already, otherwise right after GetObjectRegistry makes it, before any
+// thread sees it. So a library can file its objects when it loads without
+// making the registry early. Inside the hook, GetObjectRegistry returns the
+// new registry. The id serves RemoveRegistryHook.
+int WhenObjectRegistryMade(std::function<void(const MReference<IObjectRegistry>&)> hook);
+
+// Forgets a hook that has not run yet (a library that unloads first).
+void RemoveRegistryHook(int id);
 
 // Closes the registry (IObjectRegistry::Close) when one was made; does nothing
 // otherwise. Failures carry the function code 72701609.

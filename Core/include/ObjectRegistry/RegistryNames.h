@@ -39,7 +39,7 @@ inline constexpr char kDetailsStringSuffix[] = "/details_string";   // page + : 
 // Strings that describe pages.
 inline constexpr char kPageName[] = "page_name";        // page path of the page object just created
 inline constexpr char kCurrentPage[] = "current_page";  // page path of the page shown
-inline constexpr char kGotoPage[] = "goto_page";        // page path, "|" and the tick count of the request
+inline constexpr char kGotoPage[] = "goto_page";        // the tick count of the request, "|" and the page path
 inline constexpr char kGotoPageSeparator[] = "|";
 inline constexpr char kInitPages[] = "init_pages";      // the pages are to initialise themselves
 inline constexpr char kGuiLoaded[] = "gui_loaded";      // the editor window is built

@@ -28,19 +28,28 @@ public:
 };
 
 // Starts and ends actions. Virtual operations after IObject's: StartAction,
-// EndAction. The plain handler hands out plain actions and only releases them.
+// EndAction, GetCurrentAction. The plain handler hands out plain actions, only
+// releases them and has no current action.
 class IProgressHandler : public IObject {
 public:
     ~IProgressHandler() override;
-
-    // The shared handler: the object registered as "progress_handler", or,
-    // when there is none yet, a new plain handler registered under that name.
-    static MReference<IProgressHandler> GetInstance();
 
     // Starts showing an action under title.
     virtual MReference<IProgressAction> StartAction(const MString& title);
     // Ends the action; the handler lets go of it.
     virtual void EndAction(MReference<IProgressAction> action);
+    // The action to show now; the empty handle when there is none.
+    virtual MReference<IProgressAction> GetCurrentAction() { return {}; }
 };
+
+// The registered "progress_handler". When none is registered (or the name
+// holds another kind of object), a plain handler is registered and returned.
+// The test and the store run under one lock of the process, shared with
+// SetProgressHandler.
+MReference<IProgressHandler> GetProgressHandler();
+
+// Registers handler as "progress_handler", replacing whatever was there,
+// under the lock of GetProgressHandler.
+void SetProgressHandler(MReference<IProgressHandler> handler);
 
 }  // namespace Core

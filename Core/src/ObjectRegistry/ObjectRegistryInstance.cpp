@@ -5,7 +5,9 @@
 #include "ObjectRegistry/MObjectRegistry.h"
 #include "Platform/System.h"
 
+#include <map>
 #include <mutex>
+#include <utility>
 
 namespace Core {
 
@@ -36,6 +38,19 @@ MReference<IObjectRegistry> MadeInstance() {
     return Instance();
 }
 
+using RegistryHook = std::function<void(const MReference<IObjectRegistry>&)>;
+
+// Hooks waiting for the registry, by id; guarded by InstanceMutex.
+std::map<int, RegistryHook>& PendingHooks() {
+    static auto* hooks = new std::map<int, RegistryHook>;
+    return *hooks;
+}
+int nextHookId = 1;
+
+// True on the thread that runs the hooks of a registry just made: it holds
+// InstanceMutex, and a hook's own GetObjectRegistry must not wait for it.
+thread_local bool runningHooks = false;
+
 RegistrySetup ProcessSetup() {
     RegistrySetup setup;
     setup.settingsFile = FindDataFolder().settingsFile;
@@ -64,11 +79,41 @@ MReference<IObjectRegistry> GetObjectRegistry() {
     return Guarded(kGetObjectRegistryCode, [] {
         if (MObjectRegistry* building = MObjectRegistry::UnderConstructionOnThisThread())
             return MReference<IObjectRegistry>(building->GetReference());
+        if (runningHooks) return Instance();
         std::lock_guard lock(InstanceMutex());
         MReference<IObjectRegistry>& instance = Instance();
-        if (!instance.IsValid()) instance = MReference<IObjectRegistry>(new MObjectRegistry(ProcessSetup()));
+        if (!instance.IsValid()) {
+            instance = MReference<IObjectRegistry>(new MObjectRegistry(ProcessSetup()));
+            std::map<int, RegistryHook> hooks;
+            hooks.swap(PendingHooks());
+            runningHooks = true;
+            struct Reset {
+                ~Reset() { runningHooks = false; }
+            } reset;
+            for (auto& [id, hook] : hooks) hook(instance);
+        }
         return instance;
     });
+}
+
+int WhenObjectRegistryMade(std::function<void(const MReference<IObjectRegistry>&)> hook) {
+    MReference<IObjectRegistry> made;
+    {
+        std::lock_guard lock(InstanceMutex());
+        made = Instance();
+        if (!made.IsValid()) {
+            const int id = nextHookId++;
+            PendingHooks().emplace(id, std::move(hook));
+            return id;
+        }
+    }
+    hook(made);
+    return 0;
+}
+
+void RemoveRegistryHook(int id) {
+    std::lock_guard lock(InstanceMutex());
+    PendingHooks().erase(id);
 }
 
 void CloseObjectRegistry() {

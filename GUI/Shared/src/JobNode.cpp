@@ -3,7 +3,7 @@
 #include "JobNode.h"
 
 #include "Container/IList.h"
-#include "GotoPage.h"
+#include "Uitools.h"
 #include "NodeKind.h"
 #include "Object/Exception.h"
 #include "Object/ScopeLock.h"

@@ -7,8 +7,7 @@
 #include "Object/Exception.h"
 #include "Progress/IProgressHandler.h"
 #include "ObjectRegistry/IObjectRegistry.h"
-#include "Object/ScopeLock.h"
-#include "Thread/MCriticalSection.h"
+#include "Platform/System.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -23,7 +22,6 @@
 namespace {
 
 constexpr int kSaveJob = 82392992;
-constexpr int kProgressLookup = 47781234;
 
 // Appends the lines of node and its subtree at depth to out. A ":" node
 // writes nothing and gives its children its own depth.
@@ -62,27 +60,6 @@ void WriteNode(const NodeRef& node, int depth, std::string& out) {
     }
 }
 
-// The registered progress handler; a plain one is registered when none is.
-Core::MReference<Core::IProgressHandler> ProgressHandler() {
-    static Core::MCriticalSection lookup;
-    Core::ScopeLock lock(lookup, kProgressLookup);
-    const auto registry = Core::IObjectRegistry::GetInstance();
-    // Get raises for a name nothing was stored under: ask first.
-    Core::MReference<Core::IObject> found = registry->Exists("progress_handler") ? registry->Get("progress_handler") : Core::MReference<Core::IObject>();
-    if (!found.IsValid()) {
-        Core::MReference<Core::IProgressHandler> plain(new Core::IProgressHandler());
-        Core::IObjectRegistry::GetInstance()->Set("progress_handler", Core::MReference<Core::IObject>(plain));
-        return plain;
-    }
-    if (dynamic_cast<Core::IProgressHandler*>(found.GetObject()) == nullptr) return {};
-    return Core::MReference<Core::IProgressHandler>(found);
-}
-
-uint32_t TickCount() {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 // The pause after a save: five rounds after a gap of more than a second since
 // the last save, one otherwise. Pending events are handled only on the GUI
 // thread, and a save started from those events does not pause again.
@@ -92,7 +69,7 @@ void PauseAfterSave() {
     thread_local bool pausing = false;
     if (pausing) return;
     pausing = true;
-    const uint32_t now = TickCount();
+    const uint32_t now = Core::Platform::TickCount();
     if (!saved.exchange(true)) lastSave = now;
     const int rounds = now - lastSave.load() > 1000 ? 5 : 1;  // wrapping difference
     QCoreApplication* application = QCoreApplication::instance();
@@ -101,7 +78,7 @@ void PauseAfterSave() {
         if (onGuiThread) QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    lastSave = TickCount();
+    lastSave = Core::Platform::TickCount();
     pausing = false;
 }
 
@@ -111,14 +88,13 @@ void SaveJob(JobNodeRef job, Core::MReference<Core::IByteStream> out) {
     Core::Guarded(kSaveJob, [&] {
         const bool closing = Core::IObjectRegistry::GetInstance()->GetString("closing") == Core::MString("1");
         if (!job.IsValid()) Core::Raise(96668842, "no job selected");
-        Core::MReference<Core::IProgressHandler> progress = ProgressHandler();
-        Core::MReference<Core::IProgressAction> action;
-        if (progress.IsValid()) action = progress->StartAction(Core::MString("Saving ") + job->GetName());
+        Core::MReference<Core::IProgressAction> action =
+            Core::GetProgressHandler()->StartAction(Core::MString("Saving ") + job->GetName());
 
         std::string text;
         WriteNode(NodeRef(job), 0, text);
         Core::MStringStreamImpl(out).Write(Core::MString(std::string_view(text)));
         if (!closing) PauseAfterSave();
-        if (progress.IsValid()) progress->EndAction(action);
+        Core::GetProgressHandler()->EndAction(action);
     });
 }

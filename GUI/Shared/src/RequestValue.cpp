@@ -1,13 +1,12 @@
 #include "RequestValue.h"
 
 #include "Object/Exception.h"
+#include "QtText.h"
+#include "kit/RunOnMainThread.h"
 
-#include <QApplication>
-#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QString>
-#include <QThread>
 
 #include <string>
 
@@ -28,24 +27,13 @@ Core::MString Field(const Core::MString& request, int field) {
     return end == 0 ? Core::MString("") : request.SubString(start, end - start);
 }
 
-QString ToQt(const Core::MString& text) { return QString::fromUtf8(text.view().data(), text.Length()); }
-
-// A dialog can be shown: a widget application that draws on a real display,
-// asked on its own thread.
-bool CanAsk() {
-    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (application == nullptr || QThread::currentThread() != application->thread()) return false;
-    const QString platform = QGuiApplication::platformName();
-    return platform != "offscreen" && platform != "minimal";
-}
-
 }  // namespace
 
 Core::MString Ask(const Core::MString& request, const Core::MString& nodeName) {
     const Core::MString caption = Field(request, 0);
     const Core::MString prompt = Field(request, 1);
     const Core::MString answer = Field(request, 2);
-    if (!CanAsk()) {
+    if (!Kit::HasDisplay() || !Kit::OnMainThread()) {
         Core::LogError(kDefaultTaken, std::string("No display to ask for ") + std::string(nodeName.view()) +
                                           ": the default answer is taken");
         return answer;

@@ -1,6 +1,6 @@
 // The job node: path creation, columns, the commands and the checksum.
 #include "Container/MListImplVector.h"
-#include "GotoPage.h"
+#include "Uitools.h"
 #include "JobTestSupport.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ScopedRegistryValue.h"
@@ -61,11 +61,9 @@ TEST(JobNode, RenameCleansTheNameAndAvoidsSiblings) {
     ASSERT_EQ(deleted->Count(), 1);
     EXPECT_EQ(deleted->Get(0), Core::MString("My job  1 (2)"));
 
-    Core::MString page;
-    UiCommon::SetPageSwitcher([&](const Core::MString& path) { page = path; });
     job->Command("open", "");
-    EXPECT_EQ(page, Core::MString("backup/files"));
-    UiCommon::SetPageSwitcher({});
+    const std::string request(Core::IObjectRegistry::GetInstance()->GetString("goto_page").view());
+    EXPECT_TRUE(request.ends_with("|backup/files")) << request;
 }
 
 TEST(JobNode, TheChecksumFollowsValuesOnly) {

@@ -1,13 +1,18 @@
 // The process the uicommon tests run in: errors go to a temp folder, saves
-// do not pause, and no display is there to ask request values.
+// do not pause, and a widget application runs on the offscreen platform, so
+// no display is there to ask request values or questions.
 #include "IsolatedRegistry.h"
 #include "JobTestSupport.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "Platform/System.h"
 #include "TempFolder.h"
+#include "TestScreen.h"
 #include "Thread/MCriticalSection.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <memory>
 
@@ -25,12 +30,22 @@ public:
         CoreTest::IsolateProcessRegistry(logFolder->Path());
         Core::IObjectRegistry::GetInstance()->SetString("closing", "1");
         Core::SetLogDir(logFolder->Path().c_str());
+        ASSERT_TRUE(TestScreen::Start());
+        application_ = std::make_unique<QApplication>(argc_, argv_);
     }
     void TearDown() override {
+        application_.reset();
+        TestScreen::Stop();
         Core::CloseObjectRegistry();  // saves its settings while their folder is still there
         Core::SetLogDir("");
         logFolder.reset();
     }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "uicommon_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> application_;
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new UiCommonTestEnvironment);

@@ -1,14 +1,12 @@
-// What the archive asks of the process's object registry: its settings, the
-// password prompts "restore_pwd2" and "restore_pwd", and the progress handler
-// "progress_handler" (Core::RegistryNames).
+// What the archive asks of the process's object registry: its settings and
+// the password prompts "restore_pwd2" and "restore_pwd" (Core::RegistryNames).
+// The progress handler comes from Core::GetProgressHandler.
 #pragma once
 
 #include "Object/IObject.h"
 #include "Object/MReference.h"
 #include "ObjectRegistry/RegistryNames.h"
 #include "String/MString.h"
-
-#include <functional>
 
 namespace ArchiveRegistry {
 
@@ -17,11 +15,6 @@ Core::MString GetString(const Core::MString& name);
 
 // The object stored under name; the empty handle when there is none.
 Core::MReference<Core::IObject> Get(const Core::MString& name);
-
-// The object under name; when there is none, make() is stored there first.
-// One thread of the archive library at a time runs the test and the store.
-Core::MReference<Core::IObject> GetOrSet(const Core::MString& name,
-                                         const std::function<Core::MReference<Core::IObject>()>& make);
 
 }  // namespace ArchiveRegistry
 

@@ -96,8 +96,7 @@ Core::MString MFileSystemCWA::GetAttrib() {
 }
 
 void MFileSystemCWA::RebuildIndex() {
-    Core::MReference<Core::IProgressHandler> progress(ArchiveRegistry::GetOrSet(
-        Core::RegistryNames::kProgressHandler, [] { return Core::MReference<Core::IObject>(new Core::IProgressHandler); }));
+    Core::MReference<Core::IProgressHandler> progress = Core::GetProgressHandler();
     Core::MReference<Core::IProgressAction> action = progress->StartAction(Core::MString("Building Index"));
     // The action ends on every way out, a cancelled or failed scan included.
     struct EndAction {

@@ -91,12 +91,12 @@ bool MFSSearch::Next() {
     return Core::Guarded(kNextCode, [&] {
         if (!target_.IsValid()) return false;
         Core::MReference<Core::IProgressAction> action =
-            Core::IProgressHandler::GetInstance()->StartAction(Core::MString("Searching"));
+            Core::GetProgressHandler()->StartAction(Core::MString("Searching"));
         // The action ends on every way out of the walk, a failure included.
         struct EndAction {
             Core::MReference<Core::IProgressAction>& action;
             ~EndAction() {
-                Core::GuardedNoThrow(kNextCode, [&] { Core::IProgressHandler::GetInstance()->EndAction(action); });
+                Core::GuardedNoThrow(kNextCode, [&] { Core::GetProgressHandler()->EndAction(action); });
             }
         } end{action};
         bool cancelled = false;

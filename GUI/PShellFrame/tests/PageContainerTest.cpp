@@ -1,0 +1,135 @@
+// The page container: title and tab from the page's caption, the links over
+// blank tabs, and the status bar over the running action.
+#include "PageContainerForm.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PageContainer, SplitsThePageCaptionIntoTabAndTitle) {
+    QTabWidget tabs;
+    auto* container = new TPageContainer;
+    tabs.addTab(new QWidget, "  ");
+    tabs.addTab(container, "");
+    auto* page = new QWidget;
+    page->setWindowTitle("Save To,No Job Selected");
+    container->DockPage(page);
+    container->updateTimer();
+    EXPECT_EQ(tabs.tabText(1), QString("Save To"));
+    EXPECT_EQ(container->PageLabel->text(), QString("No Job Selected"));
+    page->setWindowTitle("Schedule");
+    container->updateTimer();
+    EXPECT_EQ(tabs.tabText(1), QString("Schedule"));
+    EXPECT_EQ(container->PageLabel->text(), QString("Schedule"));
+}
+
+struct Group {
+    QTabWidget tabs;
+    TPageContainer* pages[4];
+    Group() {
+        // blank indent, Jobs, Files, blank spacer, Schedule
+        tabs.resize(900, 400);
+        tabs.addTab(new QWidget, " ");
+        const char* names[] = {"Jobs", "Files", "Schedule"};
+        for (int i = 0; i < 3; ++i) {
+            pages[i] = new TPageContainer;
+            if (i == 2) tabs.addTab(new QWidget, "");
+            tabs.addTab(pages[i], names[i]);
+        }
+        tabs.show();
+        for (int i = 0; i < tabs.count(); ++i) {
+            tabs.setCurrentIndex(i);
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+TEST(PageContainer, LinksSkipBlankTabsAndAreMissingAtTheEnds) {
+    Group group;
+    TPageContainer* jobs = group.pages[0];
+    TPageContainer* files = group.pages[1];
+    TPageContainer* schedule = group.pages[2];
+    group.tabs.setCurrentWidget(jobs);
+    jobs->resizeTimer();
+    EXPECT_FALSE(jobs->Prev->isVisibleTo(jobs));  // first real tab
+    EXPECT_TRUE(jobs->Next->isVisibleTo(jobs));
+    EXPECT_EQ(jobs->LNext->text(), QString("Continue to Files"));
+    group.tabs.setCurrentWidget(files);
+    files->resizeTimer();
+    EXPECT_EQ(files->LNext->text(), QString("Continue to Schedule"));  // over the blank tab
+    EXPECT_EQ(files->LPrev->text(), QString("Back to Jobs"));
+    files->LNextClick();
+    EXPECT_EQ(group.tabs.currentWidget(), schedule);
+    schedule->resizeTimer();
+    EXPECT_FALSE(schedule->Next->isVisibleTo(schedule));  // last tab
+    EXPECT_EQ(schedule->LPrev->text(), QString("Back to Files"));
+    schedule->LPrevClick();
+    EXPECT_EQ(group.tabs.currentWidget(), files);
+}
+
+TEST(PageContainer, ALinkOverTheTitleIsHidden) {
+    QTabWidget tabs;
+    tabs.resize(300, 200);
+    tabs.addTab(new QWidget, " ");
+    auto* container = new TPageContainer;
+    tabs.addTab(container, "Jobs");
+    tabs.addTab(new QWidget, "A very long neighbouring tab caption");
+    tabs.setCurrentWidget(container);
+    tabs.show();
+    container->PageLabel->setText("A long page title that fills the line");
+    container->PageLabel->adjustSize();
+    container->resizeTimer();
+    EXPECT_FALSE(container->Next->isVisibleTo(container));
+}
+
+TEST(PageContainer, TheStatusBarFollowsTheCurrentAction) {
+    TPageContainer container;
+    container.QWidget::resize(600, 300);  // the member resize is the link timer
+    container.show();
+    container.status_update->stop();
+    Core::MReference<MProgressHandler> handler = MProgressHandler::Install();
+    container.status_updateTimer();
+    EXPECT_FALSE(container.PText->isVisibleTo(&container));
+    EXPECT_EQ(TPageContainer::BlockPosition(), 1);
+
+    Core::MReference<Core::IProgressAction> action = handler->StartAction("Building Index");
+    std::vector<int> positions;
+    for (int i = 0; i < 55; ++i) {
+        container.status_updateTimer();
+        positions.push_back(container.p_action->x());
+    }
+    EXPECT_TRUE(container.PText->isVisibleTo(&container));
+    EXPECT_EQ(container.a_title->text(), QString("Building Index"));
+    EXPECT_TRUE(container.PAction->isVisibleTo(&container));
+    EXPECT_FALSE(container.PCancel->isVisibleTo(&container));
+    EXPECT_EQ(positions.front(), 3);
+    EXPECT_EQ(positions[52], 107);
+    EXPECT_EQ(positions[53], 1);
+    EXPECT_EQ(positions[54], 3);
+
+    // Escape before the action asked IsCancelled does not cancel it.
+    QTest::keyClick(&container, Qt::Key_Escape);
+    container.status_updateTimer();
+    EXPECT_FALSE(action->IsCancelled());  // now cancellable
+    action->SetProgress(40);
+    container.status_updateTimer();
+    EXPECT_TRUE(container.PProgress->isVisibleTo(&container));
+    EXPECT_FALSE(container.PAction->isVisibleTo(&container));
+    EXPECT_EQ(container.progress->value(), 40);
+    EXPECT_TRUE(container.PCancel->isVisibleTo(&container));
+    EXPECT_EQ(container.a_cancel->text(), QString("To Cancel Press ESC"));
+    container.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&container));
+    QTest::keyClick(&container, Qt::Key_Escape);
+    container.status_updateTimer();
+    EXPECT_TRUE(action->IsCancelled());
+
+    handler->EndAction(action);
+    container.status_updateTimer();
+    EXPECT_FALSE(container.PText->isVisibleTo(&container));
+    EXPECT_FALSE(container.PProgress->isVisibleTo(&container));
+}
+
+}  // namespace

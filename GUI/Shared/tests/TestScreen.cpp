@@ -1,0 +1,64 @@
+#include "TestScreen.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace TestScreen {
+
+namespace {
+pid_t server = 0;
+}
+
+bool Start() {
+    if (std::getenv("CW_TEST_SCREEN") == nullptr) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return true;
+    }
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return false;
+    const std::string fd = std::to_string(pipeEnds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+    if (::posix_spawnp(&server, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
+    ::close(pipeEnds[1]);
+    std::string display;
+    char c;
+    while (::read(pipeEnds[0], &c, 1) == 1 && c != '\n') display += c;
+    ::close(pipeEnds[0]);
+    if (display.empty()) return false;
+    ::setenv("DISPLAY", (":" + display).c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return true;
+}
+
+void Stop() {
+    if (server == 0) return;
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    server = 0;
+}
+
+QImage Shoot(const QWidget* window, const QString& name) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return QImage();
+    const QRect area = window->frameGeometry();
+    QImage shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    QDir().mkpath(CW_SCREENSHOT_DIR);
+    shot.save(QString(CW_SCREENSHOT_DIR) + "/" + name + ".png");
+    return shot;
+}
+
+}  // namespace TestScreen
+
+// The session-bus library that the xcb platform loads keeps a buffer to the
+// end of the process; it is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
