@@ -4,7 +4,9 @@
 
 #include "ArchiveUrl.h"
 #include "IO/MURLString.h"
+#include "Object/Exception.h"
 
+#include <iostream>
 #include <ostream>
 #include <string>
 
@@ -38,5 +40,22 @@ Core::MPathString PathOn(const Core::MURLString& url);
 
 // Removes the file or empty folder at url.
 void Remove(const Core::MURLString& url);
+
+// Runs a command's body: a failure is printed as "cwfs: <text>" on standard
+// error and gives the exit status 1; otherwise the status is 0 unless writing
+// to standard output failed.
+template <class Body>
+int ReportFailures(Body&& body) {
+    try {
+        if (const int status = body(); status != 0) return status;
+        std::cout.flush();
+        return std::cout ? 0 : 1;
+    } catch (const Core::Exception& e) {
+        std::cerr << "cwfs: " << e.Message() << "\n";
+    } catch (...) {
+        std::cerr << "cwfs: Unknown Error\n";
+    }
+    return 1;
+}
 
 }  // namespace Cwfs

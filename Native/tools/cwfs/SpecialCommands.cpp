@@ -42,7 +42,7 @@ std::optional<int> RunSpecialCommand(const std::string& command, const std::vect
     const std::optional<std::string> mode = command == "put" ? TakeOption(args, "--mode") : std::nullopt;
     const std::optional<std::string> entry = command == "value" ? TakeOption(args, "--entry") : std::nullopt;
     const size_t operands = args.size();
-    try {
+    return ReportFailures([&] {
         if (longList && operands == 1) {
             LongList(*OpenFileSystem(UrlOf(args[0])), std::cout);
         } else if (command == "put" && operands == 2) {
@@ -59,14 +59,8 @@ std::optional<int> RunSpecialCommand(const std::string& command, const std::vect
         } else {
             return Usage();
         }
-        std::cout.flush();
-        return std::cout ? 0 : 1;
-    } catch (const Core::Exception& e) {
-        std::cerr << "cwfs: " << e.Message() << "\n";
-    } catch (...) {
-        std::cerr << "cwfs: Unknown Error\n";
-    }
-    return 1;
+        return 0;
+    });
 }
 
 }  // namespace Cwfs

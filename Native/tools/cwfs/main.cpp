@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
             operands.push_back(arg);
         }
     }
-    try {
+    return Cwfs::ReportFailures([&] {
         if (options.password) Cwfs::OfferPassword(*options.password);
         if (command == "cp" && operands.size() == 2)
             Cwfs::Copy(Cwfs::UrlOf(operands[0]), Cwfs::UrlOf(operands[1]), recursive, options);
@@ -81,12 +81,6 @@ int main(int argc, char** argv) {
             Cwfs::Remove(Cwfs::UrlOf(operands[0]));
         else
             return Usage();
-        std::cout.flush();
-        return std::cout ? 0 : 1;
-    } catch (const Core::Exception& e) {
-        std::cerr << "cwfs: " << e.Message() << "\n";
-    } catch (...) {
-        std::cerr << "cwfs: Unknown Error\n";
-    }
-    return 1;
+        return 0;
+    });
 }
