@@ -7,6 +7,7 @@
 #include "JobStatusFiles.h"
 
 #include "IsolatedRegistry.h"
+#include "TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,11 +20,8 @@
 namespace {
 
 std::string BenchFolder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::current_path() / "cwstatusbench-XXXXXX").string();
-        return std::string(::mkdtemp(pattern.data()));
-    }();
-    return folder;
+    static const CoreTest::TempFolder folder(std::filesystem::current_path().string());
+    return folder.Path();
 }
 
 void BM_FullStatusWrite(benchmark::State& state) {

@@ -10,19 +10,20 @@
 
 #include "Object/Exception.h"
 #include "String/StringList.h"
+#include "TempFolder.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace {
 
-std::string& ScratchFolder() {
-    static std::string folder;
-    return folder;
+// Made on first use, removed at exit.
+const std::string& ScratchFolder() {
+    static const CoreTest::TempFolder folder;
+    return folder.Path();
 }
 
 void ReadStringList(std::string_view text) {
@@ -59,12 +60,7 @@ void ReadActionFile(std::string_view text) {
 // a folder of their own, never those of the machine.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     CoreTest::IsolateProcessRegistryInTemp();
-    std::string pattern = (std::filesystem::temp_directory_path() / "cwtextfuzz-XXXXXX").string();
-    ScratchFolder() = ::mkdtemp(pattern.data());
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(ScratchFolder(), ignored);
-    });
+    ScratchFolder();
     return 0;
 }
 

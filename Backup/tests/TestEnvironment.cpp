@@ -4,6 +4,7 @@
 // at their first use, point there.
 #include "BackupTestSupport.h"
 #include "IsolatedRegistry.h"
+#include "TempFolder.h"
 
 #include "Object/Exception.h"
 #include "ObjectRegistry/IObjectRegistry.h"
@@ -17,11 +18,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace {
 
-std::string& RootText() {
-    static std::string root;
+std::unique_ptr<CoreTest::TempFolder>& RootFolder() {
+    static std::unique_ptr<CoreTest::TempFolder> root;
     return root;
 }
 
@@ -29,9 +31,8 @@ class BackupTestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         Core::SetMainThread(Core::Platform::CurrentThreadId());
-        std::string pattern = (std::filesystem::temp_directory_path() / "cwbackup-XXXXXX").string();
-        RootText() = ::mkdtemp(pattern.data());
-        CoreTest::IsolateProcessRegistry(RootText());
+        RootFolder() = std::make_unique<CoreTest::TempFolder>();
+        CoreTest::IsolateProcessRegistry(RootFolder()->Path());
         std::filesystem::create_directories(BackupTest::LogFolder());
         std::filesystem::create_directories(BackupTest::ScriptFolder());
         auto registry = Core::GetObjectRegistry();
@@ -43,8 +44,7 @@ public:
     void TearDown() override {
         Core::CloseObjectRegistry();
         Core::SetLogDir("");
-        std::error_code ignored;
-        std::filesystem::remove_all(RootText(), ignored);
+        RootFolder().reset();
     }
 };
 
@@ -54,7 +54,7 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new BackupTe
 
 namespace BackupTest {
 
-const std::string& Root() { return RootText(); }
+const std::string& Root() { return RootFolder()->Path(); }
 std::string LogFolder() { return Root() + "/logs"; }
 std::string ScriptFolder() { return Root() + "/scripts"; }
 

@@ -2,13 +2,13 @@
 // or refused without a crash, a leak or undefined behaviour.
 #include "JobParser.h"
 #include "ScheduleOutput.h"
+#include "TempFolder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -17,11 +17,10 @@ void Discard(const char*, size_t) {}
 
 // One file in a folder of the fuzzer's own, rewritten for every input.
 const std::string& InputPath() {
+    static const CoreTest::TempFolder folder;
     static const std::string path = [] {
-        std::string folder = (std::filesystem::temp_directory_path() / "cwjobparser-fuzz-XXXXXX").string();
-        if (::mkdtemp(folder.data()) == nullptr) std::abort();
         ScheduleOutput::SetSink(Discard);
-        return folder + "/job.xml";
+        return folder / "job.xml";
     }();
     return path;
 }

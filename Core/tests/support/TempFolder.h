@@ -14,8 +14,10 @@ namespace CoreTest {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cwtest-XXXXXX").string();
+    TempFolder() : TempFolder(std::filesystem::temp_directory_path().string()) {}
+    // A fresh folder below base (a folder on the disk under test, say).
+    explicit TempFolder(const std::string& base) {
+        std::string pattern = base + "/cwtest-XXXXXX";
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempFolder() {

@@ -40,6 +40,14 @@ protected:
         ASSERT_TRUE(getOption && setOption && applicationEvent);
     }
 
+    // The registry saves into the folder when it closes; only then does the
+    // folder go.
+    static void TearDownTestSuite() {
+        Core::CloseObjectRegistry();
+        delete root;
+        root = nullptr;
+    }
+
     // The lines appended to cairnstow.log since the last call.
     static std::string NewLogText() {
         const std::string text = CoreTest::ReadFile(root->Path() + "/cairnstow.log");
