@@ -107,7 +107,7 @@ TEST(RestoreToFolderTest, EachStrategyPlacesTheSourceFolder) {
 
 struct PathCase {
     const char* name;
-    const char* source;  // the source folder
+    std::string source;  // the source folder
     const char* entry;
     const char* single;     // the target path, or the start of the error text
     const char* alternate;
@@ -116,7 +116,8 @@ struct PathCase {
 class RestoreToPathTest : public ::testing::TestWithParam<PathCase> {};
 
 std::string PathOrFailure(IRestoreToStrategy& strategy, const PathCase& c) {
-    return ResultOrFailure([&] { return std::string(strategy.GetTargetPath("/restore", c.source, c.entry).view()); });
+    const Core::MPathString source{Core::MString(std::string_view(c.source))};
+    return ResultOrFailure([&] { return std::string(strategy.GetTargetPath("/restore", source, c.entry).view()); });
 }
 
 TEST_P(RestoreToPathTest, NamesFromTheSourceStayBelowTheTarget) {
@@ -136,13 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"ColonInNameKept", "a:b", "c:d.txt", "/restore/c:d.txt", "/restore/a:b/c:d.txt"},
                       PathCase{"DotDotInFolder", "home/../../etc", "passwd", kLeadsOut, kLeadsOut},
                       PathCase{"DotDotInName", "home", "../../passwd", kLeadsOut, kLeadsOut},
+                      PathCase{"NulInFolder", std::string("home/..\0/x", 10), "a", "40617726,Name holds a NUL byte: ", "40617726,Name holds a NUL byte: "},
+                      PathCase{"NoName", "home", "/", "57301764,Entry without a name: ", "57301764,Entry without a name: "},
+                      PathCase{"DotName", "home", ".", "57301764,Entry without a name: ", "57301764,Entry without a name: "},
                       PathCase{"DotsInsideNamesKept", "..a/b..", "..c", "/restore/..c", "/restore/..a/b../..c"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OriginalCase {
     const char* name;
     const char* root;
-    const char* source;
+    std::string source;
     const char* entry;
     const char* result;  // the target path, or the start of the error text
 };
@@ -154,7 +158,8 @@ TEST_P(RestoreToOriginalTest, EntryGoesBackOnlyWhereABackedUpSourceWas) {
     map.Add("/home/ann/Docs");
     map.Add("/srv/data");
     const std::string result = ResultOrFailure([&] {
-        return std::string(MRestoreToOriginal(&map).GetTargetPath("/ignored", GetParam().source, GetParam().entry).view());
+        const Core::MPathString source{Core::MString(std::string_view(GetParam().source))};
+        return std::string(MRestoreToOriginal(&map).GetTargetPath("/ignored", source, GetParam().entry).view());
     });
     EXPECT_EQ(result.rfind(GetParam().result, 0), 0u) << result;
 }
@@ -172,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OriginalCase{"NotASource", "/mnt/backup", "/mnt/backup/etc", "passwd", kNotBackedUp},
                       OriginalCase{"SiblingWithLongerName", "/mnt/backup", "/mnt/backup/home/ann", "Docsx", kNotBackedUp},
                       OriginalCase{"OutsideTheRoot", "/mnt/backup", "/mnt/other/home/ann/Docs", "a", "23474216,30518846,Not below the backup's root: "},
+                      OriginalCase{"NulCutsNothingShort", "", std::string("home/..\0/etc", 12), "passwd", "23474216,40617726,Name holds a NUL byte: "},
                       OriginalCase{"DotDot", "", "home/ann/Docs/../../../etc", "passwd", "23474216,83164520,Name leads out of the target folder: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
