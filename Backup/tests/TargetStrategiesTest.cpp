@@ -157,6 +157,7 @@ TEST_P(RestoreToOriginalTest, EntryGoesBackOnlyWhereABackedUpSourceWas) {
     LocationMap map(Core::StringList(), GetParam().root);
     map.Add("/home/ann/Docs");
     map.Add("/srv/data");
+    map.Add("/opt/a=b");
     const std::string result = ResultOrFailure([&] {
         const Core::MPathString source{Core::MString(std::string_view(GetParam().source))};
         return std::string(MRestoreToOriginal(&map).GetTargetPath("/ignored", source, GetParam().entry).view());
@@ -173,6 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OriginalCase{"FolderOnTheWay", "/mnt/backup", "/mnt/backup/home", "ann", "/home/ann"},
                       OriginalCase{"BackupRoot", "/mnt/backup", "/mnt", "backup", "/"},
                       OriginalCase{"SecondSource", "/mnt/backup", "/mnt/backup/srv/data/x", "y", "/srv/data/x/y"},
+                      OriginalCase{"SourceHoldingAnEqualsSign", "", "opt/a=b", "c", "/opt/a=b/c"},
+                      OriginalCase{"NotTheTextBeforeTheEqualsSign", "", "opt/a", "c", kNotBackedUp},
                       OriginalCase{"ArchiveRoot", "", "home/ann/Docs", "a.txt", "/home/ann/Docs/a.txt"},
                       OriginalCase{"NotASource", "/mnt/backup", "/mnt/backup/etc", "passwd", kNotBackedUp},
                       OriginalCase{"SiblingWithLongerName", "/mnt/backup", "/mnt/backup/home/ann", "Docsx", kNotBackedUp},
