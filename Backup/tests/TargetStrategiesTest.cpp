@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <typeinfo>
 
@@ -50,6 +51,7 @@ std::string ClassOf(const Ref& strategy) {
 
 struct Choice {
     const char* name;
+    friend void PrintTo(const Choice& c, std::ostream* os) { *os << c.name; }
     const char* setting;
     bool withMap;
     const char* chosen;  // the class, or the start of the error text
@@ -107,6 +109,7 @@ TEST(RestoreToFolderTest, EachStrategyPlacesTheSourceFolder) {
 
 struct PathCase {
     const char* name;
+    friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
     std::string source;  // the source folder
     const char* entry;
     const char* single;     // the target path, or the start of the error text
@@ -145,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct OriginalCase {
     const char* name;
+    friend void PrintTo(const OriginalCase& c, std::ostream* os) { *os << c.name; }
     const char* root;
     std::string source;
     const char* entry;
