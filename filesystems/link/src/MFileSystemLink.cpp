@@ -144,7 +144,8 @@ void MFileSystemLink::OpenPath(const MPathString& path) {
         LogForEntry(kEmptyUrlCode, "Empty URL returned for ", id);
         return;
     }
-    // The catalogue writes "//" as "\\\\"; the URL's normal form turns them back.
+    // The catalogue's evaluation writes "//" as two backslashes; the URL's
+    // normal form turns them back.
     const Core::MURLString url(resolved);
     const MPathString targetPath = (url.GetPath() + sub_).EvalEnv();
     target_ = Core::GetFileSystemHandler()->GetFileSystem(url);
