@@ -149,6 +149,21 @@ TEST_F(FileSystemIteratorTest, BackupWritesFilesBelowTheTargetAndNothingForFolde
     EXPECT_FALSE(std::filesystem::exists(TargetOf("empty")));
 }
 
+// Without a restore-to strategy the source folder is joined to the target's
+// path, and only a drive component ("C:" whole) loses its colon.
+TEST_F(FileSystemIteratorTest, WithoutRestoreToStrategyOnlyADriveComponentLosesItsColon) {
+    Files({"a:b.txt", "C:/x.txt", "Cd:/y.txt"});
+    MFileSystemIterator walk(FileSystemOn(source_), FileSystemOn(target_), Copy(), {}, All(), {});
+    for (bool more = walk.First(); more; more = walk.Next()) {
+        auto operation = walk.GetOperation();
+        while (operation->Step() > 0) {
+        }
+    }
+    EXPECT_EQ(ReadFile(TargetOf("a:b.txt")), "new a:b.txt");
+    EXPECT_EQ(ReadFile(TargetOf("Cd:/y.txt")), "new Cd:/y.txt");
+    EXPECT_EQ(ReadFile(TargetOf("C/x.txt")), "new C:/x.txt");
+}
+
 struct RuleCase {
     const char* name;
     const char* mode;      // the copy's target mode
