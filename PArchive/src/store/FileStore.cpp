@@ -188,7 +188,7 @@ void FileStore::WriteOldestInFlight() {
     if (job.failure) std::rethrow_exception(job.failure);
     PutOnStream(*job.transform, job.payload.get(), job.payloadLength);
     inFlight_.pop_front();
-    job.block.Clear();
+    job.payload.Discard();
     job.transform.reset();
     idle_.push_back(&job);
 }
@@ -206,7 +206,8 @@ void FileStore::StopWriting() {
     failure_ = std::current_exception();
     encoders_.reset();
     for (BlockEncoders::Job* job : inFlight_) {
-        job->block.Clear();
+        job->block.Discard();
+        job->payload.Discard();
         job->transform.reset();
         idle_.push_back(job);
     }
