@@ -19,7 +19,13 @@ PreviewCalendar::PreviewCalendar(QWidget* parent) : QCalendarWidget(parent) {
 
 QRect PreviewCalendar::MarkPlace(const QRect& cell, const QSize& mark) {
     const QPoint centre = cell.center() + QPoint(15, -5);
-    return QRect(centre - QPoint(mark.width() / 2, mark.height() / 2), mark);
+    QRect place(centre - QPoint(mark.width() / 2, mark.height() / 2), mark);
+    // Kept whole within a small cell.
+    if (place.right() > cell.right()) place.moveRight(cell.right());
+    if (place.bottom() > cell.bottom()) place.moveBottom(cell.bottom());
+    if (place.left() < cell.left()) place.moveLeft(cell.left());
+    if (place.top() < cell.top()) place.moveTop(cell.top());
+    return place;
 }
 
 void PreviewCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date) const {

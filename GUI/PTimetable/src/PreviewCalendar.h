@@ -1,7 +1,7 @@
 // The month calendar of the schedule preview: six weeks from Monday to
 // Sunday, full English month names, no selection, and a mark on every day
-// the run-day test allows, 15 pixels right of and 5 above the cell's centre
-// (within the cell).
+// the run-day test allows, centred 15 pixels right of and 5 above the cell's
+// centre, moved as little as needed to lie whole within the cell.
 #pragma once
 
 #include <QCalendarWidget>
