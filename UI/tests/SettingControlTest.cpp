@@ -6,7 +6,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 using namespace ViewTest;
 
@@ -177,7 +179,8 @@ TEST_F(SettingControl, ABurstOfEditsIsReportedOnceWithTheLastValue) {
     view->SetRoot(root);
     reports = 0;
     edit->setText("Off");
-    QTest::qWait(5);
+    // 5 ms pass between the two edits, with no event handled meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     edit->setText("Offsite");
     WaitForReport(1);
     EXPECT_EQ(ValueOf(root, "Name"), "Offsite");
