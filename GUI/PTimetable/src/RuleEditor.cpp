@@ -50,6 +50,13 @@ QPixmap SpinnerPicture() {
     return picture;
 }
 
+// The timeout in its time mode: the arrows step by ten minutes.
+class TimeoutEdit : public QTimeEdit {
+public:
+    using QTimeEdit::QTimeEdit;
+    void stepBy(int steps) override { setTime(time().addSecs(steps * 600)); }
+};
+
 template <class Box>
 Box* Boxed(const char* name, const char* caption, QWidget* parent) {
     auto* box = Kit::MakeNamed<Box>(name, parent);
@@ -188,7 +195,7 @@ void TScheduleView::BuildAdvancedRows() {
 
     PTimeout = Row("PTimeout", 5, PIAdvanced, rows);
     QHBoxLayout* timeoutLine = LineOf(PTimeout, "Timeout");
-    Timeout = Kit::MakeNamed<QTimeEdit>("Timeout", PTimeout);
+    Timeout = Kit::MakeNamed<TimeoutEdit>("Timeout", PTimeout);
     Timeout->setDisplayFormat("HH:mm:ss");
     timeoutLine->addWidget(Timeout);
     timeoutLine->addWidget(new QLabel("( Time period during which the scheduled job can start )", PTimeout));

@@ -129,6 +129,8 @@ TEST_F(SchedulePage, StoredValuesOutsideTheirFormsAreCorrectedWhenShown) {
     EXPECT_EQ(ValueOf(job, "Schedule/001/EndDate"), Today());
     EXPECT_EQ(ValueOf(job, "Schedule/001/StartTime"), "08:00:00");
     EXPECT_EQ(form->EndDate->date(), QDate::currentDate());
+    form->Timeout->stepBy(2);  // the timeout steps by ten minutes
+    EXPECT_TRUE(WaitFor([&] { return ValueOf(job, "Schedule/001/Timeout") == "00:20:00"; }));
     EXPECT_TRUE(WaitFor([&] { return !form->Preview->isHidden(); }));
 }
 
