@@ -69,6 +69,28 @@ TEST(PageContainer, LinksSkipBlankTabsAndAreMissingAtTheEnds) {
     EXPECT_EQ(group.tabs.currentWidget(), files);
 }
 
+TEST(PageContainer, ALinkIsUnderlinedUnderTheMouseAndAClickFollowsIt) {
+    Group group;
+    TPageContainer* files = group.pages[1];
+    group.tabs.setCurrentWidget(files);
+    files->resizeTimer();
+    for (QLabel* link : {files->LPrev, files->LNext}) {
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(link, &enter);
+        EXPECT_TRUE(link->font().underline()) << link->text().toStdString();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(link, &leave);
+        EXPECT_FALSE(link->font().underline()) << link->text().toStdString();
+    }
+    QTest::mouseClick(files->LNext, Qt::RightButton);
+    EXPECT_EQ(group.tabs.currentWidget(), files);
+    QTest::mouseClick(files->LNext, Qt::LeftButton);
+    EXPECT_EQ(group.tabs.currentWidget(), group.pages[2]);  // over the blank tab
+    group.tabs.setCurrentWidget(files);
+    QTest::mouseClick(files->LPrev, Qt::LeftButton);
+    EXPECT_EQ(group.tabs.currentWidget(), group.pages[0]);
+}
+
 TEST(PageContainer, ALinkOverTheTitleIsHidden) {
     QTabWidget tabs;
     tabs.resize(300, 200);
