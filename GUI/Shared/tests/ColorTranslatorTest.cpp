@@ -191,6 +191,27 @@ TEST(TranslateColors, WithoutATableTheFormKeepsItsColourAndLendsItToTheRest) {
     EXPECT_NE(colours.ReferenceText().find("ScheduleView/Rule/PRule/PAdvanced/Advanced = \r\n"), std::string::npos);
 }
 
+TEST(TranslateColors, NamesLoseTheirSuffixOrLeadingUnderscoreInKeys) {
+    const struct {
+        const char* name;
+        const char* key;
+    } cases[] = {
+        {"Tab_2", "F/Tab = "},      // "_" third: the suffix goes
+        {"Ab_c_d", "F/Ab = "},      // cut at the first "_"
+        {"_Rule", "F/Rule = "},     // a leading "_" goes
+        {"P_x", "F/P_x = "},        // "_" second: kept whole
+        {"Plain", "F/Plain = "},
+    };
+    for (const auto& c : cases) {
+        UiCommon::VCLColorTranslator colours;
+        QWidget form;
+        form.setObjectName("F");
+        MakeNamed<QWidget>(c.name, &form);
+        colours.Translate(&form);
+        EXPECT_NE(colours.ReferenceText().find(std::string("\n") + c.key), std::string::npos) << c.name;
+    }
+}
+
 // A program folder with the files the case lays out.
 class ColourFiles : public ::testing::Test {
 protected:
