@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 
 namespace {
 
@@ -27,6 +28,8 @@ struct LookupCase {
     const char* key;
     TColor expected;
 };
+
+void PrintTo(const LookupCase& lookup, std::ostream* out) { *out << lookup.name; }
 
 class ColorLookup : public ::testing::TestWithParam<LookupCase> {};
 
@@ -46,7 +49,7 @@ const std::string kTenAliases = AliasChain(10);
 const std::string kElevenAliases = AliasChain(11);
 
 INSTANTIATE_TEST_SUITE_P(
-    Values, ColorLookup,
+    Tables, ColorLookup,
     ::testing::Values(
         LookupCase{"RedGreenBlue", "Base = 10,20,30", "Base", Rgb(10, 20, 30)},
         LookupCase{"BlanksAroundNumbers", "Base =  10 , 20 ,30\t", "Base", Rgb(10, 20, 30)},
