@@ -39,7 +39,7 @@ bool HoldsInk(const QImage& shot, QRect area) {
     return false;
 }
 
-TEST_F(Screen, TheStatusBarShowsTheActionItsGaugeAndHowToCancel) {
+TEST_F(Screen, TheStatusBarShowsTheActionItsGaugeAndEscapeCancelsIt) {
     TPageContainer container;
     container.QWidget::resize(640, 360);  // the member resize is the link timer
     container.show();
@@ -71,7 +71,13 @@ TEST_F(Screen, TheStatusBarShowsTheActionItsGaugeAndHowToCancel) {
     }
     EXPECT_NEAR(100.0 * filled / gauge.width(), 40.0, 3.0);
     EXPECT_NEAR(100.0 * blank / gauge.width(), 60.0, 3.0);
+
+    container.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&container));
+    QTest::keyClick(&container, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return action->IsCancelled(); }));
     handler->EndAction(action);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !container.PProgress->isVisible() && !container.PCancel->isVisible(); }));
 }
 
 }  // namespace

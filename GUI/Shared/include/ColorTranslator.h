@@ -15,7 +15,8 @@
 //
 // Only the controls a form names count: Qt's own inner widgets (no name, or
 // one beginning with "qt_") add no level to a path and are not recoloured.
-// Everything here runs on the main thread.
+// Forms are recoloured on the main thread; the table keeps a lock of its own,
+// so that its list may be written from whichever thread ends the program.
 #pragma once
 
 #include "String/MString.h"
