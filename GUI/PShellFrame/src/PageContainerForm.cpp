@@ -1,11 +1,13 @@
 #include "PageContainerForm.h"
 
+#include "ColorTranslator.h"
 #include "Object/Exception.h"
 #include "QtText.h"
 #include "kit/ObjectNames.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 using Kit::MakeNamed;
@@ -18,14 +20,16 @@ const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
 // The moving block's place, shared by every container.
 int blockPosition = 1;
 
+void Fill(QWidget* widget, QColor colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
 QWidget* Panel(const char* name, QWidget* parent, QColor colour = QColor()) {
     auto* panel = MakeNamed<QWidget>(name, parent);
-    if (colour.isValid()) {
-        QPalette palette = panel->palette();
-        palette.setColor(QPalette::Window, colour);
-        panel->setPalette(palette);
-        panel->setAutoFillBackground(true);
-    }
+    if (colour.isValid()) Fill(panel, colour);
     return panel;
 }
 
@@ -36,6 +40,7 @@ bool IsBlank(const QTabWidget* tabs, int index) { return tabs->tabText(index).tr
 TPageContainer::TPageContainer(QWidget* parent) : QWidget(parent) {
     setObjectName("PageContainer");
     setWindowTitle("PageContainer");
+    Fill(this, QColor(240, 240, 240));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -61,7 +66,10 @@ TPageContainer::TPageContainer(QWidget* parent) : QWidget(parent) {
     Next = Panel("Next", TitlePanel);
     LNext = MakeNamed<QLabel>("LNext", "Continue to Next", Next);
     Next->hide();
-    for (QLabel* link : {LPrev, LNext}) link->setCursor(Qt::PointingHandCursor);
+    for (QLabel* link : {LPrev, LNext}) {
+        link->setCursor(Qt::PointingHandCursor);
+        link->installEventFilter(this);
+    }
     auto* mainColumn = new QVBoxLayout(MainPanel);
     mainColumn->setContentsMargins(0, 0, 0, 0);
     mainColumn->setSpacing(0);
@@ -104,15 +112,16 @@ TPageContainer::TPageContainer(QWidget* parent) : QWidget(parent) {
     progress->setGeometry(0, 0, 132, 12);
     progress->setRange(0, 100);
     progress->setTextVisible(false);
-    QPalette gauge = progress->palette();
-    gauge.setColor(QPalette::Highlight, kSkyBlue);
-    progress->setPalette(gauge);
+    // A flat gauge: the done part in sky blue on white inside a black frame.
+    progress->setStyleSheet(QString("QProgressBar { border: 1px solid black; background: white; }"
+                                    "QProgressBar::chunk { background: %1; }")
+                                .arg(kSkyBlue.name()));
     PProgress->hide();
     PAction = Panel("PAction", PGfx);
     PAction->setGeometry(4, 4, 132, 12);
-    b_action = Panel("b_action", PAction, Qt::white);
+    b_action = MakeNamed<Kit::Shape>("b_action", Qt::white, Qt::black, PAction);
     b_action->setGeometry(0, 0, 132, 12);
-    p_action = Panel("p_action", b_action, kSkyBlue);
+    p_action = MakeNamed<Kit::Shape>("p_action", kSkyBlue, QColor(), b_action);
     p_action->setGeometry(1, 0, 24, 11);
     PAction->hide();
     PCancel = Panel("PCancel", StatusBar);
@@ -138,6 +147,7 @@ TPageContainer::TPageContainer(QWidget* parent) : QWidget(parent) {
     resize->start();
     update->start();
     status_update->start();
+    UiCommon::TranslateColors(this);
 }
 
 void TPageContainer::DockPage(QWidget* form) { MainBar->layout()->addWidget(form); }
@@ -263,6 +273,30 @@ void TPageContainer::status_updateTimer() {
         p_action->move(blockPosition, p_action->y());
     });
     inStatus_ = false;
+}
+
+bool TPageContainer::eventFilter(QObject* watched, QEvent* event) {
+    auto* link = qobject_cast<QLabel*>(watched);
+    if (link != LPrev && link != LNext) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::Leave: {
+        QFont font = link->font();
+        font.setUnderline(event->type() == QEvent::Enter);
+        link->setFont(font);
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
+        if (link == LPrev)
+            LPrevClick();
+        else
+            LNextClick();
+        return true;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TPageContainer::LPrevClick() {

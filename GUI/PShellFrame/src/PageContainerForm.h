@@ -4,12 +4,14 @@
 // the progress handler (its name, a gauge or a moving block, and "To Cancel
 // Press ESC" while Escape may stop it).
 //
-// The page form docked into MainBar gives its caption as "tab,title". All
-// timers and handlers run on the main thread.
+// The page form docked into MainBar gives its caption as "tab,title". A link
+// is underlined while the mouse is over it and a click follows it. All timers
+// and handlers run on the main thread.
 #pragma once
 
 #include "MProgressHandler.h"
 #include "kit/EscapeWatcher.h"
+#include "kit/Shape.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -47,8 +49,8 @@ public:
     QWidget* PProgress;
     QProgressBar* progress;
     QWidget* PAction;
-    QWidget* b_action;
-    QWidget* p_action;
+    Kit::Shape* b_action;
+    Kit::Shape* p_action;
     QWidget* PCancel;
     QLabel* a_cancel;
     QTimer* resize;
@@ -60,6 +62,10 @@ public:
     void status_updateTimer();
     void LPrevClick();
     void LNextClick();
+
+protected:
+    // The links' hover underline and clicks.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The tab widget that holds this container and its tab; null and -1 when

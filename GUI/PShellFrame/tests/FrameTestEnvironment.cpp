@@ -1,15 +1,16 @@
 // The process the frame's tests run in: an isolated registry, errors in a
-// temp folder, and a widget application on the offscreen platform.
+// temp folder, and a widget application on the offscreen platform (on an X
+// server of its own for the Screen cases).
 #include "IsolatedRegistry.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "Platform/System.h"
 #include "TempFolder.h"
+#include "TestScreen.h"
 #include "Thread/MCriticalSection.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -21,11 +22,12 @@ public:
         folder_ = std::make_unique<CoreTest::TempFolder>();
         CoreTest::IsolateProcessRegistry(folder_->Path());
         Core::SetLogDir(folder_->Path().c_str());
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ASSERT_TRUE(TestScreen::Start());
         application_ = std::make_unique<QApplication>(argc_, argv_);
     }
     void TearDown() override {
         application_.reset();
+        TestScreen::Stop();
         Core::CloseObjectRegistry();
         Core::SetLogDir("");
         folder_.reset();

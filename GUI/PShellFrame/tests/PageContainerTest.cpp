@@ -1,5 +1,6 @@
 // The page container: title and tab from the page's caption, the links over
 // blank tabs, and the status bar over the running action.
+#include "ColorTranslator.h"
 #include "PageContainerForm.h"
 
 #include <QApplication>
@@ -23,6 +24,17 @@ TEST(PageContainer, SplitsThePageCaptionIntoTabAndTitle) {
     container->updateTimer();
     EXPECT_EQ(tabs.tabText(1), QString("Schedule"));
     EXPECT_EQ(container->PageLabel->text(), QString("Schedule"));
+}
+
+TEST(PageContainer, RecoloursItselfFromTheColourTableAsItIsMade) {
+    UiCommon::ColorTranslator().Load("PageContainer/StatusBar = 10,20,30\n");
+    TPageContainer container;
+    EXPECT_EQ(container.StatusBar->palette().color(QPalette::Window), QColor(10, 20, 30));
+    EXPECT_EQ(container.TitlePanel->palette().color(QPalette::Window), QColor(240, 240, 240));  // the form's own
+    EXPECT_EQ(container.b_action->Brush(), QColor(Qt::white));  // a shape, not a panel
+    const std::string keys = UiCommon::ColorTranslator().ReferenceText();
+    EXPECT_NE(keys.find("PageContainer = 240,240,240\r\n"), std::string::npos);
+    EXPECT_NE(keys.find("PageContainer/StatusBar/PText = 10,20,30\r\n"), std::string::npos);
 }
 
 struct Group {
@@ -67,6 +79,28 @@ TEST(PageContainer, LinksSkipBlankTabsAndAreMissingAtTheEnds) {
     EXPECT_EQ(schedule->LPrev->text(), QString("Back to Files"));
     schedule->LPrevClick();
     EXPECT_EQ(group.tabs.currentWidget(), files);
+}
+
+TEST(PageContainer, ALinkIsUnderlinedUnderTheMouseAndAClickFollowsIt) {
+    Group group;
+    TPageContainer* files = group.pages[1];
+    group.tabs.setCurrentWidget(files);
+    files->resizeTimer();
+    for (QLabel* link : {files->LPrev, files->LNext}) {
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(link, &enter);
+        EXPECT_TRUE(link->font().underline()) << link->text().toStdString();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(link, &leave);
+        EXPECT_FALSE(link->font().underline()) << link->text().toStdString();
+    }
+    QTest::mouseClick(files->LNext, Qt::RightButton);
+    EXPECT_EQ(group.tabs.currentWidget(), files);
+    QTest::mouseClick(files->LNext, Qt::LeftButton);
+    EXPECT_EQ(group.tabs.currentWidget(), group.pages[2]);  // over the blank tab
+    group.tabs.setCurrentWidget(files);
+    QTest::mouseClick(files->LPrev, Qt::LeftButton);
+    EXPECT_EQ(group.tabs.currentWidget(), group.pages[0]);
 }
 
 TEST(PageContainer, ALinkOverTheTitleIsHidden) {

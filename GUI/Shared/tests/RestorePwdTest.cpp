@@ -12,6 +12,21 @@
 
 namespace {
 
+// Whether the registry was there before this program's own start-up code ran
+// (so loading uicommon made it), and what this hook saw when it was made.
+bool madeByLoading = true;
+bool passwordFiledWhenMade = false;
+const int laterHook = Core::WhenObjectRegistryMade([](const Core::MReference<Core::IObjectRegistry>& registry) {
+    madeByLoading = false;
+    passwordFiledWhenMade = registry->Exists("restore_pwd") && registry->Exists("restore_pwd2");
+});
+
+TEST(RestorePwdRegistration, LoadingTheLibraryMakesNoRegistryAndFilesBothNamesOnceItIsMade) {
+    EXPECT_NE(laterHook, 0);  // 0 would mean the registry existed already and the hook ran at once
+    EXPECT_FALSE(madeByLoading);
+    EXPECT_TRUE(passwordFiledWhenMade);
+}
+
 Core::MReference<Core::IObject> Named(const char* name) { return Core::IObjectRegistry::GetInstance()->Get(name); }
 
 class RestorePwdTest : public ::testing::Test {

@@ -12,15 +12,23 @@
 
 namespace Kit {
 
+class ColourTabWidget;
+
 // One page of a ColourTabWidget, carrying the colour of its tab.
 class ColourTabPage : public QWidget {
 public:
     explicit ColourTabPage(QWidget* parent = nullptr) : QWidget(parent) {}
-    // An invalid colour: the widget's DefaultTabColor.
+    // Sets the colour of this page's tab and repaints the tab bar; an invalid
+    // colour stands for the widget's DefaultTabColor.
     void SetTabColor(QColor color);
     QColor TabColor() const { return tabColor_; }
+    // The colour the tab is drawn in while neither active nor hovered.
+    QColor ShownTabColor() const;
 
 private:
+    // The tab widget whose page this is; null before it is added to one.
+    ColourTabWidget* Owner() const;
+
     QColor tabColor_;
 };
 

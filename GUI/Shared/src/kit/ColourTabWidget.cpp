@@ -75,16 +75,28 @@ private:
 
 }  // namespace
 
+ColourTabWidget* ColourTabPage::Owner() const {
+    for (QWidget* above = parentWidget(); above != nullptr; above = above->parentWidget())
+        if (auto* tabs = dynamic_cast<ColourTabWidget*>(above); tabs != nullptr && tabs->indexOf(this) >= 0) return tabs;
+    return nullptr;
+}
+
 void ColourTabPage::SetTabColor(QColor color) {
     tabColor_ = color;
-    if (QWidget* bar = parentWidget()) bar->update();
+    if (ColourTabWidget* tabs = Owner()) tabs->tabBar()->update();
+}
+
+QColor ColourTabPage::ShownTabColor() const {
+    if (tabColor_.isValid()) return tabColor_;
+    const ColourTabWidget* tabs = Owner();
+    return tabs != nullptr ? tabs->DefaultTabColor() : QColor(Qt::white);
 }
 
 ColourTabWidget::ColourTabWidget(QWidget* parent) : QTabWidget(parent) { setTabBar(new ColourTabBar(this)); }
 
 QColor ColourTabWidget::FillOf(int index) const {
     const auto* page = dynamic_cast<const ColourTabPage*>(widget(index));
-    return page != nullptr && page->TabColor().isValid() ? page->TabColor() : defaultTabColor_;
+    return page != nullptr ? page->ShownTabColor() : defaultTabColor_;
 }
 
 void ColourTabWidget::paintEvent(QPaintEvent*) {

@@ -6,7 +6,7 @@ namespace Kit {
 
 int ImageList::Add(const QImage& image, QColor mask) {
     QPixmap pixmap = QPixmap::fromImage(image);
-    if (mask.isValid()) pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(mask.rgb(), Qt::MaskOutColor)));
+    if (mask.isValid()) pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(mask.rgb(), Qt::MaskInColor)));
     images_.push_back(pixmap);
     return Count() - 1;
 }
