@@ -3,7 +3,7 @@
 #include "JobFile.h"
 #include "JobNode.h"
 #include "IsolatedRegistry.h"
-#include "../tests/JobTestSupport.h"
+#include "JobTestSupport.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 
 #include <benchmark/benchmark.h>
