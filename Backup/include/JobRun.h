@@ -29,7 +29,7 @@
 
 class MSourceIterator;
 class MTargetIterator;
-class MFileSystemIterator;
+class IFileSystemIterator;
 class WatchDogObserver;
 namespace Core::Platform {
 class NamedLock;
@@ -58,8 +58,6 @@ class JobRun {
 public:
     // The named lock that only one job process holds at a time.
     static constexpr char kJobLockName[] = "Global\\Cairnstow Job Process";
-    // The reserved folder of every target that holds its metadata files.
-    static constexpr char kMetadataFolder[] = "cw20_a9f8002ac1372211";
     // At or below this many free bytes a backup closes its volume.
     static constexpr int64_t kLowSpaceLimit = 5373952;
 
@@ -95,13 +93,13 @@ private:
     void PrepareMedia();
     void RunSource();
     void WriteLocationMap(Core::MReference<Core::IFileSystem> target);
-    void ReadContinuation(MFileSystemIterator& files);
-    void CopyFile(MFileSystemIterator& files);
-    void StepFile(MFileSystemIterator& files, const FileSystemOperationRef& op, const Core::MString& currentPath);
-    bool ConvertStepFailure(MFileSystemIterator& files, const FileSystemOperationRef& op);
+    void ReadContinuation(IFileSystemIterator& files);
+    void CopyFile(IFileSystemIterator& files);
+    void StepFile(IFileSystemIterator& files, const FileSystemOperationRef& op, const Core::MString& currentPath);
+    bool ConvertStepFailure(IFileSystemIterator& files, const FileSystemOperationRef& op);
     void SendStatus(const FileSystemOperationRef& op);
     void ReadAnswer();
-    void VolumeFull(MFileSystemIterator& files);
+    void VolumeFull(IFileSystemIterator& files);
     bool VolumeHasRoom() const;
     void CheckVolume(int volume);
 
@@ -151,7 +149,7 @@ private:
     FileSystemOperationRef operation_;
     std::unique_ptr<WatchDogObserver> watchDog_;
     std::unique_ptr<MTargetIterator> targets_;
-    std::unique_ptr<MSourceIterator> sources_;
+    Core::MReference<MSourceIterator> sources_;
     bool hasSource_ = false;
     bool hasTarget_ = false;
     int64_t totalSize_ = 0;
