@@ -15,7 +15,6 @@
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
 #include "Platform/NamedLock.h"
-#include "Platform/RunControl.h"
 #include "Platform/System.h"
 #include "Plugin/IPluginHandler.h"
 #include "Thread/MCriticalSection.h"
@@ -38,6 +37,11 @@ using Core::MPathString;
 using Core::MString;
 
 constexpr char kTitle[] = "Cairnstow 2.0";
+// Exit statuses, so that a script or a scheduler can tell how a job went.
+constexpr int kRunCompleted = 0;
+constexpr int kRunFailed = 1;
+constexpr int kRunCompletedWithWarnings = 2;
+constexpr int kStartupError = 255;
 constexpr char kEventSource[] = "GENERAL";
 constexpr char kGuiLock[] = "Global\\Cairnstow GUI Process";
 constexpr char kNoFolderMessage[] =
@@ -111,10 +115,10 @@ std::vector<std::string> MakeWorkFolders() {
         }
     } catch (const Core::Exception& failure) {
         std::fprintf(stderr, "%s\n%s\n", kNoFolderMessage, failure.Message().c_str());
-        EndProcess(Core::Platform::kStartupError);
+        EndProcess(kStartupError);
     } catch (...) {
         std::fprintf(stderr, "%s\n", kNoFolderMessage);
-        EndProcess(Core::Platform::kStartupError);
+        EndProcess(kStartupError);
     }
     return folders;
 }
@@ -150,11 +154,10 @@ void StartEditor(MString& modeText) {
 void StartJob(MString& modeText) {
     modeText = MString("Job");
     WriteEvent(150, "Started Cairnstow Job");
-    // From here on SIGTERM asks the run to stop (Platform/RunControl.h).
-    Core::Platform::CatchStopRequests();
     Core::GetPluginHandler()->Load(MString("UI/PJobRunner*.so"));
-    // The engine's form runs the job from its own timer and ends the loop
-    // when the job is over; it is never shown.
+    // The engine's form runs the job from its own timer and, once the job is
+    // over, ends the loop with the job's exit status; it is never shown. A
+    // SIGTERM meanwhile is the engine's to hear, as the user's Stop.
     FindPlugin("FileProcessor", 54058755, "Unable to find Backup Module")->Create();
 }
 
@@ -163,26 +166,26 @@ void StartJob(MString& modeText) {
     throw Core::Exception("The switch " + which + " is not supported by this build");
 }
 
-// Step 18: runs the loop until the application is told to quit; a failure
-// that escapes it is reported and the loop runs again.
-void RunLoop(MainApplication& application) {
+// Step 18: runs the loop until the application is told to end, and answers
+// the status it was ended with; a failure that escapes the loop is reported
+// and the loop runs again.
+int RunLoop(MainApplication& application) {
     for (;;) {
         try {
-            application.exec();
-            return;
+            return application.exec();
         } catch (...) {
             LogMainFailure();
         }
     }
 }
 
-// Step 19's status: the job runner's verdict in job mode (a run that
-// recorded none counts as failed), 0 after the editor.
-int ExitStatus(StartMode mode) {
+// Step 19's status: 0 after the editor; in job mode the status the engine
+// ended the loop with, where 0 (completed) and 2 (completed with file
+// warnings) stand and anything else is a failed run.
+int ExitStatus(StartMode mode, int loopStatus) {
     if (mode != StartMode::Job) return 0;
-    const int status = Core::Platform::RunExitStatus();
-    if (status == Core::Platform::kRunCompleted || status == Core::Platform::kRunCompletedWithWarnings) return status;
-    return Core::Platform::kRunFailed;
+    if (loopStatus == kRunCompleted || loopStatus == kRunCompletedWithWarnings) return loopStatus;
+    return kRunFailed;
 }
 
 void ReleasePasswordPrompts() {
@@ -235,13 +238,13 @@ void RunMain(int argc, char** argv) {
             StartEditor(modeText);
     } catch (...) {
         LogMainFailure();
-        EndProcess(Core::Platform::kStartupError);
+        EndProcess(kStartupError);
     }
     // 18. and 19.
-    RunLoop(*application);
+    const int loopStatus = RunLoop(*application);
     ReleasePasswordPrompts();
     WriteEvent(170, "Stopped Cairnstow " + std::string(modeText.view()));
-    EndProcess(ExitStatus(mode));
+    EndProcess(ExitStatus(mode, loopStatus));
 }
 
 }  // namespace MainProgram
