@@ -22,7 +22,7 @@ namespace E2E {
 
 namespace {
 
-constexpr char kJobProgram[] = "cwjobhost";
+constexpr char kJobProgram[] = "cwjob";
 
 std::string Escaped(const std::string& text) {
     return std::string(::JobText::EscapeQuotes(Core::MString(text.c_str())).view());
