@@ -45,8 +45,10 @@ public:
     bool Next();
     // The URL of the current source, its levels joined (JoinLevels).
     Core::MString GetURL();
-    // The file system of GetURL, opened on its path. Raises the handler's
-    // "Unknown url type: " for a scheme that nothing serves.
+    // The file system of GetURL, opened on its path; for a source that its
+    // file system cannot open as a folder (a file), standing on its entry in
+    // the parent folder. Raises the handler's "Unknown url type: " for a
+    // scheme that nothing serves.
     Core::MReference<Core::IFileSystem> GetFileSystem();
     // A new MIncludeChanged when "Settings/Backup/BackupType" is exactly
     // "Incremental", else a new MIncludeAll, with the excluded extensions and
