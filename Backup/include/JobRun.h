@@ -21,8 +21,10 @@
 #include "JobNode.h"
 #include "Object/MReference.h"
 #include "String/MString.h"
-#include "String/StringList.h"
+#include "LocationMap.h"
+#include "MediaObserver.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,8 +73,6 @@ public:
 
     // What the program that ran the job exits with (JobExitStatus).
     int ExitStatus() const { return exitStatus_; }
-    // False when this process ran no job (the editor's window is up).
-    bool RanJob() const { return ranJob_; }
 
 private:
     // How a stretch of the run went on.
@@ -123,7 +123,6 @@ private:
     void Event(EventType type, int code, const Core::MString& text);
 
     JobRunHost& host_;
-    bool ranJob_ = false;
     int exitStatus_ = kJobExitFailed;
 
     // Start-up state.
@@ -148,7 +147,8 @@ private:
     JobNodeRef job_;
     FileSystemOperationRef operation_;
     std::unique_ptr<WatchDogObserver> watchDog_;
-    std::unique_ptr<MTargetIterator> targets_;
+    Core::MReference<MTargetIterator> targets_;
+    std::array<MediaObserver*, 4> observers_{};
     Core::MReference<MSourceIterator> sources_;
     bool hasSource_ = false;
     bool hasTarget_ = false;
@@ -156,7 +156,7 @@ private:
     int64_t totalFiles_ = 0;
 
     // Copy-loop state.
-    std::unique_ptr<Core::StringList> locationMap_;
+    std::unique_ptr<LocationMap> locationMap_;
     Core::MString resumeFile_{""};
     int64_t resumePosition_ = 0;
     Core::MString continueFile_{""};

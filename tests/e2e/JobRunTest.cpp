@@ -132,9 +132,9 @@ TEST(JobRun, EncryptedArchiveRoundTripKeepsThePasswordOutOfEveryFile) {
     // The backup half ends waiting for its verify run, which it starts.
     ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
     EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Starting Verify");
-    ASSERT_TRUE(world.WaitForJobsToEnd());
     ASSERT_TRUE(E2E::WaitUntil([&] { return world.LogLine("cairnstow.log", "STATUS(286): Verify Completed [Time: ") >= 0; }))
         << world.LogText("cairnstow.log");
+    ASSERT_TRUE(world.WaitForJobsToEnd());
     EXPECT_GE(world.LogLine("backup.log", "Starting job daily.xml, verify=5, rule_id="), 0);
     EXPECT_GE(world.LogLine("cairnstow.log", ",daily,BACKUP STATUS(186): Verify Started [From: " + world.Path("out") +
                                                   "/backup.cwa  Type: Secure]"),
@@ -321,20 +321,36 @@ TEST(JobRun, SplitBackupSpansVolumesChecksEachAndRestoresPartByPart) {
     EXPECT_TRUE(E2E::SameTree(source, world.Path("rest") + source, why)) << why;
 }
 
-TEST(JobRun, BackupIntoAFullTargetFailsAndLeavesTheSource) {
+TEST(JobRun, BackupIntoATargetThatFillsUpFailsAndLeavesTheSource) {
     JobWorld world;
-    fs::create_directories(world.Path("out"));
-    if (::geteuid() != 0 || std::system(("mount -t tmpfs -o size=2m tmpfs '" + world.Path("out") + "' 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "a small tmpfs needs root";
+    const std::string target = world.Path("out");
+    fs::create_directories(target);
+    if (::geteuid() != 0 ||
+        std::system(("mount -t tmpfs -o size=48m tmpfs '" + target + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "a small tmpfs of its own needs root";
     const std::string source = world.Path("src");
-    E2E::WriteSampleFile(source + "/big.bin", 4 << 20, 9);
+    for (int i = 0; i < 16; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 4 << 20, i);
     fs::copy(source, world.Path("pristine"), fs::copy_options::recursive);
     world.WriteJob("daily.xml", PlainBackup(world, source));
-    const int status = world.RunJob({"daily.xml"});
-    std::system(("umount '" + world.Path("out") + "'").c_str());
-    EXPECT_EQ(status, 1);
+
+    // The target had room when the job looked; something else takes it.
+    Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
+    const bool copying =
+        E2E::WaitUntil([&] { return world.StatusValue("daily.status", "CurrentTask") == "Copying Files"; });
+    {
+        std::ofstream filler(target + "/filler", std::ios::binary);
+        const std::string block(1 << 20, 'z');
+        while (filler.write(block.data(), block.size()) && filler.flush()) {
+        }
+    }
+    const bool ended = run.WaitFor(60000);
+    std::system(("umount -l '" + target + "'").c_str());
+    ASSERT_TRUE(copying);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.ExitCode(), 1);
     EXPECT_GE(world.LogLine("cairnstow.log", "ERROR(763): Unable to write to target location"), 0)
         << world.LogText("cairnstow.log");
+    EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(366): Backup Failed"), 0);
     EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Failed");
     std::string why;
     EXPECT_TRUE(E2E::SameTree(world.Path("pristine"), source, why)) << why;
