@@ -92,7 +92,6 @@ private:
     void BuildBackupMap();
     void PrepareMedia();
     void RunSource();
-    void WriteLocationMap(Core::MReference<Core::IFileSystem> target);
     void ReadContinuation(IFileSystemIterator& files);
     void CopyFile(IFileSystemIterator& files);
     void StepFile(IFileSystemIterator& files, const FileSystemOperationRef& op, const Core::MString& currentPath);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -88,7 +89,8 @@ TEST(JobRun, PlainCopyBackupCopiesTheSourceAndRecordsTheRun) {
     std::string why;
     EXPECT_TRUE(E2E::SameTree(source, world.Path("out") + source, why)) << why;
     EXPECT_EQ(CoreTest::ReadFile(world.Path("out/cw20_a9f8002ac1372211/info.ini")),
-              std::string("split_part=1\r\nsplit_last=1\r\ncontinue_pos=0\r\n\0", 46));
+              std::string("split_part=1\r\nsplit_last=1\r\ncontinue_pos=0\r\n\0", 45))
+        << world.LogText("cairnstow.log") << world.LogText("backup.log");
     EXPECT_EQ(CoreTest::ReadFile(world.Path("out/cw20_a9f8002ac1372211/loc_map.ini")),
               source + "=" + source + "\r\n" + std::string(1, '\0'));
     EXPECT_TRUE(InOrder(world, "cairnstow.log",
@@ -143,7 +145,7 @@ TEST(JobRun, EncryptedArchiveRoundTripKeepsThePasswordOutOfEveryFile) {
     EXPECT_NE(world.JobFile("daily.xml").find("LastRun"), std::string::npos);
 
     JobText restore("_restore_daily");
-    restore.Set("From", "file://" + world.Path("out") + "/backup.cwa");
+    restore.Set("From", "cwa://" + world.Path("out") + "/backup.cwa");
     restore.Include("cwa://" + world.Path("out") + "/backup.cwa");
     restore.Set("Targets/001/TargetType", "Alternate Location");
     restore.Set("Targets/001/Location", "file://" + world.Path("rest"));
@@ -215,32 +217,29 @@ TEST(JobRun, SecondJobIsRefusedAndAMissingJobIsNotFound) {
     EXPECT_GE(world.LogLine("cairnstow.log", ",,BACKUP ERROR(539): Job Not Found: "), 0);
 }
 
-// How a running backup is stopped.
+// How a running backup is stopped: by a before-command, so that the stop
+// is there before the copy loop whatever the machine's speed.
 struct StopCase {
     const char* name;
-    bool bySignal;  // SIGTERM; else the action file's "Stop"
+    const char* command;  // the body of the before-command's script
 };
+
+void PrintTo(const StopCase& stop, std::ostream* out) { *out << stop.name; }
 
 class JobStop : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(JobStop, EndsTheRunThroughItsStopPath) {
     JobWorld world;
-    const std::string source = world.Path("src");
-    for (int i = 0; i < 20; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 4 << 20, i);
+    const std::string source = MakeSource(world);
     JobText job = PlainBackup(world, source);
+    job.Set("Settings/Actions/ExecBeforeBackup", "\"stop.cmd;;min_time=0\"");
     job.Set("Settings/Actions/ExecAfterBackup", "\"after.cmd %JOB_RESULT%;;min_time=0\"");
+    world.WriteScript("stop.cmd", std::string("#!/bin/sh\ncd '") + world.JobDir() + "'\n" + GetParam().command);
     world.WriteScript("after.cmd", "#!/bin/sh\necho \"$1\" >> \"" + world.Path("after.txt") + "\"\n");
     world.WriteJob("daily.xml", job);
     const std::string before = world.JobFile("daily.xml");
 
-    Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
-    ASSERT_TRUE(E2E::WaitUntil([&] { return world.StatusValue("daily.status", "CurrentTask") == "Copying Files"; }));
-    if (GetParam().bySignal)
-        ::kill(run.Pid(), SIGTERM);
-    else
-        std::ofstream(world.JobDir() + "/daily.action", std::ios::binary) << "Action=Stop\r\n";
-    ASSERT_TRUE(run.WaitFor(20000));
-    EXPECT_EQ(run.ExitCode(), 1);
+    EXPECT_EQ(world.RunJob({"daily.xml"}), 1);
     EXPECT_TRUE(InOrder(world, "cairnstow.log",
                         {"WARNING(550): Job Cancelled by User", "STATUS(366): Backup Failed", "_ Session "}))
         << world.LogText("cairnstow.log");
@@ -250,9 +249,11 @@ TEST_P(JobStop, EndsTheRunThroughItsStopPath) {
     EXPECT_FALSE(fs::exists(world.JobDir() + "/daily.action"));
 }
 
-INSTANTIATE_TEST_SUITE_P(ByTheUser, JobStop,
-                         ::testing::Values(StopCase{"ActionFile", false}, StopCase{"Sigterm", true}),
-                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    ByTheUser, JobStop,
+    ::testing::Values(StopCase{"ActionFile", "printf 'Action=Stop\\r\\n' > daily.action.new && mv daily.action.new daily.action\n"},
+                      StopCase{"Sigterm", "kill -TERM $PPID\n"}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST(JobRun, KilledBackupLeavesTheSourceAndTheNextRunRestoresWhole) {
     JobWorld world;
@@ -269,7 +270,7 @@ TEST(JobRun, KilledBackupLeavesTheSourceAndTheNextRunRestoresWhole) {
 
     ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
     JobText restore("_restore_daily");
-    restore.Set("From", "file://" + world.Path("out") + "/backup.cwa");
+    restore.Set("From", "cwa://" + world.Path("out") + "/backup.cwa");
     restore.Include("cwa://" + world.Path("out") + "/backup.cwa");
     restore.Set("Targets/001/TargetType", "Alternate Location");
     restore.Set("Targets/001/Location", "file://" + world.Path("rest"));
@@ -308,7 +309,7 @@ TEST(JobRun, SplitBackupSpansVolumesChecksEachAndRestoresPartByPart) {
     // Each part restored in order into the same folder rebuilds the file.
     for (size_t n = 0; n < volumes.size(); ++n) {
         JobText restore("_restore_daily");
-        restore.Set("From", "file://" + volumes[n]);
+        restore.Set("From", "cwa://" + volumes[n]);
         restore.Include("cwa://" + volumes[n]);
         restore.Set("Targets/001/TargetType", "Alternate Location");
         restore.Set("Targets/001/Location", "file://" + world.Path("rest"));

@@ -120,6 +120,12 @@ void JobWorld::WriteJob(const std::string& fileName, const JobText& job) const {
     ::chmod(path.c_str(), 0600);
 }
 
+void JobWorld::WriteSideFile(const std::string& fileName, const std::string& text) const {
+    const std::string path = JobDir() + "/" + fileName;
+    std::ofstream(path + ".new", std::ios::binary) << text;
+    fs::rename(path + ".new", path);
+}
+
 std::string JobWorld::JobFile(const std::string& fileName) const { return CoreTest::ReadFile(JobDir() + "/" + fileName); }
 
 std::string JobWorld::StatusValue(const std::string& fileName, const std::string& name) const {

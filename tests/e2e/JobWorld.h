@@ -65,6 +65,9 @@ public:
 
     // Writes job as fileName in the job folder.
     void WriteJob(const std::string& fileName, const JobText& job) const;
+    // Puts a side file ("daily.action") in the job folder whole, as the
+    // programs that watch a job do.
+    void WriteSideFile(const std::string& fileName, const std::string& text) const;
     // The job file's text, or a side file's ("daily.status") in the job folder.
     std::string JobFile(const std::string& fileName) const;
     // The value of name in a "name=value" file of the job folder.
