@@ -367,3 +367,23 @@ TEST(JobRun, WatchdogEndsAJobThatMakesNoStep) {
     EXPECT_GE(world.LogLine("backup.log", "terminating current process"), 0);
     EXPECT_GE(world.LogLine("errors.log", "82148100,Backup Process Timed Out"), 0);
 }
+
+TEST(JobRun, BackupThatRaisesFailsAndStartsNoVerifyRun) {
+    JobWorld world;
+    JobText job = ArchiveBackup(world, MakeSource(world));
+    job.Set("Settings/Backup/VerifyType", "Secure");
+    std::string text = job.Text();
+    world.WriteJob("daily.xml", job);
+    // The job as the editor would never write it: no security level.
+    const size_t at = text.find("<node name=\"SecurityLevel\"");
+    text.erase(at, text.find("\r\n", at) + 2 - at);
+    std::ofstream(world.JobDir() + "/daily.xml", std::ios::binary | std::ios::trunc) << text;
+
+    EXPECT_EQ(world.RunJob({"daily.xml"}), 1);
+    EXPECT_TRUE(InOrder(world, "cairnstow.log", {"ERROR(987): Error: ", "STATUS(366): Backup Failed"}))
+        << world.LogText("cairnstow.log");
+    EXPECT_GE(world.LogLine("cairnstow.log", "SecurityLevel not found"), 0);
+    EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Failed");
+    ASSERT_TRUE(world.WaitForJobsToEnd());
+    EXPECT_LT(world.LogLine("backup.log", "verify=5"), 0);
+}
