@@ -22,7 +22,8 @@ public:
     // the target folder T. The source side may come from an archive, so it is
     // never trusted: leading separators are dropped, a ".." component raises
     // "Name leads out of the target folder: " (the entry is refused, the walk
-    // goes on), and a drive component ("C:" whole) loses its colon.
+    // goes on), a name that names nothing ("", ".") raises "Entry without a
+    // name: ", and a drive component ("C:" whole) loses its colon.
     virtual Core::MPathString GetTargetPath(const Core::MPathString& target, const Core::MPathString& source,
                                             const Core::MString& name);
 };

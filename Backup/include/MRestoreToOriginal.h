@@ -16,7 +16,8 @@ public:
     Core::MPathString GetTargetFolder(const Core::MPathString& target, const Core::MPathString& source) override;
 
     // "/" + (S joined with name) below the backup's root. Raises "Name leads
-    // out of the target folder: " for a ".." component, "Not below the
+    // out of the target folder: " for a ".." component, "Name holds a NUL
+    // byte: " for a name the system would cut short, "Not below the
     // backup's root: " for a path outside it, and "Not a backed-up location: "
     // for a path that is neither at or below a recorded source nor a folder
     // on the way to one. T plays no part.

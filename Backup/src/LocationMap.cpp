@@ -1,5 +1,6 @@
 #include "LocationMap.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -8,6 +9,14 @@ namespace {
 bool AtOrBelow(std::string_view path, std::string_view folder) {
     if (folder == "/") return path.starts_with('/');
     return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// The source a line names. Name and value are the same path, so a path that
+// holds "=" itself is still found whole: "/a=b=/a=b" names "/a=b".
+std::string_view SourceOf(std::string_view line) {
+    const size_t half = line.size() / 2;
+    if (line.size() % 2 == 1 && line[half] == '=' && line.substr(0, half) == line.substr(half + 1)) return line.substr(0, half);
+    return line.substr(0, std::min(line.find('='), line.size()));
 }
 
 }  // namespace
@@ -24,9 +33,8 @@ void LocationMap::Add(const Core::MString& source) {
 
 bool LocationMap::Admits(std::string_view original) const {
     for (const std::string& line : lines_.Lines()) {
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos || equals == 0) continue;
-        const std::string_view source = std::string_view(line).substr(0, equals);
+        const std::string_view source = SourceOf(line);
+        if (source.empty()) continue;
         if (AtOrBelow(original, source) || AtOrBelow(source, original)) return true;
     }
     return false;

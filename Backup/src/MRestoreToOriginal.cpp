@@ -1,5 +1,7 @@
 #include "MRestoreToOriginal.h"
 
+#include "ArchiveName.h"
+
 #include "Object/Exception.h"
 
 #include <string>
@@ -17,8 +19,8 @@ Core::MPathString MRestoreToOriginal::GetTargetPath(const Core::MPathString&, co
         if (entry != root && !entry.view().starts_with(rootFolder))
             Core::Raise(30518846, "Not below the backup's root: " + std::string(entry.view()));
         const Core::MPathString below(entry == root ? Core::MString("") : entry.RelativeTo(root));
-        const std::string original = "/" + std::string(below.InsideTarget().view());
+        const std::string original = "/" + std::string(ArchiveName::Inside(below).view());
         if (!locationMap_->Admits(original)) Core::Raise(62077413, "Not a backed-up location: " + original);
-        return Core::MPathString(original.c_str());
+        return Core::MPathString(Core::MString(std::string_view(original)));
     });
 }

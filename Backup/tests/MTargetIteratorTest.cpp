@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -71,6 +72,7 @@ TEST(TargetIteratorTest, AJobNeedsItsTargetsNode) {
 
 struct PlainCase {
     const char* name;
+    friend void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.name; }
     const char* format;  // "" for none
     const char* failure;  // "" when the copy opens
 };
@@ -103,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, PlainTargetTest,
 
 struct ArchiveCase {
     const char* name;
+    friend void PrintTo(const ArchiveCase& c, std::ostream* os) { *os << c.name; }
     const char* compression;
     const char* security;
     bool compressed;
@@ -159,6 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct MissingCase {
     const char* name;
+    friend void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
     Settings settings;
     const char* failure;
 };
@@ -240,6 +244,7 @@ TEST(TargetIteratorTest, RoomIsTheFreeSpaceCutToTheLargestFileAndTheSplitSize) {
 
 struct ChoiceCase {
     const char* name;
+    friend void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
     const char* location;
     const char* removableSetting;
     const char* strategy;

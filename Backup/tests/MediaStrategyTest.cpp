@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ bool StartsWith(const std::string& text, const std::string& start) { return text
 
 struct RoomCase {
     const char* name;
+    friend void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
     const char* freeSpace;
     bool removable;
     Script answers;  // to the questions, in turn
@@ -105,6 +107,7 @@ TEST(MediaStrategyTest, TenObserversAndTheFirstNonZeroAnswerWins) {
 
 struct DiscWaitCase {
     const char* name;
+    friend void PrintTo(const DiscWaitCase& c, std::ostream* os) { *os << c.name; }
     Script status;             // answers of "get_status"
     Script stopAnswers;        // the observer's answers to the status events
     Script stopAfterEraseReply;
@@ -191,6 +194,7 @@ TEST(DiscMediaTest, QuestionsReadinessAndRoom) {
 
 struct FinalizeCase {
     const char* name;
+    friend void PrintTo(const FinalizeCase& c, std::ostream* os) { *os << c.name; }
     bool laptopDrive;
     bool fileOnMedia;
 };

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -55,6 +56,7 @@ enum class Held { Nothing, SameTime, OneSecondOlder, OneSecondNewer, OlderCaseTw
 
 struct ReplaceCase {
     const char* name;
+    friend void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
     Held held;  // what the target holds beside the source's "Report.txt"
     bool missing, older, all;
 };
@@ -90,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, ReplaceRuleTest,
 
 struct ArgumentCase {
     const char* name;
+    friend void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
     bool path, source, target;
     const char* failure;
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -62,6 +63,7 @@ TEST(TargetMetadataTest, TheMapIsOneLinePerSourceAndAnEmptyMapTheNulAlone) {
 
 struct InfoCase {
     const char* name;
+    friend void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
     std::string text;
     int part;
     bool last;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <typeinfo>
 
@@ -50,6 +51,7 @@ std::string ClassOf(const Ref& strategy) {
 
 struct Choice {
     const char* name;
+    friend void PrintTo(const Choice& c, std::ostream* os) { *os << c.name; }
     const char* setting;
     bool withMap;
     const char* chosen;  // the class, or the start of the error text
@@ -107,7 +109,8 @@ TEST(RestoreToFolderTest, EachStrategyPlacesTheSourceFolder) {
 
 struct PathCase {
     const char* name;
-    const char* source;  // the source folder
+    friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+    std::string source;  // the source folder
     const char* entry;
     const char* single;     // the target path, or the start of the error text
     const char* alternate;
@@ -116,7 +119,8 @@ struct PathCase {
 class RestoreToPathTest : public ::testing::TestWithParam<PathCase> {};
 
 std::string PathOrFailure(IRestoreToStrategy& strategy, const PathCase& c) {
-    return ResultOrFailure([&] { return std::string(strategy.GetTargetPath("/restore", c.source, c.entry).view()); });
+    const Core::MPathString source{Core::MString(std::string_view(c.source))};
+    return ResultOrFailure([&] { return std::string(strategy.GetTargetPath("/restore", source, c.entry).view()); });
 }
 
 TEST_P(RestoreToPathTest, NamesFromTheSourceStayBelowTheTarget) {
@@ -136,13 +140,17 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"ColonInNameKept", "a:b", "c:d.txt", "/restore/c:d.txt", "/restore/a:b/c:d.txt"},
                       PathCase{"DotDotInFolder", "home/../../etc", "passwd", kLeadsOut, kLeadsOut},
                       PathCase{"DotDotInName", "home", "../../passwd", kLeadsOut, kLeadsOut},
+                      PathCase{"NulInFolder", std::string("home/..\0/x", 10), "a", "40617726,Name holds a NUL byte: ", "40617726,Name holds a NUL byte: "},
+                      PathCase{"NoName", "home", "/", "57301764,Entry without a name: ", "57301764,Entry without a name: "},
+                      PathCase{"DotName", "home", ".", "57301764,Entry without a name: ", "57301764,Entry without a name: "},
                       PathCase{"DotsInsideNamesKept", "..a/b..", "..c", "/restore/..c", "/restore/..a/b../..c"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OriginalCase {
     const char* name;
+    friend void PrintTo(const OriginalCase& c, std::ostream* os) { *os << c.name; }
     const char* root;
-    const char* source;
+    std::string source;
     const char* entry;
     const char* result;  // the target path, or the start of the error text
 };
@@ -153,8 +161,10 @@ TEST_P(RestoreToOriginalTest, EntryGoesBackOnlyWhereABackedUpSourceWas) {
     LocationMap map(Core::StringList(), GetParam().root);
     map.Add("/home/ann/Docs");
     map.Add("/srv/data");
+    map.Add("/opt/a=b");
     const std::string result = ResultOrFailure([&] {
-        return std::string(MRestoreToOriginal(&map).GetTargetPath("/ignored", GetParam().source, GetParam().entry).view());
+        const Core::MPathString source{Core::MString(std::string_view(GetParam().source))};
+        return std::string(MRestoreToOriginal(&map).GetTargetPath("/ignored", source, GetParam().entry).view());
     });
     EXPECT_EQ(result.rfind(GetParam().result, 0), 0u) << result;
 }
@@ -168,10 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
                       OriginalCase{"FolderOnTheWay", "/mnt/backup", "/mnt/backup/home", "ann", "/home/ann"},
                       OriginalCase{"BackupRoot", "/mnt/backup", "/mnt", "backup", "/"},
                       OriginalCase{"SecondSource", "/mnt/backup", "/mnt/backup/srv/data/x", "y", "/srv/data/x/y"},
+                      OriginalCase{"SourceHoldingAnEqualsSign", "", "opt/a=b", "c", "/opt/a=b/c"},
+                      OriginalCase{"NotTheTextBeforeTheEqualsSign", "", "opt/a", "c", kNotBackedUp},
                       OriginalCase{"ArchiveRoot", "", "home/ann/Docs", "a.txt", "/home/ann/Docs/a.txt"},
                       OriginalCase{"NotASource", "/mnt/backup", "/mnt/backup/etc", "passwd", kNotBackedUp},
                       OriginalCase{"SiblingWithLongerName", "/mnt/backup", "/mnt/backup/home/ann", "Docsx", kNotBackedUp},
                       OriginalCase{"OutsideTheRoot", "/mnt/backup", "/mnt/other/home/ann/Docs", "a", "23474216,30518846,Not below the backup's root: "},
+                      OriginalCase{"NulCutsNothingShort", "", std::string("home/..\0/etc", 12), "passwd", "23474216,40617726,Name holds a NUL byte: "},
                       OriginalCase{"DotDot", "", "home/ann/Docs/../../../etc", "passwd", "23474216,83164520,Name leads out of the target folder: "}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
 
 struct VolumeCase {
     const char* name;
+    friend void PrintTo(const VolumeCase& c, std::ostream* os) { *os << c.name; }
     const char* file;
     int volume;
     const char* expected;
