@@ -115,12 +115,13 @@ Core::MReference<Core::IFileSystem> MSourceIterator::GetFileSystem() {
     return Core::Guarded(kGetFileSystemCode, [&] {
         const Core::MURLString url(GetURL());
         Core::MReference<Core::IFileSystem> fs = Core::GetFileSystemHandler()->GetFileSystem(url);
-        // A file system may refuse to open a file as a folder (the "file"
-        // one does): such a source is handed out standing on its entry in
-        // the parent folder, where the walk then starts.
+        // A file system may refuse to open a file as a folder and stay
+        // opened on nothing (the "file" one does): such a source is handed
+        // out standing on its entry in the parent folder, where the walk
+        // then starts.
         const Core::MPathString path = url.GetPath();
         const Core::MPathString parent = path.Parent();
-        if (fs->GetPath() == path || parent.Length() == 0 || !fs->Exists(path)) return fs;
+        if (fs->GetPath().Length() > 0 || parent.Length() == 0 || !fs->Exists(path)) return fs;
         fs->Open(parent, Core::MString(""));
         const Core::MString name = path.File();
         for (bool more = fs->First(); more; more = fs->Next())
