@@ -10,11 +10,12 @@ node() { printf '%*s<node name="%s" value="%s"/>\r\n' "$1" "" "$2" "$3"; }
 # open_node DEPTH NAME and close_node DEPTH: a node with children.
 open_node() { printf '%*s<node name="%s">\r\n' "$1" "" "$2"; }
 close_node() { printf '%*s</node>\r\n' "$1" ""; }
-# include DEPTH PATH: below "Sources/include", the levels of a local path
-# ("file:///", then one per folder), the last one valued "include".
+# include DEPTH PATH [ROOT]: below "Sources/include", the levels of PATH on
+# a file system (ROOT, "file:///" by default; "cwa:///" for the archive PATH
+# names, then one level per folder), the last one valued "include".
 include() {
     depth=$1
-    open_node "$depth" "file:///"
+    open_node "$depth" "${3:-file:///}"
     levels=$(printf '%s' "$2" | tr '/' '\n' | sed '/^$/d')
     count=$(printf '%s\n' "$levels" | wc -l)
     i=0

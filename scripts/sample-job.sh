@@ -63,10 +63,10 @@ archive_backup_job "$backup_job" "$sample" "$work/backup" sample.cwa Normal High
 restore_job="_restore_sample"
 {
     open_node 0 "$restore_job"
-    node 2 "From" "cwa://file://$archive"
+    node 2 "From" "file://$archive"
     open_node 2 "Sources"
     open_node 4 "include"
-    node 6 "cwa://file://$archive" include
+    include 6 "$archive" "cwa:///"
     close_node 4
     close_node 2
     open_node 2 "Targets"
@@ -76,11 +76,7 @@ restore_job="_restore_sample"
     close_node 4
     close_node 2
     open_node 2 "Settings"
-    open_node 4 "Compression"
-    node 6 "CompressionLevel" "Normal"
-    close_node 4
     open_node 4 "Security"
-    node 6 "SecurityLevel" "High"
     node 6 "Password" "$password"
     close_node 4
     close_node 2
