@@ -26,9 +26,11 @@ program="$root/build-release/program"
 work="$root/build-release/sample-job"
 rm -rf "$work"
 mkdir -p "$work/registry" "$work/common" "$work/locks" "$work/home/.config" "$work/jobs" "$work/logs" "$work/temp"
+mkdir -m 700 "$work/runtime"
 export CAIRNSTOW_REGISTRY_DIR="$work/registry" CAIRNSTOW_COMMON_APPDATA="$work/common" CAIRNSTOW_LOCK_DIR="$work/locks"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-unset DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR || true
+export XDG_RUNTIME_DIR="$work/runtime"
+unset DISPLAY WAYLAND_DISPLAY || true
 data="$work/common/Morvane/Cairnstow/2"
 mkdir -p "$data"
 printf 'log_dir=%s\r\njob_dir=%s\r\ntemp_dir=%s\r\nappdata=%s\r\n' "$work/logs" "$work/jobs" "$work/temp" "$data" \
@@ -102,14 +104,16 @@ backed_up=$(now)
 # The backup starts the verify run as a process of its own; it has ended when
 # the job lock is free and its closing line is in the log.
 log="$work/logs/cairnstow.log"
-deadline=$(($(date +%s) + 600))
-until grep -q -e 'STATUS(286): Verify Completed' -e 'STATUS(386): Verify Failed' "$log" 2>/dev/null &&
-    flock -n "$lock" true; do
-    [ "$(date +%s)" -lt "$deadline" ] || { fail "the verify run did not end in 10 minutes"; break; }
-    sleep 0.2
-done
+if [ "$verdict" -eq 0 ]; then
+    deadline=$(($(date +%s) + 600))
+    until grep -q -e 'STATUS(286): Verify Completed' -e 'STATUS(386): Verify Failed' "$log" 2>/dev/null &&
+        flock -n "$lock" true; do
+        [ "$(date +%s)" -lt "$deadline" ] || { fail "the verify run did not end in 10 minutes"; break; }
+        sleep 0.2
+    done
+    grep -q 'STATUS(286): Verify Completed' "$log" || fail "the verify run did not complete"
+fi
 verified=$(now)
-grep -q 'STATUS(286): Verify Completed' "$log" || fail "the verify run did not complete"
 
 status=0
 "$program/cwjob" "$restore_job.xml" || status=$?

@@ -36,9 +36,11 @@ work=$(mktemp -d /tmp/job-compare-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/registry" "$work/common" "$work/locks" "$work/home/.config" "$work/jobs" "$work/logs" "$work/temp"
+mkdir -m 700 "$work/runtime"
 export CAIRNSTOW_REGISTRY_DIR="$work/registry" CAIRNSTOW_COMMON_APPDATA="$work/common" CAIRNSTOW_LOCK_DIR="$work/locks"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-unset DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR || true
+export XDG_RUNTIME_DIR="$work/runtime"
+unset DISPLAY WAYLAND_DISPLAY || true
 data="$work/common/Morvane/Cairnstow/2"
 mkdir -p "$data"
 printf 'log_dir=%s\r\njob_dir=%s\r\ntemp_dir=%s\r\nappdata=%s\r\n' "$work/logs" "$work/jobs" "$work/temp" "$data" \
