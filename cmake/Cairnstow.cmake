@@ -144,7 +144,7 @@ function(cw_program name)
 endfunction()
 
 # cw_test(<name> SOURCES <files...> [LINKS <targets...>] [LABELS <labels...>]
-#         [SLOW <cases...>] [ENVIRONMENTS <NAME=value...>]
+#         [SLOW <cases...>] [SERIAL <cases...>] [SCREEN <cases...>] [ENVIRONMENTS <NAME=value...>]
 #         [INCLUDES ...] [DEFINITIONS ...] [DEPENDS ...])
 # One GoogleTest executable per component, staged in the program folder so that
 # the program folder it sees is the real one. Every case is its own ctest test.
@@ -152,11 +152,13 @@ endfunction()
 # that wait for seconds by design: they carry the "slow" label as well.
 # ENVIRONMENTS runs the whole suite once under each setting given, every case
 # named with the setting after it ("Suite.Case[NAME=value]").
+# SERIAL names the cases that act on every process of the user by name (a
+# kill by program name): they run alone, so no other test's program is hit.
 # SCREEN names the cases that show windows as a person sees them: they run
 # with CW_TEST_SCREEN=1 (the test's environment then starts an X server of
 # its own) and carry the "screen" label instead of the executable's labels.
 function(cw_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;SLOW;SCREEN;ENVIRONMENTS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;SLOW;SCREEN;SERIAL;ENVIRONMENTS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
     if(NOT CW_TESTS)
         return()
     endif()
@@ -165,7 +167,7 @@ function(cw_test name)
     if(NOT ARG_ENVIRONMENTS)
         set(ARG_ENVIRONMENTS NONE)
     endif()
-    set(apart ${ARG_SLOW} ${ARG_SCREEN})
+    set(apart ${ARG_SLOW} ${ARG_SCREEN} ${ARG_SERIAL})
     list(JOIN apart ":" excluded)
     list(JOIN ARG_SLOW ":" slow)
     foreach(environment IN LISTS ARG_ENVIRONMENTS)
@@ -177,21 +179,29 @@ function(cw_test name)
         if(ARG_SLOW)
             cw_discover_cases(${name} "${slow}" "${ARG_LABELS};slow" "${environment}")
         endif()
+        if(ARG_SERIAL)
+            list(JOIN ARG_SERIAL ":" serial)
+            cw_discover_cases(${name} "${serial}" "${ARG_LABELS}" "${environment}" SERIAL)
+        endif()
     endforeach()
     if(ARG_SCREEN)
         list(JOIN ARG_SCREEN ":" screen)
-        cw_discover_cases(${name} "${screen}" "screen" NONE "CW_TEST_SCREEN=1")
+        cw_discover_cases(${name} "${screen}" "screen" NONE EXTRA_ENVIRONMENT "CW_TEST_SCREEN=1")
     endif()
 endfunction()
 
 # Registers the cases of test executable name that filter selects, each as a
 # ctest test with labels, run from the program folder, under environment
 # ("NAME=value", or NONE).
-# A further argument is an environment setting that the cases get without
-# a suffix to their names.
+# SERIAL makes the cases run alone; EXTRA_ENVIRONMENT is a setting that the
+# cases get without a suffix to their names.
 function(cw_discover_cases name filter labels environment)
+    cmake_parse_arguments(ARG "SERIAL" "EXTRA_ENVIRONMENT" "" ${ARGN})
     set(suffix "")
     set(properties "")
+    if(ARG_SERIAL)
+        list(APPEND properties RUN_SERIAL TRUE)
+    endif()
     if(labels)
         # The discovery script would split a plain list into separate words.
         string(REPLACE ";" "\\;" labels "${labels}")
@@ -200,8 +210,8 @@ function(cw_discover_cases name filter labels environment)
     if(NOT environment STREQUAL "NONE")
         set(suffix "[${environment}]")
         list(APPEND properties ENVIRONMENT "${environment}")
-    elseif(ARGC GREATER 4)
-        list(APPEND properties ENVIRONMENT "${ARGV4}")
+    elseif(ARG_EXTRA_ENVIRONMENT)
+        list(APPEND properties ENVIRONMENT "${ARG_EXTRA_ENVIRONMENT}")
     endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CW_PROGRAM_DIR}

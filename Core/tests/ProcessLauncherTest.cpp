@@ -110,6 +110,29 @@ TEST(SplitCommandLine, FollowsTheDesktopQuotingRules) {
     for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.expected) << c.line;
 }
 
+TEST(QuoteArgument, QuotesOnlyWhatWouldSplitAndSplitsBackToTheSameText) {
+    const struct {
+        const char* argument;
+        const char* quoted;
+    } cases[] = {
+        {"Offsite.xml", "Offsite.xml"},
+        {R"(C:\dir\)", R"(C:\dir\)"},
+        {"New Job.xml", R"("New Job.xml")"},
+        {"tab\there", "\"tab\there\""},
+        {"", R"("")"},
+        {R"(say "hi")", R"("say \"hi\"")"},
+        {R"(a b\)", R"("a b\\")"},
+        {R"(a\"b)", R"("a\\\"b")"},
+        {R"(a\\ b)", R"("a\\ b")"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuoteArgument(c.argument), c.quoted) << c.argument;
+        EXPECT_EQ(SplitCommandLine("\"p\" " + QuoteArgument(c.argument) + " -r001"),
+                  (Arguments{"p", c.argument, "-r001"}))
+            << c.argument;
+    }
+}
+
 TEST(ProcessLauncher, PassesArgumentsExactlyWithoutAShell) {
     TempFolder folder;
     const std::string result = folder / "argv";

@@ -69,7 +69,7 @@ public:
 
 private:
     int level_;
-    std::vector<uint8_t> scratch_;  // the packed or unpacked buffer, reused per block
+    std::vector<uint8_t> scratch_;  // the unpacked buffer, reused per block
 };
 
 // How unevenly the first (at most 1,024) bytes spread over the byte values

@@ -1,6 +1,7 @@
 // Archives written with blocks encoded on several workers: the same file as
 // one worker writes, a failure that stops the writing, the size counted while
-// blocks are with the workers, and a writer killed in mid-write.
+// blocks are with the workers, a full disk, split volumes, and a writer killed
+// in mid-write.
 #include "FileStore.h"
 
 #include "ArchiveTestSupport.h"
@@ -15,11 +16,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace ArchiveTest;
 using namespace StoreFormat;
@@ -169,23 +175,139 @@ TEST_F(ArchiveWorkersTest, TheSizeNeverFallsBelowWhatTheStreamHolds) {
     store->Close();
 }
 
-TEST_F(ArchiveWorkersTest, AFullDiskEndsTheWriteWithTheWriteFailure) {
+namespace {
+
+// A tmpfs of 6 MiB mounted over a folder for the object's life; none when
+// the process may not mount (not root, or a container that refuses).
+class SmallTmpfs {
+public:
+    explicit SmallTmpfs(fs::path at) : at_(std::move(at)) {
+        fs::create_directories(at_);
+        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=6m") == 0;
+    }
+    ~SmallTmpfs() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+}  // namespace
+
+class ArchiveWorkersFullDisk : public ArchiveWorkersTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ArchiveWorkersFullDisk, EndsTheWriteWithTheWriteFailure) {
+    CoreTest::TempFolder folder;
+    std::string target = "/dev/full";
+    std::optional<SmallTmpfs> disk;
+    if (GetParam() == "SmallTmpfs") {
+        disk.emplace(fs::path(folder.Path()) / "disk");
+        if (!disk->Mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+        target = (fs::path(folder.Path()) / "disk" / "a.cwa").string();
+    }
     CoreTest::ScopedEnvironment count(kWorkers, "8");
     Core::MReference<MFileSystemCWA> archive = NewArchiveFileSystem();
-    archive->OpenArchive(Core::MPathString("/dev/full"), "cwo");
-    const Bytes data = CodecTest::Random(1048576, 6);
+    archive->OpenArchive(Core::MPathString(target.c_str()), "cwo");
     std::string failure = kNoFailure;
     for (int i = 0; i < 64 && failure == kNoFailure; ++i) {
+        // Incompressible and never equal, so that the blocks need more room
+        // than the tmpfs has.
+        const Bytes data = CodecTest::Random(1048576, uint32_t(i));
         failure = FailureText([&] {
             Core::MReference<Core::IByteStream> entry =
                 archive->OpenStream(Core::MPathString(("f" + std::to_string(i)).c_str()), "cwo");
-            entry->Write(reinterpret_cast<const char*>(data.data()), int64_t(data.size()));
+            for (size_t at = 0; at < data.size();)
+                at += size_t(entry->Write(reinterpret_cast<const char*>(data.data() + at), int64_t(data.size() - at)));
             entry->Close();
         });
     }
     if (failure == kNoFailure) failure = FailureText([&] { archive->CloseArchive(); });
     EXPECT_NE(failure.find("46228652"), std::string::npos) << failure;
     EXPECT_NE(failure.find("No space left on device"), std::string::npos) << failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ArchiveWorkersFullDisk, ::testing::Values("DevFull", "SmallTmpfs"),
+                         [](const auto& info) { return info.param; });
+
+namespace {
+
+// What a backup's copy loop leaves on the disk: volume files of at most
+// splitSize bytes, and which part of each entry every volume holds.
+constexpr int64_t kLowSpace = 5373952;
+constexpr size_t kStep = 65536;
+
+// Writes tree into volumes the way the backup's copy loop fills them: each
+// file in steps of 65,536 bytes, the archive's size read every tenth step
+// and taken from the split size as the free space; once no more than the
+// low-space limit is free the volume is full, the file in work ends there
+// and the next volume goes on with its rest.
+std::vector<fs::path> WriteVolumes(const fs::path& folder, const Tree& tree, int64_t splitSize) {
+    std::vector<fs::path> volumes;
+    size_t file = 0;
+    size_t done = 0;
+    while (file < tree.size()) {
+        volumes.push_back(folder / ("v" + std::to_string(volumes.size() + 1) + ".cwa"));
+        Core::MReference<MFileSystemCWA> archive = NewArchiveFileSystem();
+        archive->OpenArchive(Core::MPathString(volumes.back().c_str()), "cwo");
+        int64_t freeSpace = splitSize;
+        int64_t lastWritten = 0;
+        while (file < tree.size() && freeSpace > kLowSpace) {
+            const Bytes& content = tree[file].second;
+            Core::MReference<Core::IByteStream> entry =
+                archive->OpenStream(Core::MPathString(tree[file].first.c_str()), "cwo");
+            for (int step = 0; done < content.size() && freeSpace > kLowSpace; ++step) {
+                const size_t n = std::min(kStep, content.size() - done);
+                done += size_t(entry->Write(reinterpret_cast<const char*>(content.data() + done), int64_t(n)));
+                if (step % 10 == 0) {
+                    const int64_t written = archive->ArchiveSize();
+                    freeSpace -= written - lastWritten;
+                    lastWritten = written;
+                }
+            }
+            entry->Close();
+            if (done == content.size()) {
+                ++file;
+                done = 0;
+            }
+        }
+        archive->CloseArchive();
+    }
+    return volumes;
+}
+
+}  // namespace
+
+TEST_F(ArchiveWorkersTest, SplitVolumesKeepWithinTheirSizeAndRestoreTheTree) {
+    CoreTest::TempFolder folder;
+    Tree tree;
+    for (int i = 0; i < 8; ++i) {
+        tree.emplace_back("random/r" + std::to_string(i) + ".bin", CodecTest::Random(5 * 1048576 + 999 * size_t(i), uint32_t(i)));
+        tree.emplace_back("text/t" + std::to_string(i) + ".log", CodecTest::TextLike(1048576 + 77 * size_t(i), uint32_t(i)));
+    }
+    tree.emplace_back("empty", Bytes{});
+    constexpr int64_t kSplitSize = 24 * 1048576;
+    CoreTest::ScopedEnvironment count(kWorkers, "8");
+    const std::vector<fs::path> volumes = WriteVolumes(folder.Path(), tree, kSplitSize);
+    EXPECT_GE(volumes.size(), 3u);
+
+    std::map<std::string, Bytes> restored;
+    for (const fs::path& volume : volumes) {
+        EXPECT_LE(int64_t(fs::file_size(volume)), kSplitSize) << volume;
+        Core::MReference<MFileSystemCWA> archive = NewArchiveFileSystem();
+        archive->OpenArchive(Core::MPathString(volume.c_str()), "r");
+        for (const auto& [path, size] : ListFiles(*archive)) {
+            const Bytes part = ReadEntry(*archive, path, kStep);
+            restored[path].insert(restored[path].end(), part.begin(), part.end());
+        }
+        archive->CloseArchive();
+    }
+    EXPECT_EQ(restored.size(), tree.size());
+    for (const auto& [path, content] : tree) EXPECT_TRUE(restored[path] == content) << path;
 }
 
 TEST_F(ArchiveWorkersTest, AWriterKilledInMidWriteLeavesEveryWholeEntry) {

@@ -189,6 +189,18 @@ TEST(CompressedBuffer, ShortRoundTripsAtEveryLevel) {
             }
 }
 
+TEST(CompressedBuffer, PackingIntoAFixedBufferFailsOnlyWhenTheResultPassesItsEnd) {
+    const auto in = CodecTest::TextLike(70000, 3);
+    for (const TECLCompressionLevel level : kAllLevels) {
+        const std::vector<uint8_t> packed = Pack(in, level, "secret");
+        std::vector<uint8_t> exact(packed.size());
+        EXPECT_EQ(ECLCompressAndEncryptInto(in, exact, "secret", level, true), packed.size()) << int(level);
+        EXPECT_EQ(exact, packed) << int(level);
+        std::vector<uint8_t> oneShort(packed.size() - 1);
+        EXPECT_EQ(ECLCompressAndEncryptInto(in, oneShort, "secret", level, true), 0u) << int(level);
+    }
+}
+
 // The largest block payload: 4 MiB of text-like bytes at every level (one test
 // per level, so that they run side by side), with and without password. Kept
 // compressible so that the PPM levels stay quick.

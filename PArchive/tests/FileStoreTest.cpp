@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include <string>
@@ -70,6 +71,19 @@ TEST(Block, ChunksFollowEachOtherAndTheRunEndsAtAZeroLength) {
     // Clearing makes every byte zero again.
     block.Clear();
     EXPECT_FALSE(block.First());
+}
+
+TEST(Block, ADiscardedBlockIsZeroAndTakesChunksAgain) {
+    Block block;
+    const Bytes data(kMaxChunkData, 9);
+    while (!block.IsFull()) block.AddChunk(kChunkData, data.data(), kMaxChunkData);
+    block.Discard();
+    EXPECT_EQ(block.GetUsed(), 0u);
+    const std::span<uint8_t> bytes = block.DecodeTarget();
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(block.AddChunk(kChunkName, "a", 2), 0u);
+    ASSERT_TRUE(block.First());
+    EXPECT_FALSE(block.Next());
 }
 
 TEST(Block, FullAfterTheReserveAndRefusesChunksNearTheEnd) {

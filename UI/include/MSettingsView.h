@@ -55,6 +55,8 @@ public:
 
     // Registers a control; any thread, no checks.
     void AddControl(SettingControlRef control) { controls_->Add(control); }
+    // Whether a control named name is registered.
+    bool HasControl(const Core::MString& name) { return controls_->Get(name).IsValid(); }
 
     // The base SetRoot (which refreshes the controls from the tree), then
     // ValidateAll, which writes every control's validated value into the tree.

@@ -2,9 +2,10 @@
 #include "MSettingFilter.h"
 #include "MViewHandlerImpl.h"
 #include "RecordingView.h"
-#include "SettingControls.h"
+#include "MSettingControl.h"
 #include "SettingTrace.h"
 
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -19,16 +20,32 @@ std::string ValueOf(const NodeRef& root, const char* path) {
     return node.IsValid() ? std::string(node->GetValue().view()) : "<missing>";
 }
 
+// A line edit bound under a name, and the adapter that binds it.
+struct BoundLine {
+    QLineEdit* edit;
+    SettingControlRef adapter;
+};
+
+// Makes the change a person makes and waits for the adapters to report it.
+void Edit(int& reports, const std::function<void()>& change) {
+    const int before = reports;
+    change();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports > before; }, 2000));
+}
+
 class SettingsView : public ::testing::Test {
 protected:
-    Core::MReference<LineSetting> Line(const char* name, Core::MReference<ISettingValidator> validator = {},
-                                       const char* defaultValue = "") {
+    BoundLine Line(const char* name, Core::MReference<ISettingValidator> validator = {}, const char* defaultValue = "") {
         edits.push_back(std::make_unique<QLineEdit>());
-        Core::MReference<LineSetting> control(new LineSetting(name, edits.back().get(), view, validator, defaultValue));
-        view->AddControl(control);
-        return control;
+        QLineEdit* edit = edits.back().get();
+        auto* adapter = new MSettingControl<QLineEdit>(edit, view, validator, defaultValue, name, [this] { ++reports; });
+        return {edit, SettingControlRef(adapter->GetReference())};
+    }
+    void Type(const BoundLine& line, const char* text) {
+        Edit(reports, [&] { line.edit->setText(text); });
     }
 
+    int reports = 0;
     std::vector<std::unique_ptr<QLineEdit>> edits;
     SettingsRef view{new MSettingsView};
     TestNodeRef root = Make("001");
@@ -42,14 +59,14 @@ TEST_F(SettingsView, BindingARootWritesEveryValidatedValueIntoTheTree) {
     view->SetRoot(root);
     EXPECT_EQ(ValueOf(root, "File"), "Daily.cwa");
     EXPECT_EQ(ValueOf(root, "Daily/Hour"), "7");
-    EXPECT_EQ(file->edit->text().toStdString(), "Daily.cwa");
+    EXPECT_EQ(file.edit->text().toStdString(), "Daily.cwa");
 
-    hour->Type("99");  // the node holds the validated text
+    Type(hour, "99");  // the node holds the validated text
     EXPECT_EQ(ValueOf(root, "Daily/Hour"), "23");
 
     root->FindNode("Daily/Hour", false)->SetValue("12");  // tree to control, by the parent's name
     view->Update(root->FindNode("Daily/Hour", false));
-    EXPECT_EQ(hour->edit->text().toStdString(), "12");
+    EXPECT_EQ(hour.edit->text().toStdString(), "12");
 }
 
 TEST_F(SettingsView, NodesFindTheirControlByBindingByNameOrByParentAndName) {
@@ -63,22 +80,22 @@ TEST_F(SettingsView, NodesFindTheirControlByBindingByNameOrByParentAndName) {
     TestNodeRef stray = Make("Stray", root);
     stray->SetValue("x");
     view->SetRoot(root);
-    EXPECT_EQ(type->edit->text().toStdString(), "Weekly");
-    EXPECT_EQ(minute->edit->text().toStdString(), "30");
+    EXPECT_EQ(type.edit->text().toStdString(), "Weekly");
+    EXPECT_EQ(minute.edit->text().toStdString(), "30");
 
     view->Remove(minuteNode);  // bound through ValidateAll: the control empties
-    EXPECT_EQ(minute->edit->text().toStdString(), "");
+    EXPECT_EQ(minute.edit->text().toStdString(), "");
     EXPECT_EQ(view->GetSelected()->Count(), 0);
     EXPECT_FALSE(view->GetCurrent().IsValid());
 }
 
 TEST_F(SettingsView, ARemovedNodeShowsTheDefaultAndReportsBeforeARootWriteNothing) {
     auto size = Line("Size", {}, "auto");
-    size->Type("650 MB");  // no root yet: nothing is written, nothing fails
+    Type(size, "650 MB");  // no root yet: nothing is written, nothing fails
     EXPECT_FALSE(root->HasChildren());
     view->SetRoot(root);
     view->Remove(root->FindChild("Size"));
-    EXPECT_EQ(size->edit->text().toStdString(), "auto");
+    EXPECT_EQ(size.edit->text().toStdString(), "auto");
     view->UseDefaults();
     EXPECT_EQ(ValueOf(root, "Size"), "auto");
 }
@@ -87,22 +104,22 @@ TEST_F(SettingsView, TwoControlsOfOneNameWriteOneNodeAndTheLastReporterIsServed)
     auto first = Line("Name");
     auto second = Line("Name");
     view->SetRoot(root);
-    second->Type("typed");
+    Type(second, "typed");
     EXPECT_EQ(ValueOf(root, "Name"), "typed");
     EXPECT_EQ(root->GetChildCount(), 1);
     root->FindChild("Name")->SetValue("fromTree");
     view->Update(root->FindChild("Name"));
-    EXPECT_EQ(second->edit->text().toStdString(), "fromTree");
+    EXPECT_EQ(second.edit->text().toStdString(), "fromTree");
 }
 
 TEST_F(SettingsView, FailuresCarryTheirCodes) {
     EXPECT_TRUE(Holds(FailureText([&] { view->OnChange(SettingControlRef()); }), "97269673,71144780,null Sender[MTID:"));
     EXPECT_TRUE(Holds(FailureText([&] { view->DoUpdate(NodeRef()); }), "83686397,21264327,null source[MTID:"));
     EXPECT_TRUE(Holds(FailureText([&] { view->DoRemove(NodeRef()); }), "51495485,97724138,null source[MTID:"));
-    Core::MReference<LineSetting> orphan(new LineSetting("x", new QLineEdit, SettingsRef(), {}, ""));
+    QCheckBox box;
+    Core::MReference<MSettingControl<QCheckBox>> orphan(new MSettingControl<QCheckBox>(&box, SettingsRef(), {}, ""));
     EXPECT_TRUE(Holds(FailureText([&] { orphan->Commit(); }), ",98356190,null settingsview[MTID:"));
     EXPECT_TRUE(Holds(FailureText([&] { orphan->UseDefault(); }), ",98356190,null settingsview[MTID:"));
-    delete orphan->edit;
     NodeRef plain(new MDomainObjectImplDefault("plain", NodeRef()));
     Line("Type");
     EXPECT_TRUE(Holds(FailureText([&] { view->SetRoot(plain); }), "47471366,AddNode not implemented"));
@@ -119,7 +136,7 @@ TEST_F(SettingsView, AWorkerIsRefusedAndNothingChanges) {
         {"75611249,95448919,", [&] { view->GetSelected(); }},
         {"95259086,71537496,", [&] { view->UseDefaults(); }},
         {"37578063,95413008,", [&] { view->ValidateAll(); }},
-        {"97269673,84670918,", [&] { view->OnChange(type); }},
+        {"97269673,84670918,", [&] { view->OnChange(type.adapter); }},
         {"41889919,42884635,", [&] { view->DoSelect(root); }},
         {"68651365,36877233,", [&] { MSettingsView other; }}};
     for (const auto& [codes, call] : calls) {
@@ -127,7 +144,7 @@ TEST_F(SettingsView, AWorkerIsRefusedAndNothingChanges) {
         EXPECT_EQ(text.rfind(codes + "Only main thread allowed[MTID:", 0), 0u) << text;
     }
     EXPECT_EQ(ValueOf(root, "Type"), "Never");
-    EXPECT_EQ(type->edit->text().toStdString(), "Never");
+    EXPECT_EQ(type.edit->text().toStdString(), "Never");
 }
 
 TEST(SettingsText, TrimValueAndTheMaskedTraceLine) {
@@ -263,12 +280,11 @@ TEST(SettingsForm, TheTargetPageShowsAndHidesItsPanelAndRenamesItsFile) {
     TestNodeRef target = Make("001", targets);
     SettingsRef settings(new MSettingsView);
     Core::MReference<MSettingValidatorFileName> fileName(new MSettingValidatorFileName("Daily", "cwa"));
-    Core::MReference<ComboSetting> format(new ComboSetting("Format", formatBox, settings, "cwa"));
-    Core::MReference<LineSetting> file(new LineSetting("File", fileEdit, settings, fileName, ""));
-    Core::MReference<LineSetting> size(
-        new LineSetting("Size", sizeEdit, settings, Core::MReference<ISettingValidator>(new MSettingValidatorSize), "650M"));
-    for (SettingControlRef control : {SettingControlRef(format), SettingControlRef(file), SettingControlRef(size)})
-        settings->AddControl(control);
+    int reports = 0;
+    new MSettingControl<QComboBox>(formatBox, settings, {}, "cwa", "Format", [&] { ++reports; });
+    auto* file = new MSettingControl<QLineEdit>(fileEdit, settings, fileName, "", "File");
+    new MSettingControl<QLineEdit>(sizeEdit, settings, Core::MReference<ISettingValidator>(new MSettingValidatorSize),
+                                   "650M", "Size");
     settings->AddView(Core::MReference<MSettingFilter>(new MSettingFilter(filePanel, "Format", "!=", "NATIVE")));
     Core::MReference<MViewHandlerImpl> page(new MViewHandlerImpl);
     page->AddView(settings);
@@ -280,12 +296,12 @@ TEST(SettingsForm, TheTargetPageShowsAndHidesItsPanelAndRenamesItsFile) {
     EXPECT_EQ(ValueOf(target, "Format"), "cwa");
     EXPECT_FALSE(filePanel->isHidden());
 
-    format->Choose(1);
+    Edit(reports, [&] { formatBox->setCurrentIndex(1); });
     EXPECT_EQ(ValueOf(target, "Format"), "NATIVE");
     page->DoUpdate();
     EXPECT_TRUE(filePanel->isHidden());
 
-    format->Choose(0);
+    Edit(reports, [&] { formatBox->setCurrentIndex(0); });
     page->DoUpdate();
     EXPECT_FALSE(filePanel->isHidden());
     EXPECT_EQ(layout->indexOf(filePanel), 1);

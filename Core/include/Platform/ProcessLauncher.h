@@ -37,6 +37,13 @@ namespace Core::Platform {
 // arguments.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
+// The inverse of SplitCommandLine for one argument after the program: the
+// text as it stands when it is not empty and holds no blank, tab or double
+// quote, otherwise enclosed in double quotes, with each quote escaped and the
+// backslashes before a quote (and before the closing quote) doubled. So
+// SplitCommandLine("\"p\" " + QuoteArgument(x)) gives p and exactly x.
+std::string QuoteArgument(std::string_view argument);
+
 // A started child process. Moving transfers the child; destroying (or
 // Detach) one that has not been waited for hands it to a background reaper,
 // so that it never stays a zombie. One object serves one thread at a time.

@@ -76,4 +76,24 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
     return arguments;
 }
 
+std::string QuoteArgument(std::string_view argument) {
+    const bool plain = !argument.empty() && argument.find_first_of(" \t\"") == std::string_view::npos;
+    if (plain) return std::string(argument);
+    std::string quoted = "\"";
+    size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote stand for themselves only when doubled.
+        quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, '\\');
+    quoted += '"';
+    return quoted;
+}
+
 }  // namespace Core::Platform

@@ -54,43 +54,35 @@ Header ReadHeader(const uint8_t* p) {
                   p[18],             p[19],                   int32_t(GetLE32(p + 20))};
 }
 
-// --- packing: each appends the payload to out ---
+// --- packing: each writes the payload into out and answers its length; 0
+// when it fails or would pass the end of out ---
 
-bool AppendDeflate(std::span<const uint8_t> input, int zlibLevel, std::vector<uint8_t>& out) {
+size_t PackDeflate(std::span<const uint8_t> input, int zlibLevel, std::span<uint8_t> out) {
     z_stream z{};
-    if (deflateInit2(&z, zlibLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-    const size_t start = out.size();
-    const uLong bound = deflateBound(&z, uLong(input.size()));
-    out.resize(start + bound);
+    if (deflateInit2(&z, zlibLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
     z.next_in = const_cast<Bytef*>(input.data());
     z.avail_in = uInt(input.size());
-    z.next_out = out.data() + start;
-    z.avail_out = uInt(bound);
+    z.next_out = out.data();
+    z.avail_out = uInt(std::min<size_t>(out.size(), UINT_MAX));
     const int rc = deflate(&z, Z_FINISH);
-    const size_t produced = bound - z.avail_out;
+    const size_t produced = z.total_out;
     deflateEnd(&z);
-    if (rc != Z_STREAM_END || produced < 1) return false;
-    out.resize(start + produced);
-    return true;
+    return rc == Z_STREAM_END ? produced : 0;
 }
 
-bool AppendBzip2(std::span<const uint8_t> input, int blockSize, std::vector<uint8_t>& out) {
+size_t PackBzip2(std::span<const uint8_t> input, int blockSize, std::span<uint8_t> out) {
     bz_stream b{};
-    if (BZ2_bzCompressInit(&b, blockSize, 0, 0) != BZ_OK) return false;
-    const size_t start = out.size();
-    const size_t bound = input.size() + input.size() / 100 + 600;  // the library's stated worst case
-    out.resize(start + bound);
+    if (BZ2_bzCompressInit(&b, blockSize, 0, 0) != BZ_OK) return 0;
+    const unsigned room = unsigned(std::min<size_t>(out.size(), UINT_MAX));
     b.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(input.data()));
     b.avail_in = unsigned(input.size());
-    b.next_out = reinterpret_cast<char*>(out.data() + start);
-    b.avail_out = unsigned(bound);
+    b.next_out = reinterpret_cast<char*>(out.data());
+    b.avail_out = room;
     int rc = BZ_FINISH_OK;
     while (rc == BZ_FINISH_OK && b.avail_out > 0) rc = BZ2_bzCompress(&b, BZ_FINISH);
-    const size_t produced = bound - b.avail_out;
+    const size_t produced = room - b.avail_out;
     BZ2_bzCompressEnd(&b);
-    if (rc != BZ_STREAM_END || produced < 1) return false;
-    out.resize(start + produced);
-    return true;
+    return rc == BZ_STREAM_END ? produced : 0;
 }
 
 struct PpmParameters {
@@ -107,45 +99,55 @@ PpmParameters PpmParametersFor(TECLCompressionLevel level) {
     }
 }
 
-// The input length, then per slice its coded length and coded bytes, all in a
-// work area of inSize + inSize / 20 + 50 bytes that no slice may pass.
-bool AppendPpm(std::span<const uint8_t> input, TECLCompressionLevel level, std::vector<uint8_t>& out) {
+// The work area of inSize + inSize / 20 + 50 bytes that no slice may pass.
+size_t PpmAreaFor(size_t inputSize) { return inputSize + inputSize / 20 + 50; }
+
+// The input length, then per slice its coded length and coded bytes, all in
+// the work area.
+size_t PackPpm(std::span<const uint8_t> input, TECLCompressionLevel level, std::span<uint8_t> out) {
     const PpmParameters ppm = PpmParametersFor(level);
-    const size_t start = out.size();
-    const size_t capacity = input.size() + input.size() / 20 + 50;
-    out.resize(start + capacity);
-    uint8_t* const area = out.data() + start;
+    const size_t capacity = std::min(out.size(), PpmAreaFor(input.size()));
+    if (capacity < 4) return 0;
+    uint8_t* const area = out.data();
     PutLE32(area, uint32_t(input.size()));
     size_t length = 4;
     for (size_t at = 0; at < input.size(); at += ppm.sliceSize) {
         length += 4;
-        if (length > capacity) return false;
+        if (length > capacity) return 0;
         const size_t coded = PpmEncodeSlice(input.subspan(at, std::min(ppm.sliceSize, input.size() - at)),
                                             {area + length, capacity - length}, ppm.order, ppm.memoryMiB);
-        if (coded == 0) return false;
+        if (coded == 0) return 0;
         PutLE32(area + length - 4, uint32_t(coded));
         length += coded;
     }
-    if (length <= 4) return false;
-    out.resize(start + length);
-    return true;
+    return length > 4 ? length : 0;
 }
 
-bool AppendPayload(std::span<const uint8_t> input, TECLCompressionLevel level, std::vector<uint8_t>& out) {
+size_t PackStored(std::span<const uint8_t> input, std::span<uint8_t> out) {
+    if (input.size() > out.size()) return 0;
+    std::copy(input.begin(), input.end(), out.begin());
+    return input.size();
+}
+
+size_t PackPayload(std::span<const uint8_t> input, TECLCompressionLevel level, std::span<uint8_t> out) {
     switch (level) {
-        case eclNone: out.insert(out.end(), input.begin(), input.end()); return true;
-        case zlibFastest: return AppendDeflate(input, 1, out);
-        case zlibNormal: return AppendDeflate(input, 5, out);
-        case zlibMax: return AppendDeflate(input, 9, out);
-        case bzipFastest: return AppendBzip2(input, 2, out);
-        case bzipNormal: return AppendBzip2(input, 6, out);
-        case bzipMax: return AppendBzip2(input, 9, out);
+        case eclNone: return PackStored(input, out);
+        case zlibFastest: return PackDeflate(input, 1, out);
+        case zlibNormal: return PackDeflate(input, 5, out);
+        case zlibMax: return PackDeflate(input, 9, out);
+        case bzipFastest: return PackBzip2(input, 2, out);
+        case bzipNormal: return PackBzip2(input, 6, out);
+        case bzipMax: return PackBzip2(input, 9, out);
         case ppmNormal:
         case ppmMax:
-        case ppmFastest: return AppendPpm(input, level, out);
+        case ppmFastest: return PackPpm(input, level, out);
     }
-    return false;
+    return 0;
 }
+
+// The longest payload of any level for inputSize bytes: above the worst cases
+// that zlib and bzip2 state, and the PPM work area.
+size_t LongestPayload(size_t inputSize) { return PpmAreaFor(inputSize) + 600; }
 
 // --- unpacking: each fills out with at most limit bytes ---
 
@@ -258,9 +260,9 @@ std::span<const uint8_t> BytesOf(std::string_view text) {
 
 }  // namespace
 
-bool ECLCompressAndEncryptBuffer(std::span<const uint8_t> input, std::vector<uint8_t>& output,
+size_t ECLCompressAndEncryptInto(std::span<const uint8_t> input, std::span<uint8_t> output,
                                  std::string_view password, TECLCompressionLevel level, bool skipCrc) {
-    if (input.empty() || input.size() > kMaxSize || level > bzipMax) return false;
+    if (input.empty() || input.size() > kMaxSize || level > bzipMax || output.size() < kBufferHeaderSize) return 0;
     try {
         Header header{kBufferSignature, 0, int32_t(input.size()), 0, level, 0, 0, 0, 0};
         if (!password.empty()) header.encryptionMark = header.passwordMark = 1;
@@ -268,29 +270,35 @@ bool ECLCompressAndEncryptBuffer(std::span<const uint8_t> input, std::vector<uin
             header.checksumMark = 1;
             header.checksum = CRC32(0, input.data(), input.size());
         }
-        // Built in the caller's vector, so that its capacity serves again.
-        std::vector<uint8_t>& packed = output;
-        packed.resize(kBufferHeaderSize);
-        if (!AppendPayload(input, level, packed) || packed.size() - kBufferHeaderSize > kMaxSize) {
-            packed.clear();
-            return false;
-        }
-        const size_t payloadLength = packed.size() - kBufferHeaderSize;
+        uint8_t* const payload = output.data() + kBufferHeaderSize;
+        const size_t payloadLength = PackPayload(input, level, output.subspan(kBufferHeaderSize));
+        if (payloadLength == 0 || payloadLength > kMaxSize) return 0;
         if (header.encryptionMark) {
             TCipher_Rijndael cipher(password);
-            uint8_t* payload = packed.data() + kBufferHeaderSize;
             cipher.EncodeBuffer(payload, payload, payloadLength);
         }
         header.packedSize = int32_t(payloadLength);
-        WriteHeader(packed.data(), header);
-        return true;
+        WriteHeader(output.data(), header);
+        return kBufferHeaderSize + payloadLength;
     } catch (const Core::Exception&) {
-        output.clear();
-        return false;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+bool ECLCompressAndEncryptBuffer(std::span<const uint8_t> input, std::vector<uint8_t>& output,
+                                 std::string_view password, TECLCompressionLevel level, bool skipCrc) {
+    if (input.empty() || input.size() > kMaxSize || level > bzipMax) return false;
+    try {
+        // Built in the caller's vector, so that its capacity serves again.
+        output.resize(kBufferHeaderSize + LongestPayload(input.size()));
     } catch (const std::bad_alloc&) {
         output.clear();
         return false;
     }
+    output.resize(ECLCompressAndEncryptInto(input, output, password, level, skipCrc));
+    return !output.empty();
 }
 
 bool ECLDecompressAndDecryptBuffer(std::span<const uint8_t> input, std::vector<uint8_t>& output,

@@ -40,6 +40,11 @@ enum TECLCompressionLevel : uint8_t {
 bool ECLCompressAndEncryptBuffer(std::span<const uint8_t> input, std::vector<uint8_t>& output,
                                  std::string_view password, TECLCompressionLevel level, bool skipCrc);
 
+// The same packing into output as it stands: answers the bytes of header and
+// payload written there, 0 when the packing fails or would pass output's end.
+size_t ECLCompressAndEncryptInto(std::span<const uint8_t> input, std::span<uint8_t> output,
+                                 std::string_view password, TECLCompressionLevel level, bool skipCrc);
+
 // Unpacks a buffer into output, which never grows beyond outputLimit bytes
 // whatever the header claims: a buffer that would decode to more fails. An
 // encrypted buffer needs a non-empty password. A wrong password is found only

@@ -3,9 +3,7 @@
 #include "Object/Exception.h"
 #include "store/StoreFormat.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 using namespace StoreFormat;
 
@@ -15,14 +13,16 @@ namespace {
 
 }  // namespace
 
-void Block::Free::operator()(uint8_t* buffer) const { std::free(buffer); }
-
-Block::Block() : buffer_(static_cast<uint8_t*>(std::calloc(kBlockSize, 1))) {
-    if (!buffer_) throw std::bad_alloc();
-}
+Block::Block() : buffer_(kBlockSize) {}
 
 void Block::Clear() {
     std::memset(buffer_.get(), 0, dirtyEnd_);
+    offset_ = 0;
+    dirtyEnd_ = 0;
+}
+
+void Block::Discard() {
+    buffer_.Discard();
     offset_ = 0;
     dirtyEnd_ = 0;
 }

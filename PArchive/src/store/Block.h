@@ -10,16 +10,16 @@
 // writer could not have put one (within 65,536 bytes of the end).
 #pragma once
 
+#include "store/PageBuffer.h"
 #include "store/StoreFormat.h"
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <utility>
 
 class Block {
 public:
-    // Allocates the buffer, zero-filled (as fresh pages: memory is taken only
+    // Maps the buffer, zero-filled (as fresh pages: memory is taken only
     // where chunks come).
     Block();
     Block(const Block&) = delete;
@@ -27,6 +27,8 @@ public:
 
     // Offset 0 and every byte zero.
     void Clear();
+    // As Clear, and the buffer's memory handed back until chunks come again.
+    void Discard();
     // The whole buffer for a decoder to fill; afterwards Decoded(n) keeps the
     // first n bytes and makes the rest zero again.
     std::span<uint8_t> DecodeTarget() { return {buffer_.get(), StoreFormat::kBlockSize}; }
@@ -64,10 +66,10 @@ public:
     std::span<const uint8_t> Used() const { return {buffer_.get(), offset_}; }
 
     // Frees the buffer; the block is not used afterwards.
-    void Release() { buffer_.reset(); }
+    void Release() { buffer_ = PageBuffer(); }
     // Exchanges buffers and cursors with other.
     void Swap(Block& other) noexcept {
-        std::swap(buffer_, other.buffer_);
+        buffer_.Swap(other.buffer_);
         std::swap(offset_, other.offset_);
         std::swap(dirtyEnd_, other.dirtyEnd_);
     }
@@ -79,10 +81,7 @@ private:
     }
     uint32_t CheckedIndex(int64_t index) const;
 
-    struct Free {
-        void operator()(uint8_t* buffer) const;
-    };
-    std::unique_ptr<uint8_t, Free> buffer_;
+    PageBuffer buffer_;
     uint32_t offset_ = 0;
     // Bytes from here on are known to be zero; Clear resets only those before.
     uint32_t dirtyEnd_ = 0;

@@ -71,6 +71,8 @@ void BlockEncoders::Run() {
         } catch (...) {
             job.failure = std::current_exception();
         }
+        // Encoded or failed, the block's data is never needed again.
+        job.block.Discard();
         guard.lock();
         job.done = true;
         finished_.notify_all();

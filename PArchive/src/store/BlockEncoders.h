@@ -6,10 +6,16 @@
 // job's, made again whenever the job's transform changes), so that workers
 // share nothing but the queue. The writer waits for each job in block order
 // and puts the finished blocks on the stream itself: no worker touches it.
+//
+// A job's buffers hold memory only while they hold data: the worker hands
+// back the block's once the block is encoded, the writer the payload's once
+// it is on the stream. Memory thus follows the blocks in flight, whose
+// number the writer bounds, and never the data written.
 #pragma once
 
 #include "DataTransform.h"
 #include "store/Block.h"
+#include "store/PageBuffer.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -26,7 +32,7 @@ public:
         Block block;
         // The transform the block was filled under; workers only read it.
         std::shared_ptr<const DataTransform> transform;
-        std::unique_ptr<uint8_t[]> payload{new uint8_t[StoreFormat::kBlockSize]};
+        PageBuffer payload{StoreFormat::kBlockSize};
         int payloadLength = 0;
         // The transform's failure, raised again by the writer in block order.
         std::exception_ptr failure;

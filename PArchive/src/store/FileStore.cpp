@@ -166,7 +166,9 @@ void FileStore::HandToWorkers() {
     while (referenceReach_ > int64_t(blockStarts_.size())) WriteOldestInFlight();
     ResolveReferences();
     // A writer that gets further ahead than this waits for the oldest block.
-    if (inFlight_.size() >= size_t(workers_) + 2) WriteOldestInFlight();
+    // Every block in flight holds up to a block of memory; one beyond those
+    // the workers encode keeps them busy while the oldest goes on the stream.
+    if (inFlight_.size() > size_t(workers_)) WriteOldestInFlight();
     if (!encoders_) encoders_ = std::make_unique<BlockEncoders>(workers_);
     if (idle_.empty()) {
         jobs_.push_back(std::make_unique<BlockEncoders::Job>());
@@ -188,7 +190,7 @@ void FileStore::WriteOldestInFlight() {
     if (job.failure) std::rethrow_exception(job.failure);
     PutOnStream(*job.transform, job.payload.get(), job.payloadLength);
     inFlight_.pop_front();
-    job.block.Clear();
+    job.payload.Discard();
     job.transform.reset();
     idle_.push_back(&job);
 }
@@ -206,7 +208,8 @@ void FileStore::StopWriting() {
     failure_ = std::current_exception();
     encoders_.reset();
     for (BlockEncoders::Job* job : inFlight_) {
-        job->block.Clear();
+        job->block.Discard();
+        job->payload.Discard();
         job->transform.reset();
         idle_.push_back(job);
     }

@@ -60,13 +60,13 @@ int DT_Identity::Decode(std::span<uint8_t> destination, std::span<uint8_t> sourc
 }
 
 int DT_ECL::Encode(std::span<uint8_t> destination, std::span<const uint8_t> source) {
+    // Packed straight into the destination: a block's encoding needs no
+    // buffer beyond the two the caller holds.
     const TECLCompressionLevel level = ChooseCompressionLevel(level_, CompressionScore(source));
-    std::vector<uint8_t>& packed = scratch_;
-    if (!ECLCompressAndEncryptBuffer(source, packed, Password(), level, true) || packed.size() > destination.size())
-        RaiseUnableToPack();
-    std::copy(packed.begin(), packed.end(), destination.begin());
-    Scramble(destination.first(packed.size()));
-    return int(packed.size());
+    const size_t packed = ECLCompressAndEncryptInto(source, destination, Password(), level, true);
+    if (packed == 0) RaiseUnableToPack();
+    Scramble(destination.first(packed));
+    return int(packed);
 }
 
 int DT_ECL::Decode(std::span<uint8_t> destination, std::span<uint8_t> source) {

@@ -1,0 +1,269 @@
+// The form's construction, its update cycle and the rule list.
+#include "ScheduleView.h"
+
+#include "MListView.h"
+#include "MSchedulePage.h"
+#include "MSettingsView.h"
+#include "MViewHandlerImpl.h"
+#include "Object/Exception.h"
+#include "PreviewCalendar.h"
+#include "QtText.h"
+#include "ScheduleText.h"
+#include "Uitools.h"
+#include "kit/ObjectNames.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+
+namespace Timetable {
+
+namespace {
+
+// Runs a handler of the form for the toolkit: a failure is logged with the
+// handler's code and goes no further, as a failure must not unwind through
+// Qt's event loop.
+template <class Body>
+void Handler(int code, Body&& body) {
+    try {
+        Core::Guarded(code, std::forward<Body>(body));
+    } catch (...) {
+    }
+}
+
+// The mark of a run day: a green disc.
+QPixmap RunDayMark() {
+    QPixmap mark(16, 16);
+    mark.fill(Qt::transparent);
+    QPainter painter(&mark);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 160, 70));
+    painter.drawEllipse(QRect(1, 1, 14, 14));
+    return mark;
+}
+
+std::vector<std::string> ChildNames(const NodeRef& node) {
+    std::vector<std::string> names;
+    const int count = node->GetChildCount();
+    for (int i = 0; i < count; ++i) {
+        const NodeRef child = node->GetChild(i);
+        if (child.IsValid()) names.emplace_back(child->GetName().view());
+    }
+    return names;
+}
+
+}  // namespace
+
+TScheduleView::TScheduleView() {
+    Core::Guarded(52792479, [&] {
+        setObjectName("ScheduleView");
+        setWindowTitle("ScheduleView");
+        resize(731, 689);
+        auto* form = new QVBoxLayout(this);
+        form->setContentsMargins(0, 0, 0, 0);
+        form->setSpacing(0);
+        BuildRuleEditor(form);
+        BuildListAndPreview(form);
+        form->addStretch(1);
+
+        save_job = Kit::MakeNamed<QLabel>("save_job", this);
+        QPixmap glyph(16, 16);
+        glyph.fill(QColor(40, 90, 160));
+        save_job->setPixmap(glyph);
+        save_job->hide();
+
+        page_ = Core::MReference<MSchedulePage>(new MSchedulePage(this));
+        Advanced->Collapse();
+
+        update = Kit::MakeNamed<QTimer>("update", this);
+        update->setInterval(100);
+        connect(update, &QTimer::timeout, this, [this] { updateTimer(); });
+        update->start();
+    });
+}
+
+TScheduleView::~TScheduleView() {
+    Core::GuardedNoThrow(41503872, [&] {
+        update->stop();
+        if (page_.IsValid()) page_->Detach();
+    });
+}
+
+Core::MReference<MSchedulePage> TScheduleView::Page() const { return page_; }
+
+void TScheduleView::BuildListAndPreview(QVBoxLayout* form) {
+    auto* spacer = Kit::MakeNamed<QWidget>("Panel11", this);
+    spacer->setFixedHeight(6);
+    form->addWidget(spacer);
+
+    Panel1 = Kit::MakeNamed<QWidget>("Panel1", this);
+    Panel1->setFixedHeight(210);
+    auto* bottom = new QHBoxLayout(Panel1);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    form->addWidget(Panel1);
+
+    RuleList = Kit::MakeNamed<QGroupBox>("RuleList", Panel1);
+    RuleList->setTitle(" Rule List ");
+    RuleList->setFixedWidth(360);
+    auto* listLayout = new QVBoxLayout(RuleList);
+    auto* list = Kit::MakeNamed<QWidget>("PList", RuleList);
+    auto* listInside = new QVBoxLayout(list);
+    listInside->setContentsMargins(0, 0, 0, 0);
+    lview = Kit::MakeNamed<QTreeWidget>("lview", list);
+    lview->setHeaderLabels({"Name", "Type", "StartTime"});
+    lview->setRootIsDecorated(false);
+    lview->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lview->setSelectionMode(QAbstractItemView::SingleSelection);
+    lview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lview->header()->resizeSection(0, 60);
+    lview->header()->resizeSection(2, 80);
+    lview->setSortingEnabled(true);
+    lview->sortByColumn(0, Qt::AscendingOrder);
+    listInside->addWidget(lview);
+    listLayout->addWidget(list, 1);
+    auto* removeRow = Kit::MakeNamed<QWidget>("Panel12", RuleList);
+    auto* removeLayout = new QHBoxLayout(removeRow);
+    removeLayout->setContentsMargins(0, 0, 0, 0);
+    remove_rule = Kit::MakeNamed<QPushButton>("remove_rule", removeRow);
+    remove_rule->setText("Remove Target");
+    remove_rule->setFlat(true);
+    connect(remove_rule, &QPushButton::clicked, this, [this] { remove_ruleClick(); });
+    removeLayout->addWidget(remove_rule);
+    removeLayout->addWidget(Kit::MakeNamed<QLabel>("Label12", "( Remove Selected Target from List )", removeRow));
+    backIcon = Kit::MakeNamed<QLabel>("backIcon", removeRow);
+    backIcon->setPixmap(RunDayMark());
+    backIcon->hide();
+    removeLayout->addStretch(1);
+    listLayout->addWidget(removeRow);
+    RuleList->hide();
+    bottom->addWidget(RuleList);
+
+    Preview = Kit::MakeNamed<QGroupBox>("Preview", Panel1);
+    Preview->setTitle(" Schedule Preview ");
+    auto* previewLayout = new QVBoxLayout(Preview);
+    pc = new PreviewCalendar(Preview);
+    pc->SetMark(backIcon->pixmap());
+    pc->SetRunDayTest([this](QDate day) {
+        if (!page_.IsValid() || !page_->scheduleRoot.IsValid() || !page_->listView.IsValid()) return false;
+        const JobNodeRef rule(page_->listView->GetCurrent());
+        return rule.IsValid() && page_->Days().IsRunDay(day, rule);
+    });
+    previewLayout->addWidget(pc);
+    Preview->hide();
+    bottom->addWidget(Preview, 1);
+}
+
+void TScheduleView::BuildViews() {
+    MSchedulePage& page = *page_;
+    page.viewHandler = Core::MReference<IViewHandler>(new MViewHandlerImpl);
+    page.listView = ViewRef(new MListView(lview));
+    page.listView->SetName("schedule listview");
+    page.viewHandler->AddView(page.listView);
+    page.viewHandler->SetRoot(page.scheduleRoot);
+    page.settingsView = ViewRef(new MSettingsView);
+    page.settingsView->SetName("rule settings view");
+    BindRuleEditor();
+    page.listView->AddView(page.settingsView);
+    page.Publish();
+    pc->setSelectedDate(QDate::currentDate());
+    pc->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
+}
+
+void TScheduleView::updateTimer() {
+    if (!page_.IsValid()) return;
+    if (page_->setupPending) {
+        page_->setupPending = false;
+        Handler(39689128, [&] { BuildViews(); });
+    } else if (UiCommon::PageIsVisible(this)) {
+        RegularWork();
+    }
+    Handler(65111007, [&] { RefreshPreview(); });
+}
+
+void TScheduleView::RegularWork() {
+    MSchedulePage& page = *page_;
+    Handler(94237400, [&] {
+        if (page.refreshRequested.exchange(false) && page.viewHandler.IsValid()) page.viewHandler->Refresh();
+    });
+    // The queue first: a rule can be made current only once it has its row.
+    Handler(24989199, [&] {
+        if (page.viewHandler.IsValid()) page.viewHandler->DoUpdate();
+        const NodeRef root = page.scheduleRoot;
+        if (page.listView.IsValid() && !page.listView->GetCurrent().IsValid() && root.IsValid() &&
+            root->GetChildCount() > 0)
+            page.listView->SetCurrent(root->GetChild(0));
+    });
+    Handler(10452232, [&] {
+        const NodeRef rule = page.listView.IsValid() ? page.listView->GetCurrent() : NodeRef();
+        const NodeRef type = rule.IsValid() ? rule->FindChild("Type") : NodeRef();
+        if (!type.IsValid()) return;
+        const bool never = type->GetValue() == "Never";
+        if (never && !Preview->isHidden()) Preview->hide();
+        if (!never && Preview->isHidden()) Preview->show();
+    });
+    Handler(74993075, [&] {
+        const NodeRef root = page.scheduleRoot;
+        if (!root.IsValid()) return;
+        const int rules = root->GetChildCount();
+        if (rules == 1 && !RuleList->isHidden()) RuleList->hide();
+        if (rules > 1 && RuleList->isHidden()) RuleList->show();
+    });
+}
+
+// The calendar shows the current rule anew when the rule, its values or the
+// job changed.
+void TScheduleView::RefreshPreview() {
+    const NodeRef rule = page_->listView.IsValid() ? page_->listView->GetCurrent() : NodeRef();
+    const int ruleId = rule.IsValid() ? rule->GetId32() : 0;
+    const bool changed = MSchedulePage::CalendarChanged().load();
+    if (ruleId == shownRuleId_ && !changed) return;
+    shownRuleId_ = ruleId;
+    MSchedulePage::CalendarChanged().store(false);
+    page_->Days().Forget();
+    pc->update();
+}
+
+void TScheduleView::add_ruleClick() {
+    Handler(80694749, [&] {
+        if (!page_.IsValid() || !page_->scheduleRoot.IsValid()) return;
+        const JobNodeRef root = page_->scheduleRoot;
+        const NodeRef rule = root->AddNode(Core::MPathString(NextRuleId(ChildNames(root)).c_str()), "");
+        rule->Update(NodeRef());
+        if (page_->viewHandler.IsValid()) page_->viewHandler->DoUpdate();
+        lview->clearSelection();  // the list keeps other rows selected otherwise
+        if (page_->listView.IsValid()) page_->listView->SetCurrent(rule);
+    });
+}
+
+void TScheduleView::remove_ruleClick() {
+    Handler(32334858, [&] {
+        if (!page_.IsValid() || !page_->scheduleRoot.IsValid() || !page_->listView.IsValid()) return;
+        const NodeRef current = page_->listView->GetCurrent();
+        const JobNodeRef root = page_->scheduleRoot;
+        if (!current.IsValid() || root->GetChildCount() < 2) return;
+        current->Delete();
+        for (int k = 0; k < root->GetChildCount(); ++k) {
+            const NodeRef child = root->GetChild(k);
+            if (!child.IsValid()) continue;  // gone meanwhile
+            const Core::MString id(RuleId(k + 1).c_str());
+            if (child->GetName() != id) child->Rename(id);
+        }
+    });
+}
+
+bool TScheduleView::HasActiveSchedule(const NodeRef& job) {
+    if (!job.IsValid()) return false;
+    const NodeRef schedule = job->FindNode("Schedule", false);
+    if (!schedule.IsValid()) return false;
+    bool active = false;
+    const int count = schedule->GetChildCount();
+    for (int i = 0; i < count; ++i) {
+        const JobNodeRef rule(schedule->GetChild(i));
+        if (!rule.IsValid()) continue;
+        const NodeRef type = rule->FindChild("Type");
+        if (type.IsValid() && type->GetValue() != "Never") active = true;
+    }
+    return active;
+}
+
+}  // namespace Timetable
