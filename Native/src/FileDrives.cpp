@@ -4,23 +4,17 @@
 #include "Object/Exception.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
+#include "Platform/MountTable.h"
 #include "Platform/System.h"
 #include "Thread/MThread.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
+using namespace Core::Platform;
+
 // The probes are looked at this often while the list waits for them.
 constexpr uint32_t kProbePollMs = 10;
-
-std::string ReadTable(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The setting "config/native/drive_timeout" in seconds; 5 without one.
 int TimeoutSetting() {
@@ -72,7 +66,7 @@ void FileDrives::Run() {
 }
 
 std::vector<FileDrives::Drive> FileDrives::Build() const {
-    std::vector<MountEntry> mounts = ParseMountTable(ReadTable(mountTable_));
+    std::vector<MountEntry> mounts = ReadMountTable(mountTable_);
     std::erase_if(mounts, [](const MountEntry& mount) { return !IsDrive(mount); });
     if (mounts.size() > kMaxDrives) mounts.resize(kMaxDrives);
 

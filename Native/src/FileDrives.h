@@ -9,7 +9,6 @@
 // Drives mounted later are seen by a new list only.
 #pragma once
 
-#include "MountTable.h"
 
 #include "Object/MReference.h"
 #include "Thread/MRunnable.h"

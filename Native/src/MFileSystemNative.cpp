@@ -1,9 +1,9 @@
 #include "MFileSystemNative.h"
 
 #include "BypassSecurityClass.h"
+#include "FileSystemSpace.h"
 #include "MFileNative.h"
 #include "MFileSpan.h"
-#include "MountTable.h"
 #include "WinFileAPIWrapper.h"
 
 #include "IO/FileAttributes.h"

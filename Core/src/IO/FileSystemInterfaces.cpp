@@ -4,6 +4,7 @@
 #include "IO/IArchiveFileSystem.h"
 #include "IO/ICatalog.h"
 #include "IO/IFileSystem.h"
+#include "IO/IRemovableFileSystem.h"
 #include "IO/OpenMode.h"
 #include "Object/Exception.h"
 
@@ -12,6 +13,7 @@ namespace Core {
 ICatalog::~ICatalog() = default;
 IFileCatalog::~IFileCatalog() = default;
 IFileSystem::~IFileSystem() = default;
+IRemovableFileSystem::~IRemovableFileSystem() = default;
 
 }  // namespace Core
 

@@ -39,6 +39,17 @@ std::string& LogDir() {
     return *dir;
 }
 
+// text with the location marks appended once. A value of its own, so that a
+// failure handled while the process exits (in a static object's destructor,
+// after the thread's own objects are gone) still gets its marks.
+std::string WithLocInfo(std::string text) {
+    if (text.find("[MTID:") != std::string::npos) return text;
+    text += "[MTID:" + std::to_string(GetMainThread()) + "]";
+    text += "[TID:" + std::to_string(Platform::CurrentThreadId()) + "]";
+    text += "[PID:" + std::to_string(Platform::CurrentProcessId()) + "]";
+    return text;
+}
+
 // The text of the failure being handled, extended by functionCode.
 std::string CaughtText(int functionCode) {
     try {
@@ -69,14 +80,14 @@ void RaiseWithSystemText(int raiseCode, std::string_view message, int errorNumbe
 }
 
 void RethrowWithCode(int functionCode, SourceLocation where) {
-    std::string text = AddLocInfo(CaughtText(functionCode).c_str());
+    std::string text = WithLocInfo(CaughtText(functionCode));
     LogException(text.c_str());
     throw Exception(std::move(text), where.file_name(), static_cast<int>(where.line()));
 }
 
 std::string LogCaught(int functionCode) {
     try {
-        std::string text = AddLocInfo(CaughtText(functionCode).c_str());
+        std::string text = WithLocInfo(CaughtText(functionCode));
         LogException(text.c_str());
         return text;
     } catch (abi::__forced_unwind&) {
@@ -98,11 +109,7 @@ void LogError(int code, std::string_view message, int errorNumber) noexcept {
 
 const char* AddLocInfo(const char* text) {
     thread_local std::string result;
-    result = text ? text : "";
-    if (result.find("[MTID:") != std::string::npos) return result.c_str();
-    result += "[MTID:" + std::to_string(GetMainThread()) + "]";
-    result += "[TID:" + std::to_string(Platform::CurrentThreadId()) + "]";
-    result += "[PID:" + std::to_string(Platform::CurrentProcessId()) + "]";
+    result = WithLocInfo(text ? text : "");
     return result.c_str();
 }
 

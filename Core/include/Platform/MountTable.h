@@ -1,12 +1,16 @@
-// The drives of the local file system: the mounted file systems that hold
-// files, read from a mount table in the form of /proc/self/mountinfo, each
-// named by its mount point, with its kind, label and largest file.
+// The drives of the system: the mounted file systems that hold files, read
+// from a mount table in the form of /proc/self/mountinfo, each named by its
+// mount point, with its kind, label and largest file. The drive of a path is
+// the mount that holds it (MountOf): the "file" file system lists the drives,
+// the engine asks whether a target lies on removable media.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace Core::Platform {
 
 // The kinds of drives; each has its own label and kind text.
 enum class DriveKind { Fixed, Removable, CD, Network };
@@ -21,6 +25,9 @@ struct MountEntry {
 
 // The mounts of a table's text, in its order; malformed lines are left out.
 std::vector<MountEntry> ParseMountTable(std::string_view text);
+// The mounts of the process's table (or of the table file given for tests);
+// none when it cannot be read.
+std::vector<MountEntry> ReadMountTable(const std::string& tableFile = "/proc/self/mountinfo");
 
 // Whether a mount is offered as a drive: a file system of disks, discs or
 // networks (not proc, sysfs, tmpfs and the other kernel file systems),
@@ -51,10 +58,11 @@ std::string VolumeLabel(const MountEntry& mount, const std::string& byLabelFolde
 // The largest file one piece may hold on a file system of this type: FAT
 // and CD file systems 4194304000 bytes, all others 1099511627776.
 int64_t LargestFileForType(std::string_view type);
-// The same for the file system that holds path (statfs); 0 when it cannot be told.
-int64_t LargestFileAt(const std::string& path);
-// Whether the file system that holds path is a CD file system.
-bool IsOnCd(const std::string& path);
-// The bytes that the caller may still write on the file system of path
-// (statvfs); -1 when it cannot be told.
-int64_t FreeSpaceAt(const std::string& path);
+
+// The mount that holds path: the one whose mount point is the longest
+// leading run of path's components (the last listed wins a tie, as the
+// kernel's later mount hides an earlier one). The path is taken as written
+// (not resolved); a relative path or an empty table gives an empty entry.
+MountEntry MountOf(std::string_view path, const std::vector<MountEntry>& mounts);
+
+}  // namespace Core::Platform

@@ -1,14 +1,6 @@
-#include "MountTable.h"
-
-#include "WinFileAPIWrapper.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "Platform/MountTable.h"
 
 #include <dirent.h>
-#include <linux/magic.h>
-#include <sys/statfs.h>
-#include <sys/statvfs.h>
 
 #include <climits>
 #include <cstdlib>
@@ -19,8 +11,6 @@ namespace {
 
 constexpr int64_t kFatLargestFile = 4194304000;
 constexpr int64_t kLargestFile = 1099511627776;
-// The magic number of udf, which linux/magic.h lacks.
-constexpr long kUdfMagic = 0x15013346;
 
 constexpr std::string_view kDiskTypes[] = {"ext2",  "ext3",   "ext4",     "xfs",  "btrfs",   "f2fs",
                                            "jfs",   "reiserfs", "zfs",    "bcachefs", "vfat", "msdos",
@@ -75,9 +65,9 @@ std::string RealPath(const std::string& path) {
     return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-bool IsCdMagic(long magic) { return magic == ISOFS_SUPER_MAGIC || magic == kUdfMagic; }
-
 }  // namespace
+
+namespace Core::Platform {
 
 std::vector<MountEntry> ParseMountTable(std::string_view text) {
     std::vector<MountEntry> mounts;
@@ -94,6 +84,13 @@ std::vector<MountEntry> ParseMountTable(std::string_view text) {
                                     UnescapeOctal(parts[dash + 2]), parts[2]});
     }
     return mounts;
+}
+
+std::vector<MountEntry> ReadMountTable(const std::string& tableFile) {
+    std::ifstream in(tableFile);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseMountTable(text.str());
 }
 
 bool IsDrive(const MountEntry& mount) {
@@ -170,32 +167,15 @@ int64_t LargestFileForType(std::string_view type) {
     return kLargestFile;
 }
 
-// The file system of path, reached at any path length.
-static bool FileSystemOf(const std::string& path, struct statfs& state) {
-    const int descriptor = WinFileAPIWrapper::CreateFile(Core::MString(path.c_str()), O_PATH, 0);
-    if (descriptor < 0) return false;
-    const bool read = ::fstatfs(descriptor, &state) == 0;
-    ::close(descriptor);
-    return read;
+MountEntry MountOf(std::string_view path, const std::vector<MountEntry>& mounts) {
+    MountEntry holder;
+    for (const MountEntry& mount : mounts) {
+        const std::string_view point = mount.mountPoint;
+        const bool holds = point == "/" ? path.starts_with('/')
+                                        : path.starts_with(point) && (path.size() == point.size() || path[point.size()] == '/');
+        if (holds && point.size() >= holder.mountPoint.size()) holder = mount;
+    }
+    return holder;
 }
 
-int64_t LargestFileAt(const std::string& path) {
-    struct statfs state {};
-    if (!FileSystemOf(path, state)) return 0;
-    if (state.f_type == MSDOS_SUPER_MAGIC || IsCdMagic(state.f_type)) return kFatLargestFile;
-    return kLargestFile;
-}
-
-bool IsOnCd(const std::string& path) {
-    struct statfs state {};
-    return FileSystemOf(path, state) && IsCdMagic(state.f_type);
-}
-
-int64_t FreeSpaceAt(const std::string& path) {
-    const int descriptor = WinFileAPIWrapper::CreateFile(Core::MString(path.c_str()), O_PATH, 0);
-    if (descriptor < 0) return -1;
-    struct statvfs state {};
-    const bool read = ::fstatvfs(descriptor, &state) == 0;
-    ::close(descriptor);
-    return read ? static_cast<int64_t>(state.f_bavail) * static_cast<int64_t>(state.f_frsize) : -1;
-}
+}  // namespace Core::Platform

@@ -1,0 +1,90 @@
+// The walk over one source file system that the copy loop and the size
+// estimate make for every source of a job.
+//
+// Breadth first: every entry of a folder in the file system's listing order,
+// then the folders met, in the order they were met; a folder is handed out as
+// an entry before its own entries. Only one folder is open at a time: the
+// folders still to walk are kept as path texts.
+//
+// A source opened on a path that its parent folder lists (a file, or a
+// folder) is walked from that one entry: a file yields only itself, a folder
+// itself and then its contents. Any other path is walked from its own
+// entries. Names are matched exactly. A source handed over standing on an
+// entry (MSourceIterator::GetFileSystem does so for a file) is walked from
+// that entry.
+//
+//     MFileSystemIterator walk(source, target, copy, restoreTo, replace, include);
+//     for (bool more = walk.First(); more; more = walk.Next()) {
+//         auto operation = walk.GetOperation();
+//         while (operation->Step() > 0) {}
+//     }
+//
+// GetOperation prepares the one operation object for the current entry, so
+// its Step must be over before Next. The target, the operation and every
+// strategy may be empty (the size estimate walks with the source alone). One
+// thread uses an iterator; it takes no lock and never closes either file
+// system.
+#pragma once
+
+#include "IFileSystemIterator.h"
+#include "IReplaceStrategy.h"
+#include "IRestoreToStrategy.h"
+#include "IncludeStrategy.h"
+
+#include "IO/MPathString.h"
+
+#include <deque>
+
+class MFileSystemIterator : public IFileSystemIterator {
+public:
+    // Positions source (see above). Raises "61207329,98289005,source null, ..."
+    // for an empty source.
+    MFileSystemIterator(FileSystemRef source, FileSystemRef target, FileSystemOperationRef operation,
+                        RestoreToStrategyRef restoreTo, ReplaceStrategyRef replace, IncludeStrategyRef include);
+
+    bool First() override;
+    bool Next() override;
+    // For a folder, or a file that is not to be written (the replace rule
+    // refuses it or the include rule leaves it out, unless the target mode
+    // appends; in a verify run a file left out or a mail item; in a restore
+    // run a file of the backup's reserved folder), the operation
+    // gets two empty streams; otherwise the source stream, then the target
+    // stream, opened in the operation's modes. In a restore run saved-search
+    // names are decoded, and with restore to the original location registry,
+    // shortcut and mail entries go to their own file systems. A verify run
+    // marks the process as a restore run from its first file on.
+    //
+    // Raises "99935912,target null" without a target; "24268186,empty source
+    // file name" and "24268186,empty target file name"; a name that would
+    // lead out of the target folder raises "Name leads out of the target
+    // folder: ", and a place of another kind than "file", "registry", "link"
+    // or "outlook" raises "Unknown restore location: ". All failures carry
+    // 35621786 in front; the walk may go on with Next.
+    FileSystemOperationRef GetOperation() override;
+    FileSystemRef GetSource() override { return source_; }
+    FileSystemRef GetTarget() override { return target_; }
+
+private:
+    // Queues the current entry's path when it is a folder.
+    void QueueIfFolder();
+    // Notes the target's path and the folder now open, and without a
+    // restore-to strategy the target folder (the two joined), when there is
+    // a target.
+    void ComputeTargetFolder();
+    // The target path of the entry name.
+    Core::MPathString TargetPathOf(const Core::MString& name);
+    // Prepares the operation for an entry that is not copied.
+    FileSystemOperationRef Skip(const Core::MString& sourcePath, const Core::MString& targetPath);
+
+    FileSystemRef source_;
+    FileSystemRef target_;
+    FileSystemOperationRef operation_;
+    RestoreToStrategyRef restoreTo_;
+    ReplaceStrategyRef replace_;
+    IncludeStrategyRef include_;
+    std::deque<Core::MPathString> pending_;
+    Core::MPathString targetRoot_{""};
+    Core::MPathString sourceFolder_{""};
+    Core::MPathString targetFolder_{""};
+    bool singleEntry_ = false;
+};

@@ -1,0 +1,11 @@
+// "None", and every target without a replace rule (every backup): a file that
+// the target already holds is never replaced.
+#pragma once
+
+#include "IReplaceStrategy.h"
+
+class MReplaceMissing : public IReplaceStrategy {
+public:
+    // True only when the target does not hold P.
+    bool ShouldReplace(const Core::MPathString& path, FileSystemRef source, FileSystemRef target) override;
+};

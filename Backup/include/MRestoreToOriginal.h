@@ -1,0 +1,29 @@
+// "Original Location": every entry goes back to where it was backed up from.
+// A backup wrote source path X below its target folder (the target's T with
+// X joined); the inverse is "/" followed by the entry's path below the
+// backup's root, written only where the location map admits it.
+#pragma once
+
+#include "IRestoreToStrategy.h"
+#include "LocationMap.h"
+
+class MRestoreToOriginal : public IRestoreToStrategy {
+public:
+    // The map is the restore's, not owned: it outlives the strategy.
+    explicit MRestoreToOriginal(const LocationMap* locationMap) : locationMap_(locationMap) {}
+
+    // S itself, as the source names it.
+    Core::MPathString GetTargetFolder(const Core::MPathString& target, const Core::MPathString& source) override;
+
+    // "/" + (S joined with name) below the backup's root. Raises "Name leads
+    // out of the target folder: " for a ".." component, "Name holds a NUL
+    // byte: " for a name the system would cut short, "Not below the
+    // backup's root: " for a path outside it, and "Not a backed-up location: "
+    // for a path that is neither at or below a recorded source nor a folder
+    // on the way to one. T plays no part.
+    Core::MPathString GetTargetPath(const Core::MPathString& target, const Core::MPathString& source,
+                                    const Core::MString& name) override;
+
+private:
+    const LocationMap* locationMap_;
+};

@@ -1,0 +1,193 @@
+#include "MFileSystemIterator.h"
+
+#include "EmptyStream.h"
+#include "ReservedFolder.h"
+#include "RunFlags.h"
+#include "SavedSearchName.h"
+
+#include "IO/IFileSystemHandler.h"
+#include "IO/MURLString.h"
+#include "Object/Exception.h"
+
+#include <cctype>
+#include <cerrno>
+#include <string>
+
+namespace {
+
+constexpr int kConstructorCode = 61207329;
+constexpr int kSourceNullCode = 98289005;
+constexpr int kFirstCode = 43032046;
+constexpr int kNextCode = 77472297;
+constexpr int kGetOperationCode = 35621786;
+constexpr int kTargetNullCode = 99935912;
+constexpr int kEmptyNameCode = 24268186;
+constexpr int kUnknownLocationCode = 50627193;
+
+const Core::MString kSavedSearchMark(";0se;");
+const Core::MString kFoundItemMark(";3f;");
+const Core::MString kMailItems("Agents/Microsoft Outlook/");
+
+bool BeginsWith(const Core::MString& text, const Core::MString& prefix) { return text.view().starts_with(prefix.view()); }
+
+// The target path with the colon of a drive component ("C:" whole) removed,
+// when that component holds the first colon after the first "/": a backup
+// of C:/Data lands in <target>/C/Data, while a name such as "a:b.txt" keeps
+// its colon.
+Core::MString DropDriveColon(const Core::MString& path) {
+    std::string text(path.view());
+    const size_t slash = text.find('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t colon = text.find(':', start);
+    if (colon == std::string::npos || colon == 0) return path;
+    const size_t before = text.rfind('/', colon);
+    const size_t component = before == std::string::npos ? 0 : before + 1;
+    const size_t end = text.find('/', colon);
+    const bool driveComponent = colon == component + 1 && (end == std::string::npos ? text.size() : end) == colon + 1 &&
+                                std::isalpha(static_cast<unsigned char>(text[component]));
+    if (driveComponent) text.erase(colon, 1);
+    return Core::MString(text);
+}
+
+// The file system of a place that an archive names as a file's original
+// location; only the kinds of place a backup writes are accepted.
+Core::MReference<Core::IFileSystem> OriginalLocation(const Core::MString& place) {
+    const Core::MURLString url(place);
+    const Core::MString scheme = url.GetType().LowerCase();
+    for (const char* known : {"file", "registry", "link", "outlook"})
+        if (scheme == Core::MString(known)) return Core::GetFileSystemHandler()->GetFileSystem(url);
+    Core::Raise(kUnknownLocationCode, "Unknown restore location: " + std::string(place.view()));
+}
+
+Core::MReference<Core::IFileSystem> FileSystemOf(const char* url) {
+    return Core::GetFileSystemHandler()->GetFileSystem(Core::MURLString(url));
+}
+
+}  // namespace
+
+MFileSystemIterator::MFileSystemIterator(FileSystemRef source, FileSystemRef target, FileSystemOperationRef operation,
+                                         RestoreToStrategyRef restoreTo, ReplaceStrategyRef replace,
+                                         IncludeStrategyRef include)
+    : source_(std::move(source)),
+      target_(std::move(target)),
+      operation_(std::move(operation)),
+      restoreTo_(std::move(restoreTo)),
+      replace_(std::move(replace)),
+      include_(std::move(include)) {
+    Core::Guarded(kConstructorCode, [&] {
+        if (!source_.IsValid()) Core::RaiseWithSystemText(kSourceNullCode, "source null", errno);
+        // Handed over standing on an entry: the walk starts from it.
+        if (source_->GetName().Length() > 0) {
+            singleEntry_ = true;
+            return;
+        }
+        const Core::MPathString path = source_->GetPath();
+        const Core::MPathString parent = path.Parent();
+        if (parent.Length() == 0) return;  // the root, a bare drive: walked from its own entries
+        source_->Open(parent, Core::MString(""));
+        const Core::MString wanted = path.File();
+        for (bool more = source_->First(); more; more = source_->Next())
+            if (source_->GetName() == wanted) {
+                singleEntry_ = true;
+                break;
+            }
+        if (!singleEntry_) source_->Open(path, Core::MString(""));
+    });
+}
+
+bool MFileSystemIterator::First() {
+    return Core::Guarded(kFirstCode, [&] {
+        const bool found = singleEntry_ || source_->First();
+        if (found) QueueIfFolder();
+        ComputeTargetFolder();
+        return found;
+    });
+}
+
+bool MFileSystemIterator::Next() {
+    return Core::Guarded(kNextCode, [&] {
+        bool found = false;
+        if (singleEntry_)
+            singleEntry_ = false;
+        else
+            found = source_->Next();
+        while (!found && !pending_.empty()) {
+            const Core::MPathString folder = std::move(pending_.front());
+            pending_.pop_front();
+            source_->Open(folder, Core::MString(""));
+            found = source_->First();
+            ComputeTargetFolder();
+        }
+        if (found) QueueIfFolder();
+        return found;
+    });
+}
+
+void MFileSystemIterator::QueueIfFolder() {
+    if (source_->GetAttrib().Pos('d') > 0) pending_.emplace_back(source_->GetPath().Folder() + source_->GetName());
+}
+
+void MFileSystemIterator::ComputeTargetFolder() {
+    if (!target_.IsValid()) return;
+    targetRoot_ = target_->GetPath();
+    sourceFolder_ = source_->GetPath();
+    // A restore-to strategy places each entry itself (TargetPathOf).
+    if (!restoreTo_.IsValid()) targetFolder_ = targetRoot_ + sourceFolder_;
+}
+
+Core::MPathString MFileSystemIterator::TargetPathOf(const Core::MString& name) {
+    if (restoreTo_.IsValid()) return restoreTo_->GetTargetPath(targetRoot_, sourceFolder_, name);
+    return Core::MPathString(DropDriveColon(targetFolder_.Folder() + name));
+}
+
+FileSystemOperationRef MFileSystemIterator::Skip(const Core::MString& sourcePath, const Core::MString& targetPath) {
+    operation_->SetStreams(EmptyStream::Make(), EmptyStream::Make(), sourcePath, targetPath);
+    return operation_;
+}
+
+FileSystemOperationRef MFileSystemIterator::GetOperation() {
+    return Core::Guarded(kGetOperationCode, [&]() -> FileSystemOperationRef {
+        if (!operation_.IsValid()) return {};
+        if (!target_.IsValid()) Core::RaiseWithSystemText(kTargetNullCode, "target null", errno);
+        const Core::MString name = source_->GetName();
+        const Core::MString sourcePath = source_->GetPath().Folder() + name;
+        Core::MString targetPath = TargetPathOf(name);
+        if (source_->GetAttrib().Pos('d') > 0) return Skip(sourcePath, targetPath);
+
+        RunFlags& flags = GetRunFlags();
+        if (flags.verifyRun) flags.restoreRun = true;
+        FileSystemRef into = target_;
+        if (flags.restoreRun && targetPath.Pos(kSavedSearchMark) > 0) {
+            if (std::optional<Core::MString> decoded = DecodeSavedSearchName(targetPath, flags.restoreToOriginal)) {
+                targetPath = *decoded;
+                if (flags.restoreToOriginal) into = OriginalLocation(targetPath);
+            }
+            if (targetPath.Pos(kSavedSearchMark) > 0 && targetPath.Pos(kFoundItemMark) > 0)
+                targetPath = targetPath.Left(targetPath.Pos(kFoundItemMark));
+        }
+        if (flags.restoreRun && flags.restoreToOriginal) {
+            if (targetPath.Pos(Core::MString("HKEY_")) > 0) into = FileSystemOf("registry://");
+            if (BeginsWith(targetPath, Core::MString("Shortcuts/"))) into = FileSystemOf("link://");
+            if (BeginsWith(targetPath, kMailItems)) into = FileSystemOf("outlook://");
+        }
+
+        const bool append = operation_->GetTargetMode().Pos('a') > 0;
+        const bool replace = replace_->ShouldReplace(Core::MPathString(targetPath), source_, into);
+        const bool excluded = include_.IsValid() && !include_->IsIncluded(source_);
+        // A plain-folder backup keeps the engine's own files in its reserved
+        // folder; a restore never writes them back.
+        const bool skipped = flags.verifyRun ? excluded || BeginsWith(targetPath, kMailItems)
+                                             : (!append && (!replace || excluded)) ||
+                                                   (flags.restoreRun && InReservedFolder(Core::MPathString(sourcePath)));
+        if (skipped) return Skip(sourcePath, targetPath);
+
+        if (name.Length() == 0) Core::RaiseWithSystemText(kEmptyNameCode, "empty source file name", errno);
+        if (targetPath.Length() == 0) Core::RaiseWithSystemText(kEmptyNameCode, "empty target file name", errno);
+        // The source first: should the target fail to open, the source
+        // stream goes with its handle and the operation stays as it was.
+        Core::MReference<Core::IByteStream> from = source_->OpenStream(Core::MPathString(name), operation_->GetSourceMode());
+        Core::MReference<Core::IByteStream> to = into->OpenStream(Core::MPathString(targetPath), operation_->GetTargetMode());
+        operation_->SetStreams(std::move(from), std::move(to), sourcePath, targetPath);
+        return operation_;
+    });
+}

@@ -1,0 +1,13 @@
+#include "MRestoreToAlternate.h"
+
+#include "Object/Exception.h"
+
+#include <cerrno>
+
+Core::MPathString MRestoreToAlternate::GetTargetFolder(const Core::MPathString& target,
+                                                        const Core::MPathString& source) {
+    return Core::Guarded(52300159, [&] {
+        if (target.Length() == 0 && source.Length() == 0) Core::RaiseWithSystemText(47965139, "target path unknown", errno);
+        return target + source;
+    });
+}

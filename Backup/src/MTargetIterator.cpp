@@ -1,0 +1,224 @@
+#include "MTargetIterator.h"
+
+#include "EngineLog.h"
+#include "EnvEvaluator.h"
+#include "MBurnMediaStrategy.h"
+#include "RemovableMediaStrategy.h"
+#include "TargetSetting.h"
+#include "TargetStrategies.h"
+#include "VolumeName.h"
+
+#include "IO/ByteSize.h"
+#include "IO/IArchiveFileSystem.h"
+#include "IO/IFileSystemHandler.h"
+#include "Object/Exception.h"
+#include "ObjectRegistry/IObjectRegistry.h"
+#include "ObjectRegistry/RegistryNames.h"
+#include "Platform/MountTable.h"
+
+#include <cerrno>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+using FileSystemRef = MTargetIterator::FileSystemRef;
+
+FileSystemRef FileSystemOf(const Core::MString& url) {
+    return Core::GetFileSystemHandler()->GetFileSystem(Core::MURLString(url));
+}
+
+// "config/cdw/removablefs" switched on.
+bool RemovableDiscSetting() {
+    const Core::MString name = Core::MString(Core::ConfigKeys::kConfigPrefix) + Core::ConfigKeys::kCdwRemovableFs;
+    const Core::MString value = Core::GetObjectRegistry()->GetString(name).LowerCase();
+    for (const char* on : {"1", "yes", "on", "set", "true", "enable"})
+        if (value == on) return true;
+    return false;
+}
+
+struct Level {
+    const char* name;
+    int level;
+};
+constexpr Level kCompressionLevels[] = {{"None", 0}, {"Fast", 2}, {"Normal", 5}, {"Max", 9}};
+constexpr Level kSecurityLevels[] = {{"None", 0}, {"Low", 2}, {"Medium", 5}, {"High", 9}};
+
+// The level that value names; none for any other value.
+template <size_t N>
+std::optional<int> LevelOf(const Core::MString& value, const Level (&levels)[N]) {
+    for (const Level& level : levels)
+        if (value == level.name) return level.level;
+    return std::nullopt;
+}
+
+// The value of the job's node at path; raises code,message without one.
+Core::MString RequiredJobValue(const NodeRef& job, const char* path, int code, const char* message) {
+    const NodeRef node = job->FindNode(path, false);
+    if (!node.IsValid()) Core::RaiseWithSystemText(code, message, errno);
+    return node->GetValue();
+}
+
+}  // namespace
+
+MTargetIterator::MTargetIterator(NodeRef job, FileSystemOperationRef operation, const Core::MString& jobPath,
+                                 MediaObserver* const* observers)
+    : job_(std::move(job)), operation_(std::move(operation)), observers_(observers), jobPath_(jobPath) {
+    Core::Guarded(77631517, [&] {
+        if (!job_.IsValid()) Core::RaiseWithSystemText(21089223, "job null", errno);
+        targets_ = job_->FindNode("Targets", false);
+        if (!targets_.IsValid()) Core::RaiseWithSystemText(71786780, "Targets not found", errno);
+    });
+}
+
+void MTargetIterator::Drop() {
+    target_ = FileSystemRef();
+    location_ = FileSystemRef();
+}
+
+bool MTargetIterator::First() {
+    return Core::Guarded(11692904, [&] {
+        volume_ = 1;
+        Drop();
+        targetIndex_ = 0;
+        if (targets_->GetChildCount() == 0) return false;
+        OpenTarget();
+        return true;
+    });
+}
+
+bool MTargetIterator::Next() {
+    return Core::Guarded(47102488, [&] {
+        ++volume_;
+        if (target_.IsValid()) target_->Close();
+        Drop();
+        if (targetIndex_ < targets_->GetChildCount() - 1) {
+            ++targetIndex_;
+        } else if (!CurrentTarget().IsValid()) {
+            Core::RaiseWithSystemText(97718767, "target not found", errno);
+        }
+        OpenTarget();
+        return true;
+    });
+}
+
+NodeRef MTargetIterator::CurrentTarget() {
+    return targetIndex_ < targets_->GetChildCount() ? targets_->GetChild(targetIndex_) : NodeRef();
+}
+
+MTargetIterator::FileSystemRef MTargetIterator::OpenTarget() {
+    return Core::Guarded(51682395, [&] {
+        if (target_.IsValid()) return target_;
+        if (!job_.IsValid()) Core::RaiseWithSystemText(64617936, "job is null", errno);
+        const NodeRef target = CurrentTarget();
+        if (!target.IsValid()) Core::RaiseWithSystemText(42287386, "target not found", errno);
+
+        Core::MString location = GetEnvEvaluator().Evaluate(GetTargetSetting(target, "Location"));
+        // A disc that a verify run reads back is read as an ordinary drive.
+        if (operation_->GetTargetMode().Pos(Core::MString("r")) > 0 && location.Pos(Core::MString("cdw://")) > 0)
+            location = location.Replace("cdw://", "file://");
+        location_ = FileSystemOf(location);
+
+        splitSize_ = 0;
+        if (const std::optional<Core::MString> size = FindTargetSetting(target, "Size"); size && *size != "auto") {
+            splitSize_ = Core::s2b(*size);
+            if (splitSize_ < MediaStrategy::kLeastRoom)
+                Core::RaiseWithSystemText(81293871, "Split size cannot be smaller than 6 MB", errno);
+        }
+        media_ = ChooseMediaStrategy(location, location_, jobPath_);
+        for (MediaObserver* const* observer = observers_; observer && *observer; ++observer)
+            media_->AddObserver(*observer);
+
+        const std::optional<Core::MString> format = FindTargetSetting(target, "Format");
+        if (!format || *format == "NATIVE") {
+            // A plain copy: the location itself, read afresh (a disc stays a disc here).
+            target_ = FileSystemOf(GetEnvEvaluator().Evaluate(GetTargetSetting(target, "Location")));
+            return target_;
+        }
+        target_ = OpenArchive(target, location);
+        return target_;
+    });
+}
+
+MediaStrategyRef MTargetIterator::ChooseMediaStrategy(const Core::MString& location, const FileSystemRef& fileSystem,
+                                                     const Core::MString& jobPath) {
+    if (location.Pos(Core::MString("cdw://")) == 0) return MediaStrategyRef(new MediaStrategy(fileSystem));
+    if (RemovableDiscSetting()) return MediaStrategyRef(new RemovableMediaStrategy(fileSystem, jobPath));
+    return MediaStrategyRef(new MBurnMediaStrategy(fileSystem, jobPath));
+}
+
+MTargetIterator::FileSystemRef MTargetIterator::OpenArchive(const NodeRef& target, const Core::MString& location) {
+    if (!location_.IsValid()) Core::RaiseWithSystemText(41830266, "no location opened", errno);
+    const Core::MString format = GetTargetSetting(target, "Format");
+    Core::MReference<IArchiveFileSystem> archive(FileSystemOf(format.LowerCase() + "://"));
+    const Core::MPathString file =
+        VolumeFileName(Core::MPathString(GetEnvEvaluator().Evaluate(GetTargetSetting(target, "File"))), volume_);
+    const Core::MString mode = operation_->GetTargetMode();
+    archive->OpenArchive(location_->OpenStream(Core::MPathString(location) + file, mode), mode);
+    const Core::MString compression = RequiredJobValue(job_, "Settings/Compression/CompressionLevel", 18205806,
+                                                       "CompressionLevel level not found");
+    if (const std::optional<int> level = LevelOf(compression, kCompressionLevels)) archive->SetCompression(*level);
+    const Core::MString security =
+        RequiredJobValue(job_, "Settings/Security/SecurityLevel", 79386283, "SecurityLevel not found");
+    if (const std::optional<int> level = LevelOf(security, kSecurityLevels)) archive->SetEncryption(*level);
+    const NodeRef password = job_->FindNode("Settings/Security/Password", false);
+    if (password.IsValid() && password->GetValue().Length() > 0 && security != "None")
+        archive->SetPassword(password->GetValue());
+    return FileSystemRef(archive);
+}
+
+void MTargetIterator::CloseTarget() {
+    if (target_.IsValid()) target_->Close();
+    target_ = FileSystemRef();
+}
+
+Core::MString MTargetIterator::GetTargetDrive() {
+    if (!location_.IsValid()) return Core::MString("");
+    const Core::MPathString folder = location_->GetPath();
+    if (!folder.view().starts_with('/')) return folder.Drive();
+    using namespace Core::Platform;
+    return Core::MString(MountOf(folder.view(), ReadMountTable()).mountPoint.c_str());
+}
+
+int64_t MTargetIterator::Room(int64_t free, int64_t largestFile, int64_t splitSize) {
+    int64_t room = free;
+    if (largestFile > 0 && largestFile < room) room = largestFile;
+    if (splitSize > 0 && splitSize < room) room = splitSize;
+    return room;
+}
+
+int64_t MTargetIterator::FreeSpace() {
+    if (!location_.IsValid()) return -1;
+    const int64_t free = media_->FreeSpace();
+    const int64_t largest = media_->MaxFileSize();
+    Logger& log = Logger::GetInstance();
+    log.Log("FreeSpace - free=%lld, max_file=%lld, split_size=%lld", static_cast<long long>(free),
+            static_cast<long long>(largest), static_cast<long long>(splitSize_));
+    const int64_t room = Room(free, largest, splitSize_);
+    log.Log("FreeSpace - returned value is %lld", static_cast<long long>(room));
+    return room;
+}
+
+bool MTargetIterator::RequestNewMedia(const Core::MString& message) {
+    Logger::GetInstance().Log("Request New Media");
+    return media_->RequestNewMedia(GetTargetDrive(), message);
+}
+
+bool MTargetIterator::MediaReady() {
+    Logger::GetInstance().Log("Mediaready");
+    return media_->MediaReady();
+}
+
+bool MTargetIterator::PrepareMedia(bool format, bool erase) {
+    Logger::GetInstance().Log("Prepare Media%s%s", format ? ", Format" : "", erase ? ", Erase" : "");
+    return media_->PrepareMedia(format, erase);
+}
+
+bool MTargetIterator::FinalizeMedia() {
+    Logger::GetInstance().Log("Finalize Media");
+    return media_->FinalizeMedia();
+}
+
+RestoreToStrategyRef MTargetIterator::GetRestoreToStrategy() { return MakeRestoreToStrategy(CurrentTarget(), locationMap_); }
+
+ReplaceStrategyRef MTargetIterator::GetReplaceStrategy() { return MakeReplaceStrategy(CurrentTarget()); }

@@ -1,0 +1,122 @@
+#include "FailureText.h"
+#include "MReplaceAll.h"
+#include "MReplaceMissing.h"
+#include "MReplaceOlder.h"
+#include "TempFolder.h"
+
+#include "IO/IFileSystemHandler.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using FileSystemRef = IReplaceStrategy::FileSystemRef;
+using CoreTest::FailureText;
+
+constexpr time_t kSourceTime = 1600000000;
+
+void WriteWithTime(const std::string& path, time_t seconds) {
+    CoreTest::WriteFile(path, "content");
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+FileSystemRef FileSystemOn(const std::string& folder) {
+    return Core::GetFileSystemHandler()->GetFileSystem(Core::MURLString(("file://" + folder).c_str()));
+}
+
+// A source file system standing on its entry name, and the target's folder.
+struct Folders {
+    CoreTest::TempFolder scratch;
+    std::string source = scratch / "source";
+    std::string target = scratch / "target";
+    FileSystemRef sourceFs;
+    FileSystemRef targetFs;
+
+    explicit Folders(const char* name) {
+        std::filesystem::create_directories(source);
+        std::filesystem::create_directories(target);
+        WriteWithTime(source + "/" + name, kSourceTime);
+        sourceFs = FileSystemOn(source);
+        for (bool more = sourceFs->First(); more; more = sourceFs->Next())
+            if (sourceFs->GetName() == name) break;
+        targetFs = FileSystemOn(target);
+    }
+};
+
+enum class Held { Nothing, SameTime, OneSecondOlder, OneSecondNewer, OlderCaseTwin };
+
+struct ReplaceCase {
+    const char* name;
+    friend void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+    Held held;  // what the target holds beside the source's "Report.txt"
+    bool missing, older, all;
+};
+
+class ReplaceRuleTest : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceRuleTest, RuleDecidesOnRealFolders) {
+    Folders folders("Report.txt");
+    const std::string held = GetParam().held == Held::OlderCaseTwin ? "report.txt" : "Report.txt";
+    switch (GetParam().held) {
+    case Held::Nothing: break;
+    case Held::SameTime: WriteWithTime(folders.target + "/" + held, kSourceTime); break;
+    case Held::OneSecondOlder:
+    case Held::OlderCaseTwin: WriteWithTime(folders.target + "/" + held, kSourceTime - 1); break;
+    case Held::OneSecondNewer: WriteWithTime(folders.target + "/" + held, kSourceTime + 1); break;
+    }
+    const Core::MPathString path((folders.target + "/Report.txt").c_str());
+    const Core::MPathString before = folders.targetFs->GetPath();
+
+    EXPECT_EQ(MReplaceMissing().ShouldReplace(path, folders.sourceFs, folders.targetFs), GetParam().missing);
+    EXPECT_EQ(MReplaceOlder().ShouldReplace(path, folders.sourceFs, folders.targetFs), GetParam().older);
+    EXPECT_EQ(folders.targetFs->GetPath(), before) << "the older rule returns the target to its folder";
+    EXPECT_EQ(MReplaceAll().ShouldReplace(path, folders.sourceFs, folders.targetFs), GetParam().all);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ReplaceRuleTest,
+                         ::testing::Values(ReplaceCase{"EmptyTarget", Held::Nothing, true, true, true},
+                                           ReplaceCase{"EqualTimes", Held::SameTime, false, false, true},
+                                           ReplaceCase{"SourceOneSecondNewer", Held::OneSecondOlder, false, true, true},
+                                           ReplaceCase{"SourceOneSecondOlder", Held::OneSecondNewer, false, false, true},
+                                           ReplaceCase{"CaseTwinIsAnotherFile", Held::OlderCaseTwin, true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ArgumentCase {
+    const char* name;
+    friend void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+    bool path, source, target;
+    const char* failure;
+};
+
+class ReplaceArgumentTest : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(ReplaceArgumentTest, EveryRuleChecksItsArgumentsFirst) {
+    Folders folders("a.txt");
+    const ArgumentCase& c = GetParam();
+    const Core::MPathString path(c.path ? (folders.target + "/a.txt").c_str() : "");
+    const FileSystemRef source = c.source ? folders.sourceFs : FileSystemRef();
+    const FileSystemRef target = c.target ? folders.targetFs : FileSystemRef();
+    const std::pair<int, std::unique_ptr<IReplaceStrategy>> rules[] = {
+        {17348136, std::make_unique<MReplaceMissing>()}, {11819097, std::make_unique<MReplaceOlder>()}, {10010202, std::make_unique<MReplaceAll>()}};
+    for (const auto& [code, rule] : rules) {
+        const std::string expected = std::to_string(code) + "," + c.failure + ", ";
+        EXPECT_EQ(FailureText([&] { rule->ShouldReplace(path, source, target); }).rfind(expected, 0), 0u) << expected;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ReplaceArgumentTest,
+                         ::testing::Values(ArgumentCase{"EmptyPathBeforeAll", false, false, false, "81953462,target path unknown"},
+                                           ArgumentCase{"NoSource", true, false, true, "32424334,source fs null"},
+                                           ArgumentCase{"NoTarget", true, true, false, "32037907,target fs null"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
