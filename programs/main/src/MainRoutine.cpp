@@ -9,6 +9,8 @@
 #include "StartMode.h"
 #include "WorkFolders.h"
 
+#include "Form.h"
+
 #include "IO/MPathString.h"
 #include "Object/Exception.h"
 #include "ObjectRegistry/DataFolder.h"
@@ -123,15 +125,16 @@ std::vector<std::string> MakeWorkFolders() {
     return folders;
 }
 
-// The plug-in named name among the loaded ones; raises code with message
-// and the system's text for the last error when there is none.
-Core::MReference<Core::IPlugin> FindPlugin(const char* name, int code, const char* message) {
+// The form that the plug-in named name makes, among the loaded plug-ins;
+// raises code with message and the system's text for the last error when
+// there is no such plug-in. The caller owns the form.
+Forms::TForm* CreateForm(const char* name, int code, const char* message) {
     Core::MReference<Core::IPlugin> plugin = Core::GetPluginHandler()->GetPlugins()->Get(MString(name));
     if (!plugin.IsValid()) Core::RaiseWithSystemText(code, message, errno);
-    return plugin;
+    return static_cast<Forms::TForm*>(plugin->Create());
 }
 
-void StartEditor(MString& modeText) {
+Forms::TForm* StartEditor(MString& modeText) {
     Core::Platform::NamedLock* guiLock = nullptr;
     try {
         // Held until the process ends, so it is never released.
@@ -147,18 +150,18 @@ void StartEditor(MString& modeText) {
     modeText = MString("GUI");
     WriteEvent(140, "Started Cairnstow GUI");
     Core::GetPluginHandler()->Load(MString("UI/"));
-    // The frame builds the main window and docks the pages; it owns itself.
-    FindPlugin("Tabs", 35831277, "Unable to find GUI Module")->Create();
+    // The frame builds the main window and docks the pages.
+    return CreateForm("Tabs", 35831277, "Unable to find GUI Module");
 }
 
-void StartJob(MString& modeText) {
+Forms::TForm* StartJob(MString& modeText) {
     modeText = MString("Job");
     WriteEvent(150, "Started Cairnstow Job");
     Core::GetPluginHandler()->Load(MString("UI/PJobRunner*.so"));
     // The engine's form runs the job from its own timer and, once the job is
     // over, ends the loop with the job's exit status; it is never shown. A
     // SIGTERM meanwhile is the engine's to hear, as the user's Stop.
-    FindPlugin("FileProcessor", 54058755, "Unable to find Backup Module")->Create();
+    return CreateForm("FileProcessor", 54058755, "Unable to find Backup Module");
 }
 
 // The installer's steps are not part of this program.
@@ -229,19 +232,18 @@ void RunMain(int argc, char** argv) {
     auto* application = new MainApplication(applicationArgc, argv);  // lives until the process ends
     QApplication::setApplicationDisplayName(kTitle);
     // 13. to 17. Any failure ends the program with the start-up status.
+    Forms::TForm* form = nullptr;
     try {
         if (mode == StartMode::Install || mode == StartMode::AskClean || mode == StartMode::Uninstall)
             RefuseInstallerSwitch(arguments.front());
-        if (mode == StartMode::Job)
-            StartJob(modeText);
-        else
-            StartEditor(modeText);
+        form = mode == StartMode::Job ? StartJob(modeText) : StartEditor(modeText);
     } catch (...) {
         LogMainFailure();
         EndProcess(kStartupError);
     }
     // 18. and 19.
     const int loopStatus = RunLoop(*application);
+    delete form;
     ReleasePasswordPrompts();
     WriteEvent(170, "Stopped Cairnstow " + std::string(modeText.view()));
     EndProcess(ExitStatus(mode, loopStatus));
