@@ -4,6 +4,8 @@
 #include "WinFileAPIWrapper.h"
 
 #include <fcntl.h>
+#include <cerrno>
+#include <string>
 #include <unistd.h>
 
 #include <linux/magic.h>
@@ -19,9 +21,21 @@ bool IsCdMagic(long magic) { return magic == ISOFS_SUPER_MAGIC || magic == kUdfM
 
 }  // namespace
 
+// A descriptor of path, or of its nearest folder that exists: a folder that
+// a backup is about to make lies on the file system of the folder above it.
+static int OpenNearest(std::string path) {
+    for (;;) {
+        const int descriptor = WinFileAPIWrapper::CreateFile(Core::MString(path.c_str()), O_PATH, 0);
+        if (descriptor >= 0 || errno != ENOENT) return descriptor;
+        const size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || path.size() <= 1) return -1;
+        path = slash == 0 ? std::string("/") : path.substr(0, slash);
+    }
+}
+
 // The file system of path, reached at any path length.
 static bool FileSystemOf(const std::string& path, struct statfs& state) {
-    const int descriptor = WinFileAPIWrapper::CreateFile(Core::MString(path.c_str()), O_PATH, 0);
+    const int descriptor = OpenNearest(path);
     if (descriptor < 0) return false;
     const bool read = ::fstatfs(descriptor, &state) == 0;
     ::close(descriptor);
@@ -41,7 +55,7 @@ bool IsOnCd(const std::string& path) {
 }
 
 int64_t FreeSpaceAt(const std::string& path) {
-    const int descriptor = WinFileAPIWrapper::CreateFile(Core::MString(path.c_str()), O_PATH, 0);
+    const int descriptor = OpenNearest(path);
     if (descriptor < 0) return -1;
     struct statvfs state {};
     const bool read = ::fstatvfs(descriptor, &state) == 0;

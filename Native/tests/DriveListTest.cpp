@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 TEST(FileSystemSpace, LargestFileFreeSpaceAndDiscOfAPath) {
     NativeTest::Scratch scratch;
     EXPECT_EQ(LargestFileAt(scratch.Path()), 1099511627776);
-    EXPECT_EQ(LargestFileAt(scratch / "missing"), 0);
+    // A folder still to be made lies on the file system of the folder above.
+    EXPECT_EQ(LargestFileAt(scratch / "missing/below"), 1099511627776);
+    EXPECT_GT(FreeSpaceAt(scratch / "missing/below"), 0);
     EXPECT_FALSE(IsOnCd(scratch.Path()));
     EXPECT_GT(FreeSpaceAt(scratch.Path()), 0);
 }

@@ -143,6 +143,14 @@ TEST(LocalFileSystem, EntriesCarrySizeTimesAndAttributes) {
     EXPECT_EQ(fs->GetValue(MString("type")), MString(""));
 }
 
+TEST(LocalFileSystem, FolderStillToBeMadeHasTheRoomOfTheFolderAboveIt) {
+    NativeTest::Scratch scratch;
+    MReference<IFileSystem> fs = FileSystem();
+    fs->Open(P(scratch.Path() + "/not/yet/made"), MString(""));
+    EXPECT_GT(fs->GetValue(MString("free_space")).ToIntDef(0), 0);
+    EXPECT_EQ(fs->GetValue(MString("max_file_size")), MString("1099511627776"));
+}
+
 TEST(LocalFileSystem, StreamsCreateTheirFoldersAndReportFailures) {
     NativeTest::Scratch scratch;
     const CoreTest::LogInto log(scratch.Path());

@@ -82,6 +82,7 @@ TEST_F(ArchiveFileSystemTest, WalkShowsFoldersAndFilesButNeverTheReservedFolder)
                          {"empty.txt", {}}});
     Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
     archive->Open("", "");
+    EXPECT_EQ(archive->GetName(), Core::MString(""));  // no entry is current before the walk
     std::vector<std::pair<std::string, std::string>> root;
     for (bool more = archive->First(); more; more = archive->Next())
         root.emplace_back(archive->GetName().view(), archive->GetAttrib().view());

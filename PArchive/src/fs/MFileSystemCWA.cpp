@@ -49,6 +49,7 @@ int MFileSystemCWA::Open(const Core::MPathString& path, const Core::MString& /*m
             folder = split->inner;
         }
         folder_ = WithoutLeadingSeparators(folder);
+        walkStarted_ = false;
         return 0;
     });
 }

@@ -141,6 +141,8 @@ private:
 
     // The walk: the node walked, kept alive through its tree's root.
     std::shared_ptr<IndexNode> walkRoot_;
+    // Whether First ran since the last Open: before it no entry is current.
+    bool walkStarted_ = false;
     const IndexNode* walkNode_ = nullptr;
     IndexNode::Children::const_iterator walkAt_;
 

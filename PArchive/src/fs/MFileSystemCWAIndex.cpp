@@ -48,6 +48,7 @@ bool MFileSystemCWA::First() {
         Store();
         if (!indexLoaded_) RebuildIndex();
         walkRoot_ = root_;
+        walkStarted_ = true;
         walkNode_ = root_->Find(folder_);
         if (walkNode_ == nullptr || walkNode_->children.empty()) {
             walkNode_ = nullptr;
@@ -72,6 +73,7 @@ bool MFileSystemCWA::Next() {
 
 Core::MString MFileSystemCWA::GetName() {
     Core::ScopeLock lock(ArchiveLock(), 39037917);
+    if (!walkStarted_) return Core::MString("");
     if (walkNode_ == nullptr || walkAt_ == walkNode_->children.end()) return Core::MString("end_node");
     return Core::MString(std::string_view(walkAt_->first));
 }

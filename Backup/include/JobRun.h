@@ -1,0 +1,177 @@
+// One run of a backup, restore or verify job, from the decision whether this
+// process runs a job at all to the start of its verify run: the job lock,
+// the session in the logs, the job file, the before-command, the copy loop
+// over every source and volume, the records in the job, the after-command
+// and the final status. The engine's form runs it once, inside its run
+// timer's event, on the main thread:
+//
+//     JobRun run(form);     // form: a JobRunHost
+//     run.Execute();        // returns when the job has ended
+//     QCoreApplication::exit(run.ExitStatus());
+//
+// Which job and what kind of run come from the process's command line
+// (EngineCommandLine.h). The run talks to the programs that watch it only
+// through the job's status, request and action files (JobStatusFiles.h);
+// SIGTERM is heard as the user's Stop once the job lock is held.
+#pragma once
+
+#include "EngineLog.h"
+#include "FileSystemOperation.h"
+#include "IO/IFileSystem.h"
+#include "JobNode.h"
+#include "Object/MReference.h"
+#include "String/MString.h"
+#include "LocationMap.h"
+#include "MediaObserver.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class MSourceIterator;
+class MTargetIterator;
+class IFileSystemIterator;
+class WatchDogObserver;
+namespace Core::Platform {
+class NamedLock;
+}
+
+// What the run needs of the form it runs in.
+class JobRunHost {
+public:
+    virtual ~JobRunHost() = default;
+    // The form's caption, the run's live progress line.
+    virtual void SetCaption(const Core::MString& caption) = 0;
+    // Lets the application handle its pending events (timers among them).
+    virtual void ProcessMessages() = 0;
+    // Closes the form: the application ends once the run has returned.
+    virtual void CloseForm() = 0;
+};
+
+// The exit status of the process that ran a job.
+enum JobExitStatus : int {
+    kJobExitCompleted = 0,     // completed without a file warning
+    kJobExitFailed = 1,        // failed, stopped, refused, not found, differences found
+    kJobExitFileWarnings = 2,  // completed, with WARNING 500 lines
+};
+
+class JobRun {
+public:
+    // The named lock that only one job process holds at a time.
+    static constexpr char kJobLockName[] = "Global\\Cairnstow Job Process";
+    // At or below this many free bytes a backup closes its volume.
+    static constexpr int64_t kLowSpaceLimit = 5373952;
+
+    explicit JobRun(JobRunHost& host);
+    ~JobRun();
+    JobRun(const JobRun&) = delete;
+    JobRun& operator=(const JobRun&) = delete;
+
+    // Runs the job to its end; never raises.
+    void Execute();
+
+    // What the program that ran the job exits with (JobExitStatus).
+    int ExitStatus() const { return exitStatus_; }
+
+private:
+    // How a stretch of the run went on.
+    enum class Next { Continue, Return };
+
+    // Start-up: the early decisions and returns, then the job's opening.
+    Next StartUp();
+    Next OpenJob();
+    Next LoadJobFile();
+    void DescribeRun();
+    void ReadOptions();
+    void CreateIterators();
+
+    // The copy loop.
+    void CopyLoop();
+    void ReadRestoreMap();
+    void BuildBackupMap();
+    void PrepareMedia();
+    void RunSource();
+    void ReadContinuation(IFileSystemIterator& files);
+    void CopyFile(IFileSystemIterator& files);
+    void StepFile(IFileSystemIterator& files, const FileSystemOperationRef& op, const Core::MString& currentPath);
+    bool ConvertStepFailure(IFileSystemIterator& files, const FileSystemOperationRef& op);
+    void SendStatus(const FileSystemOperationRef& op);
+    void ReadAnswer();
+    void VolumeFull(IFileSystemIterator& files);
+    bool VolumeHasRoom() const;
+    void CheckVolume(int volume);
+
+    // Completion.
+    void Complete();
+    void WriteNoFilesWarning();
+    void CloseTarget();
+    void WriteRecords();
+    void WriteCompletionLines(bool recordsDue);
+    void WriteFinalStatus();
+    void RestoreJobFromCopy();
+    void ReportError(const Core::MString& message, bool isError);
+    void WriteFailureLines();
+    void Close();
+    void RestartForVerify();
+
+    bool RecordsDue() const;
+    bool VerifyPending() const;
+    void Wait(uint32_t milliseconds);
+    void Caption(const char* stage);
+    void Event(EventType type, int code, const Core::MString& text);
+
+    JobRunHost& host_;
+    int exitStatus_ = kJobExitFailed;
+
+    // Start-up state.
+    uint32_t session_ = 0;
+    Core::MString mode_{"Unknown"};
+    Core::MString jobArgument_{""};
+    Core::MString jobPath_{""};
+    Core::MString jobName_{""};
+    Core::MString tempJobPath_{""};
+    Core::MString targetText_{""};
+    Core::MString afterCommand_{""};
+    Core::MString scheduleId_{""};
+    int verifyLevel_ = 0;
+    std::unique_ptr<Core::Platform::NamedLock> jobLock_;
+    int stopState_ = 0;  // 0 running, 1 stopped by the user, 2 target or source failed
+    bool moreParts_ = false;
+    int verifySetting_ = 0;
+    bool eraseDisc_ = false;
+    bool resetArchiveBit_ = true;
+    Core::MReference<Core::IFileSystem> jobFolder_;
+    JobNodeRef jobList_;
+    JobNodeRef job_;
+    FileSystemOperationRef operation_;
+    std::unique_ptr<WatchDogObserver> watchDog_;
+    Core::MReference<MTargetIterator> targets_;
+    std::array<MediaObserver*, 4> observers_{};
+    Core::MReference<MSourceIterator> sources_;
+    bool hasSource_ = false;
+    bool hasTarget_ = false;
+    int64_t totalSize_ = 0;
+    int64_t totalFiles_ = 0;
+
+    // Copy-loop state.
+    std::unique_ptr<LocationMap> locationMap_;
+    Core::MString resumeFile_{""};
+    int64_t resumePosition_ = 0;
+    Core::MString continueFile_{""};
+    int64_t continuePosition_ = 0;
+    int locationMapVolume_ = 0;
+    int64_t freeSpace_ = 0;
+    int64_t lastWritten_ = 0;
+    int64_t bytesRead_ = 0;
+    int64_t bytesWritten_ = 0;
+    int filesDone_ = 0;
+    int volume_ = 1;
+    int stepCounter_ = 0;
+    uint32_t startTick_ = 0;
+    uint32_t lastStatusTick_ = 0;
+    int fileWarnings_ = 0;
+
+    // Completion state.
+    bool completed_ = false;
+};

@@ -1,0 +1,318 @@
+// The copy loop: every source of the job, every entry its walk yields, the
+// operation stepped block by block; the status and the user's answers; the
+// location map, the continuation of split backups and full volumes.
+#include "JobRun.h"
+
+#include "EngineFolders.h"
+#include "IO/IArchiveFileSystem.h"
+#include "JobRunText.h"
+#include "JobStatusFiles.h"
+#include "MFileSystemIterator.h"
+#include "SourceIterator.h"
+#include "MTargetIterator.h"
+#include "Object/Exception.h"
+#include "Platform/System.h"
+#include "RunFlags.h"
+#include "StopRequest.h"
+#include "TargetMetadata.h"
+#include "VerifyVolume.h"
+#include "VolumeName.h"
+#include "WatchDog.h"
+
+#include <string>
+
+using Core::MPathString;
+using Core::MString;
+
+namespace {
+
+// The failure text with surrounding blanks and line ends dropped.
+MString TrimmedMessage(const std::string& message) { return MString(message.c_str()).Trim(); }
+
+// Archive entry names keep no leading "/" where the paths of the backed-up
+// sources have one: a file continued across volumes is the same place
+// whatever leading separators either side has.
+bool SamePlace(const MString& a, const MString& b) {
+    std::string_view left = a.view();
+    std::string_view right = b.view();
+    while (!left.empty() && left.front() == '/') left.remove_prefix(1);
+    while (!right.empty() && right.front() == '/') right.remove_prefix(1);
+    return left == right;
+}
+
+bool IsBackupRun() {
+    const RunFlags& flags = GetRunFlags();
+    return !flags.restoreRun && !flags.verifyRun;
+}
+
+}  // namespace
+
+bool JobRun::VolumeHasRoom() const {
+    const RunFlags& flags = GetRunFlags();
+    return freeSpace_ > kLowSpaceLimit || flags.restoreRun || flags.verifyRun;
+}
+
+void JobRun::CopyLoop() {
+    Caption("Main Loop");
+    locationMap_ = std::make_unique<LocationMap>();
+    const bool fromBackup = job_->FindNode(MString("From"), false).IsValid();
+    if (hasSource_ && hasTarget_ && fromBackup) Core::Guarded(20003644, [&] { ReadRestoreMap(); });
+    if (!fromBackup && !GetRunFlags().verifyRun) Core::Guarded(64381742, [&] { BuildBackupMap(); });
+    Core::Guarded(10189468, [&] { hasSource_ = sources_->First(); });
+    resumeFile_ = continueFile_ = "";
+    resumePosition_ = continuePosition_ = 0;
+    lastWritten_ = 0;
+    locationMapVolume_ = 0;
+
+    Core::Guarded(94030835, [&] {
+        PrepareMedia();
+        if (StopRequested()) stopState_ = 1;
+        while (hasSource_ && hasTarget_ && stopState_ == 0) Core::Guarded(67973304, [&] { RunSource(); });
+    });
+
+    // F. After the last source.
+    if (stopState_ == 2) targets_->CloseTarget();
+    if (stopState_ == 0 && IsBackupRun() && filesDone_ > 0) {
+        Core::Guarded(81322511, [&] {
+            WriteSplitInfo(targets_->OpenTarget(), volume_, continueFile_, continuePosition_, true);
+        });
+        continueFile_ = "";
+        volume_ += 1;
+    }
+}
+
+void JobRun::ReadRestoreMap() {
+    locationMap_ = std::make_unique<LocationMap>(ReadLocationMap(sources_->GetFileSystem()));
+    targets_->SetLocationMap(locationMap_.get());
+}
+
+void JobRun::BuildBackupMap() {
+    while (hasSource_ && hasTarget_ && stopState_ == 0) {
+        Caption("Creating FileSystem Iterator");
+        auto source = sources_->GetFileSystem();
+        FileSystemIteratorRef files(new MFileSystemIterator(source, targets_->OpenTarget(), operation_,
+                                                            targets_->GetRestoreToStrategy(),
+                                                            targets_->GetReplaceStrategy(), sources_->GetIncludeStrategy()));
+        if (files->First()) {
+            locationMap_->Add(MString(source->GetPath() + MPathString(source->GetName())));
+        }
+        hasSource_ = sources_->Next();
+    }
+}
+
+void JobRun::PrepareMedia() {
+    while (!targets_->MediaReady())
+        if (!targets_->RequestNewMedia(MString("No media in drive."))) Core::Raise(51749566, "Target media not available");
+    if (!targets_->PrepareMedia(false, eraseDisc_)) Core::Raise(98234784, "Failed to prepare target media");
+    freeSpace_ = targets_->FreeSpace();
+}
+
+void JobRun::RunSource() {
+    const RunFlags& flags = GetRunFlags();
+    const bool fromBackup = job_->FindNode(MString("From"), false).IsValid();
+    Caption("Creating FileSystem Iterator");
+    auto source = sources_->GetFileSystem();
+    FileSystemIteratorRef walk(new MFileSystemIterator(source, targets_->OpenTarget(), operation_,
+                                                       targets_->GetRestoreToStrategy(), targets_->GetReplaceStrategy(),
+                                                       sources_->GetIncludeStrategy()));
+    IFileSystemIterator& files = *walk;
+    if (!fromBackup && !flags.verifyRun && locationMapVolume_ != volume_)
+        Core::Guarded(91299839, [&] {
+            locationMapVolume_ = volume_;
+            ::WriteLocationMap(targets_->OpenTarget(), *locationMap_);
+        });
+    if (fromBackup) Core::Guarded(66049275, [&] { ReadContinuation(files); });
+
+    bool hasFile = files.First();
+    while (hasFile && stopState_ == 0 && VolumeHasRoom()) {
+        CopyFile(files);
+        if (stopState_ == 0) hasFile = files.Next();
+    }
+
+    if (stopState_ != 2 && IsBackupRun() && freeSpace_ <= kLowSpaceLimit)
+        VolumeFull(files);  // the same source again on the next volume
+    else
+        hasSource_ = sources_->Next();
+}
+
+void JobRun::ReadContinuation(IFileSystemIterator& files) {
+    const SplitInfo info = ReadSplitInfo(files.GetSource());
+    if (info.part > 1) {
+        continueFile_ = info.continueFile;
+        continuePosition_ = info.continuePos;
+    }
+    if (!info.last) moreParts_ = true;
+}
+
+void JobRun::CopyFile(IFileSystemIterator& files) {
+    try {
+        Caption("Iterating FileSystem");
+        auto source = files.GetSource();
+        const MString currentPath = MString(source->GetPath() + MPathString(source->GetName()));
+        // Entries before the resume point of a continued source are neither
+        // counted nor copied: the earlier volume holds them.
+        const bool beforeResumePoint = resumeFile_.Length() > 0 && !SamePlace(resumeFile_, currentPath);
+        if (!MString(source->GetAttrib()).Pos('d') && !beforeResumePoint) filesDone_ += 1;
+        if (beforeResumePoint) return;
+
+        operation_->SetMode(continueFile_.Length() > 0 && SamePlace(continueFile_, currentPath) ? MString("wa") : MString(""));
+        FileSystemOperationRef op;
+        try {
+            op = files.GetOperation();
+        } catch (...) {
+            files.GetTarget()->Command(MString("rollback"), MString("1"));
+            throw;
+        }
+        if (!op.IsValid()) Core::Raise(24548950, "op is null");
+        StepFile(files, op, currentPath);
+    } catch (const Core::Exception& failure) {
+        fileWarnings_ += 1;
+        Event(EventType::Warning, 500, TrimmedMessage(failure.Message()));
+    } catch (...) {
+        fileWarnings_ += 1;
+        Event(EventType::Warning, 500, MString("Unknown Error"));
+    }
+}
+
+void JobRun::StepFile(IFileSystemIterator& files, const FileSystemOperationRef& op, const MString& currentPath) {
+    const RunFlags& flags = GetRunFlags();
+    int64_t fileBytes = 0;
+    int64_t stepResult = 1;
+    if (resumeFile_.Length() > 0 && SamePlace(resumeFile_, currentPath)) {
+        stepResult = op->Skip(resumePosition_);
+        continueFile_ = resumeFile_;
+        continuePosition_ = resumePosition_;
+        resumeFile_ = "";
+    }
+    auto* archive = dynamic_cast<IArchiveFileSystem*>(files.GetTarget().GetObject());
+    stepCounter_ = 0;
+    while (stepResult != 0 && stopState_ == 0 && VolumeHasRoom()) {
+        watchDog_->Kick();
+        try {
+            stepResult = op->Step();
+        } catch (...) {
+            if (!ConvertStepFailure(files, op)) throw;
+            break;
+        }
+        if (stepResult < 0) Core::Raise(55643358, std::string("Error while reading: ") + currentPath.c_str());
+        bytesRead_ += stepResult;
+        fileBytes += stepResult;
+        if (stepCounter_ % 10 == 0) bytesWritten_ = archive != nullptr ? archive->ArchiveSize() : bytesRead_;
+        stepCounter_ += 1;
+        freeSpace_ -= bytesWritten_ - lastWritten_;
+        lastWritten_ = bytesWritten_;
+        if (stepCounter_ % 100 == 0 || Core::Platform::TickCount() - lastStatusTick_ > 500 ||
+            freeSpace_ > kLowSpaceLimit)
+            SendStatus(op);
+        if (verifyLevel_ == 1) stepResult = 0;
+    }
+
+    if (IsBackupRun() && freeSpace_ <= kLowSpaceLimit) {
+        resumeFile_ = op->GetSourcePath();
+        resumePosition_ += fileBytes;
+    } else {
+        resumePosition_ = 0;
+    }
+    if (stopState_ == 0 && resetArchiveBit_ && (flags.verifyRun || verifySetting_ == 0)) op->ResetArchiveBit();
+    if (stopState_ == 0) op->CloseStreams();
+}
+
+bool JobRun::ConvertStepFailure(IFileSystemIterator& files, const FileSystemOperationRef& op) {
+    std::string message = "Unknown Error";
+    try {
+        throw;
+    } catch (const Core::Exception& failure) {
+        message = failure.Message();
+    } catch (...) {
+    }
+    files.GetTarget()->Command(MString("rollback"), MString("1"));
+    op->CloseStreams();
+    Core::LogError(64029377, message);
+    const RunFlags& flags = GetRunFlags();
+    if (!flags.restoreRun && message.find("46228652") != std::string::npos) {
+        Event(EventType::Error, 763, MString("Unable to write to target location"));
+        stopState_ = 2;
+        return true;
+    }
+    if (flags.restoreRun && message.find("Read failed") != std::string::npos) {
+        Event(EventType::Error, 863, MString("Unable to read from source file"));
+        stopState_ = 2;
+        return true;
+    }
+    return false;
+}
+
+void JobRun::SendStatus(const FileSystemOperationRef& op) {
+    host_.SetCaption(op->GetSourcePath());
+    lastStatusTick_ = Core::Platform::TickCount();
+    Caption("Sending Status to GUI");
+    const int progress = ProgressPercent(bytesRead_, totalSize_, filesDone_, totalFiles_);
+    GetStatusUpdate()->WriteFullStatus(filesDone_, bytesRead_, bytesWritten_, op->GetSourcePath(),
+                                       MString(GetRunFlags().verifyRun ? "Verifying Files" : "Copying Files"),
+                                       MString(""), progress, 0);
+    ReadAnswer();
+    host_.SetCaption(ThroughputCaption(bytesRead_, bytesWritten_, filesDone_,
+                                       Core::Platform::TickCount() - startTick_));
+    host_.ProcessMessages();
+}
+
+void JobRun::ReadAnswer() {
+    bool paused = false;
+    for (;;) {
+        const MString answer = GetUserInteraction()->ReadAction(false, true);
+        if (answer == MString("Stop") || StopRequested()) {
+            stopState_ = 1;
+            return;
+        }
+        if (answer == MString("Pause")) paused = true;
+        if (answer == MString("Continue")) paused = false;
+        if (!paused) return;
+        Wait(1000);
+    }
+}
+
+void JobRun::VolumeFull(IFileSystemIterator& files) {
+    RunFlags& flags = GetRunFlags();
+    if (!flags.volumesSpanned) {
+        flags.volumesSpanned = true;
+        flags.allVolumesVerified = true;
+    }
+    flags.volumesCompleted += 1;
+    Core::Guarded(81322511, [&] { WriteSplitInfo(files.GetTarget(), volume_, continueFile_, continuePosition_, false); });
+    continueFile_ = "";
+    volume_ += 1;
+    Core::Guarded(12345678, [&] {
+        targets_->CloseTarget();
+        targets_->FinalizeMedia();
+    });
+    if (verifySetting_ != 0) {
+        if (!targets_->MediaReady()) Core::Raise(66132147, "Target media not available");
+        CheckVolume(flags.volumesCompleted);
+    }
+    Core::Guarded(12345671, [&] {
+        if (targets_->RequestNewMedia(MString("Next Volume."))) {
+            targets_->PrepareMedia(false, eraseDisc_);
+            lastWritten_ = 0;
+            bytesWritten_ = 0;
+            freeSpace_ = targets_->FreeSpace();
+        } else {
+            stopState_ = 1;
+        }
+    });
+    hasTarget_ = targets_->Next();
+    if (!hasTarget_) Core::Raise(82344786, "Not enough space to complete backup");
+}
+
+void JobRun::CheckVolume(int volume) {
+    RunFlags& flags = GetRunFlags();
+    const std::string name(VolumeFileName(MPathString(targetText_), volume).view());
+    std::string failure;
+    if (ReadVolumeBack(name, failure)) {
+        Event(EventType::Status, 715, MString("Verify Volume ") + MString(volume) + MString(" Success"));
+        return;
+    }
+    Core::LogError(35300800, failure);
+    Event(EventType::Error, 713, MString("Verify Volume ") + MString(volume) + MString(" Failed"));
+    flags.allVolumesVerified = false;
+    flags.failedVolumeChecks += 1;
+}

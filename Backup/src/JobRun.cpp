@@ -1,0 +1,80 @@
+// The run as a whole: start-up, copy loop and completion inside the job
+// body's guarded block, the error lines of a body that raised, then the
+// failure lines, the closing and the verify restart. The stretches live in
+// JobStartup.cpp, JobCopyLoop.cpp and JobCompletion.cpp.
+#include "JobRun.h"
+
+#include "EngineLog.h"
+#include "JobStatusFiles.h"
+#include "SourceIterator.h"
+#include "MTargetIterator.h"
+#include "Object/Exception.h"
+#include "Platform/NamedLock.h"
+#include "Platform/System.h"
+#include "RunFlags.h"
+#include "StopRequest.h"
+#include "WatchDog.h"
+
+using Core::MString;
+
+namespace {
+
+constexpr int kJobBodyCode = 54396377;
+
+}  // namespace
+
+JobRun::JobRun(JobRunHost& host) : host_(host) {}
+
+JobRun::~JobRun() = default;
+
+void JobRun::Execute() {
+    try {
+        if (StartUp() == Next::Return) return;
+        Next body = Next::Continue;
+        try {
+            body = Core::Guarded(kJobBodyCode, [&] {
+                if (OpenJob() == Next::Return) return Next::Return;
+                CopyLoop();
+                Complete();
+                return Next::Continue;
+            });
+        } catch (const Core::Exception& failure) {
+            ReportError(MString(failure.Message().c_str()), true);
+        } catch (...) {
+            ReportError(MString(""), false);
+        }
+        if (body == Next::Continue) {
+            WriteFailureLines();
+            Close();
+            RestartForVerify();
+        }
+    } catch (const Core::Exception& failure) {
+        // A failure of the failure lines, the closing or the restart: the
+        // closing and the restart are left out; the lock goes with the process.
+        Event(EventType::Error, ModeEventCode(mode_, 974), MString("Error: ") + MString(failure.Message().c_str()));
+        exitStatus_ = kJobExitFailed;
+        Wait(1000);
+        host_.CloseForm();
+    } catch (...) {
+        Event(EventType::Error, ModeEventCode(mode_, 974), MString("Error: Unknown Error"));
+        exitStatus_ = kJobExitFailed;
+        Wait(1000);
+        host_.CloseForm();
+    }
+    DestroyUserInteraction();
+    DestroyStatusUpdate();
+}
+
+void JobRun::ReportError(const MString& message, bool isError) {
+    if (isError)
+        Event(EventType::Error, ModeEventCode(mode_, 921), MString("Error: ") + message);
+    else
+        Event(EventType::Error, ModeEventCode(mode_, 922), MString("Unknown Error"));
+    Wait(1000);
+}
+
+void JobRun::Wait(uint32_t milliseconds) { Core::Platform::SleepMs(milliseconds); }
+
+void JobRun::Caption(const char* stage) { host_.SetCaption(MString(stage)); }
+
+void JobRun::Event(EventType type, int code, const MString& text) { LogEvent(jobName_, type, code, text); }

@@ -1,0 +1,25 @@
+// The application object of the main program: Qt's, with the program's own
+// handling of failures that escape an event handler.
+#pragma once
+
+#include <QApplication>
+
+namespace MainProgram {
+
+// Picks Qt's offscreen platform when the process has no display (neither
+// DISPLAY nor WAYLAND_DISPLAY set) and no platform was chosen by
+// QT_QPA_PLATFORM, so that a job started by the scheduler, a script or a
+// service runs without one. Call before the application object is made.
+void UseOffscreenPlatformWithoutDisplay();
+
+class MainApplication : public QApplication {
+public:
+    MainApplication(int& argc, char** argv);
+
+    // Delivers the event; a failure that escapes its handler is written to
+    // "errors.log" with the code 22663305 (also on standard error) and the
+    // loop goes on, as it does for a failure that escapes the loop itself.
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace MainProgram

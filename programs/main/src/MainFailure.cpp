@@ -1,0 +1,16 @@
+#include "MainFailure.h"
+
+#include "Object/Exception.h"
+
+#include <cstdio>
+#include <string>
+
+namespace MainProgram {
+
+void LogMainFailure() {
+    const std::string text = Core::LogCaught(kMainRoutineCode);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace MainProgram

@@ -1,0 +1,252 @@
+#include "MainRoutine.h"
+
+#include "FolderCleanup.h"
+#include "LogTrim.h"
+#include "MainApplication.h"
+#include "MainFailure.h"
+#include "OptionStore.h"
+#include "ProcessTuning.h"
+#include "StartMode.h"
+#include "WorkFolders.h"
+
+#include "Form.h"
+
+#include "IO/MPathString.h"
+#include "Object/Exception.h"
+#include "ObjectRegistry/DataFolder.h"
+#include "ObjectRegistry/IObjectRegistry.h"
+#include "ObjectRegistry/RegistryNames.h"
+#include "Platform/NamedLock.h"
+#include "Platform/System.h"
+#include "Plugin/IPluginHandler.h"
+#include "Thread/MCriticalSection.h"
+
+#include <QMessageBox>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace MainProgram {
+
+namespace {
+
+using Core::MPathString;
+using Core::MString;
+
+constexpr char kTitle[] = "Cairnstow 2.0";
+// Exit statuses, so that a script or a scheduler can tell how a job went.
+constexpr int kRunCompleted = 0;
+constexpr int kRunFailed = 1;
+constexpr int kRunCompletedWithWarnings = 2;
+constexpr int kStartupError = 255;
+constexpr char kEventSource[] = "GENERAL";
+constexpr char kGuiLock[] = "Global\\Cairnstow GUI Process";
+constexpr char kNoFolderMessage[] =
+    "Cairnstow was unable to create a required directory, please make sure that you have write access to the "
+    "folder where Cairnstow was installed.";
+constexpr char kSecondEditorMessage[] =
+    "An instance of Cairnstow is already running on this system. Please close the other instance and try again.";
+
+// Ends the process at once with status: what is written so far is flushed,
+// nothing is unloaded or destroyed.
+[[noreturn]] void EndProcess(int status) {
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+MString Setting(const char* key) {
+    return Core::GetObjectRegistry()->GetString(MString(Core::ConfigKeys::kConfigPrefix) + MString(key));
+}
+
+std::string ExpandedSetting(const char* key) { return std::string(MPathString(Setting(key)).EvalEnv().view()); }
+
+// A setting for the tuning steps, which raise nothing: empty when it
+// cannot be read.
+std::string SettingOrEmpty(const char* key) {
+    try {
+        return std::string(Setting(key).view());
+    } catch (...) {
+        return {};
+    }
+}
+
+// The log folder ending in "/"; empty when it is not set (so that nothing
+// at the root is taken for a log).
+std::string LogFolder() {
+    try {
+        std::string folder = ExpandedSetting(Core::ConfigKeys::kLogDir);
+        if (!folder.empty()) folder += '/';
+        return folder;
+    } catch (...) {
+        return {};
+    }
+}
+
+void WriteEvent(int code, const std::string& text) { ApplicationEvent(0, code, kEventSource, "", text.c_str()); }
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// A message for the person who started the program: always on standard
+// error, and in a box when there is a screen to show it on.
+void ShowMessage(const char* text) {
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+    const QString platform = QGuiApplication::platformName();
+    if (platform != "offscreen" && platform != "minimal") QMessageBox::information(nullptr, kTitle, text);
+}
+
+// Step 10: the log, job and temporary folders, with their expanded paths.
+// An empty setting, or one that cannot be read, ends the program; a folder
+// that cannot be made is not noticed here.
+std::vector<std::string> MakeWorkFolders() {
+    std::vector<std::string> folders;
+    try {
+        for (const char* key : {Core::ConfigKeys::kLogDir, Core::ConfigKeys::kJobDir, Core::ConfigKeys::kTempDir}) {
+            const std::string folder = ExpandedSetting(key);
+            if (folder.empty()) throw Core::Exception(std::string("The setting config/") + key + " is empty");
+            MakeWorkFolder(folder);
+            folders.push_back(folder);
+        }
+    } catch (const Core::Exception& failure) {
+        std::fprintf(stderr, "%s\n%s\n", kNoFolderMessage, failure.Message().c_str());
+        EndProcess(kStartupError);
+    } catch (...) {
+        std::fprintf(stderr, "%s\n", kNoFolderMessage);
+        EndProcess(kStartupError);
+    }
+    return folders;
+}
+
+// The form that the plug-in named name makes, among the loaded plug-ins;
+// raises code with message and the system's text for the last error when
+// there is no such plug-in. The caller owns the form.
+Forms::TForm* CreateForm(const char* name, int code, const char* message) {
+    Core::MReference<Core::IPlugin> plugin = Core::GetPluginHandler()->GetPlugins()->Get(MString(name));
+    if (!plugin.IsValid()) Core::RaiseWithSystemText(code, message, errno);
+    return static_cast<Forms::TForm*>(plugin->Create());
+}
+
+Forms::TForm* StartEditor(MString& modeText) {
+    Core::Platform::NamedLock* guiLock = nullptr;
+    try {
+        // Held until the process ends, so it is never released.
+        guiLock = new Core::Platform::NamedLock(kGuiLock);
+        if (!guiLock->TryAcquire()) guiLock = nullptr;
+    } catch (...) {
+        guiLock = nullptr;
+    }
+    if (guiLock == nullptr) {
+        ShowMessage(kSecondEditorMessage);
+        EndProcess(0);
+    }
+    modeText = MString("GUI");
+    WriteEvent(140, "Started Cairnstow GUI");
+    Core::GetPluginHandler()->Load(MString("UI/"));
+    // The frame builds the main window and docks the pages.
+    return CreateForm("Tabs", 35831277, "Unable to find GUI Module");
+}
+
+Forms::TForm* StartJob(MString& modeText) {
+    modeText = MString("Job");
+    WriteEvent(150, "Started Cairnstow Job");
+    Core::GetPluginHandler()->Load(MString("UI/PJobRunner*.so"));
+    // The engine's form runs the job from its own timer and, once the job is
+    // over, ends the loop with the job's exit status; it is never shown. A
+    // SIGTERM meanwhile is the engine's to hear, as the user's Stop.
+    return CreateForm("FileProcessor", 54058755, "Unable to find Backup Module");
+}
+
+// The installer's steps are not part of this program.
+[[noreturn]] void RefuseInstallerSwitch(const std::string& which) {
+    throw Core::Exception("The switch " + which + " is not supported by this build");
+}
+
+// Step 18: runs the loop until the application is told to end, and answers
+// the status it was ended with; a failure that escapes the loop is reported
+// and the loop runs again.
+int RunLoop(MainApplication& application) {
+    for (;;) {
+        try {
+            return application.exec();
+        } catch (...) {
+            LogMainFailure();
+        }
+    }
+}
+
+// Step 19's status: 0 after the editor; in job mode the status the engine
+// ended the loop with, where 0 (completed) and 2 (completed with file
+// warnings) stand and anything else is a failed run.
+int ExitStatus(StartMode mode, int loopStatus) {
+    if (mode != StartMode::Job) return 0;
+    if (loopStatus == kRunCompleted || loopStatus == kRunCompletedWithWarnings) return loopStatus;
+    return kRunFailed;
+}
+
+void ReleasePasswordPrompts() {
+    try {
+        Core::MReference<Core::IObject> prompt = Core::GetObjectRegistry()->Get(MString(Core::RegistryNames::kRestorePwd));
+        if (prompt.IsValid()) prompt->SetValue(MString("resume"), MString(""));
+    } catch (...) {
+        LogMainFailure();
+    }
+}
+
+}  // namespace
+
+void RunMain(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const StartMode mode = ChooseStartMode(arguments);
+    // 1. Nothing is read or written for "--test".
+    if (mode == StartMode::Test) EndProcess(0);
+    // 2. and 5. have nothing to do here: no critical-error boxes are shown,
+    // and times are always written with ":".
+    // 3. and 4. Processors and priority.
+    ApplyAffinity(SettingOrEmpty(Core::ConfigKeys::kAffinity));
+    ApplyPriority(SettingOrEmpty(Core::ConfigKeys::kPriority));
+    // 6. A marker beside the program keeps it from running.
+    if (FileExists(Core::Platform::ExecutableFolder() + "norun.dat")) EndProcess(0);
+    // 7. and 8.
+    Core::Platform::SleepMs(100);
+    if (const std::string logFolder = LogFolder(); !logFolder.empty()) TrimLogFiles(logFolder);
+    // 9. The main thread, and the working folder one level up.
+    MString modeText("");
+    Core::SetMainThread(Core::Platform::CurrentThreadId());
+    if (::chdir("..") != 0) {
+        // Ignored: the program goes on in the folder it was started in.
+    }
+    // 10. and 11.
+    const std::vector<std::string> folders = MakeWorkFolders();
+    EmptyTemporaryFolder(folders[2], {std::string(Core::FindDataFolder().folder.view()), folders[1], folders[0]});
+    // 12. The application, without a display in job mode.
+    if (mode == StartMode::Job) UseOffscreenPlatformWithoutDisplay();
+    static int applicationArgc = argc;
+    auto* application = new MainApplication(applicationArgc, argv);  // lives until the process ends
+    QApplication::setApplicationDisplayName(kTitle);
+    // 13. to 17. Any failure ends the program with the start-up status.
+    Forms::TForm* form = nullptr;
+    try {
+        if (mode == StartMode::Install || mode == StartMode::AskClean || mode == StartMode::Uninstall)
+            RefuseInstallerSwitch(arguments.front());
+        form = mode == StartMode::Job ? StartJob(modeText) : StartEditor(modeText);
+    } catch (...) {
+        LogMainFailure();
+        EndProcess(kStartupError);
+    }
+    // 18. and 19.
+    const int loopStatus = RunLoop(*application);
+    delete form;
+    ReleasePasswordPrompts();
+    WriteEvent(170, "Stopped Cairnstow " + std::string(modeText.view()));
+    EndProcess(ExitStatus(mode, loopStatus));
+}
+
+}  // namespace MainProgram

@@ -1,0 +1,28 @@
+// Which mode the main program runs in, decided by its command line alone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace MainProgram {
+
+enum class StartMode {
+    Test,                // "--test" first: end at once
+    Install,             // "--install" or "--installcurrentuser" first
+    AskClean,            // "--askclean" alone
+    Uninstall,           // "--uninstall" alone
+    Editor,              // no job file among the arguments
+    Job,                 // a job file among the arguments
+};
+
+// The mode for the arguments after the program name. Switches count only as
+// the first argument and only spelt exactly ("--askclean" and "--uninstall"
+// only as the one argument); a job file is any argument whose lower-cased
+// text contains ".cwj" or ".xml", wherever it stands. Any other argument is
+// left to the plug-ins, which read the command line themselves.
+StartMode ChooseStartMode(const std::vector<std::string>& arguments);
+
+// True when an argument names a job file (the test above).
+bool NamesJobFile(const std::string& argument);
+
+}  // namespace MainProgram

@@ -1,0 +1,150 @@
+#!/bin/sh
+# The main job on a fresh machine: sets the machine up, builds the Release
+# configuration in build-release/, makes a sample folder and backs it up with
+# cwjob into an encrypted "cwa" archive (compression Normal, security High,
+# a password, secure verification), waits for the verify run that the backup
+# starts, restores the archive into a new folder, compares it byte for byte
+# with the sample and prints a summary. Exits non-zero on any difference or
+# failed step.
+#
+#     scripts/sample-job.sh
+#
+# JOBS sets the build's parallel jobs (default: the number of processors).
+# Everything the run writes lies in build-release/sample-job/, made anew each
+# time: the sample, the archive, the restored copy, and settings, registry,
+# data and lock folders of its own, so no setting of this machine takes part.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/setup.sh
+jobs=${JOBS:-$(nproc)}
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCW_TESTS=OFF > /dev/null
+cmake --build build-release -j "$jobs"
+program="$root/build-release/program"
+
+work="$root/build-release/sample-job"
+rm -rf "$work"
+mkdir -p "$work/registry" "$work/common" "$work/locks" "$work/home/.config" "$work/jobs" "$work/logs" "$work/temp"
+mkdir -m 700 "$work/runtime"
+export CAIRNSTOW_REGISTRY_DIR="$work/registry" CAIRNSTOW_COMMON_APPDATA="$work/common" CAIRNSTOW_LOCK_DIR="$work/locks"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_RUNTIME_DIR="$work/runtime"
+unset DISPLAY WAYLAND_DISPLAY || true
+data="$work/common/Morvane/Cairnstow/2"
+mkdir -p "$data"
+printf 'log_dir=%s\r\njob_dir=%s\r\ntemp_dir=%s\r\nappdata=%s\r\n' "$work/logs" "$work/jobs" "$work/temp" "$data" \
+    > "$data/cairnstow.ini"
+chmod 600 "$data/cairnstow.ini"
+
+# The sample: text, binary, empty and large files, names with blanks and
+# letters beyond ASCII, nested folders.
+sample="$work/sample"
+mkdir -p "$sample/Documents/Year Report" "$sample/Fotos/Märchen" "$sample/empty folder" "$sample/data"
+for n in $(seq 1 40); do
+    seq "$n" 3000 | sed "s/^/line $n of a sample text: /" > "$sample/Documents/notes $n.txt"
+done
+printf 'Grüße aus Köln\nÅngström, naïve café, 東京\n' > "$sample/Documents/Year Report/résumé.txt"
+head -c 300000 /dev/urandom > "$sample/Fotos/Märchen/bild 1.jpg"
+head -c 70000 /dev/urandom > "$sample/data/blob.bin"
+: > "$sample/data/empty.dat"
+head -c 24000000 /dev/urandom > "$sample/data/large random.bin"
+seq 1 2000000 > "$sample/data/large counting.txt"
+files=$(find "$sample" -type f | wc -l)
+bytes=$(find "$sample" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+
+# Job files as the editor writes them (scripts/job-text.sh). The password is
+# written plain; the run stores it scrambled when it saves the job.
+. "$root/scripts/job-text.sh"
+password="sample-Passw0rd"
+backup_job="Sample Backup"
+archive="$work/backup/sample.cwa"
+archive_backup_job "$backup_job" "$sample" "$work/backup" sample.cwa Normal High "$password" Secure \
+    > "$work/jobs/$backup_job.xml"
+
+restore_job="_restore_sample"
+{
+    open_node 0 "$restore_job"
+    node 2 "From" "file://$archive"
+    open_node 2 "Sources"
+    open_node 4 "include"
+    include 6 "$archive" "cwa:///"
+    close_node 4
+    close_node 2
+    open_node 2 "Targets"
+    open_node 4 "001"
+    node 6 "Location" "file://$work/restored"
+    node 6 "TargetType" "Alternate Location"
+    close_node 4
+    close_node 2
+    open_node 2 "Settings"
+    open_node 4 "Security"
+    node 6 "Password" "$password"
+    close_node 4
+    close_node 2
+    close_node 0
+} > "$work/jobs/$restore_job.xml"
+chmod 600 "$work/jobs/"*.xml
+
+now() { date +%s.%N; }
+seconds() { awk "BEGIN { printf \"%.1f\", $2 - $1 }"; }
+lock="$work/locks/global/Cairnstow Job Process.lock"
+verdict=0
+fail() {
+    echo "FAILED: $*" >&2
+    verdict=1
+}
+
+started=$(now)
+status=0
+"$program/cwjob" "$backup_job.xml" || status=$?
+backed_up=$(now)
+[ "$status" -eq 0 ] || fail "the backup ended with status $status"
+
+# The backup starts the verify run as a process of its own; it has ended when
+# the job lock is free and its closing line is in the log.
+log="$work/logs/cairnstow.log"
+if [ "$verdict" -eq 0 ]; then
+    deadline=$(($(date +%s) + 600))
+    until grep -q -e 'STATUS(286): Verify Completed' -e 'STATUS(386): Verify Failed' "$log" 2>/dev/null &&
+        flock -n "$lock" true; do
+        [ "$(date +%s)" -lt "$deadline" ] || { fail "the verify run did not end in 10 minutes"; break; }
+        sleep 0.2
+    done
+    grep -q 'STATUS(286): Verify Completed' "$log" || fail "the verify run did not complete"
+fi
+verified=$(now)
+
+status=0
+"$program/cwjob" "$restore_job.xml" || status=$?
+restored_at=$(now)
+[ "$status" -eq 0 ] || fail "the restore ended with status $status"
+
+# Names keep their place below the restore folder, without the leading "/".
+copy="$work/restored$sample"
+if diff -r "$sample" "$copy" > "$work/differences.txt" 2>&1; then
+    same="identical"
+else
+    same="DIFFERENT (see $work/differences.txt)"
+    fail "the restored files differ from the sample"
+fi
+if grep -rqF -e "$password" "$work/logs" "$work/temp" "$data" "$work/backup" 2>/dev/null; then
+    fail "the password was written to a log, data or target file"
+fi
+
+echo
+echo "Sample job summary"
+echo "  files:          $files"
+echo "  bytes:          $bytes"
+echo "  archive size:   $(stat -c %s "$archive" 2>/dev/null || echo missing) bytes"
+echo "  backup:         $(seconds "$started" "$backed_up") s"
+echo "  verify:         $(seconds "$backed_up" "$verified") s (its own process, started by the backup)"
+echo "  restore:        $(seconds "$verified" "$restored_at") s"
+echo "  restored files: $same"
+echo "  logs:           $work/logs"
+if [ "$verdict" -eq 0 ]; then
+    echo "  verdict:        PASSED"
+else
+    echo "  verdict:        FAILED"
+fi
+exit "$verdict"

@@ -1,0 +1,389 @@
+// Backups, restores and verify runs from start to end through the staged
+// job program: what lands in the target, the logs, the status file and the
+// job's records, and the exit status a script reads.
+#include "JobWorld.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+namespace fs = std::filesystem;
+using E2E::JobText;
+using E2E::JobWorld;
+
+namespace {
+
+// A source of three files in a world.
+std::string MakeSource(const JobWorld& world) {
+    const std::string source = world.Path("src");
+    E2E::WriteSampleFile(source + "/a.txt", 1000, 1);
+    E2E::WriteSampleFile(source + "/sub dir/b.bin", 200000, 2);
+    E2E::WriteSampleFile(source + "/sub dir/ünï.txt", 10, 3);
+    return source;
+}
+
+// A plain-copy backup of source into the world's "out".
+JobText PlainBackup(const JobWorld& world, const std::string& source, const char* name = "daily") {
+    JobText job(name);
+    job.Set("Targets/001/Location", "file://" + world.Path("out"));
+    job.Set("Targets/001/Format", "NATIVE");
+    job.Include(source);
+    return job;
+}
+
+// An archive backup of source into the world's "out/backup.cwa".
+JobText ArchiveBackup(const JobWorld& world, const std::string& source, const char* name = "daily") {
+    JobText job(name);
+    job.Set("Targets/001/Location", "file://" + world.Path("out"));
+    job.Set("Targets/001/File", "backup.cwa");
+    job.Set("Targets/001/Format", "cwa");
+    job.Set("Settings/Compression/CompressionLevel", "Normal");
+    job.Set("Settings/Security/SecurityLevel", "High");
+    job.Set("Settings/Security/Password", "pw-Kestrel");
+    job.Include(source);
+    return job;
+}
+
+// Whether the lines of a log hold the parts in this order.
+bool InOrder(const JobWorld& world, const std::string& log, const std::vector<std::string>& parts) {
+    int at = 0;
+    for (const std::string& part : parts) {
+        at = world.LogLine(log, part, at);
+        if (at < 0) return false;
+        ++at;
+    }
+    return true;
+}
+
+// Every file below folder that holds text.
+// The job files themselves, and their copies, keep the scrambled password.
+std::vector<std::string> FilesHolding(const std::string& folder, const std::string& text) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_regular_file() && extension != ".xml" && extension != ".tmp" &&
+            CoreTest::ReadFile(entry.path().string()).find(text) != std::string::npos)
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(JobRun, PlainCopyBackupCopiesTheSourceAndRecordsTheRun) {
+    JobWorld world;
+    const std::string source = MakeSource(world);
+    world.WriteJob("daily.xml", PlainBackup(world, source));
+
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+
+    std::string why;
+    EXPECT_TRUE(E2E::SameTree(source, world.Path("out") + source, why)) << why;
+    EXPECT_EQ(CoreTest::ReadFile(world.Path("out/cw20_a9f8002ac1372211/info.ini")),
+              std::string("split_part=1\r\nsplit_last=1\r\ncontinue_pos=0\r\n\0", 45))
+        << world.LogText("cairnstow.log") << world.LogText("backup.log");
+    EXPECT_EQ(CoreTest::ReadFile(world.Path("out/cw20_a9f8002ac1372211/loc_map.ini")),
+              source + "=" + source + "\r\n" + std::string(1, '\0'));
+    EXPECT_TRUE(InOrder(world, "cairnstow.log",
+                        {std::string(76, '_'), "_ Session ", "_ Loading Job File...",
+                         ",daily,BACKUP STATUS(166): Backup Started [From: ", "STATUS(266): Backup Completed [Copied: ",
+                         "_ Session "}))
+        << world.LogText("cairnstow.log");
+    EXPECT_GE(world.LogLine("cairnstow.log", "Files: 3  Time: 00:00:0"), 0);
+    EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Done");
+    EXPECT_EQ(world.StatusValue("daily.status", "FilesRead"), "3");
+    EXPECT_EQ(world.StatusValue("daily.status", "CurrentFile"), "N/A");
+    EXPECT_EQ(world.StatusValue("daily.status", "IsSplit"), "0");
+    EXPECT_EQ(world.StatusValue("daily.status", "Progress"), "");
+    EXPECT_NE(world.JobFile("daily.xml").find("<node name=\"LastRun\" value=\"20"), std::string::npos);
+    EXPECT_TRUE(fs::exists(world.JobDir() + "/daily.tmp"));
+    EXPECT_EQ(fs::status(world.JobDir() + "/daily.tmp").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_GE(world.LogLine("jobs.log", "<node name=\"daily\">"), 0);
+}
+
+TEST(JobRun, ScheduledRunRecordsItsCompletionAndAHandRunOnlyLastRun) {
+    JobWorld world;
+    world.WriteJob("Daily Job.xml", PlainBackup(world, MakeSource(world), "Daily Job"));
+    ASSERT_EQ(world.RunJob({"Daily Job.xml", "-r3"}), 0) << world.LogText("cairnstow.log");
+    const std::string job = world.JobFile("Daily Job.xml");
+    EXPECT_NE(job.find("<node name=\"Schedule\">"), std::string::npos);
+    EXPECT_NE(job.find("<node name=\"CompletionDate\" value=\"20"), std::string::npos);
+    EXPECT_NE(job.find("<node name=\"CompletionTime\" value=\""), std::string::npos);
+    EXPECT_GE(world.LogLine("backup.log", "Starting job Daily Job.xml, verify=0, rule_id=3"), 0);
+}
+
+TEST(JobRun, EncryptedArchiveRoundTripKeepsThePasswordOutOfEveryFile) {
+    JobWorld world;
+    const std::string source = MakeSource(world);
+    JobText backup = ArchiveBackup(world, source);
+    backup.Set("Settings/Backup/VerifyType", "Secure");
+    backup.Set("Settings/Actions/ExecAfterBackup", "\"after.cmd %JOB_RESULT%;;min_time=0\"");
+    world.WriteScript("after.cmd", "#!/bin/sh\necho \"$1\" >> \"" + world.Path("after.txt") + "\"\n");
+    world.WriteJob("daily.xml", backup);
+
+    // The backup half ends waiting for its verify run, which it starts.
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+    EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Starting Verify");
+    ASSERT_TRUE(E2E::WaitUntil([&] { return world.LogLine("cairnstow.log", "STATUS(286): Verify Completed [Time: ") >= 0; }))
+        << world.LogText("cairnstow.log");
+    ASSERT_TRUE(world.WaitForJobsToEnd());
+    EXPECT_GE(world.LogLine("backup.log", "Starting job daily.xml, verify=5, rule_id="), 0);
+    EXPECT_GE(world.LogLine("cairnstow.log", ",daily,BACKUP STATUS(186): Verify Started [From: " + world.Path("out") +
+                                                  "/backup.cwa  Type: Secure]"),
+              0);
+    EXPECT_TRUE(E2E::WaitUntil([&] { return CoreTest::ReadFile(world.Path("after.txt")) == "Completed\n"; }));
+    EXPECT_NE(world.JobFile("daily.xml").find("LastRun"), std::string::npos);
+
+    JobText restore("_restore_daily");
+    restore.Set("From", "cwa://" + world.Path("out") + "/backup.cwa");
+    restore.Include("cwa://" + world.Path("out") + "/backup.cwa");
+    restore.Set("Targets/001/TargetType", "Alternate Location");
+    restore.Set("Targets/001/Location", "file://" + world.Path("rest"));
+    restore.Set("Settings/Security/Password", "pw-Kestrel");
+    world.WriteJob("_restore_daily.xml", restore);
+    ASSERT_EQ(world.RunJob({"_restore_daily.xml"}), 0) << world.LogText("cairnstow.log");
+    EXPECT_GE(world.LogLine("cairnstow.log", ",_restore_daily,RESTORE STATUS(182): Restore Started"), 0);
+    EXPECT_GE(world.LogLine("cairnstow.log", ",_restore_daily,RESTORE STATUS(282): Restore Completed"), 0);
+    EXPECT_FALSE(fs::exists(world.Path("rest/cw20_a9f8002ac1372211")));
+    std::string why;
+    EXPECT_TRUE(E2E::SameTree(source, world.Path("rest") + source, why)) << why;
+
+    for (const char* folder : {"logs", "jobs", "temp", "common", "rest"}) {
+        EXPECT_EQ(FilesHolding(world.Path(folder), "pw-Kestrel"), std::vector<std::string>()) << folder;
+        EXPECT_EQ(FilesHolding(world.Path(folder), "::B3U00I678"), std::vector<std::string>())
+            << folder;
+    }
+}
+
+TEST(JobRun, VerifyRunThatMeetsADifferenceFails) {
+    JobWorld world;
+    const std::string source = MakeSource(world);
+    JobText job = PlainBackup(world, source);
+    job.Set("Settings/Actions/ExecAfterBackup", "\"after.cmd %JOB_RESULT%;;min_time=0\"");
+    world.WriteScript("after.cmd", "#!/bin/sh\necho \"$1\" >> \"" + world.Path("after.txt") + "\"\n");
+    world.WriteJob("daily.xml", job);
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+    const std::string lastRun = world.JobFile("daily.xml");
+
+    // One byte changed after the first block: a quick check passes it over.
+    const std::string copy = world.Path("out") + source + "/sub dir/b.bin";
+    std::string bytes = CoreTest::ReadFile(copy);
+    bytes[100000] ^= 0x55;
+    std::ofstream(copy, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_EQ(world.RunJob({"daily.xml", "-c1"}), 0) << world.LogText("cairnstow.log");
+    EXPECT_LT(world.LogLine("cairnstow.log", "Different Data: "), 0);
+
+    const int failedBefore = world.LogLine("cairnstow.log", "STATUS(386)");
+    EXPECT_EQ(failedBefore, -1);
+    EXPECT_EQ(world.RunJob({"daily.xml", "-c5"}), 1);
+    const int warning = world.LogLine("cairnstow.log", "WARNING(500): ");
+    ASSERT_GE(warning, 0) << world.LogText("cairnstow.log");
+    EXPECT_NE(world.Log("cairnstow.log")[warning].find("Different Data: "), std::string::npos);
+    EXPECT_NE(world.Log("cairnstow.log")[warning].find("b.bin"), std::string::npos);
+    EXPECT_TRUE(InOrder(world, "cairnstow.log", {"WARNING(500): ", "STATUS(386): Verify Failed", "_ Session "}));
+    EXPECT_LT(world.LogLine("cairnstow.log", "STATUS(286)", warning), 0);
+    EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Failed");
+    EXPECT_EQ(CoreTest::ReadFile(world.Path("after.txt")), "Completed\nCompleted\nFailed\n");
+}
+
+TEST(JobRun, SecondJobIsRefusedAndAMissingJobIsNotFound) {
+    JobWorld world;
+    JobText waiting = PlainBackup(world, MakeSource(world), "A");
+    waiting.Set("Settings/Actions/ExecBeforeBackup", "::wait;20;");
+    world.WriteJob("A.xml", waiting);
+    world.WriteJob("other.xml", PlainBackup(world, world.Path("src"), "other"));
+    Core::Platform::ChildProcess first = world.StartJob({"A.xml"});
+    ASSERT_TRUE(E2E::WaitUntil([&] { return world.StatusValue("A.status", "CurrentTask") == "Waiting"; }));
+
+    EXPECT_EQ(world.RunJob({"other.xml"}), 1);
+    EXPECT_GE(world.LogLine("cairnstow.log", ",other, ERROR(251): A Backup Job Is Already Running"), 0);
+    EXPECT_TRUE(first.WaitFor(0) == false) << "the running job goes on";
+    ::kill(first.Pid(), SIGKILL);
+    first.Wait();
+
+    EXPECT_EQ(world.RunJob({"missing.xml"}), 1);
+    EXPECT_GE(world.LogLine("cairnstow.log", ",missing,BACKUP ERROR(539): Job Not Found: missing.xml"), 0);
+    EXPECT_EQ(world.RunJob({"x.cwj"}), 1);
+    EXPECT_GE(world.LogLine("cairnstow.log", ",,BACKUP ERROR(539): Job Not Found: "), 0);
+}
+
+// How a running backup is stopped: by a before-command, so that the stop
+// is there before the copy loop whatever the machine's speed.
+struct StopCase {
+    const char* name;
+    const char* command;  // the body of the before-command's script
+};
+
+void PrintTo(const StopCase& stop, std::ostream* out) { *out << stop.name; }
+
+class JobStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(JobStop, EndsTheRunThroughItsStopPath) {
+    JobWorld world;
+    const std::string source = MakeSource(world);
+    JobText job = PlainBackup(world, source);
+    job.Set("Settings/Actions/ExecBeforeBackup", "\"stop.cmd;;min_time=0\"");
+    job.Set("Settings/Actions/ExecAfterBackup", "\"after.cmd %JOB_RESULT%;;min_time=0\"");
+    world.WriteScript("stop.cmd", std::string("#!/bin/sh\ncd '") + world.JobDir() + "'\n" + GetParam().command);
+    world.WriteScript("after.cmd", "#!/bin/sh\necho \"$1\" >> \"" + world.Path("after.txt") + "\"\n");
+    world.WriteJob("daily.xml", job);
+    const std::string before = world.JobFile("daily.xml");
+
+    EXPECT_EQ(world.RunJob({"daily.xml"}), 1);
+    EXPECT_TRUE(InOrder(world, "cairnstow.log",
+                        {"WARNING(550): Job Cancelled by User", "STATUS(366): Backup Failed", "_ Session "}))
+        << world.LogText("cairnstow.log");
+    EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Failed");
+    EXPECT_EQ(CoreTest::ReadFile(world.Path("after.txt")), "Failed\n");
+    EXPECT_EQ(world.JobFile("daily.xml"), before) << "no LastRun";
+    EXPECT_FALSE(fs::exists(world.JobDir() + "/daily.action"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByTheUser, JobStop,
+    ::testing::Values(StopCase{"ActionFile", "printf 'Action=Stop\\r\\n' > daily.action.new && mv daily.action.new daily.action\n"},
+                      StopCase{"Sigterm", "kill -TERM $PPID\n"}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+TEST(JobRun, KilledBackupLeavesTheSourceAndTheNextRunRestoresWhole) {
+    JobWorld world;
+    const std::string source = world.Path("src");
+    for (int i = 0; i < 20; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 4 << 20, i);
+    world.WriteJob("daily.xml", ArchiveBackup(world, source));
+    fs::copy(source, world.Path("pristine"), fs::copy_options::recursive);
+    Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
+    ASSERT_TRUE(E2E::WaitUntil([&] { return world.StatusValue("daily.status", "CurrentTask") == "Copying Files"; }));
+    ::kill(run.Pid(), SIGKILL);
+    run.Wait();
+    std::string why;
+    EXPECT_TRUE(E2E::SameTree(world.Path("pristine"), source, why)) << why;
+
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+    JobText restore("_restore_daily");
+    restore.Set("From", "cwa://" + world.Path("out") + "/backup.cwa");
+    restore.Include("cwa://" + world.Path("out") + "/backup.cwa");
+    restore.Set("Targets/001/TargetType", "Alternate Location");
+    restore.Set("Targets/001/Location", "file://" + world.Path("rest"));
+    restore.Set("Settings/Security/Password", "pw-Kestrel");
+    world.WriteJob("_restore_daily.xml", restore);
+    ASSERT_EQ(world.RunJob({"_restore_daily.xml"}), 0) << world.LogText("cairnstow.log");
+    EXPECT_TRUE(E2E::SameTree(source, world.Path("rest") + source, why)) << why;
+}
+
+TEST(JobRun, SplitBackupSpansVolumesChecksEachAndRestoresPartByPart) {
+    JobWorld world;
+    const std::string source = world.Path("src");
+    E2E::WriteSampleFile(source + "/big.bin", 3 << 20, 7);
+    E2E::WriteSampleFile(source + "/small.txt", 100, 8);
+    JobText job("daily");
+    job.Set("Targets/001/Location", "file://" + world.Path("out"));
+    job.Set("Targets/001/File", "backup.cwa");
+    job.Set("Targets/001/Format", "cwa");
+    job.Set("Targets/001/Size", "6MB");
+    job.Set("Settings/Compression/CompressionLevel", "None");
+    job.Set("Settings/Security/SecurityLevel", "None");
+    job.Set("Settings/Backup/VerifyType", "Fast");
+    job.Include(source);
+    world.WriteJob("daily.xml", job);
+
+    ASSERT_EQ(world.RunJob({"daily.xml"}, 120000), 0) << world.LogText("cairnstow.log");
+    std::vector<std::string> volumes{world.Path("out/backup.cwa")};
+    for (int n = 2; fs::exists(world.Path("out/backup-part00" + std::to_string(n) + ".cwa")); ++n)
+        volumes.push_back(world.Path("out/backup-part00" + std::to_string(n) + ".cwa"));
+    ASSERT_GE(volumes.size(), 3u);
+    for (size_t n = 1; n <= volumes.size(); ++n)
+        EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(715): Verify Volume " + std::to_string(n) + " Success"), 0) << n;
+    EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(725): Verify All Volumes Passed"), 0);
+    EXPECT_NE(world.JobFile("daily.xml").find("LastRun"), std::string::npos) << "no second process";
+
+    // Each part restored in order into the same folder rebuilds the file.
+    for (size_t n = 0; n < volumes.size(); ++n) {
+        JobText restore("_restore_daily");
+        restore.Set("From", "cwa://" + volumes[n]);
+        restore.Include("cwa://" + volumes[n]);
+        restore.Set("Targets/001/TargetType", "Alternate Location");
+        restore.Set("Targets/001/Location", "file://" + world.Path("rest"));
+        restore.Set("Targets/001/Replace", "All");
+        world.WriteJob("_restore_daily.xml", restore);
+        ASSERT_EQ(world.RunJob({"_restore_daily.xml"}), 0) << n << world.LogText("cairnstow.log");
+        EXPECT_EQ(world.StatusValue("_restore_daily.status", "IsSplit"), n + 1 < volumes.size() ? "1" : "0") << n;
+    }
+    std::string why;
+    EXPECT_TRUE(E2E::SameTree(source, world.Path("rest") + source, why)) << why;
+}
+
+TEST(JobRun, BackupIntoATargetThatFillsUpFailsAndLeavesTheSource) {
+    JobWorld world;
+    const std::string target = world.Path("out");
+    fs::create_directories(target);
+    if (::geteuid() != 0 ||
+        std::system(("mount -t tmpfs -o size=48m tmpfs '" + target + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "a small tmpfs of its own needs root";
+    const std::string source = world.Path("src");
+    for (int i = 0; i < 16; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 4 << 20, i);
+    fs::copy(source, world.Path("pristine"), fs::copy_options::recursive);
+    world.WriteJob("daily.xml", PlainBackup(world, source));
+
+    // The target had room when the job looked; something else takes it.
+    Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
+    const bool copying =
+        E2E::WaitUntil([&] { return world.StatusValue("daily.status", "CurrentTask") == "Copying Files"; });
+    {
+        std::ofstream filler(target + "/filler", std::ios::binary);
+        const std::string block(1 << 20, 'z');
+        while (filler.write(block.data(), block.size()) && filler.flush()) {
+        }
+    }
+    const bool ended = run.WaitFor(60000);
+    std::system(("umount -l '" + target + "'").c_str());
+    ASSERT_TRUE(copying);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.ExitCode(), 1);
+    EXPECT_GE(world.LogLine("cairnstow.log", "ERROR(763): Unable to write to target location"), 0)
+        << world.LogText("cairnstow.log");
+    EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(366): Backup Failed"), 0);
+    EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Failed");
+    std::string why;
+    EXPECT_TRUE(E2E::SameTree(world.Path("pristine"), source, why)) << why;
+}
+
+TEST(JobRun, WatchdogEndsAJobThatMakesNoStep) {
+    JobWorld world;
+    std::ofstream(world.DataDir() + "/cairnstow.ini", std::ios::app) << "job/timeout=2\r\n";
+    JobText job = PlainBackup(world, MakeSource(world));
+    job.Set("Settings/Actions/ExecBeforeBackup", "::wait;10;");
+    world.WriteJob("daily.xml", job);
+    EXPECT_EQ(world.RunJob({"daily.xml"}), 1);
+    EXPECT_GE(world.LogLine("backup.log", "terminating current process"), 0);
+    EXPECT_GE(world.LogLine("errors.log", "82148100,Backup Process Timed Out"), 0);
+}
+
+TEST(JobRun, BackupThatRaisesFailsAndStartsNoVerifyRun) {
+    JobWorld world;
+    JobText job = ArchiveBackup(world, MakeSource(world));
+    job.Set("Settings/Backup/VerifyType", "Secure");
+    std::string text = job.Text();
+    world.WriteJob("daily.xml", job);
+    // The job as the editor would never write it: no security level.
+    const size_t at = text.find("<node name=\"SecurityLevel\"");
+    text.erase(at, text.find("\r\n", at) + 2 - at);
+    std::ofstream(world.JobDir() + "/daily.xml", std::ios::binary | std::ios::trunc) << text;
+
+    EXPECT_EQ(world.RunJob({"daily.xml"}), 1);
+    EXPECT_TRUE(InOrder(world, "cairnstow.log", {"ERROR(987): Error: ", "STATUS(366): Backup Failed"}))
+        << world.LogText("cairnstow.log");
+    EXPECT_GE(world.LogLine("cairnstow.log", "SecurityLevel not found"), 0);
+    EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Failed");
+    ASSERT_TRUE(world.WaitForJobsToEnd());
+    EXPECT_LT(world.LogLine("backup.log", "verify=5"), 0);
+}

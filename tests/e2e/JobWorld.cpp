@@ -1,0 +1,212 @@
+#include "JobWorld.h"
+
+#include "JobText.h"
+#include "Platform/NamedLock.h"
+#include "Platform/System.h"
+#include "String/MString.h"
+#include "String/StringList.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace E2E {
+
+namespace {
+
+constexpr char kJobProgram[] = "cwjob";
+
+std::string Escaped(const std::string& text) {
+    return std::string(::JobText::EscapeQuotes(Core::MString(text.c_str())).view());
+}
+
+std::vector<std::string> Levels(const std::string& text, char separator) {
+    std::vector<std::string> levels;
+    std::string level;
+    for (char c : text) {
+        if (c == separator) {
+            if (!level.empty()) levels.push_back(level);
+            level.clear();
+        } else {
+            level += c;
+        }
+    }
+    if (!level.empty()) levels.push_back(level);
+    return levels;
+}
+
+}  // namespace
+
+JobText::Node& JobText::Node::Child(const std::string& childName) {
+    for (Node& child : children)
+        if (child.name == childName) return child;
+    children.push_back(Node{childName, "", {}});
+    return children.back();
+}
+
+JobText& JobText::Set(const std::string& path, const std::string& value) {
+    Node* node = &root_;
+    for (const std::string& level : Levels(path, '/')) node = &node->Child(level);
+    node->value = value;
+    return *this;
+}
+
+JobText& JobText::Include(const std::string& pathOrUrl) {
+    Node* node = &root_.Child("Sources").Child("include");
+    const size_t scheme = pathOrUrl.find("://");
+    const std::string head = scheme == std::string::npos ? "file:///" : pathOrUrl.substr(0, scheme + 3) + "/";
+    const std::string rest = scheme == std::string::npos ? pathOrUrl : pathOrUrl.substr(scheme + 3);
+    node = &node->Child(head);
+    for (const std::string& level : Levels(rest, '/')) node = &node->Child(level);
+    node->value = "include";
+    return *this;
+}
+
+void JobText::Write(const Node& node, int depth, std::string& out) {
+    out += std::string(2 * depth, ' ') + "<node name=\"" + Escaped(node.name) + "\"";
+    std::string value = Escaped(node.value);
+    if (node.name.find("ssword") != std::string::npos && !value.empty())
+        value = std::string(::JobText::Scramble(Core::MString(value.c_str()), static_cast<int>(node.name.size())).view());
+    if (!value.empty()) out += " value=\"" + value + "\"";
+    if (node.children.empty()) {
+        out += "/>\r\n";
+        return;
+    }
+    out += ">\r\n";
+    for (const Node& child : node.children) Write(child, depth + 1, out);
+    out += std::string(2 * depth, ' ') + "</node>\r\n";
+}
+
+std::string JobText::Text() const {
+    Node root = root_;
+    root.name = name_;
+    std::string out;
+    Write(root, 0, out);
+    return out;
+}
+
+JobWorld::JobWorld() {
+    for (const char* folder : {"registry", "common", "lock", "home/.config", "jobs", "logs", "scripts", "temp"})
+        fs::create_directories(Path(folder));
+    ::setenv("CAIRNSTOW_REGISTRY_DIR", Path("registry").c_str(), 1);
+    ::setenv("CAIRNSTOW_COMMON_APPDATA", Path("common").c_str(), 1);
+    ::setenv("CAIRNSTOW_LOCK_DIR", Path("lock").c_str(), 1);
+    ::setenv("HOME", Path("home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", Path("home/.config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", Path("home/.local/share").c_str(), 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    const std::string dataFolder = Path("common/Morvane/Cairnstow/2");
+    fs::create_directories(dataFolder);
+    fs::create_directory_symlink(dataFolder, DataDir());
+    std::ofstream(dataFolder + "/cairnstow.ini", std::ios::binary)
+        << "log_dir=" << LogDir() << "\r\njob_dir=" << JobDir() << "\r\nscript_dir=" << ScriptDir()
+        << "\r\ntemp_dir=" << Path("temp") << "\r\nappdata=" << dataFolder << "\r\n";
+}
+
+JobWorld::~JobWorld() { WaitForJobsToEnd(30000); }
+
+void JobWorld::WriteJob(const std::string& fileName, const JobText& job) const {
+    const std::string path = JobDir() + "/" + fileName;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << job.Text();
+    ::chmod(path.c_str(), 0600);
+}
+
+void JobWorld::WriteSideFile(const std::string& fileName, const std::string& text) const {
+    const std::string path = JobDir() + "/" + fileName;
+    std::ofstream(path + ".new", std::ios::binary) << text;
+    fs::rename(path + ".new", path);
+}
+
+std::string JobWorld::JobFile(const std::string& fileName) const { return CoreTest::ReadFile(JobDir() + "/" + fileName); }
+
+std::string JobWorld::StatusValue(const std::string& fileName, const std::string& name) const {
+    return Core::StringList::FromText(JobFile(fileName)).Value(name);
+}
+
+std::vector<std::string> JobWorld::Log(const std::string& name) const {
+    return Core::StringList::FromText(LogText(name)).Lines();
+}
+
+std::string JobWorld::LogText(const std::string& name) const { return CoreTest::ReadFile(LogDir() + "/" + name); }
+
+int JobWorld::LogLine(const std::string& name, const std::string& part, int from) const {
+    const std::vector<std::string> lines = Log(name);
+    for (int i = from; i < static_cast<int>(lines.size()); ++i)
+        if (lines[i].find(part) != std::string::npos) return i;
+    return -1;
+}
+
+Core::Platform::ChildProcess JobWorld::StartJob(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{Core::Platform::ExecutableFolder() + kJobProgram};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Core::Platform::ChildProcess::Start(argv, Root());
+}
+
+int JobWorld::RunJob(const std::vector<std::string>& args, uint32_t timeoutMs) const {
+    Core::Platform::ChildProcess job = StartJob(args);
+    if (!job.WaitFor(timeoutMs)) {
+        ::kill(job.Pid(), SIGKILL);
+        job.Wait();
+        return -2;
+    }
+    return job.ExitCode();
+}
+
+bool JobWorld::WaitForJobsToEnd(uint32_t timeoutMs) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Core::Platform::NamedLock::IsHeld("Global\\Cairnstow Job Process")) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string JobWorld::WriteScript(const std::string& name, const std::string& text) const {
+    const std::string path = ScriptDir() + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+void WriteSampleFile(const std::string& path, size_t size, unsigned seed) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 7 == 0 ? random() : 'a' + i % 26);
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool SameTree(const std::string& left, const std::string& right, std::string& why) {
+    why.clear();
+    auto files = [](const std::string& root) {
+        std::map<std::string, std::string> found;
+        if (!fs::exists(root)) return found;
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            if (entry.is_regular_file())
+                found[fs::relative(entry.path(), root).string()] = CoreTest::ReadFile(entry.path().string());
+        return found;
+    };
+    const auto a = files(left);
+    const auto b = files(right);
+    for (const auto& [name, bytes] : a) {
+        auto other = b.find(name);
+        if (other == b.end())
+            why += "missing " + name + "; ";
+        else if (other->second != bytes)
+            why += "differs " + name + "; ";
+    }
+    for (const auto& [name, bytes] : b)
+        if (a.find(name) == a.end()) why += "extra " + name + "; ";
+    return why.empty() && !a.empty();
+}
+
+}  // namespace E2E

@@ -1,0 +1,115 @@
+// A world of its own for the job runs of one test: a scratch folder with
+// the registry, data folder, job lock, logs, jobs and scripts in it, the
+// CAIRNSTOW_* variables pointing there (so ctest runs cases side by side),
+// job files written as the editor writes them, and the staged job program
+// run in a child process.
+//
+//     JobWorld world;
+//     JobText job("daily");
+//     job.Set("Targets/001/Location", "file://" + world.Path("out"));
+//     job.Include(world.Path("src"));
+//     world.WriteJob("daily.xml", job);
+//     EXPECT_EQ(world.RunJob({"daily.xml"}), 0);
+#pragma once
+
+#include "Platform/ProcessLauncher.h"
+#include "TempFolder.h"
+
+#include <chrono>
+#include <map>
+#include <thread>
+#include <string>
+#include <vector>
+
+namespace E2E {
+
+// A job as its file holds it: nodes by path ("Settings/Backup/VerifyType"),
+// the sources as selection levels below "Sources/include".
+class JobText {
+public:
+    explicit JobText(std::string name) : name_(std::move(name)) {}
+    // The node at path ("/" between levels) gets value.
+    JobText& Set(const std::string& path, const std::string& value);
+    // The node below "Sources/include" for the URL of a local path (its
+    // levels "file:///", then one per folder) is valued "include". An "url"
+    // with "://" in it is split after its "://" the same way.
+    JobText& Include(const std::string& pathOrUrl);
+    // The job file's text: one node per line, CR LF, passwords scrambled.
+    std::string Text() const;
+
+private:
+    struct Node {
+        std::string name;
+        std::string value;
+        std::vector<Node> children;
+        Node& Child(const std::string& childName);
+    };
+    static void Write(const Node& node, int depth, std::string& out);
+
+    std::string name_;
+    Node root_;
+};
+
+class JobWorld {
+public:
+    JobWorld();
+    ~JobWorld();
+
+    const std::string& Root() const { return scratch_.Path(); }
+    // A path in the scratch folder.
+    std::string Path(const std::string& name) const { return Root() + "/" + name; }
+    std::string JobDir() const { return Path("jobs"); }
+    std::string LogDir() const { return Path("logs"); }
+    std::string ScriptDir() const { return Path("scripts"); }
+    std::string DataDir() const { return Path("data"); }
+
+    // Writes job as fileName in the job folder.
+    void WriteJob(const std::string& fileName, const JobText& job) const;
+    // Puts a side file ("daily.action") in the job folder whole, as the
+    // programs that watch a job do.
+    void WriteSideFile(const std::string& fileName, const std::string& text) const;
+    // The job file's text, or a side file's ("daily.status") in the job folder.
+    std::string JobFile(const std::string& fileName) const;
+    // The value of name in a "name=value" file of the job folder.
+    std::string StatusValue(const std::string& fileName, const std::string& name) const;
+    // The lines of a log (CR LF removed).
+    std::vector<std::string> Log(const std::string& name) const;
+    std::string LogText(const std::string& name) const;
+    // The index of the first line of the log holding part at or after from;
+    // -1 when none.
+    int LogLine(const std::string& name, const std::string& part, int from = 0) const;
+
+    // Starts the job program of the program folder with args.
+    Core::Platform::ChildProcess StartJob(const std::vector<std::string>& args) const;
+    // Runs it to its end (at most timeoutMs) and answers its exit status;
+    // -2 when it did not end in time (it is then killed).
+    int RunJob(const std::vector<std::string>& args, uint32_t timeoutMs = 60000) const;
+    // Waits until no job holds the job lock (a verify run it started has
+    // ended too); false when one still does after timeoutMs.
+    bool WaitForJobsToEnd(uint32_t timeoutMs = 60000) const;
+
+    // Writes an executable script into the script folder; answers its path.
+    std::string WriteScript(const std::string& name, const std::string& text) const;
+
+private:
+    CoreTest::TempFolder scratch_;
+};
+
+// Waits up to timeoutMs for condition, looking every 20 ms.
+template <class Condition>
+bool WaitUntil(Condition condition, int timeoutMs = 30000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Writes size bytes of a repeatable mixture to path (parents made).
+void WriteSampleFile(const std::string& path, size_t size, unsigned seed);
+// Whether every regular file below one folder is in the other with the same
+// bytes, and nothing more; the differences in why.
+bool SameTree(const std::string& left, const std::string& right, std::string& why);
+
+}  // namespace E2E
