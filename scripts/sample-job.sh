@@ -40,7 +40,7 @@ chmod 600 "$data/cairnstow.ini"
 # The sample: text, binary, empty and large files, names with blanks and
 # letters beyond ASCII, nested folders.
 sample="$work/sample"
-mkdir -p "$sample/Documents/Year Report" "$sample/Fotos/Märchen" "$sample/empty folder" "$sample/data"
+mkdir -p "$sample/Documents/Year Report" "$sample/Fotos/Märchen" "$sample/data"
 for n in $(seq 1 40); do
     seq "$n" 3000 | sed "s/^/line $n of a sample text: /" > "$sample/Documents/notes $n.txt"
 done
