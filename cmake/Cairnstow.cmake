@@ -202,23 +202,35 @@ function(cw_discover_cases name filter labels environment)
     if(ARG_SERIAL)
         list(APPEND properties RUN_SERIAL TRUE)
     endif()
-    if(labels)
-        # The discovery script would split a plain list into separate words.
-        string(REPLACE ";" "\\;" labels "${labels}")
-        list(APPEND properties LABELS "${labels}")
-    endif()
     if(NOT environment STREQUAL "NONE")
         set(suffix "[${environment}]")
         list(APPEND properties ENVIRONMENT "${environment}")
     elseif(ARG_EXTRA_ENVIRONMENT)
         list(APPEND properties ENVIRONMENT "${ARG_EXTRA_ENVIRONMENT}")
     endif()
+    get_property(serial GLOBAL PROPERTY CW_DISCOVERY_COUNT)
+    math(EXPR serial "${serial} + 1")
+    set_property(GLOBAL PROPERTY CW_DISCOVERY_COUNT ${serial})
+    set(cases cw_cases_${serial})
+    # NO_PRETTY_VALUES: a named parameter keeps its name alone, without the
+    # value comment that discovery would append.
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CW_PROGRAM_DIR}
         DISCOVERY_MODE PRE_TEST
+        NO_PRETTY_VALUES
         TEST_FILTER "${filter}"
         TEST_SUFFIX "${suffix}"
+        TEST_LIST ${cases}
         PROPERTIES ${properties})
+    if(labels)
+        # Discovery hands properties on as separate words, so a second label
+        # would be lost: the labels are set once the cases are known.
+        set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels_${serial}.cmake")
+        file(WRITE "${script}" "foreach(case IN LISTS ${cases})\n"
+            "    set_tests_properties(\"\${case}\" PROPERTIES LABELS \"${labels}\")\n"
+            "endforeach()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+    endif()
 endfunction()
 
 # cw_benchmark(<name> SOURCES <files...> [LINKS <targets...>]

@@ -10,6 +10,7 @@
 #include <barrier>
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -129,7 +130,8 @@ TEST_P(LockCycle, IsReportedToTheThreadThatClosesItInsteadOfHanging) {
     for (int t = 0; t < threads; ++t) EXPECT_EQ(Locks().Record(2000000000 + static_cast<unsigned long>(t)).tid, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoAndThreeThreads, LockCycle, ::testing::Values(2, 3));
+INSTANTIATE_TEST_SUITE_P(TwoAndThreeThreads, LockCycle, ::testing::Values(2, 3),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "Threads"; });
 
 TEST_F(LockLog, AWaitOfOverASecondIsLoggedOnceAsASuspectedDeadlock) {
     Locks().Lock(8, 1);
