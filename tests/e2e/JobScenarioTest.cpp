@@ -23,7 +23,7 @@ using E2E::JobWorld;
 
 namespace {
 
-JobText PlainBackup(const JobWorld&, const std::string& source, const std::string& target) {
+JobText PlainBackup(const std::string& source, const std::string& target) {
     JobText job("daily");
     job.Set("Targets/001/Location", "file://" + target);
     job.Set("Targets/001/Format", "NATIVE");
@@ -45,7 +45,7 @@ TEST(JobScenario, ExcludedExtensionsStayOutAndAnIncrementalRunCopiesOnlyWhatChan
     const std::string source = world.Path("src");
     for (const char* name : {"keep.txt", "x.TMP", "y.bak", "x.tmp2", "sub/other.txt"})
         E2E::WriteSampleFile(source + "/" + name, 100, 1);
-    JobText full = PlainBackup(world, source, world.Path("full"));
+    JobText full = PlainBackup(source, world.Path("full"));
     full.Set("Settings/Backup/Exclude", "tmp,BAK");
     world.WriteJob("daily.xml", full);
     ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
@@ -56,7 +56,7 @@ TEST(JobScenario, ExcludedExtensionsStayOutAndAnIncrementalRunCopiesOnlyWhatChan
     EXPECT_FALSE(Exists(copy + "/y.bak"));
 
     E2E::WriteSampleFile(source + "/sub/other.txt", 200, 2);
-    JobText incremental = PlainBackup(world, source, world.Path("changed"));
+    JobText incremental = PlainBackup(source, world.Path("changed"));
     incremental.Set("Settings/Backup/Exclude", "tmp,BAK");
     incremental.Set("Settings/Backup/BackupType", "Incremental");
     world.WriteJob("daily.xml", incremental);
@@ -81,7 +81,7 @@ class JobCommand : public ::testing::TestWithParam<CommandCase> {};
 TEST_P(JobCommand, IsRunAroundTheBackupAndItsFailureIsAWarning) {
     JobWorld world;
     E2E::WriteSampleFile(world.Path("src/a.txt"), 100, 1);
-    JobText job = PlainBackup(world, world.Path("src"), world.Path("out"));
+    JobText job = PlainBackup(world.Path("src"), world.Path("out"));
     job.Set("Settings/Actions/ExecBeforeBackup", GetParam().command);
     job.Set("Settings/Actions/ExecAfterBackup", "\"rec.cmd %JOB_RESULT% %JOB_NAME%;;min_time=0\"");
     world.WriteScript("rec.cmd", "#!/bin/sh\necho \"$1 $2\" >> \"" + world.Path("rec.txt") + "\"\n");
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JobScenario, BeforeCommandSeesTheJobStarting) {
     JobWorld world;
     E2E::WriteSampleFile(world.Path("src/a.txt"), 100, 1);
-    JobText job = PlainBackup(world, world.Path("src"), world.Path("out"));
+    JobText job = PlainBackup(world.Path("src"), world.Path("out"));
     job.Set("Settings/Actions/ExecBeforeBackup", "\"rec.cmd %JOB_RESULT% %JOB_NAME%;;min_time=0\"");
     world.WriteScript("rec.cmd", "#!/bin/sh\necho \"$1 $2\" >> \"" + world.Path("rec.txt") + "\"\n");
     world.WriteJob("daily.xml", job);
@@ -116,7 +116,7 @@ TEST(JobScenario, PausedRunStandsStillIgnoresALowerCaseStopAndCompletesOnContinu
     JobWorld world;
     const std::string source = world.Path("src");
     for (int i = 0; i < 5; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 1000, i);
-    JobText job = PlainBackup(world, source, world.Path("out"));
+    JobText job = PlainBackup(source, world.Path("out"));
     // Paused before the first file, whatever the machine's speed.
     job.Set("Settings/Actions/ExecBeforeBackup", "\"pause.cmd;;min_time=0\"");
     world.WriteScript("pause.cmd", "#!/bin/sh\ncd '" + world.JobDir() +
@@ -163,7 +163,7 @@ TEST_P(JobRestore, FromAPlainFolderFollowsItsTargetTypeAndReplaceRule) {
     E2E::WriteSampleFile(source + "/sub/equal.txt", 100, 2);
     SetModified(source + "/older.txt", 1700000000);
     SetModified(source + "/sub/equal.txt", 1700000000);
-    world.WriteJob("daily.xml", PlainBackup(world, source, world.Path("out")));
+    world.WriteJob("daily.xml", PlainBackup(source, world.Path("out")));
     ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
 
     const bool single = std::string(GetParam().targetType) == "Single Folder";
@@ -246,7 +246,7 @@ TEST(JobScenario, FileThatCannotBeWrittenIsAWarningAndTheRunEndsWithTwo) {
     E2E::WriteSampleFile(source + "/b.txt", 100, 2);
     // A folder where the copy of a.txt goes, with something in it.
     E2E::WriteSampleFile(world.Path("out") + source + "/a.txt/in the way", 10, 3);
-    JobText job = PlainBackup(world, source, world.Path("out"));
+    JobText job = PlainBackup(source, world.Path("out"));
     job.Set("Targets/001/Replace", "All");
     world.WriteJob("daily.xml", job);
     EXPECT_EQ(world.RunJob({"daily.xml"}), 2) << world.LogText("cairnstow.log");
@@ -266,7 +266,7 @@ TEST(JobScenario, VerifyRunThatCannotStartFailsTheBackup) {
             fs::copy(entry.path(), programs + "/" + name, fs::copy_options::recursive);
     }
     E2E::WriteSampleFile(world.Path("src/a.txt"), 100, 1);
-    JobText job = PlainBackup(world, world.Path("src"), world.Path("out"));
+    JobText job = PlainBackup(world.Path("src"), world.Path("out"));
     job.Set("Settings/Backup/VerifyType", "Secure");
     job.Set("Settings/Actions/ExecBeforeBackup", "\"gone.cmd;;min_time=0\"");
     world.WriteScript("gone.cmd", "#!/bin/sh\nrm -f '" + programs + "/cwjob'\n");
