@@ -1,0 +1,281 @@
+// The rarer paths of a whole job run through the staged job program:
+// exclusions and incremental runs, the before- and after-commands, pausing,
+// the restore strategies, a recorded target name read again by the verify
+// run, a run that ends with file warnings, and a verify run that cannot start.
+#include "JobWorld.h"
+
+#include "Platform/ProcessLauncher.h"
+#include "Platform/System.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <utime.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+namespace fs = std::filesystem;
+using E2E::JobText;
+using E2E::JobWorld;
+
+namespace {
+
+JobText PlainBackup(const std::string& source, const std::string& target) {
+    JobText job("daily");
+    job.Set("Targets/001/Location", "file://" + target);
+    job.Set("Targets/001/Format", "NATIVE");
+    job.Include(source);
+    return job;
+}
+
+void SetModified(const std::string& path, time_t when) {
+    const struct utimbuf times{when, when};
+    ::utime(path.c_str(), &times);
+}
+
+bool Exists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
+
+}  // namespace
+
+TEST(JobScenario, ExcludedExtensionsStayOutAndAnIncrementalRunCopiesOnlyWhatChanged) {
+    JobWorld world;
+    const std::string source = world.Path("src");
+    for (const char* name : {"keep.txt", "x.TMP", "y.bak", "x.tmp2", "sub/other.txt"})
+        E2E::WriteSampleFile(source + "/" + name, 100, 1);
+    JobText full = PlainBackup(source, world.Path("full"));
+    full.Set("Settings/Backup/Exclude", "tmp,BAK");
+    world.WriteJob("daily.xml", full);
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+    const std::string copy = world.Path("full") + source;
+    EXPECT_TRUE(Exists(copy + "/keep.txt"));
+    EXPECT_TRUE(Exists(copy + "/x.tmp2"));
+    EXPECT_FALSE(Exists(copy + "/x.TMP"));
+    EXPECT_FALSE(Exists(copy + "/y.bak"));
+
+    E2E::WriteSampleFile(source + "/sub/other.txt", 200, 2);
+    JobText incremental = PlainBackup(source, world.Path("changed"));
+    incremental.Set("Settings/Backup/Exclude", "tmp,BAK");
+    incremental.Set("Settings/Backup/BackupType", "Incremental");
+    world.WriteJob("daily.xml", incremental);
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(world.Path("changed") + source))
+        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), world.Path("changed") + source).string());
+    EXPECT_EQ(files, std::vector<std::string>{"sub/other.txt"});
+}
+
+// A before-command and the line it leaves in the log.
+struct CommandCase {
+    const char* name;
+    const char* command;  // the job's before-command; scripts are in the script folder
+    const char* logged;   // a part of a cairnstow.log line
+};
+
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
+
+class JobCommand : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(JobCommand, IsRunAroundTheBackupAndItsFailureIsAWarning) {
+    JobWorld world;
+    E2E::WriteSampleFile(world.Path("src/a.txt"), 100, 1);
+    JobText job = PlainBackup(world.Path("src"), world.Path("out"));
+    job.Set("Settings/Actions/ExecBeforeBackup", GetParam().command);
+    job.Set("Settings/Actions/ExecAfterBackup", "\"rec.cmd %JOB_RESULT% %JOB_NAME%;;min_time=0\"");
+    world.WriteScript("rec.cmd", "#!/bin/sh\necho \"$1 $2\" >> \"" + world.Path("rec.txt") + "\"\n");
+    world.WriteScript("sleep.cmd", "#!/bin/sh\nsleep 6\n");
+    world.WriteJob("daily.xml", job);
+
+    EXPECT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+    EXPECT_GE(world.LogLine("cairnstow.log", GetParam().logged), 0) << world.LogText("cairnstow.log");
+    const std::string recorded = CoreTest::ReadFile(world.Path("rec.txt"));
+    EXPECT_NE(recorded.find("Completed " + world.JobDir() + "/daily\n"), std::string::npos) << recorded;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeforeTheBackup, JobCommand,
+    ::testing::Values(CommandCase{"Recorded", "\"rec.cmd %JOB_RESULT% %JOB_NAME%;;min_time=0\"", "STATUS(266)"},
+                      CommandCase{"Missing", "nosuch.cmd", "WARNING(982): Command Failed': nosuch.cmd"},
+                      CommandCase{"TimedOut", "\"sleep.cmd;;timeout=2\"", "WARNING(938): Command Timed Out: sleep.cmd"}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+TEST(JobScenario, BeforeCommandSeesTheJobStarting) {
+    JobWorld world;
+    E2E::WriteSampleFile(world.Path("src/a.txt"), 100, 1);
+    JobText job = PlainBackup(world.Path("src"), world.Path("out"));
+    job.Set("Settings/Actions/ExecBeforeBackup", "\"rec.cmd %JOB_RESULT% %JOB_NAME%;;min_time=0\"");
+    world.WriteScript("rec.cmd", "#!/bin/sh\necho \"$1 $2\" >> \"" + world.Path("rec.txt") + "\"\n");
+    world.WriteJob("daily.xml", job);
+    EXPECT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+    EXPECT_EQ(CoreTest::ReadFile(world.Path("rec.txt")), "Starting " + world.JobDir() + "/daily\n");
+}
+
+TEST(JobScenario, PausedRunStandsStillIgnoresALowerCaseStopAndCompletesOnContinue) {
+    JobWorld world;
+    const std::string source = world.Path("src");
+    for (int i = 0; i < 5; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 1000, i);
+    JobText job = PlainBackup(source, world.Path("out"));
+    // Paused before the first file, whatever the machine's speed.
+    job.Set("Settings/Actions/ExecBeforeBackup", "\"pause.cmd;;min_time=0\"");
+    world.WriteScript("pause.cmd", "#!/bin/sh\ncd '" + world.JobDir() +
+                                       "'\nprintf 'Action=Pause\\r\\n' > daily.action.new && mv daily.action.new daily.action\n");
+    world.WriteJob("daily.xml", job);
+    Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
+    ASSERT_TRUE(E2E::WaitUntil([&] { return world.StatusValue("daily.status", "CurrentTask") == "Copying Files"; }))
+        << world.LogText("cairnstow.log");
+    ASSERT_TRUE(E2E::WaitUntil([&] { return !Exists(world.JobDir() + "/daily.action"); }));
+    const std::string stamp = world.StatusValue("daily.status", "TimeStamp");
+    ASSERT_FALSE(stamp.empty());
+
+    world.WriteSideFile("daily.action", "Action=stop\r\n");
+    ASSERT_TRUE(E2E::WaitUntil([&] { return !Exists(world.JobDir() + "/daily.action"); }));
+    EXPECT_FALSE(E2E::WaitUntil([&] { return world.StatusValue("daily.status", "TimeStamp") != stamp; }, 2500))
+        << "a paused run writes no progress";
+    EXPECT_FALSE(run.WaitFor(0));
+
+    world.WriteSideFile("daily.action", "Action=Continue\r\n");
+    ASSERT_TRUE(run.WaitFor(60000));
+    EXPECT_EQ(run.ExitCode(), 0) << world.LogText("cairnstow.log");
+    EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Done");
+    std::string why;
+    EXPECT_TRUE(E2E::SameTree(source, world.Path("out") + source, why)) << why;
+}
+
+// How a restore treats a file the target folder already holds.
+struct RestoreCase {
+    const char* name;
+    const char* targetType;
+    const char* replace;
+    bool olderReplaced;  // an existing copy older than the backup's
+    bool equalReplaced;  // an existing copy as old as the backup's
+};
+
+void PrintTo(const RestoreCase& c, std::ostream* out) { *out << c.name; }
+
+class JobRestore : public ::testing::TestWithParam<RestoreCase> {};
+
+TEST_P(JobRestore, FromAPlainFolderFollowsItsTargetTypeAndReplaceRule) {
+    JobWorld world;
+    const std::string source = world.Path("src");
+    E2E::WriteSampleFile(source + "/older.txt", 100, 1);
+    E2E::WriteSampleFile(source + "/sub/equal.txt", 100, 2);
+    SetModified(source + "/older.txt", 1700000000);
+    SetModified(source + "/sub/equal.txt", 1700000000);
+    world.WriteJob("daily.xml", PlainBackup(source, world.Path("out")));
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+
+    const bool single = std::string(GetParam().targetType) == "Single Folder";
+    // A plain folder restores with the whole path of the copy below the target.
+    const std::string into = single ? world.Path("rest") : world.Path("rest") + world.Path("out") + source;
+    const std::string older = into + "/older.txt";
+    const std::string equal = into + (single ? "/equal.txt" : "/sub/equal.txt");
+    std::ofstream((fs::create_directories(fs::path(equal).parent_path()), older)) << "old";
+    std::ofstream(equal) << "same time";
+    SetModified(older, 1600000000);
+    fs::last_write_time(equal, fs::last_write_time(world.Path("out") + source + "/sub/equal.txt"));
+
+    JobText restore("_restore_x");
+    restore.Set("From", "file://" + world.Path("out"));
+    restore.Include("file://" + world.Path("out"));
+    restore.Set("Targets/001/TargetType", GetParam().targetType);
+    restore.Set("Targets/001/Location", "file://" + world.Path("rest"));
+    restore.Set("Targets/001/Replace", GetParam().replace);
+    world.WriteJob("_restore_x.xml", restore);
+    ASSERT_EQ(world.RunJob({"_restore_x.xml"}), 0) << world.LogText("cairnstow.log");
+    EXPECT_EQ(CoreTest::ReadFile(older) == CoreTest::ReadFile(source + "/older.txt"), GetParam().olderReplaced);
+    EXPECT_EQ(CoreTest::ReadFile(equal) == CoreTest::ReadFile(source + "/sub/equal.txt"), GetParam().equalReplaced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExistingFiles, JobRestore,
+    ::testing::Values(RestoreCase{"OlderReplacesOnlyOlder", "Alternate Location", "Older", true, false},
+                      RestoreCase{"NoneKeepsAll", "Alternate Location", "None", false, false},
+                      RestoreCase{"AllReplacesAll", "Alternate Location", "All", true, true},
+                      RestoreCase{"SingleFolderIsFlat", "Single Folder", "All", true, true}),
+    [](const ::testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
+
+TEST(JobScenario, RestoreFromAFolderWithoutALocationMapFails) {
+    JobWorld world;
+    E2E::WriteSampleFile(world.Path("src/a.txt"), 100, 1);
+    for (const char* type : {"Original Location", "Somewhere Else"}) {
+        JobText restore("_restore_x");
+        restore.Set("From", "file://" + world.Path("src"));
+        restore.Include("file://" + world.Path("src"));
+        restore.Set("Targets/001/TargetType", type);
+        restore.Set("Targets/001/Location", "file://" + world.Path("rest"));
+        world.WriteJob("_restore_x.xml", restore);
+        const int failedBefore = static_cast<int>(world.Log("cairnstow.log").size());
+        EXPECT_EQ(world.RunJob({"_restore_x.xml"}), 1) << type;
+        EXPECT_GE(world.LogLine("cairnstow.log", "RESTORE STATUS(382): Restore Failed", failedBefore), 0)
+            << type << world.LogText("cairnstow.log");
+        EXPECT_EQ(world.StatusValue("_restore_x.status", "CurrentTask"), "Failed") << type;
+    }
+    EXPECT_FALSE(Exists(world.Path("rest") + world.Path("src") + "/a.txt"));
+}
+
+TEST(JobScenario, TimedTargetNameIsRecordedAndTheVerifyRunReadsTheSameFolder) {
+    JobWorld world;
+    const std::string source = world.Path("src");
+    E2E::WriteSampleFile(source + "/a.txt", 1000, 1);
+    JobText job("daily");
+    const std::string named = "file://" + world.Path("%T_yyyy-mm-dd_hh_mm_ss%");
+    job.Set("Targets/001/Location", named);
+    job.Set("Targets/001/File", "backup.cwa");
+    job.Set("Targets/001/Format", "cwa");
+    job.Set("Settings/Compression/CompressionLevel", "Normal");
+    job.Set("Settings/Security/SecurityLevel", "None");
+    job.Set("Settings/Backup/VerifyType", "Secure");
+    job.Include(source);
+    world.WriteJob("daily.xml", job);
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+    ASSERT_TRUE(E2E::WaitUntil([&] { return world.LogLine("cairnstow.log", "STATUS(286): Verify Completed") >= 0; }))
+        << world.LogText("cairnstow.log");
+    const std::string record = CoreTest::ReadFile(world.DataDir() + "/envs.dat");
+    const size_t at = record.find(named + "=file://" + world.Root() + "/20");
+    ASSERT_NE(at, std::string::npos) << record;
+    const std::string folder = record.substr(at + named.size() + 8, record.find("\r\n", at) - at - named.size() - 8);
+    EXPECT_TRUE(Exists(folder + "/backup.cwa")) << folder;
+}
+
+TEST(JobScenario, FileThatCannotBeWrittenIsAWarningAndTheRunEndsWithTwo) {
+    JobWorld world;
+    const std::string source = world.Path("src");
+    E2E::WriteSampleFile(source + "/a.txt", 100, 1);
+    E2E::WriteSampleFile(source + "/b.txt", 100, 2);
+    // A folder where the copy of a.txt goes, with something in it.
+    E2E::WriteSampleFile(world.Path("out") + source + "/a.txt/in the way", 10, 3);
+    JobText job = PlainBackup(source, world.Path("out"));
+    job.Set("Targets/001/Replace", "All");
+    world.WriteJob("daily.xml", job);
+    EXPECT_EQ(world.RunJob({"daily.xml"}), 2) << world.LogText("cairnstow.log");
+    EXPECT_GE(world.LogLine("cairnstow.log", "WARNING(500): "), 0) << world.LogText("cairnstow.log");
+    EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(266)"), 0);
+    EXPECT_EQ(CoreTest::ReadFile(world.Path("out") + source + "/b.txt"), CoreTest::ReadFile(source + "/b.txt"));
+}
+
+TEST(JobScenario, VerifyRunThatCannotStartFailsTheBackup) {
+    JobWorld world;
+    // A program folder of its own, whose job program the before-command removes.
+    const std::string programs = world.Path("program");
+    fs::create_directories(programs);
+    for (const auto& entry : fs::directory_iterator(Core::Platform::ExecutableFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "cwjob" || name == "UI" || name == "File" || name.rfind("lib", 0) == 0)
+            fs::copy(entry.path(), programs + "/" + name, fs::copy_options::recursive);
+    }
+    E2E::WriteSampleFile(world.Path("src/a.txt"), 100, 1);
+    JobText job = PlainBackup(world.Path("src"), world.Path("out"));
+    job.Set("Settings/Backup/VerifyType", "Secure");
+    job.Set("Settings/Actions/ExecBeforeBackup", "\"gone.cmd;;min_time=0\"");
+    world.WriteScript("gone.cmd", "#!/bin/sh\nrm -f '" + programs + "/cwjob'\n");
+    world.WriteJob("daily.xml", job);
+
+    Core::Platform::ChildProcess run = Core::Platform::ChildProcess::Start({programs + "/cwjob", "daily.xml"}, world.Root());
+    ASSERT_TRUE(run.WaitFor(60000));
+    EXPECT_EQ(run.ExitCode(), 1) << world.LogText("cairnstow.log");
+    EXPECT_GE(world.LogLine("cairnstow.log", "ERROR(1040): Error: "), 0) << world.LogText("cairnstow.log");
+    EXPECT_GE(world.LogLine("errors.log", "78391134,"), 0) << world.LogText("errors.log");
+    EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Failed");
+}
