@@ -38,9 +38,11 @@ printf 'log_dir=%s\r\njob_dir=%s\r\ntemp_dir=%s\r\nappdata=%s\r\n' "$work/logs" 
 chmod 600 "$data/cairnstow.ini"
 
 # The sample: text, binary, empty and large files, names with blanks and
-# letters beyond ASCII, nested folders.
+# letters beyond ASCII, nested folders, an empty folder and one that holds
+# only an empty folder.
 sample="$work/sample"
-mkdir -p "$sample/Documents/Year Report" "$sample/Fotos/Märchen" "$sample/data"
+mkdir -p "$sample/Documents/Year Report" "$sample/Fotos/Märchen" "$sample/data" \
+    "$sample/Fotos/Leer" "$sample/Archiv/2025/Dezember"
 for n in $(seq 1 40); do
     seq "$n" 3000 | sed "s/^/line $n of a sample text: /" > "$sample/Documents/notes $n.txt"
 done
@@ -51,6 +53,7 @@ head -c 70000 /dev/urandom > "$sample/data/blob.bin"
 head -c 24000000 /dev/urandom > "$sample/data/large random.bin"
 seq 1 2000000 > "$sample/data/large counting.txt"
 files=$(find "$sample" -type f | wc -l)
+empty_folders=$(find "$sample" -type d -empty | wc -l)
 bytes=$(find "$sample" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
 
 # Job files as the editor writes them (scripts/job-text.sh). The password is
@@ -135,6 +138,7 @@ fi
 echo
 echo "Sample job summary"
 echo "  files:          $files"
+echo "  empty folders:  $empty_folders"
 echo "  bytes:          $bytes"
 echo "  archive size:   $(stat -c %s "$archive" 2>/dev/null || echo missing) bytes"
 echo "  backup:         $(seconds "$started" "$backed_up") s"

@@ -1,6 +1,7 @@
 #include "MFileSystemIterator.h"
 
 #include "EmptyStream.h"
+#include "MRestoreToSingle.h"
 #include "ReservedFolder.h"
 #include "RunFlags.h"
 #include "SavedSearchName.h"
@@ -152,7 +153,7 @@ FileSystemOperationRef MFileSystemIterator::GetOperation() {
         const Core::MString name = source_->GetName();
         const Core::MString sourcePath = source_->GetPath().Folder() + name;
         Core::MString targetPath = TargetPathOf(name);
-        if (source_->GetAttrib().Pos('d') > 0) return Skip(sourcePath, targetPath);
+        const bool folder = source_->GetAttrib().Pos('d') > 0;
 
         RunFlags& flags = GetRunFlags();
         if (flags.verifyRun) flags.restoreRun = true;
@@ -169,6 +170,17 @@ FileSystemOperationRef MFileSystemIterator::GetOperation() {
             if (targetPath.Pos(Core::MString("HKEY_")) > 0) into = FileSystemOf("registry://");
             if (BeginsWith(targetPath, Core::MString("Shortcuts/"))) into = FileSystemOf("link://");
             if (BeginsWith(targetPath, kMailItems)) into = FileSystemOf("outlook://");
+        }
+
+        if (folder) {
+            // The folder is made in the target, so that one without files
+            // comes back too; its files are entries of their own. A restore
+            // into one folder makes none.
+            const bool ownFiles = flags.restoreRun && InReservedFolder(Core::MPathString(sourcePath));
+            const bool flat = restoreTo_.IsValid() && dynamic_cast<MRestoreToSingle*>(restoreTo_.GetObject()) != nullptr;
+            const bool makeFolder = !flags.verifyRun && !ownFiles && !flat;
+            if (makeFolder) into->Command(Core::MString(Core::kMakeFolderCommand), targetPath);
+            return Skip(sourcePath, targetPath);
         }
 
         const bool append = operation_->GetTargetMode().Pos('a') > 0;

@@ -7,6 +7,7 @@
 #include "MReplaceAll.h"
 #include "MReplaceMissing.h"
 #include "MRestoreToAlternate.h"
+#include "MRestoreToSingle.h"
 #include "ReservedFolder.h"
 #include "RunFlags.h"
 #include "SourceIterator.h"
@@ -139,14 +140,34 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"CaseTwinIsNoMatch", "report", {}}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
-TEST_F(FileSystemIteratorTest, BackupWritesFilesBelowTheTargetAndNothingForFolders) {
+TEST_F(FileSystemIteratorTest, BackupWritesFilesBelowTheTargetAndMakesEmptyFolders) {
     Files({"a.txt", "a:b.txt", "sub/c.txt"});
-    std::filesystem::create_directory(source_ + "/empty");
+    std::filesystem::create_directories(source_ + "/empty/inner");
     EXPECT_TRUE(Run(Copy(), All()).empty());
     EXPECT_EQ(ReadFile(TargetOf("a.txt")), "new a.txt");
     EXPECT_EQ(ReadFile(TargetOf("a:b.txt")), "new a:b.txt");
     EXPECT_EQ(ReadFile(TargetOf("sub/c.txt")), "new sub/c.txt");
-    EXPECT_FALSE(std::filesystem::exists(TargetOf("empty")));
+    EXPECT_TRUE(std::filesystem::is_directory(TargetOf("empty/inner")));
+    EXPECT_TRUE(std::filesystem::is_empty(TargetOf("empty/inner")));
+}
+
+TEST_F(FileSystemIteratorTest, RestoreIntoOneFolderOrVerifyMakesNoFolders) {
+    Files({"sub/c.txt"});
+    std::filesystem::create_directory(source_ + "/empty");
+    for (const bool verify : {false, true}) {
+        GetRunFlags().restoreRun = true;
+        GetRunFlags().verifyRun = verify;
+        RestoreToStrategyRef into = verify ? RestoreToStrategyRef(new MRestoreToAlternate)
+                                           : RestoreToStrategyRef(new MRestoreToSingle);
+        MFileSystemIterator walk(FileSystemOn(source_), FileSystemOn(target_), verify ? Compare() : Copy(), into, All(),
+                                 {});
+        // A compared file missing from the target fails; only folders matter here.
+        for (bool more = walk.First(); more; more = walk.Next())
+            FailureText([&] { walk.GetOperation()->CloseStreams(); });
+        EXPECT_FALSE(std::filesystem::exists(target_ + "/sub")) << verify;
+        EXPECT_FALSE(std::filesystem::exists(target_ + "/empty")) << verify;
+        EXPECT_FALSE(std::filesystem::exists(TargetOf("empty"))) << verify;
+    }
 }
 
 // Without a restore-to strategy the source folder is joined to the target's

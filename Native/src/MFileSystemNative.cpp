@@ -28,6 +28,7 @@ constexpr int kOpenStreamCode = 17696702;
 constexpr int kExistsAbsoluteCode = 47677355;
 constexpr int kExistsCode = 52742565;
 constexpr int kDeleteCode = 77193632;
+constexpr int kCommandCode = 63150824;
 
 bool HasWildcards(std::string_view path) { return path.find_first_of("*?[") != std::string_view::npos; }
 
@@ -203,6 +204,18 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
                                           std::string(path.view()) + "'",
                                       file->OpenError());
         return file;
+    });
+}
+
+Core::MString MFileSystemNative::Command(const Core::MString& command, const Core::MString& argument) {
+    return Core::Guarded(kCommandCode, [&] {
+        if (command != Core::MString(Core::kMakeFolderCommand)) return Core::MString("");
+        const Core::MPathString given(argument);
+        const Core::MPathString path =
+            given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
+        if (!WinFileAPIWrapper::ForceDirectories(path))
+            Core::RaiseWithSystemText(70034384, "Create Dir failed: " + std::string(path.view()), errno);
+        return Core::MString("");
     });
 }
 

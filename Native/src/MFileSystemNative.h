@@ -65,6 +65,10 @@ public:
     // does). Raises "File does not exist: ", and "Delete failed: " when the
     // system refuses or the file is read-only; 0 otherwise.
     int Delete(const Core::MPathString& path) override;
+    // kMakeFolderCommand makes the folder at the argument (a bare name: in
+    // the opened folder) with the folders on the way; raises "Create Dir
+    // failed: ". Any other command answers the empty text.
+    Core::MString Command(const Core::MString& command, const Core::MString& argument) override;
 
     // Whether path names an entry: a file or a folder, or, for a path with
     // wildcards, anything that matches it.

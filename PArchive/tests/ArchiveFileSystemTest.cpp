@@ -181,6 +181,44 @@ TEST_F(ArchiveFileSystemTest, RolledBackEntryStaysOutOfTheIndex) {
     EXPECT_EQ(ListFiles(*reader), (std::map<std::string, int64_t>{{"good.txt", 5}}));
 }
 
+TEST_F(ArchiveFileSystemTest, FoldersMadeWithoutEntriesAreListedAsEmptyFolders) {
+    Core::MReference<MFileSystemCWA> archive = NewArchiveFileSystem();
+    archive->OpenArchive(MemoryStream(bytes), "cwo");
+    archive->Command(Core::kMakeFolderCommand, "/data/empty");
+    archive->Command(Core::kMakeFolderCommand, "data/outer/inner");
+    archive->Command(Core::kMakeFolderCommand, "data/full");
+    Core::MReference<Core::IByteStream> file = archive->OpenStream("data/full/a.txt", "cwo");
+    file->Write("abc", 3);
+    file->Close();
+    archive->CloseArchive();
+
+    Core::MReference<MFileSystemCWA> reader = OpenForReading(bytes);
+    const auto walk = [&](const char* folder) {
+        reader->Open(folder, "");
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (bool more = reader->First(); more; more = reader->Next())
+            entries.emplace_back(reader->GetName().view(), reader->GetAttrib().view());
+        return entries;
+    };
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(walk("data"), (Entries{{"empty", "d"}, {"full", "d"}, {"outer", "d"}}));
+    EXPECT_EQ(walk("data/empty"), Entries{});
+    EXPECT_EQ(walk("data/outer"), (Entries{{"inner", "d"}}));
+    EXPECT_EQ(walk("data/outer/inner"), Entries{});
+    EXPECT_EQ(walk("data/full"), (Entries{{"a.txt", ""}}));
+    EXPECT_EQ(ListFiles(*reader), (std::map<std::string, int64_t>{{"data/full/a.txt", 3}}));
+    // Only a folder that ended without entries carries the keeping entry.
+    const auto keeps = [&](const char* folder) {
+        return reader->GetFileFromIndex(Core::MPathString(folder) + Core::MPathString(kReservedFolder)) != nullptr;
+    };
+    EXPECT_TRUE(keeps("data/empty"));
+    EXPECT_TRUE(keeps("data/outer/inner"));
+    EXPECT_FALSE(keeps("data/outer"));
+    EXPECT_FALSE(keeps("data/full"));
+    EXPECT_NE(FailureText([&] { reader->Command(Core::kMakeFolderCommand, "late"); }).find("opened for reading"),
+              std::string::npos);
+}
+
 TEST_F(ArchiveFileSystemTest, EncryptionWithoutAPasswordIsRefusedNeverWrittenPlain) {
     Core::MReference<MFileSystemCWA> archive = NewArchiveFileSystem();
     archive->OpenArchive(MemoryStream(bytes), "cwo");

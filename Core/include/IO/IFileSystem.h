@@ -35,8 +35,13 @@ public:
 
     // A free-form request with a text answer; a command the file system does
     // not know answers the empty text, as this default does for every one.
+    // kMakeFolderCommand with a path makes that folder (and the folders on
+    // the way) where the file system can hold a folder without files.
     virtual MString Command(const MString& /*command*/, const MString& /*argument*/) { return MString(""); }
 };
+
+// The command that makes the folder named by its argument.
+inline constexpr char kMakeFolderCommand[] = "mkdir";
 
 // The raise code of "Not implemented".
 inline constexpr int kNotImplementedCode = 54907999;

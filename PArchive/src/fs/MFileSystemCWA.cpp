@@ -160,6 +160,16 @@ int MFileSystemCWA::Delete(const Core::MPathString& /*path*/) {
 Core::MString MFileSystemCWA::Command(const Core::MString& command, const Core::MString& argument) {
     return Core::Guarded(83133485, [&] {
         if (command == Core::MString("rollback")) Store().SetRollback(int(argument.ToIntDef(0)));
+        if (command == Core::MString(Core::kMakeFolderCommand)) {
+            Store();
+            if (reading_) Core::Raise(ArchiveCodes::kOpenedForReading, "Archive opened for reading");
+            const Core::MPathString path(argument);
+            const bool inFolder = path.Pos('/') == 0 && path.Pos('\\') == 0;
+            const Core::MPathString folder = WithoutLeadingSeparators(inFolder ? folder_ + path : path);
+            if (folder.Length() == 0) Core::Raise(ArchiveCodes::kEmptyPath, "empty path");
+            CheckWritableEntry(folder + Core::MPathString(kReservedFolder));
+            madeFolders_.push_back(folder);
+        }
         return Core::MString("");
     });
 }

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The reserved folder of the archive's own files, hidden from the walk.
 inline constexpr char kReservedFolder[] = "cw20_a9f8002ac1372211";
@@ -80,7 +81,11 @@ public:
     // Entries are never removed: raises "Not implemented".
     int Delete(const Core::MPathString& path) override;
     // "rollback" with "1" keeps the entry written next out of the index;
-    // every command answers the empty text.
+    // kMakeFolderCommand keeps the folder at the argument (taken as
+    // OpenStream takes a path) in the archive even without entries: at
+    // close, a folder still without entries gets an empty entry of the
+    // reserved name, which the walk hides. Every command answers the empty
+    // text.
     Core::MString Command(const Core::MString& command, const Core::MString& argument) override;
 
     using IArchiveFileSystem::OpenArchive;
@@ -119,6 +124,8 @@ private:
     // Writes the index of the entries written, every one of them on the
     // stream already.
     void WriteIndexEntry();
+    // The empty entries that keep the folders asked for without entries.
+    void WriteFolderMarks();
     // The position of the archive's own file name written since the index,
     // once its block is on the stream.
     uint64_t EntryPosition(const char* name);
@@ -156,4 +163,6 @@ private:
     Core::MString password_;
     bool closed_ = true;
     ValuesMap values_;
+    // The folders asked for by kMakeFolderCommand since the archive opened.
+    std::vector<Core::MPathString> madeFolders_;
 };

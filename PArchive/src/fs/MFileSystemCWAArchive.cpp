@@ -78,6 +78,7 @@ void MFileSystemCWA::OpenArchive(Core::MReference<Core::IByteStream> stream, con
         walkRoot_.reset();
         walkNode_ = nullptr;
         scanStarted_ = false;
+        madeFolders_.clear();
         cacheKey_ = IndexCacheKey{};
         SetTransform(0);
         if (reading_) LoadOwnFiles();
@@ -181,6 +182,20 @@ void MFileSystemCWA::WriteOwnFile(const char* name, std::string_view bytes) {
     });
 }
 
+void MFileSystemCWA::WriteFolderMarks() {
+    Core::Guarded(51540061, [&] {
+        for (const Core::MPathString& folder : madeFolders_) {
+            const IndexNode* node = root_->Find(folder);
+            if (node != nullptr && node->IsFolder()) continue;
+            Store().SetRollback(0);
+            Core::MReference<Core::IByteStream> entry(
+                new MFileCWA(folder + Core::MPathString(kReservedFolder), Core::MString("cwo"), store_, this, {}));
+            entry->Close();
+        }
+        madeFolders_.clear();
+    });
+}
+
 void MFileSystemCWA::WriteIndexEntry() {
     Core::Guarded(51540061, [&] {
         CheckTransformReady();
@@ -202,6 +217,7 @@ void MFileSystemCWA::CloseArchive() {
         if (!reading_) {
             const Core::MString rescue = ArchiveRegistry::GetString(ArchiveNames::kRescuePasswordSetting);
             if (rescue.Length() > 0) values_[Core::MString("safe_p")] = MakeRescueRecord(password_, rescue);
+            WriteFolderMarks();
             store.Flush();
             WriteIndexEntry();
             store.Flush();
