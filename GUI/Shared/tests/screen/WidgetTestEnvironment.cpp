@@ -1,0 +1,34 @@
+#include "WidgetTestEnvironment.h"
+
+#include "IsolatedRegistry.h"
+#include "ObjectRegistry/IObjectRegistry.h"
+#include "Platform/System.h"
+#include "TestScreen.h"
+#include "Thread/MCriticalSection.h"
+
+#include <utility>
+
+namespace TestScreen {
+
+WidgetTestEnvironment::WidgetTestEnvironment(std::string programName) : name_(std::move(programName)) {
+    argv_[0] = name_.data();
+}
+
+void WidgetTestEnvironment::SetUp() {
+    Core::SetMainThread(Core::Platform::CurrentThreadId());
+    folder_ = std::make_unique<CoreTest::TempFolder>();
+    CoreTest::IsolateProcessRegistry(folder_->Path());
+    Core::SetLogDir(folder_->Path().c_str());
+    ASSERT_TRUE(Start());
+    application_ = std::make_unique<QApplication>(argc_, argv_);
+}
+
+void WidgetTestEnvironment::TearDown() {
+    application_.reset();
+    Stop();
+    Core::CloseObjectRegistry();
+    Core::SetLogDir("");
+    folder_.reset();
+}
+
+}  // namespace TestScreen

@@ -1,0 +1,32 @@
+// The process a widget component's tests run in: an isolated registry, errors
+// in a temp folder, and a widget application on the offscreen platform (on an
+// X server of its own for the Screen cases).
+#pragma once
+
+#include "TempFolder.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace TestScreen {
+
+class WidgetTestEnvironment : public ::testing::Environment {
+public:
+    explicit WidgetTestEnvironment(std::string programName);
+    void SetUp() override;
+    void TearDown() override;
+    // The temp folder that holds the registry and the error log.
+    const CoreTest::TempFolder& Folder() const { return *folder_; }
+
+private:
+    std::string name_;
+    int argc_ = 1;
+    char* argv_[2] = {nullptr, nullptr};
+    std::unique_ptr<CoreTest::TempFolder> folder_;
+    std::unique_ptr<QApplication> application_;
+};
+
+}  // namespace TestScreen
