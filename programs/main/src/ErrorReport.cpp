@@ -47,7 +47,8 @@ void AddSection(const std::string& logFolder, const Section& section, Core::Stri
     Core::Platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     std::string text;
     if (!file.IsOpen() || Core::Platform::ReadAll(file.Get(), text) != 0) return;
-    const std::vector<std::string>& lines = Core::StringList::FromText(text).Lines();
+    const Core::StringList fileLines = Core::StringList::FromText(text);
+    const std::vector<std::string>& lines = fileLines.Lines();
     const size_t first = section.tailOnly ? lines.size() - std::min<size_t>(lines.size(), kTailLines) : 0;
     for (size_t n = first; n < lines.size(); ++n) report.Add(lines[n]);
 }
@@ -70,7 +71,8 @@ std::string ErrorReportText(const std::string& logFolder, const std::string& mes
     report.Add("");
     report.Add(kRule);
     report.Add("Error Message");
-    for (const std::string& line : Core::StringList::FromText(message).Lines()) report.Add(line);
+    const Core::StringList messageLines = Core::StringList::FromText(message);
+    for (const std::string& line : messageLines.Lines()) report.Add(line);
     for (const Section& section : kSections) AddSection(logFolder, section, report);
     return report.Text();
 }
