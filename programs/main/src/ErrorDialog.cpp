@@ -96,6 +96,11 @@ bool ShouldShowError(const std::string& message) {
 
 void ShowError(const std::string& message) {
     if (!ShouldShowError(message)) return;
+    // An event handler of another thread's object fails on that thread.
+    if (!Kit::OnMainThread()) {
+        Kit::RunOnMainThread([message] { ShowError(message); }, false);
+        return;
+    }
     if (Error != nullptr && Error->isVisible()) {
         Core::LogError(kErrorDialogCode, "Not shown while the error dialog is open: " + message);
         return;

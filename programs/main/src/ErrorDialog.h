@@ -54,8 +54,8 @@ bool ShouldShowError(const std::string& message);
 
 // Shows message in the error dialog when ShouldShowError allows, after the
 // application event "Cairnstow Error: <message>"; returns once the dialog is
-// closed. On the main thread only. The one dialog is made on first use and
-// reused. Without a display nobody can answer: the dialog is shown, takes
+// closed; called on another thread, it hands the error to the main thread and
+// returns at once. The one dialog is made on first use and reused. Without a display nobody can answer: the dialog is shown, takes
 // "Ignore and Continue" at once, and that is logged. An error that comes while
 // the dialog is open is only logged.
 void ShowError(const std::string& message);

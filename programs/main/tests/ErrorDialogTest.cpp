@@ -25,6 +25,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -88,6 +89,12 @@ TEST_F(ErrorReportTest, HoldsTheMessageAndEverySectionWhoseFileIsThere) {
                             Numbered(150) + "\r\n" + kRule + "\r\nError Log\r\n" + Numbered(40));
 }
 
+TEST_F(ErrorReportTest, AFileThatCannotBeReadKeepsOnlyItsHeading) {
+    fs::create_directory(logs / "errors.log");
+    EXPECT_TRUE(Contains(Report(), "second\r\n\r\n" + kRule + "\r\nError Log\r\n")) << Report();
+    EXPECT_EQ(Report().rfind("Error Log\r\n") + 11, Report().size());
+}
+
 TEST_F(ErrorReportTest, TakesTheLastHundredLinesOfTheLogs) {
     WriteFile(logs / "cairnstow.log", Numbered(250));
     const std::string report = Report();
@@ -128,12 +135,21 @@ TEST_F(ErrorDialogTest, ShowsEveryErrorInTheOneDialogAfterItsEvent) {
     ShowError("22663305,first failure");
     MainProgram::TError* dialog = ErrorForm();
     ASSERT_NE(dialog, nullptr);
+    // Read once: switched off now, it still shows until the next start.
+    Core::GetObjectRegistry()->SetString("config/showdebugerrors", "0");
     ShowError("22663305,second failure");
     EXPECT_EQ(ErrorForm(), dialog);
     EXPECT_EQ(dialog->msg->toPlainText().toStdString(), "22663305,second failure");
     EXPECT_FALSE(dialog->isVisible()) << "without a display it takes Ignore and Continue";
     ShowError(std::string("22663305,") + kKnown);
     EXPECT_EQ(dialog->msg->toPlainText().toStdString(), "22663305,second failure");
+}
+
+TEST_F(ErrorDialogTest, AnErrorOfAnotherThreadIsShownOnTheMainThread) {
+    std::thread([] { ShowError("22663305,failure of a worker"); }).join();
+    EXPECT_TRUE(QTest::qWaitFor([] {
+        return ErrorForm() != nullptr && ErrorForm()->msg->toPlainText() == "22663305,failure of a worker";
+    }));
 }
 
 TEST_F(ErrorDialogTest, HasThePartsInTheirPlaces) {
