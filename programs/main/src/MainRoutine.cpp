@@ -14,7 +14,6 @@
 
 #include "Form.h"
 
-#include "IO/MPathString.h"
 #include "Object/Exception.h"
 #include "ObjectRegistry/DataFolder.h"
 #include "ObjectRegistry/IObjectRegistry.h"
@@ -36,7 +35,6 @@ namespace MainProgram {
 
 namespace {
 
-using Core::MPathString;
 using Core::MString;
 
 // Exit statuses, so that a script or a scheduler can tell how a job went.
