@@ -1,7 +1,9 @@
 // The error dialog and the error report, in this process (offscreen, so no
 // dialog waits) and on an X server of the test's own (the Screen cases, as a
 // person sees and answers the dialog); and the staged program showing the
-// errors of its start-up only when the setting asks for it.
+// errors of its start-up only when the setting asks for it. The clean-up
+// question is shown on the X server too.
+#include "CleanDialog.h"
 #include "ErrorDialog.h"
 #include "ErrorReport.h"
 
@@ -252,6 +254,18 @@ TEST_F(Screen, TheErrorDialogWaitsForItsAnswerAndKeepsItsMessageWhileOpen) {
     ASSERT_FALSE(shot.isNull());
     EXPECT_GE(shot.width(), 425);
     EXPECT_GE(shot.height(), 254);
+}
+
+TEST_F(Screen, TheCleanUpQuestionWaitsForItsAnswer) {
+    QImage shot;
+    WhenModalShown([&](QWidget* dialog) {
+        shot = TestScreen::Shoot(dialog, "clean_dialog");
+        static_cast<MainProgram::TClean*>(dialog)->yes->click();
+    });
+    EXPECT_TRUE(MainProgram::AskToDeleteUserData());
+    EXPECT_FALSE(shot.isNull());
+    WhenModalShown([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    EXPECT_FALSE(MainProgram::AskToDeleteUserData());
 }
 
 // The staged program's start-up error (no frame plug-in), shown or not.
