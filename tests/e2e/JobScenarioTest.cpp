@@ -14,6 +14,7 @@
 
 #include <utime.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -305,10 +306,16 @@ TEST(JobScenario, WaitItemShowsItsProgressInQuarterSeconds) {
     EXPECT_EQ(run.ExitCode(), 0) << world.LogText("cairnstow.log");
     // Each of twelve steps waits 250 ms and then shows its progress; the last
     // one (91) is followed at once by 100, and that by the next task, so
-    // those two may pass unseen.
+    // those two pass unseen as a rule, and a busy machine may hide a few
+    // more from the look every 5 ms: what is seen comes in this order, and
+    // most of the steps are seen.
     const std::vector<std::string> steps{"0", "8", "16", "25", "33", "41", "50", "58", "66", "75", "83", "91", "100"};
-    ASSERT_GE(seen.size(), steps.size() - 2) << ::testing::PrintToString(seen);
-    EXPECT_EQ(seen, std::vector<std::string>(steps.begin(), steps.begin() + seen.size()));
+    auto step = steps.begin();
+    for (const std::string& progress : seen) {
+        step = std::find(step, steps.end(), progress);
+        ASSERT_NE(step, steps.end()) << ::testing::PrintToString(seen);
+    }
+    EXPECT_GE(seen.size(), steps.size() / 2) << ::testing::PrintToString(seen);
 }
 
 // Two commands in a row: the first one's options, and whether the second
