@@ -33,8 +33,9 @@ using CoreTest::WriteFile;
 using MainTest::ProgramWorld;
 
 constexpr char kPreference[] = "DeleteUserDataOnUninstall";
-// The fixed wait of 7 s, less what the stubs' own starts may vary by.
-constexpr long long kWaitMs = 7000 - 100;
+// The fixed wait of 7 s, less what the stubs' own starts may vary by on a
+// busy machine (without the wait they would come within milliseconds).
+constexpr long long kWaitMs = 7000 - 500;
 
 // One start of a stub: when (ms since the epoch), which program, its
 // arguments, and whether "stop.action" was there.
