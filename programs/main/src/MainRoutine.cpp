@@ -1,5 +1,6 @@
 #include "MainRoutine.h"
 
+#include "EditorMode.h"
 #include "FolderCleanup.h"
 #include "LogTrim.h"
 #include "MainApplication.h"
@@ -228,6 +229,7 @@ void RunMain(int argc, char** argv) {
     EmptyTemporaryFolder(folders[2], {std::string(Core::FindDataFolder().folder.view()), folders[1], folders[0]});
     // 12. The application, without a display in job mode.
     if (mode == StartMode::Job) UseOffscreenPlatformWithoutDisplay();
+    if (mode == StartMode::Editor && !EditorHasScreen()) EndProcess(kStartupError);
     static int applicationArgc = argc;
     auto* application = new MainApplication(applicationArgc, argv);  // lives until the process ends
     QApplication::setApplicationDisplayName(kTitle);
@@ -237,6 +239,7 @@ void RunMain(int argc, char** argv) {
         if (mode == StartMode::Install || mode == StartMode::AskClean || mode == StartMode::Uninstall)
             RefuseInstallerSwitch(arguments.front());
         form = mode == StartMode::Job ? StartJob(modeText) : StartEditor(modeText);
+        if (mode == StartMode::Editor) CloseOnTermination(form);
     } catch (...) {
         LogMainFailure();
         EndProcess(kStartupError);
