@@ -4,7 +4,8 @@
 // destroyed, as the editor ends, sets "closing" and saves every job.
 //
 // CW_TEST_JOBS_SAVE_MS=<n> makes each closing save last n ms more, inside
-// the save, as a slow disk would.
+// the save, as a slow disk would. CW_TEST_SHOWN_MARKER=<file> has the page
+// make that file when it first shows, so that a test knows the editor is up.
 #include "JobFile.h"
 #include "JobNode.h"
 #include "JobTestSupport.h"
@@ -128,8 +129,18 @@ public:
         page_->SaveAll();
     }
 
+protected:
+    void showEvent(QShowEvent* event) override {
+        Forms::TForm::showEvent(event);
+        const char* marker = std::getenv("CW_TEST_SHOWN_MARKER");
+        if (shown_ || marker == nullptr || *marker == '\0') return;
+        shown_ = true;
+        std::ofstream(marker) << "shown\n";
+    }
+
 private:
     Core::MReference<JobsPage> page_;
+    bool shown_ = false;
 };
 
 }  // namespace
