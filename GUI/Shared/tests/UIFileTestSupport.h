@@ -55,6 +55,7 @@ public:
 
     JobNodeRef Job() const { return job_; }
     UIFileSessionRef Session() const { return session_; }
+    XFSNodeRef Root() const { return root_; }
     UIFileRef Top() const { return top_; }
     // The node of relative ("" the top-level node), every folder on the way
     // listed in full; the empty handle when an entry is not there.
