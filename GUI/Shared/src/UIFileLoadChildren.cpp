@@ -68,6 +68,11 @@ std::string CaughtText() {
 
 }  // namespace
 
+Core::MReference<Core::IFileSystem> ListedArchiveFileSystem() {
+    const std::lock_guard lock(archiveGuard);
+    return archiveFileSystem;
+}
+
 void UIFile::LoadChildren(bool full) {
     Core::Guarded(kLoadChildren, [&] {
         Core::ObjScopeLock lock(GetId32(), kLoadChildrenLock);

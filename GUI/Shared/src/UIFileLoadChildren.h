@@ -7,6 +7,10 @@
 #include "Object/MReference.h"
 #include "Thread/MRunnable.h"
 
+// The file system that the listings inside an archive share: one archive
+// at a time, replaced when a listing in another archive starts.
+Core::MReference<Core::IFileSystem> ListedArchiveFileSystem();
+
 class UIFile_LoadChildren : public Core::MRunnable {
 public:
     // full false stops after the first folder entry (a probe).
@@ -18,8 +22,8 @@ public:
 
 private:
     void ListNode(const NodeRef& node);
-    // The file system of url opened on its path; the empty handle (logged)
-    // when it cannot be had.
+    // The file system of node's URL opened on its path; the empty handle
+    // (logged) when it cannot be had.
     Core::MReference<Core::IFileSystem> OpenFileSystem(const NodeRef& node);
 
     NodeRef startNode_;
