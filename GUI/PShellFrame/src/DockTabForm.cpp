@@ -12,6 +12,7 @@
 #include "WelcomeForm.h"
 #include "WindowPosition.h"
 #include "kit/ObjectNames.h"
+#include "sidebar/SideBarForm.h"
 #include "kit/RunOnMainThread.h"
 
 #include "Object/Exception.h"
@@ -230,6 +231,7 @@ TDockTab::TDockTab(QWidget* owner) : Forms::TForm(owner) {
             MProgressHandler::Install();
             QApplication::setQuitOnLastWindowClosed(false);
             BuildMenu();
+            TSideBar::SetContextHelpHook(Frame::ShowContextHelp);
             flush_updates->start();
         });
         Core::Guarded(56077419, [this] {
@@ -405,8 +407,12 @@ void TDockTab::DockOnePage(TDockTab* group, const std::string& name, int index) 
     const QString pageName = QString::fromStdString(name);
     container->setWindowTitle(pageName);
     container->setObjectName(group->objectName() + pageName + QString::number(index));
+    const MString page = Core::GetObjectRegistry()->GetString(MString(Names::kPageName));
+    auto* sideBar = new TSideBar(nullptr, page);
+    Core::Guarded(52483975, [&] { PlaceOverSplash(sideBar); });
     Core::Guarded(36609621, [&] {
         container->DockPage(form);
+        container->DockSideBar(sideBar);
         const QString caption = TabTextOf(form->windowTitle());
         const int tab = group->PageControl->addTab(container, caption.isEmpty() ? pageName : caption);
         QWidget* icons = form->findChild<QWidget*>("Icons", Qt::FindDirectChildrenOnly);
