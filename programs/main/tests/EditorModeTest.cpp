@@ -61,7 +61,7 @@ public:
             if (!slowClosingPage && page.path().filename() == "PTestSlowClose.so") continue;
             fs::copy_file(page.path(), program + "UI/" + page.path().filename().string());
         }
-        fs::copy_file(staged + "libschedcore.so", program + "libschedcore.so");
+        for (const char* file : {"libschedcore.so", "colors.ini"}) fs::copy_file(staged + file, program + file);
         fs::copy(staged + "Doc", program + "Doc", fs::copy_options::recursive);
         fs::copy(staged + "help", program + "help", fs::copy_options::recursive);
         world_.SetEnvironment("QT_QPA_PLATFORM", "offscreen");

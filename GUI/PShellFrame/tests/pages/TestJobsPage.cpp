@@ -92,7 +92,10 @@ public:
         const std::string folder = JobFolder();
         for (int i = 0; i < list_->GetChildCount(); ++i) {
             JobNodeRef job(list_->GetChild(i));
-            SaveJobFile(job, MString(folder + std::string(job->GetName().view()) + ".xml"));
+            // A job that cannot be saved is logged; the others are still saved.
+            Core::GuardedNoThrow(91700004, [&] {
+                SaveJobFile(job, MString(folder + std::string(job->GetName().view()) + ".xml"));
+            });
         }
     }
 
