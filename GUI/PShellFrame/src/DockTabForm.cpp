@@ -83,6 +83,15 @@ void JobsCommand(const char* command) {
     jobs->Command(MString(command));
 }
 
+// A tab's image, drawn as it is also while the tab is disabled: the frame
+// gives an unavailable tab a grey copy of its own.
+QIcon TabIcon(const QPixmap& image) {
+    QIcon icon;
+    icon.addPixmap(image, QIcon::Normal);
+    icon.addPixmap(image, QIcon::Disabled);
+    return icon;
+}
+
 const QColor kUnavailableText = Frame::FromBgr(0x969696);
 
 // Hears the registry's names for one window: the current jobs grey its tabs,
@@ -185,11 +194,13 @@ TDockTab::TDockTab(QWidget* owner) : Forms::TForm(owner) {
     TabText = ColourPanel("TabText", TabColors, kUnavailableText);
 
     IndentPage = Kit::MakeNamed<QWidget>("IndentPage", PageControl);
-    PageControl->addTab(IndentPage, QString(46, ' '));
+    // Blank captions: a tab without text can never be chosen. They are kept
+    // short, so that the page tabs fit the window.
+    PageControl->addTab(IndentPage, QString(4, ' '));
     Spacer1 = Kit::MakeNamed<QWidget>("Spacer1", PageControl);
-    PageControl->addTab(Spacer1, QString(15, ' '));
+    PageControl->addTab(Spacer1, QString(6, ' '));
     Spacer2 = Kit::MakeNamed<QWidget>("Spacer2", PageControl);
-    PageControl->addTab(Spacer2, QString(15, ' '));
+    PageControl->addTab(Spacer2, QString(6, ' '));
     for (int i = 0; i <= 6; ++i) page_icons.Add(Frame::GroupTabImage(i), Frame::kMaskColour);
 
     init = new QTimer(this);
@@ -301,7 +312,7 @@ void TDockTab::SetTabState(int index, bool on) {
     const QWidget* page = PageControl->widget(index);
     const bool hasImage = page != nullptr && page->property("tag").isValid();
     PageControl->SetTabTextColor(index, on ? QColor(Qt::black) : FillOf(TabText));
-    if (hasImage) PageControl->setTabIcon(index, QIcon(page_icons.GetBitmap(TabTag(index) + (on ? 0 : 1))));
+    if (hasImage) PageControl->setTabIcon(index, TabIcon(page_icons.GetBitmap(TabTag(index) + (on ? 0 : 1))));
     PageControl->setTabEnabled(index, on);
 }
 
@@ -368,7 +379,7 @@ void TDockTab::BuildGroup(const Frame::LayoutGroup& layout, const std::string& h
     group->SetLevel(0);
     const int tab = PageControl->addTab(group, group->windowTitle());
     if (layout.image > 0 && layout.image < page_icons.Count())
-        PageControl->setTabIcon(tab, QIcon(page_icons.GetBitmap(layout.image)));
+        PageControl->setTabIcon(tab, TabIcon(page_icons.GetBitmap(layout.image)));
     QList<QPointer<QWidget>> spacers{group->Spacer1, group->Spacer2};
 
     for (const Frame::LayoutEntry& entry : layout.entries) {
@@ -421,7 +432,7 @@ void TDockTab::DockOnePage(TDockTab* group, const std::string& name, int index) 
         const QImage image = pageIcon->pixmap().toImage();
         const int tag = group->page_icons.Add(image, Frame::kMaskColour);
         container->setProperty("tag", tag);
-        group->PageControl->setTabIcon(tab, QIcon(group->page_icons.GetBitmap(tag)));
+        group->PageControl->setTabIcon(tab, TabIcon(group->page_icons.GetBitmap(tag)));
         const QString groupCaption = group->TrimmedCaption();
         if ((groupCaption == "Backup" || groupCaption == "Restore") && name != "Jobs" && name != "RestoreFrom") {
             group->page_icons.Add(Frame::GreyCopy(image), Frame::kMaskColour);

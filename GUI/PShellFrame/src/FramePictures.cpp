@@ -15,7 +15,7 @@ QPixmap ProductPicture(QSize size) {
     painter.fillRect(picture.rect(), band);
     painter.setPen(Qt::white);
     QFont font = painter.font();
-    font.setPixelSize(std::max(12, size.height() / 6));
+    font.setPixelSize(std::max(10, std::min(size.height() / 6, size.width() / 10)));
     font.setBold(true);
     painter.setFont(font);
     painter.drawText(picture.rect().adjusted(12, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter, "Cairnstow 2.0");

@@ -88,6 +88,9 @@ void LoadWindowPosition(QWidget* window) {
     Core::Platform::FileDescriptor file(::open(WindowPositionFile().c_str(), O_RDONLY | O_CLOEXEC));
     std::string text;
     if (!file.IsOpen() || Core::Platform::ReadAll(file.Get(), text) != 0) {
+        // Filling the screen first, for a display without a window manager
+        // to maximise it.
+        if (const QScreen* screen = window->screen()) window->setGeometry(screen->availableGeometry());
         window->showMaximized();
         return;
     }
