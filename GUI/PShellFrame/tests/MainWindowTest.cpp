@@ -235,3 +235,20 @@ TEST_F(MainWindowTest, TheWelcomePageCreatesAJobAndCanBeToldToStayAway) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TheEngineFormIsMadeOnceAndTheVersionFollowsItsSetting) {
+    LoadPages();
+    Core::GetPluginHandler()->Load(Core::MString("tests/engine/PTestEngine.so"));
+    SetSetting(Core::ConfigKeys::kShowVersion, "0");
+    std::unique_ptr<TDockTab> main = StartMainWindow();
+    EXPECT_EQ(std::string(Core::GetObjectRegistry()->GetString("test/engine_forms").view()), "1");
+    EXPECT_TRUE(main->version->text().isEmpty()) << "config/show_version is 0";
+
+    SetSetting(Core::ConfigKeys::kShowVersion, "1");
+    Core::GetObjectRegistry()->SetString(Names::kProductVersion, "2.3");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->version->text() == "2.3"; }));
+}
+
+}  // namespace
