@@ -98,7 +98,7 @@ QWidget* CallHtmlHelp(QWidget* owner, int command, int data) {
     if (!QFileInfo::exists(index)) {
         QMessageBox box(QMessageBox::Critical, "Error", "Cannot use the html help!", QMessageBox::Ok, owner);
         if (Kit::HasDisplay()) box.exec();
-        else Core::LogError(0, "Cannot use the html help!");
+        else Core::LogError(65218034, "Cannot use the html help!");
         return nullptr;
     }
     QString page = index;

@@ -13,6 +13,7 @@
 #include "Platform/FileIO.h"
 #include "Uitools.h"
 
+#include <QMenu>
 #include <QTextBrowser>
 
 #include <fcntl.h>
@@ -249,6 +250,34 @@ TEST_F(MainWindowTest, TheEngineFormIsMadeOnceAndTheVersionFollowsItsSetting) {
     SetSetting(Core::ConfigKeys::kShowVersion, "1");
     Core::GetObjectRegistry()->SetString(Names::kProductVersion, "2.3");
     EXPECT_TRUE(QTest::qWaitFor([&] { return main->version->text() == "2.3"; }));
+}
+
+}  // namespace
+
+namespace {
+
+// The texts of menu's items as they show, a separator as "-".
+QStringList Items(const QMenu* menu) {
+    QStringList items;
+    for (const QAction* action : menu->actions()) items << (action->isSeparator() ? QString("-") : action->text());
+    return items;
+}
+
+TEST_F(MainWindowTest, TheMenuShowsSectionsMnemonicsAndShortcuts) {
+    std::unique_ptr<TDockTab> main = StartMainWindow();
+    const auto menu = [&](const char* name) { return main->MainMenu1->findChild<QMenu*>(name); };
+    ASSERT_TRUE(menu("File1") && menu("Help1") && menu("Backup1"));
+    EXPECT_EQ(Items(menu("File1")), (QStringList{"Create New Job", "Save Changes", "-", "Exit"}));
+    EXPECT_EQ(Items(menu("Help1")), (QStringList{"Help", "Manual", "-", "About"}));
+    EXPECT_EQ(Items(menu("Backup1")),
+              (QStringList{"Backup &Jobs", "Select &Files", "Save &To", "Job &Settings", "S&chedule", "&Run Backup"}));
+    EXPECT_EQ(main->MainMenu1->findChild<QAction*>("SaveChanges1")->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(main->MainMenu1->findChild<QAction*>("Help2")->shortcut(), QKeySequence(Qt::Key_F1));
+
+    main->MainMenu1->findChild<QAction*>("RestoreLog1")->trigger();
+    TDockTab* logs = Group(*main, "Logs");
+    ASSERT_NE(logs, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CurrentName(*logs) == "logsrestore"; }));
 }
 
 }  // namespace
