@@ -1,4 +1,5 @@
 // The readers and the text of "system.log".
+#include "ErrorLog.h"
 #include "SystemInfo.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,21 @@ TEST(SystemInfoTest, TheLogHoldsItsLinesInOrderWithCrLf) {
               "\t/\tLocal Disk\text4\t1\t2\r\n\t/media/cd\tCD Drive\t\t\r\n");
     facts.version.clear();  // an empty value gives no line
     EXPECT_EQ(Frame::SystemLogText(facts).find("CAIRNSTOW_VERSION"), std::string::npos);
+}
+
+class SystemLogWriteTest : public CoreTest::ErrorLogTest {};
+
+TEST_F(SystemLogWriteTest, ReplacesTheLogAndAFailedWriteIsOnlyLogged) {
+    CoreTest::WriteFile(folder.Path() + "/system.log", "old line\r\n");
+    Frame::WriteSystemLog(folder.Path() + "/", "2.3");
+    const std::string log = CoreTest::ReadFile(folder.Path() + "/system.log");
+    EXPECT_EQ(log.rfind("OS=Linux ", 0), 0u) << log;
+    EXPECT_EQ(log.find("old line"), std::string::npos);
+    EXPECT_NE(log.find("\r\nDRIVES\r\n\t"), std::string::npos) << "a drive line or more";
+
+    EXPECT_NO_THROW(Frame::WriteSystemLog(folder.Path() + "/missing/", "2.3"));
+    EXPECT_NE(Log().find("91087325,Unable to write " + folder.Path() + "/missing/system.log, "), std::string::npos)
+        << Log();
 }
 
 }  // namespace
