@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -28,14 +29,27 @@ void LogLine(int id, const char* text) {
     Core::LogException(Core::AddLocInfo(line.c_str()));
 }
 
+// Waits until no job save has run for a while: a page that saves its jobs
+// one after the other is not stopped between two of them.
+void WaitForJobSaves() {
+    constexpr uint32_t kQuietMs = 100;
+    uint32_t lastSeen = Core::Platform::TickCount() - kQuietMs;
+    for (;;) {
+        if (JobSaveRunning()) lastSeen = Core::Platform::TickCount();
+        if (Core::Platform::TickCount() - lastSeen >= kQuietMs) return;
+        Core::Platform::SleepMs(5);
+    }
+}
+
 void ForceShutdown() {
     Core::Platform::SleepMs(1000);
-    while (JobSaveRunning()) Core::Platform::SleepMs(10);
+    WaitForJobSaves();
     LogLine(92525059, "Close application timed out, forced shutdown");
     LogLine(81015838, "Terminating event loop");
     if (QCoreApplication* application = QCoreApplication::instance())
         QMetaObject::invokeMethod(application, &QCoreApplication::quit, Qt::QueuedConnection);
     Core::Platform::SleepMs(300);
+    WaitForJobSaves();
     LogLine(68567303, "Terminating main thread");
     std::fflush(nullptr);
     ::_exit(1);
