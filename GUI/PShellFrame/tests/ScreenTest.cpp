@@ -4,6 +4,8 @@
 #include "MainWindowSupport.h"
 #include "PageContainerForm.h"
 #include "SplashForm.h"
+#include "JobNode.h"
+#include "Uitools.h"
 #include "WelcomeForm.h"
 #include "TestScreen.h"
 #include "kit/RunOnMainThread.h"
@@ -135,6 +137,23 @@ TEST_F(Screen, TheMainWindowAfterItsStart) {
     for (int y = filesImage.top(); y <= filesImage.bottom(); ++y)
         for (int x = filesImage.left(); x <= filesImage.right(); ++x) grey = grey || Near(QColor(shot.pixel(x, y)), QColor(185, 185, 185));
     EXPECT_TRUE(grey) << "the grey image is drawn";
+
+    // The real schedule page, once there is a job to schedule.
+    Core::MReference<JobNode> job(new JobNode("Daily", NodeRef()));
+    Core::GetObjectRegistry()->Set(Core::MString(Core::RegistryNames::kBackupCurrentJob),
+                                   Core::MReference<Core::IObject>(job));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backup->PageControl->isTabEnabled(files); }));
+    UiCommon::GotoPage("backup/schedule");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameTest::CurrentName(*backup) == "backupschedule7"; }));
+    QTest::qWait(500);
+    const QImage schedule = TestScreen::Shoot(main.get(), "main_window_schedule");
+    ASSERT_FALSE(schedule.isNull());
+    const QWidget* page = backup->PageControl->currentWidget();
+    EXPECT_TRUE(HoldsInk(schedule, InShot(page).translated(frame)));
+    EXPECT_TRUE(AnyColoured(schedule, TabImageArea(backup->PageControl, files).translated(frame)))
+        << "with a current job the Files tab shows its own image";
+    Core::GetObjectRegistry()->Set(Core::MString(Core::RegistryNames::kBackupCurrentJob),
+                                   Core::MReference<Core::IObject>());
 }
 
 TEST_F(Screen, TheSplashNamesThePageThatLoads) {
