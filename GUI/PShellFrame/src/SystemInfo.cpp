@@ -69,7 +69,7 @@ std::string OsNameFromRelease(std::string_view osRelease) {
     return pretty.empty() ? name : pretty;
 }
 
-std::string GetSystemName() {
+std::string GetWindowsVersionName() {
     static std::mutex mutex;
     static std::string cached;
     std::lock_guard<std::mutex> lock(mutex);
@@ -151,7 +151,7 @@ std::vector<std::string> MachineDriveLines() {
 
 void WriteSystemLog(const std::string& logFolder, const std::string& version) {
     SystemFacts facts;
-    facts.systemName = GetSystemName();
+    facts.systemName = GetWindowsVersionName();
     std::string meminfo;
     if (ReadTextFile("/proc/meminfo", meminfo)) facts.memory = MemoryFromMeminfo(meminfo);
     facts.programFolder = Core::GetAppPath();

@@ -25,8 +25,9 @@ namespace Frame {
 std::string OsNameFromRelease(std::string_view osRelease);
 
 // The running system's name from /etc/os-release (or /usr/lib/os-release),
-// cached once found.
-std::string GetSystemName();
+// cached once found; empty when neither names it. The tray program shows the
+// same name.
+std::string GetWindowsVersionName();
 
 struct MemoryFigures {
     uint64_t ramTotal = 0;      // bytes
