@@ -380,6 +380,9 @@ void TDockTab::BuildGroup(const Frame::LayoutGroup& layout, const std::string& h
     const int tab = PageControl->addTab(group, group->windowTitle());
     if (layout.image > 0 && layout.image < page_icons.Count())
         PageControl->setTabIcon(tab, TabIcon(page_icons.GetBitmap(layout.image)));
+    // The separators mark the full layout's blank tabs only.
+    const bool separators = hideTabs.empty();
+    if (separators && name == Frame::kSpacerEntry) PageControl->setTabIcon(tab, TabIcon(Frame::SeparatorImage()));
     QList<QPointer<QWidget>> spacers{group->Spacer1, group->Spacer2};
 
     for (const Frame::LayoutEntry& entry : layout.entries) {
@@ -392,7 +395,9 @@ void TDockTab::BuildGroup(const Frame::LayoutGroup& layout, const std::string& h
         Kit::ColourTabWidget* tabs = group->PageControl;
         for (size_t i = 0; i < positions.size(); ++i) {
             const int from = tabs->indexOf(spacers[static_cast<qsizetype>(i)]);
-            tabs->MoveTab(from, std::min(positions[i], tabs->count() - 1));
+            const int to = std::min(positions[i], tabs->count() - 1);
+            tabs->MoveTab(from, to);
+            if (separators) tabs->setTabIcon(to, TabIcon(Frame::SeparatorImage()));
         }
     });
     Core::Guarded(32282443, [&] {

@@ -36,6 +36,15 @@ QImage GroupTabImage(int number) {
     return image;
 }
 
+QPixmap SeparatorImage() {
+    QImage image(24, 24, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.fillRect(11, 2, 1, 20, QColor(0x96, 0x96, 0x96));
+    painter.fillRect(12, 2, 1, 20, Qt::white);
+    return QPixmap::fromImage(image);
+}
+
 QImage GreyCopy(const QImage& image) {
     const QImage source = image.convertToFormat(QImage::Format_RGB888);
     QImage grey(source.size(), QImage::Format_RGB888);

@@ -17,6 +17,10 @@ QPixmap ProductPicture(QSize size);
 // 6 Help; others a plain mark), 24 x 24, on the lime mask colour.
 QImage GroupTabImage(int number);
 
+// The separator shown on a spacer tab and a blank group tab: a thin upright
+// line in the middle of a 24 x 24 image, transparent around it.
+QPixmap SeparatorImage();
+
 // The mask colour of tab images: pure green.
 inline const QColor kMaskColour(0, 255, 0);
 

@@ -54,6 +54,8 @@ TEST_P(LayoutTest, DocksTheGroupsAndPagesThatAreThere) {
 
     EXPECT_EQ(TabNames(*main), layout.main);
     EXPECT_EQ(main->windowTitle(), QString("Cairnstow 2.0"));
+    // The blank tab after Restore carries a separator in the full layout only.
+    EXPECT_EQ(main->PageControl->tabIcon(3).isNull(), *layout.hide != '\0');
     if (TDockTab* backup = Group(*main, "Backup")) {
         EXPECT_EQ(TabNames(*backup), layout.backup);
         EXPECT_EQ(backup->windowTitle(), QString("  Backup  "));
