@@ -131,6 +131,12 @@ TEST_F(MainWindowTest, BackupTabsAndMenuFollowTheCurrentJob) {
     // A click on an unavailable tab returns to the tab before it.
     backup->PageControl->setCurrentIndex(files);
     EXPECT_EQ(backup->PageControl->currentIndex(), jobs);
+    // The Restore group keeps its chooser available, the rest wait for a job.
+    TDockTab* restore = Group(*main, "Restore");
+    ASSERT_NE(restore, nullptr);
+    ASSERT_EQ(restore->TabMatchName(1), QString("restorerestorefrom11"));
+    EXPECT_TRUE(restore->PageControl->isTabEnabled(1));
+    EXPECT_FALSE(restore->PageControl->isTabEnabled(3));
 
     Core::MReference<JobNode> job(new JobNode("Daily", NodeRef()));
     Core::GetObjectRegistry()->Set(Core::MString(Names::kBackupCurrentJob), Core::MReference<Core::IObject>(job));
