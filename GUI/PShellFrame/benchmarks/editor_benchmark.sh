@@ -71,6 +71,9 @@ done
 editor=$(echo $editor_times | tr ' ' '\n' | median)
 bare=$(echo $bare_times | tr ' ' '\n' | median)
 echo "start until the window shows: editor ${editor} ms, bare Qt window ${bare} ms, ratio $(awk -v a="$editor" -v b="$bare" 'BEGIN { printf "%.1f", a / b }')"
+# The start waits 200 ms by design: 100 ms before the logs are trimmed, and
+# 100 ms from the main window's construction to its start-up step.
+echo "  without the start's 200 ms of fixed waits: editor $((editor - 200)) ms, ratio $(awk -v a="$editor" -v b="$bare" 'BEGIN { printf "%.1f", (a - 200) / b }')"
 
 start_shown "$program/cwmain"
 editor_idle=$(idle_percent "$pid")
