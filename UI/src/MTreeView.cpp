@@ -110,9 +110,13 @@ void MTreeView::ConnectEvents() {
                      [this](QTreeWidgetItem* item, QTreeWidgetItem*) { ControlEvents::Quietly([&] { OnChange(item); }); });
 }
 
+MTreeView::ShownItem* MTreeView::Shown(QTreeWidgetItem* node) {
+    return node != nullptr && node->type() == ShownItem::kType ? static_cast<ShownItem*>(node) : nullptr;
+}
+
 NodeRef MTreeView::ObjectOf(QTreeWidgetItem* node) const {
-    const auto found = objects_.find(node);
-    return found == objects_.end() ? NodeRef() : found->second;
+    const ShownItem* shown = Shown(node);
+    return shown == nullptr ? NodeRef() : shown->object;
 }
 
 QTreeWidgetItem* MTreeView::NodeOf(const NodeRef& object) const {
@@ -144,26 +148,17 @@ void MTreeView::DoUpdate(NodeRef object) {
         if (!object.IsValid()) Core::Raise(kNullSourceUpdate, "null source");
         if (!GetRoot().IsValid()) return;
         const NodeRef parent = object->GetParent();
-        QTreeWidgetItem* node = NodeOf(object);
-        if (node == nullptr) {
-            if (parent.IsValid() && !IsRoot(object)) {
-                QTreeWidgetItem* parentNode = NodeOf(parent);
-                if (parentNode == nullptr) return;
-                node = InsertNode(parentNode, object);
-            } else if (IsRoot(object)) {
-                node = new QTreeWidgetItem;
-                node->setFlags(node->flags() | Qt::ItemIsEditable);
-                const QSignalBlocker quiet(control_);
-                control_->addTopLevelItem(node);
-            }
-            if (node != nullptr) {
-                const QSignalBlocker quiet(control_);
-                node->setData(0, ItemRole::ObjectId, object->GetId32());
-                nodes_[object->GetId32()] = node;
-                objects_[node] = object;
-            }
+        if (QTreeWidgetItem* node = NodeOf(object)) {
+            FillNode(node, object);
+        } else if (IsRoot(object)) {
+            node = NewNode(object);
+            const QSignalBlocker quiet(control_);
+            control_->addTopLevelItem(node);
+        } else if (parent.IsValid()) {
+            QTreeWidgetItem* parentNode = NodeOf(parent);
+            if (parentNode == nullptr) return;
+            InsertNode(parentNode, object);
         }
-        if (node != nullptr) FillNode(node, object);
         if (!parent.IsValid()) return;
         if (IsRoot(parent)) ExpandNodeOf(parent);
         const NodeRef grandparent = parent->GetParent();
@@ -175,21 +170,33 @@ void MTreeView::ExpandNodeOf(const NodeRef& object) {
     if (QTreeWidgetItem* node = NodeOf(object)) node->setExpanded(true);
 }
 
+// The item is filled before it joins the control, so that the control never
+// has to look for a fresh item's row; the place is found by halving over the
+// siblings' keys, which stay in order as every item was placed by its key.
 QTreeWidgetItem* MTreeView::InsertNode(QTreeWidgetItem* parent, NodeRef object) {
-    const Core::MString key = SortKey(object);
-    int place = 0;
-    for (int i = parent->childCount() - 1; i >= 0; --i) {
-        const NodeRef sibling = ObjectOf(parent->child(i));
-        if (!sibling.IsValid()) continue;
-        if (key > SortKey(sibling)) {
-            place = i + 1;
-            break;
-        }
+    ShownItem* node = NewNode(object);
+    const Core::MString& key = node->sortKey;
+    int low = 0;
+    int high = parent->childCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const ShownItem* sibling = Shown(parent->child(middle));
+        if (sibling != nullptr && sibling->sortKey < key)
+            low = middle + 1;
+        else
+            high = middle;
     }
-    auto* node = new QTreeWidgetItem;
-    node->setFlags(node->flags() | Qt::ItemIsEditable);
     const QSignalBlocker quiet(control_);
-    parent->insertChild(place, node);
+    parent->insertChild(low, node);
+    return node;
+}
+
+MTreeView::ShownItem* MTreeView::NewNode(const NodeRef& object) {
+    auto* node = new ShownItem(object);
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    node->setData(0, ItemRole::ObjectId, object->GetId32());
+    nodes_[object->GetId32()] = node;
+    FillNode(node, object);
     return node;
 }
 
@@ -202,6 +209,7 @@ void MTreeView::FillNode(QTreeWidgetItem* node, const NodeRef& object) {
             bool& flag;
             ~Done() { flag = false; }
         } done{writing_};
+        if (ShownItem* shown = Shown(node)) shown->sortKey = SortKey(object);
         node->setText(0, ToQt(object->GetColumn("Name")));
         const int image = ImageNumber(object->GetColumn("Icon"));
         node->setData(0, ItemRole::ImageIndex, image);
@@ -230,10 +238,7 @@ void MTreeView::DoRemove(NodeRef object) {
 
 void MTreeView::Forget(QTreeWidgetItem* node) {
     for (int i = 0; i < node->childCount(); ++i) Forget(node->child(i));
-    const auto found = objects_.find(node);
-    if (found == objects_.end()) return;
-    nodes_.erase(found->second->GetId32());
-    objects_.erase(found);
+    if (const ShownItem* shown = Shown(node)) nodes_.erase(shown->object->GetId32());
 }
 
 void MTreeView::Clear() {
@@ -241,7 +246,6 @@ void MTreeView::Clear() {
         RequireMainThread(kClearThread);
         control_->clear();
         nodes_.clear();
-        objects_.clear();
     });
 }
 

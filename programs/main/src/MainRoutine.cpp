@@ -1,5 +1,6 @@
 #include "MainRoutine.h"
 
+#include "EditorMode.h"
 #include "ErrorDialog.h"
 #include "FolderCleanup.h"
 #include "InstallerSwitches.h"
@@ -191,6 +192,7 @@ void RunMain(int argc, char** argv) {
     EmptyTemporaryFolder(folders[2], {std::string(Core::FindDataFolder().folder.view()), folders[1], folders[0]});
     // 12. The application; without a display only the editor needs one.
     if (mode != StartMode::Editor) UseOffscreenPlatformWithoutDisplay();
+    if (mode == StartMode::Editor && !EditorHasScreen()) EndProcess(kStartupError);
     static int applicationArgc = argc;
     auto* application = new MainApplication(applicationArgc, argv);  // lives until the process ends
     QApplication::setApplicationDisplayName(kTitle);
@@ -199,6 +201,7 @@ void RunMain(int argc, char** argv) {
     try {
         if (IsInstallerSwitch(mode)) RunInstallerSwitch(mode, arguments.front());
         form = mode == StartMode::Job ? StartJob(modeText) : StartEditor(modeText);
+        if (mode == StartMode::Editor) CloseOnTermination(form);
     } catch (...) {
         ShowCaughtFailure();
         EndProcess(kStartupError);
