@@ -149,6 +149,8 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
+    // A desktop's theme, so that a lookup loads what a desktop would.
+    if (QIcon::themeName().isEmpty()) QIcon::setThemeName("Adwaita");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

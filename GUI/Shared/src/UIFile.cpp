@@ -9,6 +9,8 @@
 #include "Object/ScopeLock.h"
 #include "Platform/MountTable.h"
 
+#include <vector>
+
 namespace {
 
 constexpr int kConstruct = 30992301;
@@ -88,12 +90,16 @@ Core::MString UIFile::GetProperty(const Core::MString& name) {
 NodeListRef UIFile::SelectionPath() { return GetPath(true, NodeRef()); }
 
 Core::MString UIFile::GetURL() {
+    // The names of the selection path, collected upwards without a list of
+    // nodes: views ask this for every drawn node.
+    std::vector<Core::MString> names{GetName()};
+    for (NodeRef parent = GetParent(); NodeAs<UIFile>(parent) != nullptr; parent = parent->GetParent())
+        names.push_back(parent->GetName());
     // The engine joins the levels of "Sources/include" by the same rule.
-    const NodeListRef path = SelectionPath();
     Core::MString url("");
-    for (int i = 0; i < path->Count(); ++i) {
-        if (i > 0 && url.Length() > 2 && url[url.Length()] != '/') url += '/';
-        url += path->Get(i)->GetName();
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        if (url.Length() > 2 && url[url.Length()] != '/') url += '/';
+        url += *name;
     }
     return url;
 }

@@ -70,8 +70,9 @@ void UIFile_LoadDetails::LoadPending() {
 }
 
 void UIFile_LoadDetails::LoadIcon(UIFile& file) {
-    const Core::MString iconFile = file.GetColumn(Core::MString("IconFile"));
-    const Core::MString caption = file.GetColumn(Core::MString("Name"));
+    // The node is locked by LoadDetails' caller, or was when it was queued.
+    const Core::MString iconFile = file.GetProperty(Core::MString("IconFile"));
+    const Core::MString caption = file.NameColumn();
     if (caption != file.GetName()) {
         const Core::MString lower = caption.LowerCase();
         if (lower.Pos("computer") > 0) file.iconIndex_ = 5;
@@ -107,8 +108,12 @@ void UIFile_LoadDetails::LoadIcon(UIFile& file) {
         }
     }
     if (index == 0) {
-        // Without an icon the node keeps the list's plain file image.
-        if (bitmap.isNull()) return;
+        // Without an icon the node keeps the list's plain file image; an
+        // extension that has none is asked about ten times, as one that has.
+        if (bitmap.isNull()) {
+            ++confirmations_[key];
+            return;
+        }
         index = images->Add(bitmap);
         if (seen < 1) iconByExtension_[key] = index;
     }
