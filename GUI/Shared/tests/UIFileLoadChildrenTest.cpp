@@ -126,14 +126,16 @@ TEST(UIFileListing, DrivesGetTheirKindAndLabel) {
 
 class UIFileArchiveListing : public ::testing::Test {
 protected:
-    // An archive made by cwfs from a folder with docs/x.txt and more/y.txt.
-    std::string MakeArchive(const char* name) const {
+    // An archive made by cwfs from a folder with docs/x.txt and more/y.txt,
+    // encrypted with password when one is given.
+    std::string MakeArchive(const char* name, const std::string& password = "") const {
         tree_.File(std::string("src-") + name + "/docs/x.txt", 5);
         tree_.File(std::string("src-") + name + "/more/y.txt", 7);
         const std::string archive = tree_.Path(std::string(name) + ".cwa");
-        const int status = Core::Platform::RunAndWait({std::string(Core::GetAppPath()) + "cwfs", "cp", "-r",
-                                                       tree_.Path(std::string("src-") + name), "cwa://file://" + archive});
-        EXPECT_EQ(status, 0);
+        std::vector<std::string> command = {std::string(Core::GetAppPath()) + "cwfs", "cp", "-r"};
+        if (!password.empty()) command.insert(command.end(), {"--encryption", "5", "--password", password});
+        command.insert(command.end(), {tree_.Path(std::string("src-") + name), "cwa://file://" + archive});
+        EXPECT_EQ(Core::Platform::RunAndWait(command), 0);
         return archive;
     }
     UIFileRef Top(const std::string& archive) const {
@@ -219,4 +221,24 @@ TEST(UIFileListingValues, RequirementsIconsAndLabelsOfEntries) {
     EXPECT_TRUE(file(".secret")->IsHidden());
     EXPECT_EQ(Column(top->FindChild(".secret"), "Icon"), "3");
     EXPECT_EQ(file(".secret")->GetProperty("Description"), Core::MString(""));  // only for the catalogue's links
+}
+
+TEST_F(UIFileArchiveListing, AnEncryptedArchiveIsReadWithTheRestorePassword) {
+    const Core::MReference<Core::IObject> password = Core::GetObjectRegistry()->Get(Core::RegistryNames::kRestorePwd);
+    password->SetValue("reset", "");
+    const UIFileRef withoutPassword = Top(MakeArchive("locked", "pw-Kestrel"));
+    withoutPassword->LoadChildren(true);
+    const int childrenWithout = withoutPassword->GetChildCount();
+    password->SetValue("password", "pw-Kestrel");
+    const UIFileRef top = Top(MakeArchive("locked2", "pw-Kestrel"));
+    top->LoadChildren(true);
+    ASSERT_EQ(top->GetChildCount(), 1) << JobTest::ErrorLog();
+    const NodeRef folder = top->GetChild(0);
+    folder->LoadChildren(true);
+    const NodeRef docs = folder->FindChild("docs");
+    ASSERT_TRUE(docs.IsValid());
+    docs->LoadChildren(true);
+    EXPECT_EQ(ChildNames(docs), (std::set<std::string>{"x.txt"}));
+    password->SetValue("reset", "");
+    EXPECT_EQ(childrenWithout, 0);
 }
