@@ -14,7 +14,8 @@
 namespace {
 
 constexpr int kConstruct = 30992301;
-constexpr int kConstructLock = 97344727;
+// The constructor's caller code; the small setters lock under it too.
+constexpr int kNodeLock = 97344727;
 constexpr int kGetColumn = 57670851;
 constexpr int kGetColumnLock = 18573077;
 constexpr int kUnloadChildrenLock = 52792849;
@@ -57,7 +58,7 @@ const char* StateNumber(const Core::MString& state) {
 UIFile::UIFile(Core::MString name, NodeRef parent, UIFileSessionRef session)
     : MDomainObjectImplDefault(name, parent), session_(std::move(session)) {
     Core::Guarded(kConstruct, [&] {
-        Core::ObjScopeLock lock(GetId32(), kConstructLock);
+        Core::ObjScopeLock lock(GetId32(), kNodeLock);
         // Only a drive's name holds a "/" (its mount point); a tree's URL
         // with nothing after "://" names none.
         if (name.Pos('/') > 0 && !EndsWith(name, Core::MString("://")))
@@ -72,17 +73,17 @@ UIFile::~UIFile() {
 }
 
 void UIFile::SetAltName(Core::MString name) {
-    Core::ObjScopeLock lock(GetId32(), kConstructLock);
+    Core::ObjScopeLock lock(GetId32(), kNodeLock);
     altName_ = std::move(name);
 }
 
 void UIFile::SetProperty(const Core::MString& name, const Core::MString& value) {
-    Core::ObjScopeLock lock(GetId32(), kConstructLock);
+    Core::ObjScopeLock lock(GetId32(), kNodeLock);
     properties_[name] = value;
 }
 
 Core::MString UIFile::GetProperty(const Core::MString& name) {
-    Core::ObjScopeLock lock(GetId32(), kConstructLock);
+    Core::ObjScopeLock lock(GetId32(), kNodeLock);
     const auto found = properties_.find(name);
     return found == properties_.end() ? Core::MString("") : found->second;
 }
