@@ -59,24 +59,33 @@ std::string ArchiveOf(int count) {
     return made[count] = "cwa://file://" + archive + "/files" + std::to_string(count);
 }
 
-int64_t ListInto(const std::string& url) {
+// One full listing of url into a new top-level node, timed; making and
+// deleting the tree (parents and children hold each other) are not.
+int64_t TimedListing(benchmark::State& state, const std::string& url) {
+    state.PauseTiming();
     XFSNodeRef root(new XFSNode("Sources", NodeRef()));
     root->SetSession(UIFileSessionRef(new UIFileSession()));
     UIFileRef top(new UIFile(Core::MString(url.c_str()), NodeRef(root), root->GetSession()));
+    state.ResumeTiming();
     top->LoadChildren(true);
-    return top->GetChildCount();
+    state.PauseTiming();
+    const int64_t listed = top->GetChildCount();
+    top->Delete();
+    state.ResumeTiming();
+    return listed;
 }
 
 void LocalListing(benchmark::State& state) {
     const std::string folder = FolderOf(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(ListInto("file://" + folder));
+    for (auto _ : state)
+        if (TimedListing(state, "file://" + folder) != state.range(0)) state.SkipWithError("not every file listed");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void ArchiveListing(benchmark::State& state) {
     const std::string url = ArchiveOf(static_cast<int>(state.range(0)));
-    if (ListInto(url) != state.range(0)) state.SkipWithError("the archive does not list every file");
-    for (auto _ : state) benchmark::DoNotOptimize(ListInto(url));
+    for (auto _ : state)
+        if (TimedListing(state, url) != state.range(0)) state.SkipWithError("not every file listed");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -119,6 +128,9 @@ void LoadDetailsOfDrawnFiles(benchmark::State& state) {
         const NodeListRef files = top->GetChildren();
         state.ResumeTiming();
         for (int i = 0; i < files->Count(); ++i) files->Get(i)->LoadDetails();
+        state.PauseTiming();
+        top->Delete();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kDrawn);
 }
