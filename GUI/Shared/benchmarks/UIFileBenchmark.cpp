@@ -133,6 +133,7 @@ void LoadDetailsOfDrawnFiles(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kDrawn);
+    state.counters["images"] = images.Count();
 }
 
 // The everyday way to find a file's icon: its type, then the theme's icon.
