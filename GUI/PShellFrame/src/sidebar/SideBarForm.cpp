@@ -8,6 +8,7 @@
 #include "QtText.h"
 #include "RegistryText.h"
 #include "sidebar/MSidePage.h"
+#include "sidebar/SelectJobEvent.h"
 
 #include <QDir>
 #include <QEvent>
@@ -70,11 +71,18 @@ TSideBar::TSideBar(QWidget* owner, const Core::MString& page) : QWidget(owner), 
         sidePage_ = Core::MReference<MSidePage>(new MSidePage(page_, this));
         sidePage_->Attach();
         ChoosePanels();
+        if (page_ == Core::MString(Names::kBackupFiles)) {
+            searchRefresher_ = Core::MReference<SelectJobEvent>(new SelectJobEvent(this));
+            searchRefresher_->Attach();
+        }
     });
 }
 
 TSideBar::~TSideBar() {
-    Core::GuardedNoThrow(50736028, [&] { sidePage_->Detach(); });
+    Core::GuardedNoThrow(50736028, [&] {
+        if (searchRefresher_.IsValid()) searchRefresher_->Detach();
+        sidePage_->Detach();
+    });
 }
 
 void TSideBar::SetContextHelpHook(std::function<void()> hook) { ContextHelpHook() = std::move(hook); }
@@ -113,6 +121,9 @@ void TSideBar::BuildPanels() {
     look_in->setText(QDir::homePath());
     do_browse = Kit::MakeNamed<QPushButton>("do_browse", "...", area);
     do_browse->setGeometry(142, 74, 26, 22);
+    connect(do_search, &QPushButton::clicked, this, [this] { do_searchClick(); });
+    connect(search_for, &QLineEdit::returnPressed, this, [this] { do_searchClick(); });
+    connect(do_browse, &QPushButton::clicked, this, [this] { do_browseClick(); });
 
     Summary = MakePanel("Summary", "Summary", 161, kPanelColour, pg);
     t_summary = MakeText("t_summary", Summary);

@@ -1,0 +1,37 @@
+#include "sidebar/SearchName.h"
+
+namespace {
+
+constexpr char kStart[] = ";0se;";
+constexpr char kBetween[] = ";e28;";
+constexpr char kEnd[] = ";a15;";
+
+// The text between the first from (at or after start) and the next to.
+Core::MString Between(const Core::MString& text, const char* from, const char* to) {
+    const int begin = text.Pos(from);
+    if (begin == 0) return "";
+    const int first = begin + Core::MString(from).Length();
+    const int end = text.Pos(to, first);
+    return text.SubString(first, (end == 0 ? text.Length() + 1 : end) - first);
+}
+
+}  // namespace
+
+Core::MString SearchNodeName(const Core::MString& pattern, const Core::MString& location) {
+    return Core::MString(kStart) + pattern.Replace("\\", ";41;") + kBetween +
+           location.Replace("\\", ";41;").Replace("/", ";41;").Replace(":", ";81;") + kEnd;
+}
+
+SearchTerms ReadSearchNodeName(const Core::MString& name) {
+    return SearchTerms{Between(name, kStart, kBetween).Replace(";41;", "\\"),
+                       Between(name, kBetween, kEnd).Replace(";41;", "/").Replace(";81;", ":")};
+}
+
+Core::MString SearchCaption(const SearchTerms& terms) {
+    return Core::MString("\"") + terms.pattern + "\" in " + terms.location;
+}
+
+bool SearchNameCarries(const Core::MString& pattern, const Core::MString& location) {
+    const SearchTerms read = ReadSearchNodeName(SearchNodeName(pattern, location));
+    return read.pattern == pattern && read.location == location.Replace("\\", "/");
+}
