@@ -15,11 +15,16 @@ Core::MString Between(const Core::MString& text, const char* from, const char* t
     return text.SubString(first, (end == 0 ? text.Length() + 1 : end) - first);
 }
 
+Core::MString EncodedPattern(const Core::MString& pattern) { return pattern.Replace("\\", ";41;"); }
+
+Core::MString EncodedLocation(const Core::MString& location) {
+    return location.Replace("\\", ";41;").Replace("/", ";41;").Replace(":", ";81;");
+}
+
 }  // namespace
 
 Core::MString SearchNodeName(const Core::MString& pattern, const Core::MString& location) {
-    return Core::MString(kStart) + pattern.Replace("\\", ";41;") + kBetween +
-           location.Replace("\\", ";41;").Replace("/", ";41;").Replace(":", ";81;") + kEnd;
+    return Core::MString(kStart) + EncodedPattern(pattern) + kBetween + EncodedLocation(location) + kEnd;
 }
 
 SearchTerms ReadSearchNodeName(const Core::MString& name) {
@@ -32,6 +37,10 @@ Core::MString SearchCaption(const SearchTerms& terms) {
 }
 
 bool SearchNameCarries(const Core::MString& pattern, const Core::MString& location) {
+    const Core::MString encodedPattern = EncodedPattern(pattern);
+    const Core::MString encodedLocation = EncodedLocation(location);
+    for (const char* marker : {kStart, kBetween, kEnd})
+        if (encodedPattern.Pos(marker) > 0 || encodedLocation.Pos(marker) > 0) return false;
     const SearchTerms read = ReadSearchNodeName(SearchNodeName(pattern, location));
     return read.pattern == pattern && read.location == location.Replace("\\", "/");
 }
