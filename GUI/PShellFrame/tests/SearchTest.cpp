@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SearchName, ReadsSavedNamesAndRefusesWhatItCannotCarry) {
     const SearchTerms saved = ReadSearchNodeName(";0se;*.txt;e28;C;81;;41;Docs;a15;");
     EXPECT_EQ(SearchCaption(saved).view(), "\"*.txt\" in C:/Docs");
-    for (const char* text : {"a;0se;b", "x;e28;", ";a15;", "a;41;b", ";e28\\", ";a15\\"})
+    for (const char* text : {"a;0se;b", "x;e28;", ";a15;", "a;41;b", ";e28\\", ";a15\\", "a15;"})
         EXPECT_FALSE(SearchNameCarries(text, "/data")) << text;
     for (const char* text : {"a;0se;b", "x;e28;", ";a15;", "a;41;b", "c;81;", ";e28\\", ";a15/"})
         EXPECT_FALSE(SearchNameCarries("*", text)) << text;

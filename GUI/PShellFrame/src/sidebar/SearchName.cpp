@@ -36,11 +36,16 @@ Core::MString SearchCaption(const SearchTerms& terms) {
     return Core::MString("\"") + terms.pattern + "\" in " + terms.location;
 }
 
+// Each marker stands once in a name that every reader cuts alike, the three
+// in order: none may be formed by a part, nor by a part and its neighbours.
 bool SearchNameCarries(const Core::MString& pattern, const Core::MString& location) {
-    const Core::MString encodedPattern = EncodedPattern(pattern);
-    const Core::MString encodedLocation = EncodedLocation(location);
-    for (const char* marker : {kStart, kBetween, kEnd})
-        if (encodedPattern.Pos(marker) > 0 || encodedLocation.Pos(marker) > 0) return false;
-    const SearchTerms read = ReadSearchNodeName(SearchNodeName(pattern, location));
+    const Core::MString name = SearchNodeName(pattern, location);
+    int last = 0;
+    for (const char* marker : {kStart, kBetween, kEnd}) {
+        const int at = name.Pos(marker);
+        if (at <= last || name.Pos(marker, at + 1) > 0) return false;
+        last = at;
+    }
+    const SearchTerms read = ReadSearchNodeName(name);
     return read.pattern == pattern && read.location == location.Replace("\\", "/");
 }

@@ -22,8 +22,8 @@ SearchTerms ReadSearchNodeName(const Core::MString& name);
 // The node's caption: the pattern in double quotes, " in " and the location.
 Core::MString SearchCaption(const SearchTerms& terms);
 // Whether pattern and location come back from their node name as typed (the
-// location's "\" as "/") and neither holds one of the three markers once
-// escaped, so that every reader finds the parts where they are. A text that
-// holds a marker, that its escapes turn into one, or that holds an escape
-// itself (";41;", ";81;" in the location) is refused by the search.
+// location's "\" as "/") and the name holds each marker exactly once, so
+// that every reader cuts it alike. A text that holds a marker, that forms one
+// with its escapes or its neighbours, or that holds an escape itself
+// (";41;", ";81;" in the location) is refused by the search.
 bool SearchNameCarries(const Core::MString& pattern, const Core::MString& location);

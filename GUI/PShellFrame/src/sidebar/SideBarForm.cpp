@@ -31,15 +31,18 @@ std::function<void()>& ContextHelpHook() {
     return hook;
 }
 
-Kit::CollapsiblePanel* MakePanel(const char* name, const char* caption, int fullHeight, QColor frame,
-                                 Kit::PanelGroup* group) {
+Kit::CollapsiblePanel* MakePanel(const char* name, const char* caption, int fullHeight, Kit::PanelGroup* group) {
     auto* panel = Kit::MakeNamed<Kit::CollapsiblePanel>(name, group);
     panel->SetCaption(caption);
     panel->SetFullHeight(fullHeight);
-    panel->SetShadowColor(frame);
-    panel->SetCollapsColor(frame);
     group->AddPanel(panel);
     return panel;
+}
+
+void Style(Kit::CollapsiblePanel* panel, QColor frame) {
+    panel->SetColor(Qt::white);
+    panel->SetShadowColor(frame);
+    panel->SetCollapsColor(frame);
 }
 
 // A rich-text label that starts with "N/A" and fills its panel's content.
@@ -68,6 +71,7 @@ TSideBar::TSideBar(QWidget* owner, const Core::MString& page) : QWidget(owner), 
         resize(182, 740);
         BuildPanels();
         UiCommon::TranslateColors(this);
+        ApplyStyler();
         sidePage_ = Core::MReference<MSidePage>(new MSidePage(page_, this));
         sidePage_->Attach();
         ChoosePanels();
@@ -89,14 +93,12 @@ void TSideBar::SetContextHelpHook(std::function<void()> hook) { ContextHelpHook(
 
 void TSideBar::BuildPanels() {
     pg = Kit::MakeNamed<Kit::PanelGroup>("pg", this);
-    pg->SetColor(kGroupColour);
-    pg->SetColorTo(kGroupColour);
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(pg);
     pg->installEventFilter(this);
 
-    Tasks = MakePanel("Tasks", "Tasks", 73, kPanelColour, pg);
+    Tasks = MakePanel("Tasks", "Tasks", 73, pg);
     task_icon_template = Kit::MakeNamed<QLabel>("task_icon_template", Tasks);
     task_icon_template->setGeometry(8, 24, 17, 17);
     task_template = Kit::MakeNamed<QLabel>("task_template", Tasks);
@@ -108,7 +110,7 @@ void TSideBar::BuildPanels() {
     task_template->setCursor(Qt::PointingHandCursor);
     connect(Tasks, &Kit::CollapsiblePanel::maximized, this, [this] { TasksMaximize(); });
 
-    Search = MakePanel("Search", "Search", 161, kPanelColour, pg);
+    Search = MakePanel("Search", "Search", 161, pg);
     QWidget* area = Search->Content();
     (Kit::MakeNamed<QLabel>("search_label", "Search For:", area))->setGeometry(8, 6, 160, 16);
     search_for = Kit::MakeNamed<QLineEdit>("search_for", area);
@@ -125,12 +127,12 @@ void TSideBar::BuildPanels() {
     connect(search_for, &QLineEdit::returnPressed, this, [this] { do_searchClick(); });
     connect(do_browse, &QPushButton::clicked, this, [this] { do_browseClick(); });
 
-    Summary = MakePanel("Summary", "Summary", 161, kPanelColour, pg);
+    Summary = MakePanel("Summary", "Summary", 161, pg);
     t_summary = MakeText("t_summary", Summary);
-    Details = MakePanel("Details", "Details", 136, kPanelColour, pg);
+    Details = MakePanel("Details", "Details", 136, pg);
     t_details = MakeText("t_details", Details);
 
-    Help = MakePanel("Help", "Help", 136, kHelpColour, pg);
+    Help = MakePanel("Help", "Help", 136, pg);
     t_help = MakeText("t_help", Help);
     Panel1 = Kit::MakeNamed<QLabel>("Panel1", "Read More", Help->Content());
     Panel1->setAutoFillBackground(true);
@@ -141,6 +143,16 @@ void TSideBar::BuildPanels() {
     Panel1->setCursor(Qt::PointingHandCursor);
     Panel1->installEventFilter(this);
     static_cast<QVBoxLayout*>(Help->Content()->layout())->addWidget(Panel1);
+}
+
+// The panels' styler: it gives the group and the panels their look after the
+// colour table has been applied (the table answers the form's own colour for
+// every key it does not hold).
+void TSideBar::ApplyStyler() {
+    pg->SetColor(kGroupColour);
+    pg->SetColorTo(kGroupColour);
+    for (Kit::CollapsiblePanel* panel : {Tasks, Search, Summary, Details}) Style(panel, kPanelColour);
+    Style(Help, kHelpColour);
 }
 
 // The page names its panels in "<page>/sidebars"; a plain substring test, so

@@ -92,6 +92,7 @@ protected:
 
 private:
     void BuildPanels();
+    void ApplyStyler();
     void ChoosePanels();
     // The search; raises what do_searchClick shows.
     void RunSearch();
