@@ -10,7 +10,11 @@
 #include "XFSNode.h"
 #include "sidebar/SearchName.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,6 +156,40 @@ TEST_F(Search, APatternHoldingAMarkerIsRefused) {
     EXPECT_FALSE(Results().IsValid());
     Run(bar, "*.doc", "/da;a15;ta");
     EXPECT_FALSE(Results().IsValid());
+}
+
+// Browsing starts at the typed location without the end that names no
+// folder, and a chosen folder replaces the location.
+TEST(SearchBrowse, TrimsTheLocationAndTakesTheChosenFolder) {
+    SideBarTest::RegisterIcons();
+    TSideBar bar(nullptr, "backup/files");
+    struct Case {
+        const char* typed;
+        const char* trimmed;
+    } cases[] = {{"/tmp/x//*", "/tmp/x"}, {"D:\\Work\\", "D:\\Work"}, {"\\", "\\"}, {"/", "/"}};
+    for (const Case& c : cases) {
+        bar.look_in->setText(c.typed);
+        QString started;
+        QTimer::singleShot(50, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            started = dialog != nullptr ? dialog->windowTitle() : QString();
+            if (dialog != nullptr) dialog->close();
+        });
+        bar.do_browseClick();
+        EXPECT_EQ(started, QString("Select Search Location"));
+        EXPECT_EQ(bar.look_in->text(), QString(c.trimmed)) << c.typed;  // closing keeps it
+    }
+    bar.look_in->setText("/tmp/");
+    QTimer::singleShot(50, [&] {
+        auto* dialog = QApplication::activeModalWidget();
+        auto* tree = dialog->findChild<QTreeWidget*>("tview");
+        const QList<QTreeWidgetItem*> computer = tree->findItems("Computer", Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(computer.size(), 1);
+        tree->setCurrentItem(computer[0]);
+        dialog->findChild<QPushButton*>("ok")->click();
+    });
+    bar.do_browseClick();
+    EXPECT_EQ(bar.look_in->text(), QString("/"));
 }
 
 }  // namespace
