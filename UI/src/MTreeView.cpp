@@ -62,6 +62,9 @@ Core::MString SortKey(const NodeRef& object) {
     return key.LowerCase();
 }
 
+// The object's id as its handle holds it: no lookup of the object itself.
+int IdOf(const NodeRef& object) { return object.GetReference().value; }
+
 // Whether node is current or holds the current item below it.
 bool HoldsCurrent(QTreeWidgetItem* node, QTreeWidgetItem* current) {
     for (QTreeWidgetItem* at = current; at != nullptr; at = at->parent())
@@ -120,13 +123,8 @@ NodeRef MTreeView::ObjectOf(QTreeWidgetItem* node) const {
 }
 
 QTreeWidgetItem* MTreeView::NodeOf(const NodeRef& object) const {
-    const auto found = nodes_.find(object->GetId32());
+    const auto found = nodes_.find(IdOf(object));
     return found == nodes_.end() ? nullptr : found->second;
-}
-
-bool MTreeView::IsRoot(const NodeRef& object) {
-    const NodeRef root = GetRoot();
-    return object.IsValid() && root.IsValid() && object.GetReference() == root.GetReference();
 }
 
 void MTreeView::HideRoot() {
@@ -146,11 +144,15 @@ void MTreeView::DoUpdate(NodeRef object) {
         RequireMainThread(kDoUpdateThread);
         MViewImplDefault::DoUpdate(object);
         if (!object.IsValid()) Core::Raise(kNullSourceUpdate, "null source");
-        if (!GetRoot().IsValid()) return;
+        const NodeRef root = GetRoot();
+        if (!root.IsValid()) return;
+        const auto isRoot = [&](const NodeRef& node) {
+            return node.IsValid() && node.GetReference() == root.GetReference();
+        };
         const NodeRef parent = object->GetParent();
         if (QTreeWidgetItem* node = NodeOf(object)) {
             FillNode(node, object);
-        } else if (IsRoot(object)) {
+        } else if (isRoot(object)) {
             node = NewNode(object);
             const QSignalBlocker quiet(control_);
             control_->addTopLevelItem(node);
@@ -160,14 +162,13 @@ void MTreeView::DoUpdate(NodeRef object) {
             InsertNode(parentNode, object);
         }
         if (!parent.IsValid()) return;
-        if (IsRoot(parent)) ExpandNodeOf(parent);
-        const NodeRef grandparent = parent->GetParent();
-        if (IsRoot(grandparent)) ExpandNodeOf(parent);
+        if (isRoot(parent) || isRoot(parent->GetParent())) ExpandNodeOf(parent);
     });
 }
 
 void MTreeView::ExpandNodeOf(const NodeRef& object) {
-    if (QTreeWidgetItem* node = NodeOf(object)) node->setExpanded(true);
+    QTreeWidgetItem* node = NodeOf(object);
+    if (node != nullptr && !node->isExpanded()) node->setExpanded(true);
 }
 
 // The item is filled before it joins the control, so that the control never
@@ -178,6 +179,9 @@ QTreeWidgetItem* MTreeView::InsertNode(QTreeWidgetItem* parent, NodeRef object) 
     const Core::MString& key = node->sortKey;
     int low = 0;
     int high = parent->childCount();
+    // Listings arrive in order as a rule: a key above the last one goes last.
+    const ShownItem* last = high > 0 ? Shown(parent->child(high - 1)) : nullptr;
+    if (last != nullptr && last->sortKey < key) low = high;
     while (low < high) {
         const int middle = low + (high - low) / 2;
         const ShownItem* sibling = Shown(parent->child(middle));
@@ -194,8 +198,8 @@ QTreeWidgetItem* MTreeView::InsertNode(QTreeWidgetItem* parent, NodeRef object) 
 MTreeView::ShownItem* MTreeView::NewNode(const NodeRef& object) {
     auto* node = new ShownItem(object);
     node->setFlags(node->flags() | Qt::ItemIsEditable);
-    node->setData(0, ItemRole::ObjectId, object->GetId32());
-    nodes_[object->GetId32()] = node;
+    node->setData(0, ItemRole::ObjectId, IdOf(object));
+    nodes_[IdOf(object)] = node;
     FillNode(node, object);
     return node;
 }
@@ -238,7 +242,7 @@ void MTreeView::DoRemove(NodeRef object) {
 
 void MTreeView::Forget(QTreeWidgetItem* node) {
     for (int i = 0; i < node->childCount(); ++i) Forget(node->child(i));
-    if (const ShownItem* shown = Shown(node)) nodes_.erase(shown->object->GetId32());
+    if (const ShownItem* shown = Shown(node)) nodes_.erase(IdOf(shown->object));
 }
 
 void MTreeView::Clear() {
