@@ -62,9 +62,6 @@ Core::MString SortKey(const NodeRef& object) {
     return key.LowerCase();
 }
 
-// The object's id as its handle holds it: no lookup of the object itself.
-int IdOf(const NodeRef& object) { return object.GetReference().value; }
-
 // Whether node is current or holds the current item below it.
 bool HoldsCurrent(QTreeWidgetItem* node, QTreeWidgetItem* current) {
     for (QTreeWidgetItem* at = current; at != nullptr; at = at->parent())
@@ -123,7 +120,7 @@ NodeRef MTreeView::ObjectOf(QTreeWidgetItem* node) const {
 }
 
 QTreeWidgetItem* MTreeView::NodeOf(const NodeRef& object) const {
-    const auto found = nodes_.find(IdOf(object));
+    const auto found = nodes_.find(object->GetId32());
     return found == nodes_.end() ? nullptr : found->second;
 }
 
@@ -198,8 +195,8 @@ QTreeWidgetItem* MTreeView::InsertNode(QTreeWidgetItem* parent, NodeRef object) 
 MTreeView::ShownItem* MTreeView::NewNode(const NodeRef& object) {
     auto* node = new ShownItem(object);
     node->setFlags(node->flags() | Qt::ItemIsEditable);
-    node->setData(0, ItemRole::ObjectId, IdOf(object));
-    nodes_[IdOf(object)] = node;
+    node->setData(0, ItemRole::ObjectId, object->GetId32());
+    nodes_[object->GetId32()] = node;
     FillNode(node, object);
     return node;
 }
@@ -242,7 +239,7 @@ void MTreeView::DoRemove(NodeRef object) {
 
 void MTreeView::Forget(QTreeWidgetItem* node) {
     for (int i = 0; i < node->childCount(); ++i) Forget(node->child(i));
-    if (const ShownItem* shown = Shown(node)) nodes_.erase(IdOf(shown->object));
+    if (const ShownItem* shown = Shown(node)) nodes_.erase(shown->object->GetId32());
 }
 
 void MTreeView::Clear() {
