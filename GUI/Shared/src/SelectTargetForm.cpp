@@ -225,16 +225,19 @@ void TSelectTarget::JumpToPath(const Core::MString& path) {
     if (!state_->view_handler.IsValid()) return;
     const NodeRef root = state_->view_handler->GetRoot();
     if (!root.IsValid()) return;
-    const Core::MString target = Core::MURLString(path.Replace('\\', '/'));
+    const Core::MURLString target(path.Replace('\\', '/'));
     std::vector<NodeRef> loaded;
     CollectLoaded(root, loaded);
     int length = 0;
     NodeRef node = LongestBeginning(loaded, target, length);
-    // A folder listed before its wanted entry was made is listed once more.
+    // A folder listed before the wanted local folder was made is listed once
+    // more; a path that names nothing on disk leaves the tree as it is.
+    const bool onDisk = target.GetType() == Core::MString("file") &&
+                        std::filesystem::is_directory(std::string(target.GetPath().view()));
     while (node.IsValid() && !(UrlOf(*NodeAs<UIFile>(node)) == target)) {
         node->LoadChildren(true);
         NodeRef next = LongestBeginning(ChildrenOf(node), target, length);
-        if (!next.IsValid()) {
+        if (!next.IsValid() && onDisk) {
             node->UnloadChildren();
             node->LoadChildren(true);
             next = LongestBeginning(ChildrenOf(node), target, length);

@@ -97,11 +97,14 @@ TEST_F(SelectTarget, OkWithoutSelectionRepeatsTheLastAnswerAndOnAGroupDoesNothin
 }
 
 TEST_F(SelectTarget, AStartPathThatMatchesNothingLeavesTheSelection) {
-    Browse(folder.Path() + "/a", [](TSelectTarget& dialog) {
-        ASSERT_EQ(Current(dialog), QString("a"));
-        dialog.State().start_path = "/no/such/place/at/all";
-        dialog.jumptoTimer();
-        EXPECT_EQ(Current(dialog), QString("a"));
+    Browse(folder.Path() + "/a/b", [&](TSelectTarget& dialog) {
+        ASSERT_EQ(Current(dialog), QString("b"));
+        for (const std::string& nowhere : {std::string("/no/such/place/at/all"), folder.Path() + "/a/none"}) {
+            dialog.State().start_path = nowhere.c_str();
+            dialog.jumptoTimer();
+            dialog.State().view_handler->DoUpdate();  // what the tree queued reaches the control
+            EXPECT_EQ(Current(dialog), QString("b")) << nowhere;
+        }
         dialog.cancel->click();
     });
 }
