@@ -96,6 +96,9 @@ void TSideBar::BuildPanels() {
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(pg);
+    // The group may be shorter than its panels: the lowest are cut off until
+    // pgResize folds Details and Tasks.
+    pg->setMinimumSize(1, 1);
     pg->installEventFilter(this);
 
     Tasks = MakePanel("Tasks", "Tasks", 73, pg);
