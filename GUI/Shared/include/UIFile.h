@@ -50,9 +50,18 @@ public:
     // over "exclude_par". Raises "session not initialized" without a session.
     Core::MString FileState();
 
-    // "Name", "InFolder", "From", "Sent", "Type", "Size", "Icon" and
-    // "StateIcon" (see the implementation for their rules); any other column
-    // is looked up in the node's properties ("" when absent). Exact names.
+    // The texts of the views' columns (names compared exactly):
+    //   "Name"      the display name, else the name; a saved search shows as
+    //               "\"<words>\" in <folder>", a found item without its
+    //               location, a mail item ("...;<flag>0;.msg") as its subject
+    //               (and from then on with the type "Mail" and picture 24 or 25);
+    //   "InFolder"  a found item's location; "From", "Sent": a mail item's;
+    //   "Type"      the caption, else "Folder" or "File";
+    //   "Size"      whole kilobytes in groups ("1 234 KB"), "" for folders;
+    //   "Icon"      the image number; "StateIcon" the state's picture
+    //               (1 none, 2 include_par, 3 include(_sub), 5 exclude_par,
+    //               6 exclude, 7 exclude_sub), -1 for a top-level node.
+    // Any other column is read from the node's properties ("" when absent).
     Core::MString GetColumn(Core::MString column) override;
 
     // Lists the node's folder through its file system: with full false only
@@ -66,8 +75,21 @@ public:
     // node falls out of the loader's pending list.
     void LoadDetails() override;
 
-    // "rename" with the new name, "open", "state" with "left", "right" or any
-    // other text (see the implementation); any other command does nothing.
+    // The editor's actions; any other command does nothing.
+    //   "rename" newName: refused characters become blanks, the result is
+    //       trimmed; "", "." and ".." change nothing. A local entry is renamed
+    //       on disk as well, never over an existing one; when that fails the
+    //       node keeps its old name and the failure is logged. The job's
+    //       source lists keep the old name.
+    //   "open": a folder becomes the current object of the nearest view
+    //       handler observing its path; a mail item is opened by its file system.
+    //   "state" "left" (or any text but "right") includes, "right" excludes:
+    //       a node already in that list leaves it, else it is added. When all
+    //       loaded children of a folder carry the word, the folder's level
+    //       takes it in their place (never a top-level node's); clearing a
+    //       node below a selected folder gives the folder's other branches
+    //       entries of their own. An exclusion is recorded only below an
+    //       inclusion. Nothing happens without a job in the session.
     void Command(Core::MString command, Core::MString argument) override;
 
     // The unbroken run of UIFile ancestors, top-level node first, this node last.

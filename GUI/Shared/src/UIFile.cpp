@@ -9,10 +9,13 @@
 #include "Object/ScopeLock.h"
 #include "Platform/MountTable.h"
 
+#include <vector>
+
 namespace {
 
 constexpr int kConstruct = 30992301;
-constexpr int kConstructLock = 97344727;
+// The constructor's caller code; the small setters lock under it too.
+constexpr int kNodeLock = 97344727;
 constexpr int kGetColumn = 57670851;
 constexpr int kGetColumnLock = 18573077;
 constexpr int kUnloadChildrenLock = 52792849;
@@ -55,7 +58,7 @@ const char* StateNumber(const Core::MString& state) {
 UIFile::UIFile(Core::MString name, NodeRef parent, UIFileSessionRef session)
     : MDomainObjectImplDefault(name, parent), session_(std::move(session)) {
     Core::Guarded(kConstruct, [&] {
-        Core::ObjScopeLock lock(GetId32(), kConstructLock);
+        Core::ObjScopeLock lock(GetId32(), kNodeLock);
         // Only a drive's name holds a "/" (its mount point); a tree's URL
         // with nothing after "://" names none.
         if (name.Pos('/') > 0 && !EndsWith(name, Core::MString("://")))
@@ -70,17 +73,17 @@ UIFile::~UIFile() {
 }
 
 void UIFile::SetAltName(Core::MString name) {
-    Core::ObjScopeLock lock(GetId32(), kConstructLock);
+    Core::ObjScopeLock lock(GetId32(), kNodeLock);
     altName_ = std::move(name);
 }
 
 void UIFile::SetProperty(const Core::MString& name, const Core::MString& value) {
-    Core::ObjScopeLock lock(GetId32(), kConstructLock);
+    Core::ObjScopeLock lock(GetId32(), kNodeLock);
     properties_[name] = value;
 }
 
 Core::MString UIFile::GetProperty(const Core::MString& name) {
-    Core::ObjScopeLock lock(GetId32(), kConstructLock);
+    Core::ObjScopeLock lock(GetId32(), kNodeLock);
     const auto found = properties_.find(name);
     return found == properties_.end() ? Core::MString("") : found->second;
 }
@@ -88,12 +91,16 @@ Core::MString UIFile::GetProperty(const Core::MString& name) {
 NodeListRef UIFile::SelectionPath() { return GetPath(true, NodeRef()); }
 
 Core::MString UIFile::GetURL() {
+    // The names of the selection path, collected upwards without a list of
+    // nodes: views ask this for every drawn node.
+    std::vector<Core::MString> names{GetName()};
+    for (NodeRef parent = GetParent(); NodeAs<UIFile>(parent) != nullptr; parent = parent->GetParent())
+        names.push_back(parent->GetName());
     // The engine joins the levels of "Sources/include" by the same rule.
-    const NodeListRef path = SelectionPath();
     Core::MString url("");
-    for (int i = 0; i < path->Count(); ++i) {
-        if (i > 0 && url.Length() > 2 && url[url.Length()] != '/') url += '/';
-        url += path->Get(i)->GetName();
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        if (url.Length() > 2 && url[url.Length()] != '/') url += '/';
+        url += *name;
     }
     return url;
 }

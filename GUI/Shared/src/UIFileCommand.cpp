@@ -64,8 +64,8 @@ void RefreshSubtree(const NodeRef& node) {
 
 JobNode& AsJobNode(const NodeRef& node) { return *NodeAs<JobNode>(node); }
 
-// Renames old to new on disk without ever replacing an existing entry;
-// errno is kept for the caller when it fails.
+// Renames from to to on disk without ever replacing an existing entry;
+// errno tells the caller why when it fails.
 bool RenameOnDisk(const Core::MString& from, const Core::MString& to) {
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 }
@@ -187,18 +187,15 @@ void UIFile::ClearSelection(const NodeRef& listRoot, const Core::MString& word) 
             // by level while the levels left empty stand for the node's ancestors.
             NodeRef entry = own;
             NodeRef node = self;
-            NodeRef lastReached = self;
             while (entry.IsValid() && node.IsValid() && entry->GetName() == node->GetName()) {
                 const NodeRef parent = entry->GetParent();
                 entry->Delete();
                 const bool emptied = parent.IsValid() && parent != listRoot && parent->GetChildCount() == 0 &&
                                      parent->GetValue() == Core::MString("");
                 entry = emptied ? parent : NodeRef();
-                lastReached = node;
                 node = ParentFile(node);
             }
             subtree = Core::Guarded(kChooseSubtree, [&] { return node.IsValid() ? node : path->Get(0); });
-            (void)lastReached;
             return;
         }
         // An ancestor carries the word: its entry gives way to entries on
@@ -258,8 +255,10 @@ void UIFile::Select(const NodeRef& listRoot, const Core::MString& word) {
             }
             bool all = true;
             const NodeListRef children = folder->GetChildren();
-            for (int i = 0; i < children->Count() && all; ++i)
-                all = NodeAs<UIFile>(children->Get(i))->FileState() == word;
+            for (int i = 0; i < children->Count() && all; ++i) {
+                auto* child = NodeAs<UIFile>(children->Get(i));
+                all = child != nullptr && child->FileState() == word;
+            }
             if (all) {
                 level->SetValue(word);
                 while (level->GetChildCount() > 0) level->GetChild(0)->Delete();

@@ -62,7 +62,7 @@ void UIFile_LoadDetails::AddPending(const UIFileRef& node) {
 void UIFile_LoadDetails::LoadPending() {
     Core::Guarded(kLoadPending, [&] {
         while (!pending_.empty()) {
-            const UIFileRef file = pending_.back();
+            const UIFileRef file = std::move(pending_.back());
             pending_.pop_back();
             LoadIcon(*file);
         }
@@ -70,8 +70,9 @@ void UIFile_LoadDetails::LoadPending() {
 }
 
 void UIFile_LoadDetails::LoadIcon(UIFile& file) {
-    const Core::MString iconFile = file.GetColumn(Core::MString("IconFile"));
-    const Core::MString caption = file.GetColumn(Core::MString("Name"));
+    // The node is locked by LoadDetails' caller, or was when it was queued.
+    const Core::MString iconFile = file.GetProperty(Core::MString("IconFile"));
+    const Core::MString caption = file.NameColumn();
     if (caption != file.GetName()) {
         const Core::MString lower = caption.LowerCase();
         if (lower.Pos("computer") > 0) file.iconIndex_ = 5;
@@ -83,7 +84,8 @@ void UIFile_LoadDetails::LoadIcon(UIFile& file) {
     // The name alone gives the type, so a file inside an archive or another
     // file system needs no copy on disk to find its icon.
     const Core::MString local = location.GetPath();
-    if (local.Pos("Agents/Microsoft Outlook") > 0) return;
+    static const Core::MString kMailClientTree("Agents/Microsoft Outlook");
+    if (local.Pos(kMailClientTree) > 0) return;
     if (local.Length() < 4) return;
     const Core::MString extension = local.Right(local.Length() - 4);
     if (extension[1] != '.') return;
@@ -91,8 +93,9 @@ void UIFile_LoadDetails::LoadIcon(UIFile& file) {
 
     Kit::ImageList* images = file.session_.IsValid() ? file.session_->GetImages() : nullptr;
     if (images == nullptr) return;
-    const int cached = iconByExtension_[key];
-    const int seen = confirmations_[key];
+    KnownIcon& known = iconByExtension_[key];
+    const int cached = known.index;
+    const int seen = known.confirmations;
     int index = 0;
     QImage bitmap;
     if (seen < kTrustedAfter)
@@ -103,14 +106,18 @@ void UIFile_LoadDetails::LoadIcon(UIFile& file) {
         scratch_ = images->GetBitmap(cached).toImage();
         if (SameIcon(bitmap, scratch_)) {
             index = cached;
-            ++confirmations_[key];
+            ++known.confirmations;
         }
     }
     if (index == 0) {
-        // Without an icon the node keeps the list's plain file image.
-        if (bitmap.isNull()) return;
+        // Without an icon the node keeps the list's plain file image; an
+        // extension that has none is asked about ten times, as one that has.
+        if (bitmap.isNull()) {
+            ++known.confirmations;
+            return;
+        }
         index = images->Add(bitmap);
-        if (seen < 1) iconByExtension_[key] = index;
+        if (seen < 1) known.index = index;
     }
     file.iconIndex_ = index;
     file.Update(NodeRef());

@@ -39,8 +39,13 @@ private:
     void LoadIcon(UIFile& file);
 
     std::deque<UIFileRef> pending_;
-    std::map<Core::MString, int> iconByExtension_;
-    std::map<Core::MString, int> confirmations_;
+    // Per extension ("txt"): the image its files showed last, and how many
+    // files showed that image since (or had no icon at all).
+    struct KnownIcon {
+        int index = 0;
+        int confirmations = 0;
+    };
+    std::map<Core::MString, KnownIcon> iconByExtension_;
     QImage scratch_;
     IconSource source_;
 };

@@ -216,3 +216,21 @@ TEST(UIFileUnload, ATopLevelNodeKeepsItsChildrenAndOthersListAgain) {
     docs->LoadChildren(true);
     EXPECT_EQ(docs->GetChildCount(), 2);
 }
+
+TEST(UIFileURL, NamesAreJoinedWithASlashUnlessTheTextEndsInOne) {
+    const std::vector<std::vector<const char*>> chains = {
+        {"file://", "/home", "ann", "file:///home/ann"},
+        {"file://", "/", "etc", "file:///etc"},
+        {"file://", "/", "file:///"},
+        {"registry://", "HKEY_CURRENT_USER", "Software", "registry://HKEY_CURRENT_USER/Software"},
+        {"cwa://file:///b/x.cwa", "Docs", "cwa://file:///b/x.cwa/Docs"},
+        {"link://", "link://"},
+    };
+    for (const std::vector<const char*>& chain : chains) {
+        XFSNodeRef root(new XFSNode("Sources", NodeRef()));
+        NodeRef node(root);
+        for (size_t i = 0; i + 1 < chain.size(); ++i) node = NodeRef(UIFileRef(new UIFile(chain[i], node, UIFileSessionRef())));
+        EXPECT_EQ(std::string(NodeAs<UIFile>(node)->GetURL().view()), chain.back());
+        EXPECT_EQ(NodeAs<UIFile>(node)->SelectionPath()->Count(), static_cast<int>(chain.size()) - 1);
+    }
+}

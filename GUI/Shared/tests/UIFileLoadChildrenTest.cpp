@@ -1,13 +1,16 @@
 // Listing file-tree nodes through their file systems: probes and full
-// listings of real folders, the drive list, archives made by cwfs, and a
-// file system that cannot be had.
+// listings of real folders, the drive list, archives made by cwfs, the
+// values that entries carry, and a file system that cannot be had.
 #include "StatusCursor.h"
 #include "UIFileLoadChildren.h"
 #include "UIFileTestSupport.h"
 
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
+#include "IO/IFileSystemHandler.h"
 #include "Platform/ProcessLauncher.h"
+#include "Plugin/IPluginHandler.h"
+#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -123,14 +126,16 @@ TEST(UIFileListing, DrivesGetTheirKindAndLabel) {
 
 class UIFileArchiveListing : public ::testing::Test {
 protected:
-    // An archive made by cwfs from a folder with docs/x.txt and more/y.txt.
-    std::string MakeArchive(const char* name) const {
+    // An archive made by cwfs from a folder with docs/x.txt and more/y.txt,
+    // encrypted with password when one is given.
+    std::string MakeArchive(const char* name, const std::string& password = "") const {
         tree_.File(std::string("src-") + name + "/docs/x.txt", 5);
         tree_.File(std::string("src-") + name + "/more/y.txt", 7);
         const std::string archive = tree_.Path(std::string(name) + ".cwa");
-        const int status = Core::Platform::RunAndWait({std::string(Core::GetAppPath()) + "cwfs", "cp", "-r",
-                                                       tree_.Path(std::string("src-") + name), "cwa://file://" + archive});
-        EXPECT_EQ(status, 0);
+        std::vector<std::string> command = {std::string(Core::GetAppPath()) + "cwfs", "cp", "-r"};
+        if (!password.empty()) command.insert(command.end(), {"--encryption", "5", "--password", password});
+        command.insert(command.end(), {tree_.Path(std::string("src-") + name), "cwa://file://" + archive});
+        EXPECT_EQ(Core::Platform::RunAndWait(command), 0);
         return archive;
     }
     UIFileRef Top(const std::string& archive) const {
@@ -161,4 +166,79 @@ TEST_F(UIFileArchiveListing, TheFoldersOfOneArchiveShareOneFileSystem) {
     ASSERT_EQ(second->GetChildCount(), 1);
     second->GetChild(0)->LoadChildren(true);
     EXPECT_EQ(ChildNames(second->GetChild(0)), (std::set<std::string>{"docs", "more"}));
+}
+
+namespace {
+
+// The tests' own file system, mapped by the file-system handler.
+Core::MReference<Core::IFileSystem> EntryFS() {
+    static const bool loaded = [] {
+        Core::IPluginHandler::GetInstance()->Load(Core::MString((std::string(Core::GetAppPath()) + "testplugins/uicommon/PEntryFS.so").c_str()));
+        Core::CloseFileSystemHandler();  // maps the loaded plug-ins anew on the next request
+        return true;
+    }();
+    (void)loaded;
+    return Core::GetFileSystemHandler()->GetFileSystem("entryfs://");
+}
+
+}  // namespace
+
+TEST(UIFileListingValues, RequirementsIconsAndLabelsOfEntries) {
+    CoreTest::TempFolder folder;
+    CoreTest::WriteFile(folder / "present", "");
+    CoreTest::ScopedEnvironment place("CWTEST_UIFILE", folder.Path().c_str());
+    Core::MReference<Core::IFileSystem> fs = EntryFS();
+    fs->Command("reset", "");
+    for (const std::string& entry : std::vector<std::string>{
+             "plain.txt\ta\t3",
+             "needs.txt\ta\t1\trequirement=" + folder / "present",
+             "needs-var.txt\ta\t1\trequirement=%CWTEST_UIFILE%/present",
+             "missing.txt\ta\t1\trequirement=" + folder / "absent",
+             "numbered.txt\ta\t1\tIcon=12",
+             "drawn.txt\ta\t1\tIcon=%CWTEST_UIFILE%/x.png",
+             "kept.txt\ta\t1\tIcon=/icons/y.png",
+             "volume\td\t0\tlabel=Data\ttype=CD Drive",
+             ".secret\tdh\t0\tDescription=ignored",
+         })
+        fs->Command("add", entry.c_str());
+
+    XFSNodeRef root(new XFSNode("Sources", NodeRef()));
+    root->SetSession(UIFileSessionRef(new UIFileSession()));
+    UIFileRef top(new UIFile("entryfs://", NodeRef(root), root->GetSession()));
+    top->LoadChildren(true);
+    fs->Command("reset", "");
+    EXPECT_EQ(ChildNames(NodeRef(top)), (std::set<std::string>{"plain.txt", "needs.txt", "needs-var.txt", "numbered.txt",
+                                                               "drawn.txt", "kept.txt", "volume", ".secret"}));
+    auto file = [&](const char* name) { return NodeAs<UIFile>(top->FindChild(name)); };
+    EXPECT_EQ(file("plain.txt")->GetSize(), 3);
+    EXPECT_EQ(file("numbered.txt")->GetIconIndex(), 12);
+    EXPECT_EQ(Column(top->FindChild("numbered.txt"), "Icon"), "12");
+    EXPECT_EQ(file("drawn.txt")->GetIconIndex(), 0);
+    EXPECT_EQ(file("drawn.txt")->GetProperty("IconFile"), Core::MString((folder / "x.png").c_str()));
+    EXPECT_EQ(file("kept.txt")->GetProperty("IconFile"), Core::MString("/icons/y.png"));
+    EXPECT_EQ(Column(top->FindChild("volume"), "Name"), "Data (volume)");
+    EXPECT_EQ(Column(top->FindChild("volume"), "Type"), "Folder");  // only a drive takes the type
+    EXPECT_TRUE(file(".secret")->IsHidden());
+    EXPECT_EQ(Column(top->FindChild(".secret"), "Icon"), "3");
+    EXPECT_EQ(file(".secret")->GetProperty("Description"), Core::MString(""));  // only for the catalogue's links
+}
+
+TEST_F(UIFileArchiveListing, AnEncryptedArchiveIsReadWithTheRestorePassword) {
+    const Core::MReference<Core::IObject> password = Core::GetObjectRegistry()->Get(Core::RegistryNames::kRestorePwd);
+    password->SetValue("reset", "");
+    const UIFileRef withoutPassword = Top(MakeArchive("locked", "pw-Kestrel"));
+    withoutPassword->LoadChildren(true);
+    const int childrenWithout = withoutPassword->GetChildCount();
+    password->SetValue("password", "pw-Kestrel");
+    const UIFileRef top = Top(MakeArchive("locked2", "pw-Kestrel"));
+    top->LoadChildren(true);
+    ASSERT_EQ(top->GetChildCount(), 1) << JobTest::ErrorLog();
+    const NodeRef folder = top->GetChild(0);
+    folder->LoadChildren(true);
+    const NodeRef docs = folder->FindChild("docs");
+    ASSERT_TRUE(docs.IsValid());
+    docs->LoadChildren(true);
+    EXPECT_EQ(ChildNames(docs), (std::set<std::string>{"x.txt"}));
+    password->SetValue("reset", "");
+    EXPECT_EQ(childrenWithout, 0);
 }
