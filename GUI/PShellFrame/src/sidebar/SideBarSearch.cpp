@@ -35,12 +35,6 @@ constexpr char kSavedSearches[] = "Sources/include/search://";
 // A location's end that names no folder.
 constexpr char kTrailing[] = "\\/*?\"<>|";
 
-// The part of page before its first "/" (all of it when it has none).
-Core::MString PagePart(const Core::MString& page) {
-    const int slash = page.Pos('/');
-    return slash == 0 ? Core::MString("") : page.Left(slash);
-}
-
 // A search node below results, captioned from its name, sorted by order and
 // its caption, shown in the views.
 UIFileRef AddSearchNode(const UIFileRef& results, const Core::MString& name, const char* order) {
