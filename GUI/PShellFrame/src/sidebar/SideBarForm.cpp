@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QEvent>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace {

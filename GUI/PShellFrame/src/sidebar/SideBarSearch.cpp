@@ -120,10 +120,12 @@ void TSideBar::RunSearch() {
         }
         if (pattern.Length() == 0 || location.Length() == 0 || results->FindChild(name).IsValid()) return;
         const UIFileRef made = AddSearchNode(results, name, "1");
+        // The views take the new node in while pending messages run.
+        const Core::MString treeName = page_ + Names::kTreeSuffix;
         QEventLoop settle;
         QTimer::singleShot(100, &settle, &QEventLoop::quit);
         settle.exec();
-        const ViewRef tree(registry->Get(page_ + Names::kTreeSuffix));
+        const ViewRef tree(registry->Get(treeName));
         tree->SetCurrent(NodeRef(made));
     });
 }
