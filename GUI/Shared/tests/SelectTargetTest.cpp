@@ -96,6 +96,16 @@ TEST_F(SelectTarget, OkWithoutSelectionRepeatsTheLastAnswerAndOnAGroupDoesNothin
               a);
 }
 
+TEST_F(SelectTarget, OkWithoutSelectionTheFirstTimeAnswersNothing) {
+    TSelectTarget fresh("targets.xml");
+    WhenReady([](TSelectTarget& dialog) {
+        dialog.tview->setCurrentItem(nullptr);
+        dialog.ok->click();
+    });
+    EXPECT_EQ(fresh.exec(), 1);
+    EXPECT_EQ(fresh.State().selected_path.view(), "");
+}
+
 TEST_F(SelectTarget, AStartPathThatMatchesNothingLeavesTheSelection) {
     Browse(folder.Path() + "/a/b", [&](TSelectTarget& dialog) {
         ASSERT_EQ(Current(dialog), QString("b"));
