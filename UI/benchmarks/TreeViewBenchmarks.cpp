@@ -37,17 +37,26 @@ struct Folder {
     ~Folder() { root->UnloadChildren(); }
 };
 
-void BareTreeWidget(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
+std::vector<QString> FileNames(int count) {
     std::vector<QString> names;
     for (int i = 0; i < count; ++i) names.push_back(QString::fromStdString(FileName(i)));
+    return names;
+}
+
+void FillBare(QTreeWidget& control, const std::vector<QString>& names) {
+    auto* folder = new QTreeWidgetItem(QStringList{"folder"});
+    control.addTopLevelItem(folder);
+    folder->setExpanded(true);
+    for (const QString& name : names) folder->addChild(new QTreeWidgetItem(QStringList{name}));
+}
+
+void BareTreeWidget(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::vector<QString> names = FileNames(count);
     for (auto _ : state) {
         QTreeWidget control;
-        auto* folder = new QTreeWidgetItem(QStringList{"folder"});
-        control.addTopLevelItem(folder);
-        folder->setExpanded(true);
-        for (const QString& name : names) folder->addChild(new QTreeWidgetItem(QStringList{name}));
-        benchmark::DoNotOptimize(folder->childCount());
+        FillBare(control, names);
+        benchmark::DoNotOptimize(control.topLevelItem(0)->childCount());
         state.PauseTiming();
         control.clear();
         state.ResumeTiming();
@@ -55,6 +64,21 @@ void BareTreeWidget(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BareTreeWidget)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// What a refresh is for the bare control: every item deleted and made again.
+void BareTreeWidgetRefill(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::vector<QString> names = FileNames(count);
+    QTreeWidget control;
+    FillBare(control, names);
+    for (auto _ : state) {
+        control.clear();
+        FillBare(control, names);
+        benchmark::DoNotOptimize(control.topLevelItem(0)->childCount());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BareTreeWidgetRefill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Every file's update reaches the view, as an opened folder's children
 // arrive, until all are in the control.

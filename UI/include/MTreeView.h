@@ -82,7 +82,6 @@ private:
     void FillNode(QTreeWidgetItem* node, const NodeRef& object);
     NodeRef ObjectOf(QTreeWidgetItem* node) const;
     QTreeWidgetItem* NodeOf(const NodeRef& object) const;
-    bool IsRoot(const NodeRef& object);
     // Takes node and the items below it out of the table.
     void Forget(QTreeWidgetItem* node);
     void ExpandNodeOf(const NodeRef& object);

@@ -124,11 +124,6 @@ QTreeWidgetItem* MTreeView::NodeOf(const NodeRef& object) const {
     return found == nodes_.end() ? nullptr : found->second;
 }
 
-bool MTreeView::IsRoot(const NodeRef& object) {
-    const NodeRef root = GetRoot();
-    return object.IsValid() && root.IsValid() && object.GetReference() == root.GetReference();
-}
-
 void MTreeView::HideRoot() {
     Core::Guarded(kHideRoot, [&] { RequireMainThread(kHideRootThread); });
 }
@@ -146,11 +141,15 @@ void MTreeView::DoUpdate(NodeRef object) {
         RequireMainThread(kDoUpdateThread);
         MViewImplDefault::DoUpdate(object);
         if (!object.IsValid()) Core::Raise(kNullSourceUpdate, "null source");
-        if (!GetRoot().IsValid()) return;
+        const NodeRef root = GetRoot();
+        if (!root.IsValid()) return;
+        const auto isRoot = [&](const NodeRef& node) {
+            return node.IsValid() && node.GetReference() == root.GetReference();
+        };
         const NodeRef parent = object->GetParent();
         if (QTreeWidgetItem* node = NodeOf(object)) {
             FillNode(node, object);
-        } else if (IsRoot(object)) {
+        } else if (isRoot(object)) {
             node = NewNode(object);
             const QSignalBlocker quiet(control_);
             control_->addTopLevelItem(node);
@@ -160,14 +159,13 @@ void MTreeView::DoUpdate(NodeRef object) {
             InsertNode(parentNode, object);
         }
         if (!parent.IsValid()) return;
-        if (IsRoot(parent)) ExpandNodeOf(parent);
-        const NodeRef grandparent = parent->GetParent();
-        if (IsRoot(grandparent)) ExpandNodeOf(parent);
+        if (isRoot(parent) || isRoot(parent->GetParent())) ExpandNodeOf(parent);
     });
 }
 
 void MTreeView::ExpandNodeOf(const NodeRef& object) {
-    if (QTreeWidgetItem* node = NodeOf(object)) node->setExpanded(true);
+    QTreeWidgetItem* node = NodeOf(object);
+    if (node != nullptr && !node->isExpanded()) node->setExpanded(true);
 }
 
 // The item is filled before it joins the control, so that the control never
@@ -178,6 +176,9 @@ QTreeWidgetItem* MTreeView::InsertNode(QTreeWidgetItem* parent, NodeRef object) 
     const Core::MString& key = node->sortKey;
     int low = 0;
     int high = parent->childCount();
+    // Listings arrive in order as a rule: a key above the last one goes last.
+    const ShownItem* last = high > 0 ? Shown(parent->child(high - 1)) : nullptr;
+    if (last != nullptr && last->sortKey < key) low = high;
     while (low < high) {
         const int middle = low + (high - low) / 2;
         const ShownItem* sibling = Shown(parent->child(middle));

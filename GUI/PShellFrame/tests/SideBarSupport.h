@@ -3,6 +3,8 @@
 #pragma once
 
 #include "Container/MListImplVector.h"
+#include "FileIcons.h"
+#include "kit/ImageList.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
 #include "PageCommands.h"
@@ -58,6 +60,22 @@ inline int TaskIcons(const TSideBar& bar) {
     for (QLabel* label : bar.Tasks->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
         count += label->objectName().isEmpty() && !label->pixmap().isNull();
     return count;
+}
+
+// An icon source for the folder browser, registered once per process.
+class FakeIcons : public IFileIcons {
+public:
+    int AddIcon(const QImage& /*icon*/) override { return 0; }
+    void AddImageList(Kit::ImageList* /*list*/) override {}
+};
+
+inline void RegisterIcons() {
+    static const bool done = [] {
+        Core::GetObjectRegistry()->Set(Core::RegistryNames::kSharedFileIcons,
+                                       Core::MReference<Core::IObject>(Core::MReference<IFileIcons>(new FakeIcons)));
+        return true;
+    }();
+    (void)done;
 }
 
 }  // namespace SideBarTest

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -84,6 +85,32 @@ TEST(SideBar, BuildsOneRowPerCommandAndAClickRunsItsWord) {
     EXPECT_EQ(rows.size(), 3u);
     EXPECT_EQ(SideBarTest::TaskIcons(bar), 3);
     EXPECT_EQ(rows[0]->y(), top);
+}
+
+TEST(SideBar, APageRegisteredOnAWorkerGetsItsRowsOnTheMainThread) {
+    TSideBar bar(nullptr, "tasks/worker");
+    const Core::MReference<ICommandable> page(new FakePage({"a", "b"}));
+    ScopedRegistryValue object("tasks/worker", "");
+    std::thread worker([&] {
+        Registry()->Set("tasks/worker", Core::MReference<Core::IObject>(page));
+        Registry()->SetString("flush_updates", "1");
+    });
+    worker.join();
+    EXPECT_TRUE(TaskLabels(bar).empty());  // nothing built off the main thread
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TaskLabels(bar).size() == 2; }));
+}
+
+TEST(SideBar, ATooShortGroupFoldsDetailsAndTasks) {
+    ScopedRegistryValue list("fold/page/sidebars", "tasks,details,help");
+    TSideBar bar(nullptr, "fold/page");
+    bar.resize(182, 740);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    EXPECT_FALSE(bar.Details->IsCollapsed());
+    EXPECT_FALSE(bar.Tasks->IsCollapsed());
+    bar.resize(182, 100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.Details->IsCollapsed(); }));
+    EXPECT_TRUE(bar.Tasks->IsCollapsed());
 }
 
 TEST(SideBar, ARegistryObjectThatTakesNoCommandsBuildsNoRows) {

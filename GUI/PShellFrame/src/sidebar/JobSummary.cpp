@@ -42,7 +42,7 @@ Core::MString ShownSize(const Core::MString& value) {
 }  // namespace
 
 MJobSummary::MJobSummary(Kit::CollapsiblePanel* panel, Kit::RichLabel* text)
-    : panel_(panel), text_(text), made_with_controls_(panel != nullptr && text != nullptr) {}
+    : panel_(panel), text_(text), madeWithControls_(panel != nullptr && text != nullptr) {}
 
 void MJobSummary::SetJob(JobNodeRef job) {
     Core::Guarded(kSetJob, [&] {
@@ -71,7 +71,7 @@ Core::MString MJobSummary::SummaryText(const JobNodeRef& job) {
 
 void MJobSummary::DoUpdate() {
     Core::Guarded(kDoUpdate, [&] {
-        if (!made_with_controls_) Core::Raise(kNoControls, std::string("panel or text null, ") + Core::getErrorMsg());
+        if (!madeWithControls_) Core::Raise(kNoControls, std::string("panel or text null, ") + Core::getErrorMsg());
         JobNodeRef job;
         {
             const std::lock_guard<std::mutex> hold(guard_);

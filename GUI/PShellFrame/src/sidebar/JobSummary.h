@@ -35,7 +35,7 @@ public:
 private:
     const QPointer<Kit::CollapsiblePanel> panel_;
     const QPointer<Kit::RichLabel> text_;
-    const bool made_with_controls_;
+    const bool madeWithControls_;
     std::mutex guard_;  // the job handle
     JobNodeRef job_;
 };

@@ -18,12 +18,6 @@ namespace Names = Core::RegistryNames;
 
 Core::MReference<Core::IObjectRegistry> Registry() { return Core::GetObjectRegistry(); }
 
-// The part of page before its first "/" (all of it when it has none).
-Core::MString PagePart(const Core::MString& page) {
-    const int slash = page.Pos('/');
-    return slash == 0 ? Core::MString("") : page.Left(slash);
-}
-
 bool IsDebug() {
     return RegistryText(Core::MString(Core::ConfigKeys::kConfigPrefix) + Core::ConfigKeys::kGuiDebug) ==
            Core::MString(Names::kOn);

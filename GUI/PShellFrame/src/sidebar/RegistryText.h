@@ -1,5 +1,6 @@
 // Reading the registry from the side bar's notices, where a name may hold
-// anything, or a null handle that a page set to withdraw its object.
+// anything, or a null handle that a page set to withdraw its object; and the
+// part of a page's name that prefixes its part's shared names.
 #pragma once
 
 #include "Object/MReference.h"
@@ -22,4 +23,11 @@ inline Core::MString RegistryText(const Core::MString& name) {
     const Core::MReference<Core::IObject> object = RegistryObject(name);
     if (!object.IsValid() || dynamic_cast<Core::StringObject*>(object.GetObject()) == nullptr) return "";
     return Core::GetObjectRegistry()->GetString(name);
+}
+
+// The part of page before its first "/" ("backup" for "backup/files"), to
+// which "/current_job" is added; "" for a page without "/".
+inline Core::MString PagePart(const Core::MString& page) {
+    const int slash = page.Pos('/');
+    return slash == 0 ? Core::MString("") : page.Left(slash);
 }

@@ -8,10 +8,10 @@
 #include "QtText.h"
 #include "RegistryText.h"
 #include "sidebar/MSidePage.h"
+#include "sidebar/SelectJobEvent.h"
 
 #include <QDir>
 #include <QEvent>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -30,15 +30,18 @@ std::function<void()>& ContextHelpHook() {
     return hook;
 }
 
-Kit::CollapsiblePanel* MakePanel(const char* name, const char* caption, int fullHeight, QColor frame,
-                                 Kit::PanelGroup* group) {
+Kit::CollapsiblePanel* MakePanel(const char* name, const char* caption, int fullHeight, Kit::PanelGroup* group) {
     auto* panel = Kit::MakeNamed<Kit::CollapsiblePanel>(name, group);
     panel->SetCaption(caption);
     panel->SetFullHeight(fullHeight);
-    panel->SetShadowColor(frame);
-    panel->SetCollapsColor(frame);
     group->AddPanel(panel);
     return panel;
+}
+
+void Style(Kit::CollapsiblePanel* panel, QColor frame) {
+    panel->SetColor(Qt::white);
+    panel->SetShadowColor(frame);
+    panel->SetCollapsColor(frame);
 }
 
 // A rich-text label that starts with "N/A" and fills its panel's content.
@@ -67,28 +70,37 @@ TSideBar::TSideBar(QWidget* owner, const Core::MString& page) : QWidget(owner), 
         resize(182, 740);
         BuildPanels();
         UiCommon::TranslateColors(this);
+        ApplyStyler();
         sidePage_ = Core::MReference<MSidePage>(new MSidePage(page_, this));
         sidePage_->Attach();
         ChoosePanels();
+        if (page_ == Core::MString(Names::kBackupFiles)) {
+            searchRefresher_ = Core::MReference<SelectJobEvent>(new SelectJobEvent(this));
+            searchRefresher_->Attach();
+        }
     });
 }
 
 TSideBar::~TSideBar() {
-    Core::GuardedNoThrow(50736028, [&] { sidePage_->Detach(); });
+    Core::GuardedNoThrow(50736028, [&] {
+        if (searchRefresher_.IsValid()) searchRefresher_->Detach();
+        sidePage_->Detach();
+    });
 }
 
 void TSideBar::SetContextHelpHook(std::function<void()> hook) { ContextHelpHook() = std::move(hook); }
 
 void TSideBar::BuildPanels() {
     pg = Kit::MakeNamed<Kit::PanelGroup>("pg", this);
-    pg->SetColor(kGroupColour);
-    pg->SetColorTo(kGroupColour);
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(pg);
+    // The group may be shorter than its panels: the lowest are cut off until
+    // pgResize folds Details and Tasks.
+    pg->setMinimumSize(1, 1);
     pg->installEventFilter(this);
 
-    Tasks = MakePanel("Tasks", "Tasks", 73, kPanelColour, pg);
+    Tasks = MakePanel("Tasks", "Tasks", 73, pg);
     task_icon_template = Kit::MakeNamed<QLabel>("task_icon_template", Tasks);
     task_icon_template->setGeometry(8, 24, 17, 17);
     task_template = Kit::MakeNamed<QLabel>("task_template", Tasks);
@@ -100,7 +112,7 @@ void TSideBar::BuildPanels() {
     task_template->setCursor(Qt::PointingHandCursor);
     connect(Tasks, &Kit::CollapsiblePanel::maximized, this, [this] { TasksMaximize(); });
 
-    Search = MakePanel("Search", "Search", 161, kPanelColour, pg);
+    Search = MakePanel("Search", "Search", 161, pg);
     QWidget* area = Search->Content();
     (Kit::MakeNamed<QLabel>("search_label", "Search For:", area))->setGeometry(8, 6, 160, 16);
     search_for = Kit::MakeNamed<QLineEdit>("search_for", area);
@@ -113,13 +125,16 @@ void TSideBar::BuildPanels() {
     look_in->setText(QDir::homePath());
     do_browse = Kit::MakeNamed<QPushButton>("do_browse", "...", area);
     do_browse->setGeometry(142, 74, 26, 22);
+    connect(do_search, &QPushButton::clicked, this, [this] { do_searchClick(); });
+    connect(search_for, &QLineEdit::returnPressed, this, [this] { do_searchClick(); });
+    connect(do_browse, &QPushButton::clicked, this, [this] { do_browseClick(); });
 
-    Summary = MakePanel("Summary", "Summary", 161, kPanelColour, pg);
+    Summary = MakePanel("Summary", "Summary", 161, pg);
     t_summary = MakeText("t_summary", Summary);
-    Details = MakePanel("Details", "Details", 136, kPanelColour, pg);
+    Details = MakePanel("Details", "Details", 136, pg);
     t_details = MakeText("t_details", Details);
 
-    Help = MakePanel("Help", "Help", 136, kHelpColour, pg);
+    Help = MakePanel("Help", "Help", 136, pg);
     t_help = MakeText("t_help", Help);
     Panel1 = Kit::MakeNamed<QLabel>("Panel1", "Read More", Help->Content());
     Panel1->setAutoFillBackground(true);
@@ -130,6 +145,16 @@ void TSideBar::BuildPanels() {
     Panel1->setCursor(Qt::PointingHandCursor);
     Panel1->installEventFilter(this);
     static_cast<QVBoxLayout*>(Help->Content()->layout())->addWidget(Panel1);
+}
+
+// The panels' styler: it gives the group and the panels their look after the
+// colour table has been applied (the table answers the form's own colour for
+// every key it does not hold).
+void TSideBar::ApplyStyler() {
+    pg->SetColor(kGroupColour);
+    pg->SetColorTo(kGroupColour);
+    for (Kit::CollapsiblePanel* panel : {Tasks, Search, Summary, Details}) Style(panel, kPanelColour);
+    Style(Help, kHelpColour);
 }
 
 // The page names its panels in "<page>/sidebars"; a plain substring test, so

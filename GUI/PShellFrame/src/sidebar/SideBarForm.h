@@ -26,13 +26,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <vector>
 
 class MSidePage;
+class SelectJobEvent;
 
 class TSideBar : public QWidget {
 public:
@@ -77,6 +77,11 @@ public:
     void TasksMaximize();
     void task_templateClick(QLabel* task);
     void Panel1Click();
+    // Runs the search of the Search panel (also on Enter in search_for); a
+    // failure is shown to the user.
+    void do_searchClick();
+    // Picks the folder to search in with the folder browser of the sources.
+    void do_browseClick();
     // Publishes the page as "current_page" when it changes (the panel
     // group, which covers the form, paints).
     void FormPaint();
@@ -86,10 +91,14 @@ protected:
 
 private:
     void BuildPanels();
+    void ApplyStyler();
     void ChoosePanels();
+    // The search; raises what do_searchClick shows.
+    void RunSearch();
 
     Core::MString page_;
     // The rows of the last build, deleted by the next one.
     std::vector<QWidget*> taskRows_;
     Core::MReference<MSidePage> sidePage_;
+    Core::MReference<SelectJobEvent> searchRefresher_;
 };
