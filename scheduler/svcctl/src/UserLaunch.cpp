@@ -43,14 +43,16 @@ int LookUpAccount(const std::string& name, Account& account) {
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
-    return FromEntry(::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found), found, account);
+    const int rc = ::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
+    return FromEntry(rc, found, account);
 }
 
 int LookUpAccount(uid_t uid, Account& account) {
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
-    return FromEntry(::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found), found, account);
+    const int rc = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
+    return FromEntry(rc, found, account);
 }
 
 std::vector<std::string> LaunchEnvironment(const Account& account, const std::vector<std::string>& session,
