@@ -38,14 +38,11 @@ struct Node {
     }
 };
 
+// The job format writes texts raw between double quotes, a quote inside
+// them as its escape.
 std::string Escaped(const std::string& text) {
     std::string out;
-    for (const char c : text) {
-        if (c == '"') out += "&quot;";
-        else if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else out += c;
-    }
+    for (const char c : text) out += c == '"' ? std::string(";k06s;") : std::string(1, c);
     return out;
 }
 
