@@ -71,8 +71,9 @@ public:
 
 private:
     // Runs systemctl with arguments and waits for it; with shown, its output
-    // is read back from a file only this user may read. 0, or EIO after a
-    // line when systemctl failed, or the errno of a failed start.
+    // is read back from a file only this user may read. 0; EPROTO after a
+    // line when systemctl failed (EIO would read as the timeout code 5); or
+    // the errno of a failed start.
     int Systemctl(const std::vector<std::string>& arguments, std::string* shown = nullptr) {
         std::vector<std::string> argv{SystemctlProgram()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -88,7 +89,7 @@ private:
             options.outputFile = outputFile;
         }
         Core::Platform::ChildProcess child = Core::Platform::ChildProcess::Start(argv, options);
-        int status = child.Started() ? child.Wait() : -1;
+        const int status = child.Started() ? child.Wait() : -1;
         const int startError = child.StartError();
         if (shown != nullptr) {
             const int descriptor = ::open(outputFile.c_str(), O_RDONLY | O_CLOEXEC);
@@ -102,7 +103,7 @@ private:
         if (status != 0) {
             std::printf("[cwsvcctl] systemctl %s failed [%d]\n", arguments.front().c_str(), status);
             std::fflush(stdout);
-            return EIO;
+            return EPROTO;
         }
         return 0;
     }
