@@ -153,9 +153,7 @@ TEST_F(ScheduleManagerTest, ARunRequestLaunchesOnceAboutTwoSecondsLater) {
     EXPECT_GE(launched - written, 1900ms);
     EXPECT_LE(launched - written, 5000ms);
     ASSERT_TRUE(WaitForLine("No more schedules....", kWait)) << Lines();
-    EXPECT_TRUE(Lines().find("Scheduler::execute_win32_schedule() - LoadLibrary (libcwsvcctl.so) failed - ") !=
-                std::string::npos)
-        << Lines();
+    EXPECT_TRUE(Lines().find("Launching <\"/opt/cairnstow/cwjob\" Request.xml -r500>") != std::string::npos) << Lines();
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(CountLines("Schedule::execute_schedule() ["), 1);
     EXPECT_TRUE(StatusReads("")) << "a run request that has run has no next run";
