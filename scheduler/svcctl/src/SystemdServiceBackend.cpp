@@ -25,9 +25,11 @@ std::string FromEnvironment(const char* name, const char* fallback) {
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
+// Always an absolute path: a bare name would be looked up in PATH.
 std::string SystemctlProgram() {
     const char* fallback = ::access("/usr/bin/systemctl", X_OK) == 0 ? "/usr/bin/systemctl" : "/bin/systemctl";
-    return FromEnvironment("CAIRNSTOW_SYSTEMCTL", fallback);
+    const std::string chosen = FromEnvironment("CAIRNSTOW_SYSTEMCTL", fallback);
+    return chosen.front() == '/' ? chosen : fallback;
 }
 
 class SystemdServiceBackend : public ServiceBackend {
