@@ -4,6 +4,7 @@
 
 #include "Platform/RegistryStore.h"
 #include "Platform/System.h"
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 
 using ServiceTest::ServiceWorld;
@@ -115,6 +118,27 @@ TEST(ServiceCycle, WithoutTheInstallPathTheDefaultProcessIsTheJobProgramBesideIt
               std::string::npos)
         << output;
     EXPECT_EQ(output.find("Job Directory"), std::string::npos) << output;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ServiceCycle, WithoutTheControlLibraryBesideItAnActionFailsWithTheLoadLine) {
+    ServiceWorld world;
+    // A copy of the program in a folder of its own, finding its other
+    // libraries where the build staged them.
+    const std::string folder = world.Path("alone/");
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(Core::Platform::ExecutableFolder() + "cwplansvc", folder + "cwplansvc");
+    CoreTest::ScopedEnvironment libraries("LD_LIBRARY_PATH", Core::Platform::ExecutableFolder().c_str());
+    Core::Platform::StartOptions options;
+    options.outputFile = world.Path("alone.out");
+    Core::Platform::ChildProcess run = Core::Platform::ChildProcess::Start({folder + "cwplansvc", "--status"}, options);
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.Wait(), ENOENT);
+    EXPECT_EQ(CoreTest::ReadFile(world.Path("alone.out")),
+              "Error loading DLL [" + folder + "libcwsvcctl.so]: " + std::to_string(ENOENT) + "\n");
 }
 
 }  // namespace
