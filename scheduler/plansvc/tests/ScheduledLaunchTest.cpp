@@ -131,7 +131,7 @@ TEST(ScheduledLaunch, AJobRunsAsTheOwnerOfItsFileInHisSessionAndForeignOrUnsafeF
 
     ProgramRun session = world.Start({"--debug"});
     ASSERT_TRUE(world.WaitForRecords(root ? 3 : 1)) << OutputOf(session);
-    ASSERT_TRUE(ServiceTest::WaitForText(session.outputFile, "refusing to launch as {root}") || !root)
+    ASSERT_TRUE(!root || ServiceTest::WaitForText(session.outputFile, "refusing to launch as {root}"))
         << OutputOf(session);
     std::map<std::string, Record> byJob;
     for (const Record& record : world.Records()) byJob[record.argv.front()] = record;
