@@ -3,6 +3,7 @@
 #include "ObjectRegistry/DataFolder.h"
 #include "Platform/RegistryStore.h"
 #include "Platform/System.h"
+#include "ProcessList.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -71,6 +72,13 @@ std::string JobText(const std::string& jobName, const JobNodes& nodes) {
     return out;
 }
 
+// Whether pid is a running service program.
+bool IsService(pid_t pid) {
+    for (const Process::Entry& entry : Process::List())
+        if (entry.pid == pid) return entry.name == "cwplansvc";
+    return false;
+}
+
 std::string Today(int plusDays = 0) {
     const time_t now = std::time(nullptr) + plusDays * 86400;
     tm local{};
@@ -121,10 +129,11 @@ ServiceWorld::ServiceWorld() {
 }
 
 ServiceWorld::~ServiceWorld() {
-    // A service this world started is its own descendant: stop it by its pid file.
+    // A service this world started (a test that failed half-way) is stopped
+    // by its pid file, when that still names a service program.
     std::ifstream pidFile(ServiceFolder() + "/cwplansvc.pid");
     pid_t pid = 0;
-    if (pidFile >> pid && pid > 0) {
+    if (pidFile >> pid && pid > 0 && IsService(pid)) {
         ::kill(pid, SIGTERM);
         for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
