@@ -75,8 +75,8 @@ void XorrisoNewImage(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kArchiveSize);
 }
 
-BENCHMARK(DriverEndSession)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(XorrisoNewImage)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(DriverEndSession)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(XorrisoNewImage)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 
