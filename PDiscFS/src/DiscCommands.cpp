@@ -149,8 +149,16 @@ void MFileSystemCDW::Erase(const std::string& parameters) {
 }
 
 void MFileSystemCDW::ForgetBurntFiles() {
-    if (burnCompleted_ && !targetFile_.empty()) ::unlink(targetFile_.c_str());
-    RemoveCopies();
+    if (burnCompleted_) {
+        if (!targetFile_.empty()) ::unlink(targetFile_.c_str());
+        RemoveCopies();
+        return;
+    }
+    // Without a completed burn the copies may be all that is left of the
+    // medium's earlier content: they stay on disk, but no later session
+    // (another medium's) burns them.
+    if (const std::string copies = Shared().copyFolder.Take(); !copies.empty())
+        WriteDiscLog("Kept the copies of the medium in " + copies);
 }
 
 void MFileSystemCDW::EjectOrLoad(bool eject) {

@@ -33,6 +33,11 @@ void StartBackgroundCopyErase() {
     // backgroundRunning is set before the job is queued, so that an
     // "end_session" right after the write already waits for it.
     Shared().backgroundRunning = 1;
-    Core::MReference<Core::MThread> thread(new Core::MThread);
-    thread->Run(Core::MReference<Core::IRunnable>(new MBackgroundCopyErase(Shared().copyBeforeWrite)));
+    try {
+        Core::MReference<Core::MThread> thread(new Core::MThread);
+        thread->Run(Core::MReference<Core::IRunnable>(new MBackgroundCopyErase(Shared().copyBeforeWrite)));
+    } catch (...) {
+        Shared().backgroundRunning = 0;  // no job will clear it
+        throw;
+    }
 }

@@ -58,8 +58,9 @@ private:
     void Erase(const std::string& parameters);
     void EjectOrLoad(bool eject);
     std::string Status();
-    // Deletes the local archive after a completed burn, and the copies of the
-    // medium's tree.
+    // Between media: after a completed burn deletes the local archive and the
+    // copies of the medium's tree; otherwise keeps both on disk and takes the
+    // copies out of the next session.
     void ForgetBurntFiles();
 
     std::string drive_;

@@ -250,8 +250,9 @@ TEST_F(DiscCommandsTest, FirstWriteOnADvdCopiesErasesAndReopensFirst) {
                                                      "open|drive=img0:", "addfile|filepath=" + copies + "/*\r\noriginal=1",
                                                      "addfile|filepath=" + folder / "cd/backup.cwa" + "\r\noriginal=1", "endsession|"}));
     EXPECT_EQ(CoreTest::ReadFile(folder / "cd/backup.cwa"), "new archive!");
-    Command(fs, "eject");
-    EXPECT_FALSE(std::filesystem::exists(copies)) << "the copies go with the eject";
+    EXPECT_EQ(Command(fs, "get_status"), "100;Writing DVD");
+    EXPECT_FALSE(std::filesystem::exists(copies)) << "the copies go once the burn completed";
+    EXPECT_TRUE(Shared().copyFolder.Get().empty());
 }
 
 TEST_F(DiscCommandsTest, FailedCopyEndsTheJobBeforeTheErase) {
