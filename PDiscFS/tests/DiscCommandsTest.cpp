@@ -255,6 +255,27 @@ TEST_F(DiscCommandsTest, FirstWriteOnADvdCopiesErasesAndReopensFirst) {
     EXPECT_TRUE(Shared().copyFolder.Get().empty());
 }
 
+// After an erase the copies may be all that is left of the medium: a burn
+// that failed keeps them on disk, but the next medium's session is without them.
+TEST_F(DiscCommandsTest, CopiesOfAnErasedMediumOutliveAFailedBurn) {
+    Write(folder / "old/old.cwa", "earlier archive");
+    Burn(folder / "old");
+    Answer("progress", "100");
+    MFileSystemCDW fs;
+    OpenOn(fs, "DVD+RW");
+    Core::MReference<Core::IByteStream> stream = fs.OpenStream("backup.cwa", "cwo");
+    stream->Write("new", 3);
+    stream->Close();
+    Command(fs, "end_session");
+    const std::string copies = Shared().copyFolder.Get();
+    failing["progress"] = "There was a problem with the optical drive or media(29): Input/output error";
+    EXPECT_THROW(Command(fs, "get_status"), Core::Exception);
+    Command(fs, "eject");
+    EXPECT_EQ(CoreTest::ReadFile(copies + "/old.cwa"), "earlier archive");
+    EXPECT_TRUE(std::filesystem::exists(folder / "cd/backup.cwa"));
+    EXPECT_TRUE(Shared().copyFolder.Get().empty()) << "no later session burns them";
+}
+
 TEST_F(DiscCommandsTest, FailedCopyEndsTheJobBeforeTheErase) {
     std::string broken(40 * 2048, '\0');
     broken.replace(16 * 2048, 6, "\x01" "CD001");
