@@ -5,12 +5,15 @@
 // $CW_MAIL_BENCH_STORE when that is set (compare_listing_with_frm.sh lists
 // it with frm too), else in a temporary folder.
 #include "MFSOutlook.h"
-#include "MailTestSupport.h"
 #include "MaildirModel.h"
 
+#include "IsolatedRegistry.h"
 #include "ObjectRegistry/IObjectRegistry.h"
+#include "TempFolder.h"
 
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -22,13 +25,14 @@ const std::string& Store() {
         const char* given = std::getenv("CW_MAIL_BENCH_STORE");
         const std::string root = given != nullptr ? std::string(given) : scratch / "Maildir";
         CoreTest::IsolateProcessRegistry(scratch / "registry");
-        MailTest::MailWorld::MakeMaildir(root);
+        for (const char* part : {"/cur", "/new", "/tmp"}) std::filesystem::create_directories(root + part);
+        const std::string body(2000, 'x');
         for (int i = 0; i < kMessages; ++i) {
             const std::string path = root + "/cur/" + std::to_string(1700000000 + i) + ".M1P1.bench:2,S";
             if (!std::filesystem::exists(path))
-                CoreTest::WriteFile(path, MailTest::Message("Report " + std::to_string(i), "Ann <ann@example.org>",
-                                                            "Tue, 2 Jan 2024 10:20:30 +0100",
-                                                            std::string(2000, 'x') + "\r\n"));
+                CoreTest::WriteFile(path, "From: Ann <ann@example.org>\nTo: bob@example.org\nSubject: Report " +
+                                              std::to_string(i) + "\nDate: Tue, 2 Jan 2024 10:20:30 +0100\n\n" +
+                                              body + "\n");
         }
         Core::GetObjectRegistry()->SetString("config/mail/store", root.c_str());
         return root;

@@ -17,7 +17,6 @@ using Mail::Node;
 using Mail::OLCommand;
 
 constexpr int kConstructorCode = 18667403;
-constexpr int kDestructorCode = 26450386;
 constexpr int kOpenCode = 33510092;
 constexpr int kCloseCode = 55121601;
 constexpr int kFirstCode = 80580427;
@@ -86,7 +85,7 @@ Dir* FolderChild(CommandProcessor& processor, Dir& dir, const std::string& compo
 
 MFSOutlook::MFSOutlook() { Core::Guarded(kConstructorCode, [&] { SetName("MFSOutlook"); }); }
 
-MFSOutlook::~MFSOutlook() { Core::GuardedNoThrow(kDestructorCode, [] {}); }
+MFSOutlook::~MFSOutlook() = default;
 
 MString MFSOutlook::GetValue(const MString& /*key*/) { return MString(""); }
 

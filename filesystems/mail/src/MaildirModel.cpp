@@ -27,6 +27,7 @@ constexpr int kExportCode = 71850213;
 constexpr int kOpenViewerCode = 71850214;
 
 constexpr size_t kMaxFolders = 255;
+constexpr uint32_t kViewerWaitMs = 500;
 
 // The default folders in the mailbox's order: the names each may have, and
 // its icon number.
@@ -109,9 +110,12 @@ public:
         const std::string copy = SaveToTemp();
         if (copy.empty()) return;
         // The viewer may read the copy long after this returns: it stays in
-        // the private temporary folder until the process ends.
-        if (!Core::Platform::StartDetached({"xdg-open", copy}))
-            Core::RaiseWithSystemText(kOpenViewerCode, "Unable to start xdg-open for " + copy, errno);
+        // the private temporary folder until the process ends. xdg-open is
+        // given half a second to hand it on before the caller goes on.
+        Core::Platform::ChildProcess viewer = Core::Platform::ChildProcess::Start({"xdg-open", copy});
+        if (!viewer.Started())
+            Core::RaiseWithSystemText(kOpenViewerCode, "Unable to start xdg-open for " + copy, viewer.StartError());
+        viewer.WaitFor(kViewerWaitMs);
     }
 
 private:

@@ -124,6 +124,27 @@ TEST_P(CwfsMail, RestoringAMessageWhoseKeyExistsLeavesTheOldOne) {
     EXPECT_EQ(copies, 1);
 }
 
+TEST_P(CwfsMail, OpenShowsACopyOfTheMessageAndNothingIsDeleted) {
+    FillStore();
+    // A stand-in viewer, found first in PATH, that keeps what it was given.
+    const std::string bin = world.scratch / "bin";
+    fs::create_directories(bin);
+    const std::string shown = world.scratch / "shown.eml";
+    CoreTest::WriteFile(bin + "/xdg-open", "#!/bin/sh\ncp \"$1\" '" + shown + "'\n");
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+    ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+    const auto open = world.Run({"cmd", kMailbox + "/Inbox/Hello;Ann Smith;2024-01-02 09_20_30;9;10;.msg", "open"});
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(open.status, 0) << open.err;
+    EXPECT_EQ(CoreTest::ReadFile(shown), kHello);
+
+    const auto removed = world.Run({"rm", kMailbox + "/Inbox/" + kHelloName});
+    EXPECT_EQ(removed.status, 1);
+    EXPECT_THAT(removed.err, HasSubstr("34219421,74458673,Not implemented"));
+    EXPECT_EQ(CoreTest::ReadFile(world.Store() + "/cur/1000.a:2,S"), kHello);
+}
+
 TEST_P(CwfsMail, AMessageAtTheMailboxLevelIsRefused) {
     const auto put = world.Run({"put", "-", kMailbox + "/" + kHelloName}, kHello);
     EXPECT_EQ(put.status, 1);

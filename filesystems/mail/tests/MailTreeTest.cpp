@@ -90,6 +90,27 @@ TEST_F(MailTree, AnInstanceOpenedBeforeAShutdownAnswersAsUnopened) {
     fs.Command("shutdown", "");  // with none running: nothing
 }
 
+TEST_F(MailTree, ExistsAndOpenCompareNamesByTheirKeys) {
+    world.AddFile("Work", "cur/1:2,S", Message("kept", "a@x", "1 Jan 2024 00:00"));
+    MFSOutlook fs;
+    const std::string work = "Agents/Microsoft Outlook/Mailbox/Work";
+    EXPECT_TRUE(fs.Exists(Core::MPathString((work + "/kept;a@x;2024-01-01 00_00_00;5;10;.msg").c_str())));
+    EXPECT_FALSE(fs.Exists(Core::MPathString((work + "/kept;b@x;2024-01-01 00_00_00;0;00;.msg").c_str())));
+    EXPECT_FALSE(fs.Exists(Core::MPathString("Mailbox/work")));
+    EXPECT_TRUE(fs.Exists(Core::MPathString("Mailbox/Work")));
+    EXPECT_EQ(fs.Open(Core::MPathString("Mailbox/Later"), ""), 0);
+    world.AddFolder("Later");
+    EXPECT_EQ(fs.Open(Core::MPathString("Mailbox/Later"), ""), 0);  // the same path answers as before
+    EXPECT_EQ(fs.Open(Core::MPathString("Mailbox/Work"), ""), 1);
+    EXPECT_EQ(fs.GetPath(), Core::MPathString("Agents/Microsoft Outlook/Mailbox/Work"));
+    ASSERT_TRUE(fs.First());
+    EXPECT_EQ(fs.GetAttrib(), Core::MString(""));
+    EXPECT_GT(fs.GetSize(), 0);
+    Core::MFileTime times[3];
+    fs.GetTimes(times[0], times[1], times[2]);
+    EXPECT_EQ(fs.GetValue("Icon"), Core::MString(""));
+}
+
 TEST_F(MailTree, StreamsUseTemporaryFilesOfTheirOwnAndRemoveThem) {
     const std::string text = Message("kept", "a@x", "1 Jan 2024 00:00");
     world.AddFile("", "cur/1:2,S", text);
