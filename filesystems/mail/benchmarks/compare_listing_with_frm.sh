@@ -15,7 +15,7 @@ runs=5
 start=$(date +%s%N)
 i=0
 while [ $i -lt $runs ]; do
-    frm "maildir:$store" > /dev/null
+    frm "maildir:$store" > /dev/null || true  # its status tells whether the mail is new
     i=$((i + 1))
 done
 end=$(date +%s%N)

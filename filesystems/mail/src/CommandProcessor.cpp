@@ -6,6 +6,7 @@
 #include "Object/Shutdown.h"
 
 #include <atomic>
+#include <chrono>
 
 namespace Mail {
 
@@ -13,6 +14,23 @@ namespace {
 
 constexpr int kCommandCode = 58381570;
 constexpr int kWaitCode = 86491325;
+
+// A command is handed over and back between two threads: each side first
+// looks for the other's answer for about this long before it sleeps, since
+// the other side mostly answers within microseconds and waking a sleeping
+// thread costs more than that.
+constexpr auto kSpinTime = std::chrono::microseconds(200);
+
+// Waits, without sleeping, up to kSpinTime for done.
+template <class Done>
+void Spin(Done&& done) {
+    const auto end = std::chrono::steady_clock::now() + kSpinTime;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
 
 // Folders above this size load ten entries per command once three are loaded.
 constexpr int kBulkLoadFrom = 100;
@@ -41,6 +59,9 @@ struct StopAtExit {
 } stopAtExit;
 
 int Loaded(const Dir& dir) { return static_cast<int>(dir.children.size()); }
+
+// Whether a folder loads ten entries per command.
+bool InBulk(const Dir& dir) { return dir.count > kBulkLoadFrom && Loaded(dir) > 3; }
 
 // Adds node to dir: among the folders (before the first item) or at the end.
 // A non-message entry never enters: it is destroyed and the count drops.
@@ -149,6 +170,7 @@ void CommandProcessor::Loop() {
     }
     finished_.notify_all();
     for (;;) {
+        Spin([this] { return queued_count_ != 0; });
         OLCommand* command = nullptr;
         {
             std::unique_lock lock(mutex_);
@@ -156,15 +178,17 @@ void CommandProcessor::Loop() {
             if (queue_.empty()) break;  // stopping, and every command is done
             command = queue_.front();
             queue_.pop_front();
+            --queued_count_;
         }
         Execute(*command);
+        int state = command->state == 0 ? 1 : command->state.load();
+        if (const std::string pending = TakePendingError(); !pending.empty()) {
+            state = -1;
+            command->result = pending;
+        }
         {
             std::lock_guard lock(mutex_);
-            command->state = command->state == 0 ? 1 : command->state;
-            if (const std::string pending = TakePendingError(); !pending.empty()) {
-                command->state = -1;
-                command->result = pending;
-            }
+            command->state = state;
         }
         finished_.notify_all();
     }
@@ -186,7 +210,7 @@ void CommandProcessor::Execute(OLCommand& command) {
                     ++loads_;
                 }
                 LoadNext(*dir);
-                if (dir->count > kBulkLoadFrom && Loaded(*dir) > 3)
+                if (InBulk(*dir))
                     for (int i = 1; i < kBulkLoadSize; ++i) LoadNext(*dir);
                 break;
             case kExportCommand:
@@ -234,13 +258,15 @@ void CommandProcessor::Run(OLCommand& command) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) {
-            command.state = -1;
             command.result = "The mail command processor has stopped";
+            command.state = -1;
         } else {
             queue_.push_back(&command);
+            ++queued_count_;
         }
     }
     queued_.notify_one();
+    Spin([&] { return command.state != 0; });
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [&] { return command.state != 0; });
     if (command.state == -1) Core::LogError(kWaitCode, command.result);

@@ -16,6 +16,7 @@
 
 #include "MailModel.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -64,7 +65,7 @@ struct OLCommand {
     std::string argument;
     std::string result;      // a failed command's text
     Node* made = nullptr;    // the node a create command added
-    int state = 0;           // 0 pending, 1 done, -1 failed
+    std::atomic<int> state{0};  // 0 pending, 1 done, -1 failed; written last
 };
 
 class CommandProcessor {
@@ -100,6 +101,7 @@ private:
     std::condition_variable queued_;
     std::condition_variable finished_;
     std::deque<OLCommand*> queue_;
+    std::atomic<size_t> queued_count_{0};  // the queue's length, for waiting without the lock
     bool stopping_ = false;
     bool ready_ = false;
     uint64_t loads_ = 0;

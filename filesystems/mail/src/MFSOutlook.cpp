@@ -66,13 +66,20 @@ std::string LastOf(const std::string& path) {
 // Whether the node may be touched: its tree is the one of generation.
 bool Alive(uint64_t generation) { return generation != 0 && Mail::RunningGeneration() == generation; }
 
-OLCommand Run(CommandProcessor& processor, int type, Node* target, std::string argument = {}) {
+// What a command came to.
+struct Outcome {
+    int state;
+    std::string result;
+    Node* made;
+};
+
+Outcome Run(CommandProcessor& processor, int type, Node* target, std::string argument = {}) {
     OLCommand command;
     command.type = type;
     command.target = target;
     command.argument = std::move(argument);
     processor.Run(command);
-    return command;
+    return {command.state, command.result, command.made};
 }
 
 // The folder child of dir named like component: the walk stops at the first
@@ -100,6 +107,7 @@ int MFSOutlook::Open(const Core::MPathString& path, const MString& /*mode*/) {
         opened_ = false;
         openResult_ = 0;
         generation_ = processor->Generation();
+        processor_ = processor;
         current_ = &processor->Root();
         for (const std::string& component : Components(wanted)) {
             Dir* next = FolderChild(*processor, *current_, component);
@@ -136,10 +144,9 @@ bool MFSOutlook::Next() {
 }
 
 Node* MFSOutlook::Entry() {
-    if (current_ == nullptr || !opened_) return nullptr;
-    std::shared_ptr<CommandProcessor> processor = Mail::GetCommandProcessor();
-    if (processor->Generation() != generation_) return nullptr;  // opened before a shutdown
-    return Mail::ChildAt(*processor, *current_, position_);
+    if (current_ == nullptr || !opened_ || !processor_ || Mail::RunningGeneration() != generation_)
+        return nullptr;  // opened before a shutdown
+    return Mail::ChildAt(*processor_, *current_, position_);
 }
 
 MString MFSOutlook::GetName() {
@@ -207,7 +214,7 @@ Core::MReference<Core::IByteStream> MFSOutlook::OpenReadStream(const std::string
     auto* file = current_ != nullptr ? dynamic_cast<File*>(Mail::FindChild(*processor, *current_, LastOf(path), false))
                                      : nullptr;
     if (file == nullptr) Core::Raise(kNoItemCode, "Unable to open item: " + path);
-    const OLCommand exported = Run(*processor, Mail::kExportCommand, file);
+    const Outcome exported = Run(*processor, Mail::kExportCommand, file);
     if (exported.state != 1 || exported.result.empty()) Core::Raise(kNoItemCode, "Unable to open item: " + path);
     return Core::MReference<Core::IByteStream>(
         new MItemStream(folderPath_, exported.result, nullptr, processor->Generation(), false, false));
@@ -220,7 +227,7 @@ Dir* MFSOutlook::MakeFolders(CommandProcessor& processor, const std::string& pat
             at = found;
             continue;
         }
-        const OLCommand made = Run(processor, Mail::kCreateFolderCommand, at, component);
+        const Outcome made = Run(processor, Mail::kCreateFolderCommand, at, component);
         if (auto* created = dynamic_cast<Dir*>(made.made)) at = created;
     }
     return at;
@@ -231,7 +238,7 @@ Core::MReference<Core::IByteStream> MFSOutlook::OpenWriteStream(const std::strin
     Dir* folder = MakeFolders(*processor, FolderOf(path));
     // The new message is the one this command makes, never an older one of
     // the same subject, sender and date.
-    const OLCommand created = Run(*processor, Mail::kCreateItemCommand, folder, LastOf(path));
+    const Outcome created = Run(*processor, Mail::kCreateItemCommand, folder, LastOf(path));
     auto* target = dynamic_cast<File*>(created.made);
     if (target == nullptr && created.state != -1) Core::Raise(kNoItemCode, "Unable to open item: " + path);
     return Core::MReference<Core::IByteStream>(

@@ -23,6 +23,7 @@
 #include "IO/IFileSystem.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class MFSOutlook : public Core::IFileSystem {
@@ -83,4 +84,5 @@ private:
     int position_ = 0;
     Mail::Dir* current_ = nullptr;  // a node of the tree of generation_
     uint64_t generation_ = 0;
+    std::shared_ptr<Mail::CommandProcessor> processor_;  // the one that built that tree
 };

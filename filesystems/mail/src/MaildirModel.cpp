@@ -47,18 +47,21 @@ constexpr char kInboxName[] = "Inbox";
 std::mutex pendingMutex;
 std::string pendingError;
 
-// The head of a file, up to the header read limit.
+// The head of a file: read in growing pieces until it holds the end of the
+// header block, at most the header read limit.
 std::string ReadHead(const std::string& path) {
     Core::Platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.IsOpen()) return {};
-    std::string head(kHeaderReadLimit, '\0');
+    std::string head;
     size_t got = 0;
-    while (got < head.size()) {
+    for (size_t piece = 4096; got < kHeaderReadLimit; piece *= 2) {
+        head.resize(std::min(got + piece, kHeaderReadLimit));
         const ssize_t n = ::read(file.Get(), head.data() + got, head.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        const size_t from = got > 2 ? got - 2 : 0;  // an end that spans two pieces
         got += static_cast<size_t>(n);
-        const std::string_view read(head.data(), got);
+        const std::string_view read(head.data() + from, got - from);
         if (read.find("\n\n") != std::string_view::npos || read.find("\n\r\n") != std::string_view::npos) break;
     }
     head.resize(got);
@@ -164,8 +167,7 @@ public:
         if (!listed_ || position_ >= Total()) return nullptr;
         if (position_ < subfolders_.size())
             return std::make_unique<MaildirFolderNode>(store_, subfolders_[position_], kPlainFolderIcon, false);
-        const int index = static_cast<int>(position_);
-        return MakeListedItem(folder_.path, messages_[position_ - subfolders_.size()], index);
+        return MakeListedItem(folder_.path, messages_[position_ - subfolders_.size()], static_cast<int>(position_));
     }
 
     int Count() override { return listed_ ? static_cast<int>(Total()) : -1; }

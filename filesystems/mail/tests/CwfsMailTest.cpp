@@ -106,6 +106,9 @@ TEST_P(CwfsMail, PutIntoTwoNewFoldersMakesThemAndDeliversTheMessage) {
     const ProgramOutput frm = RunProgram({"frm", "maildir:" + maildir});  // its status tells whether mail is new
     EXPECT_THAT(frm.out, HasSubstr("Ann Smith\tKickoff\n"));
     EXPECT_THAT(frm.out, HasSubstr("Dan\tBudget\n"));
+    const auto empty = world.Run({"cmd", kMailbox, "mkdir", "Agents/Microsoft Outlook/Mailbox/Projects/Empty"});
+    ASSERT_EQ(empty.status, 0) << empty.err;
+    EXPECT_TRUE(fs::is_directory(world.FolderPath("Projects/Empty") + "/new"));
     const auto listed = world.Run({"ls", "-l", kMailbox + "/Projects/2024"});
     EXPECT_EQ(listed.out, "\t" + std::to_string(read.size()) + "\tKickoff;Ann Smith;2024-03-04 05_06_07;0;00;.msg\n"
                           "\t" + std::to_string(unread.size()) + "\tBudget;Dan;2024-03-05 06_00_00;1;10;.msg\n");

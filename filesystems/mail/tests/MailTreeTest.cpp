@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -63,6 +64,24 @@ TEST_F(MailTree, AFolderOf150MessagesLoadsWith3And15LoadCommands) {
     EXPECT_EQ(names.front(), "m0;a@x;2024-01-01 00_00_00;0;00;.msg");
     EXPECT_EQ(names.back(), "m149;a@x;2024-01-01 00_00_00;149;00;.msg");
     EXPECT_EQ(Mail::GetCommandProcessor()->LoadCommandsRun() - before, 3u + 15u);
+}
+
+TEST_F(MailTree, InstancesOnSeveralThreadsShareOneTree) {
+    for (int i = 0; i < 150; ++i)
+        world.AddFile("", "cur/" + Numbered(i) + ":2,S", Message("m" + std::to_string(i), "a@x", "1 Jan 2024 00:00"));
+    std::vector<std::vector<std::string>> listings(4);
+    std::vector<std::thread> threads;
+    for (auto& listing : listings)
+        threads.emplace_back([&] {
+            MFSOutlook fs;
+            fs.Open(Core::MPathString(kInbox.c_str()), "");
+            for (bool more = fs.First(); more; more = fs.Next()) listing.emplace_back(fs.GetName().view());
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (const auto& listing : listings) {
+        ASSERT_EQ(listing.size(), 150u);
+        EXPECT_EQ(listing[149], "m149;a@x;2024-01-01 00_00_00;149;00;.msg");
+    }
 }
 
 TEST_F(MailTree, EntriesThatAreNoMessagesAreDroppedAndKeepTheirIndex) {
