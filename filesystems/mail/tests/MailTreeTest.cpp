@@ -146,8 +146,14 @@ TEST_F(MailTree, StreamsUseTemporaryFilesOfTheirOwnAndRemoveThem) {
     std::vector<stdfs::path> temps{stdfs::directory_iterator(folder), stdfs::directory_iterator()};
     std::sort(temps.begin(), temps.end());
     ASSERT_EQ(temps.size(), 2u);
-    EXPECT_EQ(temps[0].filename(), "olx81c728e78724.tmp");
-    EXPECT_EQ(temps[1].filename(), "olx81c728e78725.tmp");
+    // Named from one counter of the process, which starts at 8724.
+    auto number = [](const stdfs::path& temp) {
+        const std::string name = temp.filename().string();
+        EXPECT_TRUE(name.starts_with("olx81c728e7") && name.ends_with(".tmp")) << name;
+        return std::stoul(name.substr(11, name.size() - 15));
+    };
+    EXPECT_GE(number(temps[0]), 8724u);
+    EXPECT_EQ(number(temps[1]), number(temps[0]) + 1);
     ASSERT_EQ(::stat(temps[0].c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     std::string read(text.size() + 10, '\0');
