@@ -99,25 +99,26 @@ MString MFSOutlook::GetValue(const MString& /*key*/) { return MString(""); }
 int MFSOutlook::Open(const Core::MPathString& path, const MString& /*mode*/) {
     return Core::Guarded(kOpenCode, [&] {
         const std::shared_ptr<CommandProcessor> processor = Mail::GetCommandProcessor();
-        if (path.Length() == 0) return 1;
+        if (path.Length() == 0) return 0;
         const std::string wanted = WithoutPrefix(path);
         if (!wanted.empty() && wanted == path_ && generation_ == processor->Generation()) return openResult_;
         path_ = wanted;
         folderPath_.clear();
         opened_ = false;
-        openResult_ = 0;
+        position_ = -1;
+        openResult_ = -1;
         generation_ = processor->Generation();
         processor_ = processor;
         current_ = &processor->Root();
         for (const std::string& component : Components(wanted)) {
             Dir* next = FolderChild(*processor, *current_, component);
-            if (next == nullptr) return 0;
+            if (next == nullptr) return -1;
             current_ = next;
             folderPath_ += folderPath_.empty() ? component : "/" + component;
         }
         opened_ = true;
-        openResult_ = 1;
-        return 1;
+        openResult_ = 0;
+        return 0;
     });
 }
 
@@ -144,8 +145,8 @@ bool MFSOutlook::Next() {
 }
 
 Node* MFSOutlook::Entry() {
-    if (current_ == nullptr || !opened_ || !processor_ || Mail::RunningGeneration() != generation_)
-        return nullptr;  // opened before a shutdown
+    if (current_ == nullptr || !opened_ || position_ < 0 || !processor_ || Mail::RunningGeneration() != generation_)
+        return nullptr;  // not listing yet, or opened before a shutdown
     return Mail::ChildAt(*processor_, *current_, position_);
 }
 
@@ -206,9 +207,13 @@ Core::MReference<Core::IByteStream> MFSOutlook::OpenStream(const Core::MPathStri
 }
 
 Core::MReference<Core::IByteStream> MFSOutlook::OpenReadStream(const std::string& path) {
+    // A name alone is one of the current folder's entries, as a listing
+    // hands it on; a path with folders names its own folder.
+    const bool named = path.find('/') == std::string::npos;
     const std::string folder = FolderOf(path);
-    const bool here = current_ != nullptr && folder == folderPath_ && generation_ == Mail::GetCommandProcessor()->Generation();
-    if (!here && Open(Core::MPathString(MString(std::string_view(folder.empty() ? "/" : folder))), MString("")) == 0)
+    const bool here = current_ != nullptr && (named || folder == folderPath_) &&
+                      generation_ == Mail::GetCommandProcessor()->Generation();
+    if (!here && Open(Core::MPathString(MString(std::string_view(folder.empty() ? "/" : folder))), MString("")) != 0)
         Core::Raise(kNoItemCode, "Unable to open item: " + path);
     std::shared_ptr<CommandProcessor> processor = Mail::GetCommandProcessor();
     auto* file = current_ != nullptr ? dynamic_cast<File*>(Mail::FindChild(*processor, *current_, LastOf(path), false))

@@ -35,13 +35,14 @@ public:
     // as long as no icon source is offered, every key answers the empty text.
     Core::MString GetValue(const Core::MString& key) override;
 
-    // 1 when every level of path names a folder, else 0 (the folder reached
+    // 0 when every level of path names a folder, else -1 (the folder reached
     // last stays current, which "open" needs after opening a message's path).
-    // The empty path answers 1 and changes nothing; opening the same path
+    // The empty path answers 0 and changes nothing; opening the same path
     // again answers what the first Open answered.
     int Open(const Core::MPathString& path, const Core::MString& mode) override;
     void Close() override;
-    // Raise "No folder opened" when no folder was ever opened.
+    // Raise "No folder opened" when no folder was ever opened. After an Open
+    // there is no current entry until First.
     bool First() override;
     bool Next() override;
     Core::MString GetName() override;
@@ -54,8 +55,9 @@ public:
     void GetTimes(Core::MFileTime& creation, Core::MFileTime& lastAccess, Core::MFileTime& lastWrite) override;
     // "d" for a folder, empty for a message.
     Core::MString GetAttrib() override;
-    // "r" in mode reads the message at path (its folder is opened first when
-    // it is not the current one). Any other mode writes a new message there,
+    // "r" in mode reads the message at path: a name alone in the current
+    // folder, a path with folders in its own folder (opened first when it is
+    // not the current one). Any other mode writes a new message there,
     // making the folders on the way; the message is delivered when the stream
     // closes. A path where no message can be (the mailbox) raises "Unable to
     // open item: ".
@@ -80,8 +82,8 @@ private:
     std::string path_;         // the path of the last Open, prefix removed
     std::string folderPath_;   // the path of the current folder
     bool opened_ = false;
-    int openResult_ = 0;
-    int position_ = 0;
+    int openResult_ = -1;
+    int position_ = -1;  // the listing position; -1 until First after an Open
     Mail::Dir* current_ = nullptr;  // a node of the tree of generation_
     uint64_t generation_ = 0;
     std::shared_ptr<Mail::CommandProcessor> processor_;  // the one that built that tree

@@ -175,7 +175,7 @@ TEST_P(CwfsMailBadStore, ListsAnEmptyMailboxAndLogsTheReasonOnce) {
     const auto mailbox = world.Run({"ls", "-l", kMailbox});
     ASSERT_EQ(mailbox.status, 0) << mailbox.err;
     EXPECT_EQ(mailbox.out, "");
-    EXPECT_EQ(world.Run({"ls", kMailbox + "/Inbox"}).out, "");
+    EXPECT_EQ(world.Run({"ls", "-l", kMailbox + "/Inbox"}).out, "");
     const std::string log = world.ErrorLog();
     EXPECT_THAT(log, HasSubstr("Unable to read the mail store " + store + ": " + GetParam().reason));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;  // one line for each of the two runs

@@ -44,7 +44,7 @@ protected:
 
     std::vector<std::string> List(MFSOutlook& fs, const std::string& path) {
         std::vector<std::string> names;
-        EXPECT_EQ(fs.Open(Core::MPathString(path.c_str()), ""), 1) << path;
+        EXPECT_EQ(fs.Open(Core::MPathString(path.c_str()), ""), 0) << path;
         for (bool more = fs.First(); more; more = fs.Next()) names.emplace_back(fs.GetName().view());
         return names;
     }
@@ -56,7 +56,7 @@ TEST_F(MailTree, AFolderOf150MessagesLoadsWith3And15LoadCommands) {
     for (int i = 0; i < 150; ++i)
         world.AddFile("", "cur/" + Numbered(i) + ":2,S", Message("m" + std::to_string(i), "a@x", "1 Jan 2024 00:00"));
     MFSOutlook fs;
-    ASSERT_EQ(fs.Open(Core::MPathString(kInbox.c_str()), ""), 1);
+    ASSERT_EQ(fs.Open(Core::MPathString(kInbox.c_str()), ""), 0);
     const uint64_t before = Mail::GetCommandProcessor()->LoadCommandsRun();
     std::vector<std::string> names;
     for (bool more = fs.First(); more; more = fs.Next()) names.emplace_back(fs.GetName().view());
@@ -117,10 +117,10 @@ TEST_F(MailTree, ExistsAndOpenCompareNamesByTheirKeys) {
     EXPECT_FALSE(fs.Exists(Core::MPathString((work + "/kept;b@x;2024-01-01 00_00_00;0;00;.msg").c_str())));
     EXPECT_FALSE(fs.Exists(Core::MPathString("Mailbox/work")));
     EXPECT_TRUE(fs.Exists(Core::MPathString("Mailbox/Work")));
-    EXPECT_EQ(fs.Open(Core::MPathString("Mailbox/Later"), ""), 0);
+    EXPECT_EQ(fs.Open(Core::MPathString("Mailbox/Later"), ""), -1);
     world.AddFolder("Later");
-    EXPECT_EQ(fs.Open(Core::MPathString("Mailbox/Later"), ""), 0);  // the same path answers as before
-    EXPECT_EQ(fs.Open(Core::MPathString("Mailbox/Work"), ""), 1);
+    EXPECT_EQ(fs.Open(Core::MPathString("Mailbox/Later"), ""), -1);  // the same path answers as before
+    EXPECT_EQ(fs.Open(Core::MPathString("Mailbox/Work"), ""), 0);
     EXPECT_EQ(fs.GetPath(), Core::MPathString("Agents/Microsoft Outlook/Mailbox/Work"));
     ASSERT_TRUE(fs.First());
     EXPECT_EQ(fs.GetAttrib(), Core::MString(""));
