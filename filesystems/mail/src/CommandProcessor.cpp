@@ -180,8 +180,7 @@ void CommandProcessor::Loop() {
             queue_.pop_front();
             --queued_count_;
         }
-        Execute(*command);
-        int state = command->state == 0 ? 1 : command->state.load();
+        int state = Execute(*command) ? 1 : -1;
         if (const std::string pending = TakePendingError(); !pending.empty()) {
             state = -1;
             command->result = pending;
@@ -197,7 +196,7 @@ void CommandProcessor::Loop() {
     root_.reset();
 }
 
-void CommandProcessor::Execute(OLCommand& command) {
+bool CommandProcessor::Execute(OLCommand& command) {
     std::lock_guard tree(TreeLock());
     auto* dir = dynamic_cast<Dir*>(command.target);
     auto* file = dynamic_cast<File*>(command.target);
@@ -248,10 +247,11 @@ void CommandProcessor::Execute(OLCommand& command) {
         const std::string text = Core::LogCaught(kCommandCode);
         // A load stays tolerant: the folder just shows fewer entries.
         if (command.type != kLoadCommand) {
-            command.state = -1;
             command.result = text;
+            return false;
         }
     }
+    return true;
 }
 
 void CommandProcessor::Run(OLCommand& command) {

@@ -93,7 +93,9 @@ private:
     friend void StopCommandProcessor();
     CommandProcessor();
     void Loop();
-    void Execute(OLCommand& command);
+    // Runs the command's action; false when an export, import, create or
+    // display raised (the error is logged).
+    bool Execute(OLCommand& command);
     void Stop();
 
     std::thread thread_;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -86,8 +87,11 @@ std::string UniqueName() {
         else
             hostName += *c;
     }
-    return std::to_string(now.tv_sec) + ".M" + std::to_string(now.tv_usec) + "P" +
-           std::to_string(::getpid()) + "Q" + std::to_string(++deliveries) + "." + hostName;
+    // Microseconds in six digits, so that file-name order is delivery order.
+    char micro[16];
+    std::snprintf(micro, sizeof micro, "%06ld", static_cast<long>(now.tv_usec));
+    return std::to_string(now.tv_sec) + ".M" + micro + "P" + std::to_string(::getpid()) + "Q" +
+           std::to_string(++deliveries) + "." + hostName;
 }
 
 std::string HomeFolder() {
