@@ -82,6 +82,13 @@ Outcome Run(CommandProcessor& processor, int type, Node* target, std::string arg
     return {command.state, command.result, command.made};
 }
 
+// The root of processor's tree; null once that tree is gone (a shutdown on
+// another thread).
+Dir* RootOf(CommandProcessor& processor) {
+    std::lock_guard tree(Mail::TreeLock());
+    return Alive(processor.Generation()) ? &processor.Root() : nullptr;
+}
+
 // The folder child of dir named like component: the walk stops at the first
 // child that is no folder.
 Dir* FolderChild(CommandProcessor& processor, Dir& dir, const std::string& component) {
@@ -109,7 +116,8 @@ int MFSOutlook::Open(const Core::MPathString& path, const MString& /*mode*/) {
         openResult_ = -1;
         generation_ = processor->Generation();
         processor_ = processor;
-        current_ = &processor->Root();
+        current_ = RootOf(*processor);
+        if (current_ == nullptr) return -1;
         for (const std::string& component : Components(wanted)) {
             Dir* next = FolderChild(*processor, *current_, component);
             if (next == nullptr) return -1;
@@ -166,14 +174,14 @@ bool MFSOutlook::Exists(const Core::MPathString& path) {
     return Core::Guarded(kExistsCode, [&] {
         const std::shared_ptr<CommandProcessor> processor = Mail::GetCommandProcessor();
         const std::vector<std::string> components = Components(WithoutPrefix(path));
-        Node* at = &processor->Root();
-        for (size_t i = 0; i < components.size(); ++i) {
+        Node* at = RootOf(*processor);
+        for (size_t i = 0; at != nullptr && i < components.size(); ++i) {
             auto* dir = dynamic_cast<Dir*>(at);
             if (dir == nullptr) return false;
             at = Mail::FindChild(*processor, *dir, components[i], i + 1 < components.size());
             if (at == nullptr) return false;
         }
-        return true;
+        return at != nullptr;
     });
 }
 
@@ -226,7 +234,8 @@ Core::MReference<Core::IByteStream> MFSOutlook::OpenReadStream(const std::string
 }
 
 Dir* MFSOutlook::MakeFolders(CommandProcessor& processor, const std::string& path) {
-    Dir* at = &processor.Root();
+    Dir* at = RootOf(processor);
+    if (at == nullptr) return nullptr;
     for (const std::string& component : Components(path)) {
         if (Dir* found = FolderChild(processor, *at, component)) {
             at = found;
