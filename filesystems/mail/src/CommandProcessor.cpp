@@ -4,6 +4,7 @@
 
 #include "Object/Exception.h"
 #include "Object/Shutdown.h"
+#include "Object/Trace.h"
 
 #include <atomic>
 #include <chrono>
@@ -269,7 +270,10 @@ void CommandProcessor::Run(OLCommand& command) {
     Spin([&] { return command.state != 0; });
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [&] { return command.state != 0; });
-    if (command.state == -1) Core::LogError(kWaitCode, command.result);
+    if (command.state == -1)
+        Core::LogError(kWaitCode, command.result);
+    else if (Core::SimErr(kWaitCode))
+        Core::LogException((std::to_string(kWaitCode) + "," + command.result + " (Simulated Error)").c_str());
 }
 
 std::shared_ptr<CommandProcessor> GetCommandProcessor() {
