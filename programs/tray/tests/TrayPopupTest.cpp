@@ -98,6 +98,22 @@ TEST_F(TrayPopup, AnEndedJobShowsAndFadesOut) {
     EXPECT_EQ(popup.Countdown(), 0);
 }
 
+TEST_F(TrayPopup, AClickOnTheIconShowsThePopupAndAnotherFadesItOut) {
+    auto* icon = popup.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->toolTip(), "Cairnstow Status Monitor");
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(popup.isVisible());
+    EXPECT_TRUE(popup.Dismissed());  // opened by hand: the polling leaves it alone
+    ASSERT_TRUE(WaitFor([&] { return popup.Alpha() == 255; }));
+    popup.PollJobs();
+    EXPECT_TRUE(popup.isVisible());
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    ASSERT_TRUE(WaitFor([&] { return !popup.isVisible(); }));
+    EXPECT_EQ(popup.Alpha(), 0);
+    EXPECT_FALSE(popup.Dismissed());  // no job was followed
+}
+
 TEST_F(TrayPopup, StaysSilentWhileTheMainProgramsWindowIsOpen) {
     Core::Platform::NamedLock window("Global\\Cairnstow GUI Process");
     ASSERT_TRUE(window.TryAcquire());
