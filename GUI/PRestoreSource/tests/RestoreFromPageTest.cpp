@@ -212,3 +212,24 @@ TEST_F(RestoreFromPage, TheBackupOnTheCommandLineOpensOnceTheWindowIsUp) {
     ASSERT_TRUE(WaitFor([&] { return ticks.count() >= 3; }));
     EXPECT_FALSE(CurrentRestoreJob().IsValid());  // once only
 }
+
+TEST_F(RestoreFromPage, AFirstOpeningStartsFromTheRestoreTemplateOfTheJobFolder) {
+    std::filesystem::create_directories(jobFolder);
+    CoreTest::WriteFile(jobFolder + "/_restore_default.xml",
+                        "<node name=\"_restore_default\">\r\n"
+                        "  <node name=\"Settings\">\r\n"
+                        "    <node name=\"Replace\" value=\"Older\"/>\r\n"
+                        "  </node>\r\n"
+                        "  <node name=\"Targets\">\r\n"
+                        "    <node name=\"001\">\r\n"
+                        "      <node name=\"TargetType\" value=\"Single Folder\"/>\r\n"
+                        "    </node>\r\n"
+                        "  </node>\r\n"
+                        "</node>\r\n");
+    Enter(Archive("Daily.cwa"));
+    const JobNodeRef job = Published("cwa://" + Archive("Daily.cwa"));
+    ASSERT_TRUE(job.IsValid()) << ShownMessage();
+    EXPECT_EQ(std::string(job->GetName().view()), "_restore");
+    EXPECT_EQ(ValueOf(job, "Settings/Replace"), "Older");
+    EXPECT_EQ(ValueOf(job, "Targets/001/TargetType"), "Single Folder");
+}

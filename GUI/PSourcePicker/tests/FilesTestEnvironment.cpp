@@ -7,8 +7,21 @@
 
 namespace {
 
+FilesTest::Pages* pages = nullptr;
+
+// Closes the pages while the application still runs (environments are torn
+// down in the reverse order of their adding).
+class ClosePages : public ::testing::Environment {
+public:
+    void TearDown() override {
+        delete pages;
+        pages = nullptr;
+    }
+};
+
 const auto* const environment = static_cast<TestScreen::WidgetTestEnvironment*>(
     ::testing::AddGlobalTestEnvironment(new TestScreen::WidgetTestEnvironment("psourcepicker")));
+const auto* const closing = ::testing::AddGlobalTestEnvironment(new ClosePages);
 
 }  // namespace
 
@@ -16,7 +29,7 @@ std::string FilesTest::ErrorLog() { return CoreTest::ReadFile(environment->Folde
 std::string FilesTest::Scratch() { return environment->Folder().Path(); }
 
 FilesTest::Pages& FilesTest::TheFilesPages() {
-    static Pages* pages = [] {
+    if (pages == nullptr) {
         auto* made = new Pages;
         made->tabs.resize(900, 520);
         made->backup = new SourcePicker::TFiles;
@@ -27,7 +40,7 @@ FilesTest::Pages& FilesTest::TheFilesPages() {
         made->restore = new SourcePicker::TFiles;
         made->tabs.addTab(made->restore, "Select Files");
         WaitFor([&] { return !made->restore->Page()->setupPending; });
-        return made;
-    }();
+        pages = made;
+    }
     return *pages;
 }

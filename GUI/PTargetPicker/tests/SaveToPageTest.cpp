@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 using namespace TargetPicker;
 using namespace TargetPickerTest;
@@ -83,6 +84,15 @@ TEST_F(SaveToPage, AJobWithoutTargetsGetsItsFirstTargetWithTheDefaults) {
 
     SelectJob(NodeRef());
     ASSERT_TRUE(WaitFor([&] { return form->windowTitle() == "Save To,No Job Selected"; }));
+}
+
+TEST_F(SaveToPage, AJobSelectedOnAnotherThreadIsBoundOnTheMainThread) {
+    const JobNodeRef job = Job("Threaded");
+    std::thread other([&] { SelectJob(job); });
+    other.join();
+    EXPECT_TRUE(WaitFor([&] { return form->windowTitle() == "Save To,Backup Job: Threaded"; }));
+    EXPECT_TRUE(WaitFor([&] { return ValueOf(job, "Targets/001/File") == "Threaded.cwa"; }));
+    EXPECT_EQ(ErrorLog().find("Only main thread allowed"), std::string::npos) << ErrorLog();
 }
 
 TEST_F(SaveToPage, EditsLandInTheTargetAndNativeHidesTheFileRow) {
