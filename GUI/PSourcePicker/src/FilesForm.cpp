@@ -274,11 +274,14 @@ void TFiles::Open1Click() {
 
 void TFiles::goClick() {
     Handler(41878675, [&] {
+        // The views first: the root of a job bound a moment ago is still
+        // queued, and a refresh still due would forget the node found.
+        if (page_->viewHandler.IsValid()) ApplyPendingViews();
         const NodeRef root = page_->viewHandler.IsValid() ? page_->viewHandler->GetRoot() : NodeRef();
         if (!root.IsValid()) Core::Raise(41531755, "no root");
         const NodeRef found = FindAddress(root, FromQt(aview->currentText()));
         if (!found.IsValid()) return;
-        ApplyPendingViews();  // a refresh still due would forget the node found
+        page_->viewHandler->DoUpdate();
         page_->viewHandler->SetCurrent(found);
     });
 }
