@@ -69,11 +69,9 @@ JobNodeRef RestoreJobFor(const JobNodeRef& jobs, const Core::MString& url) {
 }  // namespace
 
 void TRestoreFrom::browse_fileClick(bool fromEdit) {
-    if (!fromEdit) {
-        const QString chosen = openDialog();
-        if (!chosen.isEmpty()) odlgFileName = chosen;
-        if (!chosen.isEmpty()) OpenBackup();
-    } else {
+    const QString chosen = fromEdit ? odlgFileName : openDialog();
+    if (!chosen.isEmpty() || fromEdit) {
+        odlgFileName = chosen;
         OpenBackup();
     }
     odlgFileName = QString::fromStdString(PlainPath(odlgFileName.toStdString()));

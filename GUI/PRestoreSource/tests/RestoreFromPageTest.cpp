@@ -139,7 +139,9 @@ TEST_F(RestoreFromPage, WhatCannotBeOpenedSaysSoAndChangesNoJob) {
         std::string message;
     };
     std::filesystem::create_directories(Archive("folder.cwa"));
+    CoreTest::WriteFile(Archive("Old.zip"), "PK");
     const Case cases[] = {
+        {Archive("Old.zip"), "Unable to open " + Archive("Old.zip")},  // no file system serves "zip"
         {Archive("Missing.cwa"), "Unable to open " + Archive("Missing.cwa")},
         {Archive("NoMarker.cwa"), "Unable to open " + Archive("NoMarker.cwa")},
         {Archive("folder.cwa"), "Unable to open " + Archive("folder.cwa")},

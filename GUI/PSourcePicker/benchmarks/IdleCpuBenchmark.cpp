@@ -1,7 +1,9 @@
 // The editor's processor time over 60 s of idling with the files, save-to
 // and restore-from pages docked (the real plug-ins of the program folder,
-// loaded as the frame loads them) against an empty window. The counter
-// "ratio" is the time with the pages over the time without.
+// loaded as the frame loads them) against the editor without them: a window
+// and the engine's form, which the editor always makes (its timer keeps the
+// registry's notices flowing). The event loop runs as the editor's does. The
+// counter "ratio" is the time with the pages over the time without.
 #include "IsolatedRegistry.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "Platform/System.h"
@@ -9,11 +11,13 @@
 #include "Thread/MCriticalSection.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTabWidget>
-#include <QTest>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -23,24 +27,33 @@ double CpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+void RunEventLoop(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QWidget* Made(const char* name) {
+    Core::MReference<Core::IPlugin> plugin = Core::GetPluginHandler()->GetPlugins()->Get(Core::MString(name));
+    return static_cast<QWidget*>(plugin->Create());
+}
+
 // Processor seconds the event loop takes over 60 s, with the pages or without.
 double IdleSeconds(bool withPages) {
     QTabWidget tabs;
     tabs.resize(900, 600);
+    std::unique_ptr<QWidget> engine(Made("FileProcessor"));
     if (withPages) {
-        for (const char* file : {"UI/PSourcePicker.so", "UI/PTargetPicker.so", "UI/PRestoreSource.so"})
-            Core::GetPluginHandler()->Load(file);
         // The files page is docked twice, as the backup and the restore page.
         for (const char* name : {"Files", "Files", "SaveTo", "RestoreFrom"}) {
-            Core::MReference<Core::IPlugin> plugin = Core::GetPluginHandler()->GetPlugins()->Get(Core::MString(name));
-            tabs.addTab(static_cast<QWidget*>(plugin->Create()), name);
-            QTest::qWait(200);  // each page files itself before the next is made
+            tabs.addTab(Made(name), name);
+            RunEventLoop(200);  // each page files itself before the next is made
         }
     }
     tabs.show();
-    QTest::qWait(2000);  // the first ticks build the pages
+    RunEventLoop(2000);  // the first ticks build the pages
     const double before = CpuSeconds();
-    QTest::qWait(60000);
+    RunEventLoop(60000);
     return CpuSeconds() - before;
 }
 
@@ -63,6 +76,8 @@ int main(int argc, char** argv) {
     CoreTest::IsolateProcessRegistryInTemp();
     Core::IObjectRegistry::GetInstance()->SetString("closing", "1");
     QApplication application(argc, argv);
+    for (const char* file : {"UI/PJobRunner.so", "UI/PSourcePicker.so", "UI/PTargetPicker.so", "UI/PRestoreSource.so"})
+        Core::GetPluginHandler()->Load(file);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

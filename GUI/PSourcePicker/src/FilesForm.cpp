@@ -170,7 +170,7 @@ TFiles::TFiles() {
         page_ = Core::MReference<MFilesPage>(new MFilesPage(this));
 
         update = Kit::MakeNamed<QTimer>("update", this);
-        update->setInterval(20);
+        update->setInterval(kShownTick);
         connect(update, &QTimer::timeout, this, [this] { updateTimer(); });
         update->start();
         Timer1 = Kit::MakeNamed<QTimer>("Timer1", this);
@@ -195,9 +195,13 @@ void TFiles::updateTimer() {
     if (page_->setupPending) {
         page_->setupPending = false;
         Handler(72258348, [&] { page_->SetUp(); });
-    } else if (UiCommon::PageIsVisible(this)) {
-        Handler(72258348, [&] { RegularWork(); });
+        return;
     }
+    const bool shown = UiCommon::PageIsVisible(this);
+    // A page out of sight only waits to be shown: it looks five times less often.
+    const int interval = shown ? kShownTick : kHiddenTick;
+    if (update->interval() != interval) update->setInterval(interval);
+    if (shown) Handler(72258348, [&] { RegularWork(); });
 }
 
 void TFiles::RegularWork() {

@@ -3,9 +3,10 @@
 // address bar above them, and the list's popup menu: Select (Ins), Deselect
 // (Del) and Refresh (F5).
 //
-// Its views are built on the first tick of its 20 ms update timer, shown or
-// not; later ticks apply the nodes' updates, re-sort the list and publish the
-// details text of the selection, only while the form is the page on screen.
+// Its views are built on the first tick of its update timer, shown or not;
+// later ticks apply the nodes' updates, re-sort the list and publish the
+// details text of the selection, every 20 ms while the form is the page on
+// screen (every 100 ms the timer only looks whether it is).
 // Everything here runs on the main thread.
 #pragma once
 
@@ -52,6 +53,10 @@ public:
     Kit::ImageList file_icons;
     Kit::ImageList state_icons;
     Kit::SortController* sort;
+
+    // The update timer's interval while the page is on screen and while not.
+    static constexpr int kShownTick = 20;
+    static constexpr int kHiddenTick = 100;
 
     void updateTimer();
     void Include1Click();

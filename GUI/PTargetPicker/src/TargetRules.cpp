@@ -69,7 +69,7 @@ Insertion InsertVariable(const std::string& text, int caret, int selectionStart,
     std::string result = text.substr(0, start) + variable + text.substr(start + count);
     const size_t drive = result.find(":%");
     if (drive != std::string::npos && drive + 2 <= 4) {
-        result.insert(drive + 1, "/");
+        result = result.substr(0, drive + 1) + "/" + result.substr(drive + 1);
         ++start;
     }
     return {result, count < 1 ? start + static_cast<int>(variable.size()) : start};

@@ -29,7 +29,7 @@ public:
 
     // Sorts by column in order and shows the header's sort mark there.
     void SortBy(int column, Qt::SortOrder order);
-    // Sorts again as last sorted.
+    // Sorts again as last sorted, when rows came or changed since.
     void Resort();
 
     int Column() const { return column_; }
@@ -47,6 +47,7 @@ private:
     QTreeWidget* list_;
     int column_ = 0;
     Qt::SortOrder order_ = Qt::AscendingOrder;
+    bool changed_ = true;  // rows came or changed since the last sort
 };
 
 }  // namespace Kit

@@ -3,6 +3,7 @@
 #include "IO/ByteSize.h"
 #include "QtText.h"
 
+#include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSignalBlocker>
@@ -20,6 +21,11 @@ SortController::SortController(QTreeWidget* list) : QObject(list), list_(list) {
     header->setSortIndicatorShown(true);
     header->setSortIndicator(column_, order_);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) { HeaderClicked(column); });
+    QAbstractItemModel* rows = list_->model();
+    const auto changed = [this] { changed_ = true; };
+    connect(rows, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(rows, &QAbstractItemModel::dataChanged, this, changed);
+    connect(rows, &QAbstractItemModel::modelReset, this, changed);
 }
 
 bool SortController::SortsBySize(const QString& caption) { return caption.toLower().contains(QLatin1String("size")); }
@@ -44,10 +50,13 @@ void SortController::SortBy(int column, Qt::SortOrder order) {
     column_ = column;
     order_ = order;
     list_->header()->setSortIndicator(column_, order_);
+    changed_ = true;
     Resort();
 }
 
 void SortController::Resort() {
+    if (!changed_) return;
+    changed_ = false;
     QTreeWidgetItem* root = list_->invisibleRootItem();
     const int count = root->childCount();
     if (count < 2) return;
@@ -68,6 +77,7 @@ void SortController::Resort() {
     const QSignalBlocker quietSelection(list_->selectionModel());
     root->takeChildren();
     root->addChildren(QList<QTreeWidgetItem*>(sorted.begin(), sorted.end()));
+    changed_ = false;  // the move is no change of the rows
     if (current != nullptr) list_->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
     for (QTreeWidgetItem* row : selected) row->setSelected(true);
     list_->viewport()->update();
