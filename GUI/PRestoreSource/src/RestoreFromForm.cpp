@@ -125,12 +125,13 @@ void TRestoreFrom::updateTimer() {
         } else if (UiCommon::PageIsVisible(this) && page.viewHandler.IsValid()) {
             page.viewHandler->DoUpdate();
         }
+        // Once, when the main window is up: the backup the command line names.
         if (!commandLineOpened_ && UiCommon::GetAppVisible() != 0) {
+            commandLineOpened_ = true;
             std::vector<std::string> arguments;
             for (const QString& argument : commandLine) arguments.push_back(argument.toStdString());
             const std::string backup = CommandLineBackup(arguments);
             if (!backup.empty()) {
-                commandLineOpened_ = true;
                 odlgFileName = QString::fromStdString(backup);
                 browse_fileClick(true);
             }

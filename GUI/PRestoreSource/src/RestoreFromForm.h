@@ -69,7 +69,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Core::MReference<MRestoreFromPage> page_;
-    bool commandLineOpened_ = false;
+    bool commandLineOpened_ = false;  // the command line was looked at
 };
 
 }  // namespace RestoreSource

@@ -1,9 +1,10 @@
 // The editor's processor time over 60 s of idling with the files, save-to
 // and restore-from pages docked (the real plug-ins of the program folder,
 // loaded as the frame loads them) against the editor without them: a window
-// and the engine's form, which the editor always makes (its timer keeps the
-// registry's notices flowing). The event loop runs as the editor's does. The
-// counter "ratio" is the time with the pages over the time without.
+// and the 100 ms timer of the engine's form, which keeps the registry's
+// notices flowing in the editor (the form itself runs a job when it is made
+// outside the editor). The event loop runs as the editor's does. The counter
+// "ratio" is the time with the pages over the time without.
 #include "IsolatedRegistry.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "Platform/System.h"
@@ -17,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
-#include <memory>
 
 namespace {
 
@@ -42,7 +42,11 @@ QWidget* Made(const char* name) {
 double IdleSeconds(bool withPages) {
     QTabWidget tabs;
     tabs.resize(900, 600);
-    std::unique_ptr<QWidget> engine(Made("FileProcessor"));
+    QTimer flush;
+    flush.setInterval(100);
+    QObject::connect(&flush, &QTimer::timeout,
+                     [] { Core::IObjectRegistry::GetInstance()->SetString("flush_updates", ""); });
+    flush.start();
     if (withPages) {
         // The files page is docked twice, as the backup and the restore page.
         for (const char* name : {"Files", "Files", "SaveTo", "RestoreFrom"}) {
@@ -76,7 +80,7 @@ int main(int argc, char** argv) {
     CoreTest::IsolateProcessRegistryInTemp();
     Core::IObjectRegistry::GetInstance()->SetString("closing", "1");
     QApplication application(argc, argv);
-    for (const char* file : {"UI/PJobRunner.so", "UI/PSourcePicker.so", "UI/PTargetPicker.so", "UI/PRestoreSource.so"})
+    for (const char* file : {"UI/PSourcePicker.so", "UI/PTargetPicker.so", "UI/PRestoreSource.so"})
         Core::GetPluginHandler()->Load(file);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -12,6 +12,7 @@
 #include "kit/ObjectNames.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -165,6 +166,17 @@ TFiles::TFiles() {
         Button1->hide();
         connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
+        // What brings the update timer back to its fast pace.
+        for (QTreeWidget* view : {tview, lview}) {
+            QAbstractItemModel* rows = view->model();
+            connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { Stir(); });
+            connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { Stir(); });
+            connect(rows, &QAbstractItemModel::dataChanged, this, [this] { Stir(); });
+            connect(view, &QTreeWidget::itemSelectionChanged, this, [this] { Stir(); });
+            view->viewport()->installEventFilter(this);
+        }
+        installEventFilter(this);
+        aview->installEventFilter(this);
         ShareWithFiles(tview, lview, &file_icons);
         UiCommon::TranslateColors(this);
         page_ = Core::MReference<MFilesPage>(new MFilesPage(this));
@@ -198,10 +210,38 @@ void TFiles::updateTimer() {
         return;
     }
     const bool shown = UiCommon::PageIsVisible(this);
-    // A page out of sight only waits to be shown: it looks five times less often.
-    const int interval = shown ? kShownTick : kHiddenTick;
-    if (update->interval() != interval) update->setInterval(interval);
     if (shown) Handler(72258348, [&] { RegularWork(); });
+    // A page out of sight only waits to be shown, and a page on screen where
+    // nothing has changed for a while waits for a change: both look five
+    // times less often. A change of the views' rows or of the selection, or
+    // the person's hand on the page, brings the fast pace back.
+    if (!shown || !changed_.exchange(false)) {
+        calmTicks_ = std::min(calmTicks_ + 1, kCalmAfter);
+    } else {
+        calmTicks_ = 0;
+    }
+    const int interval = shown && calmTicks_ < kCalmAfter ? kShownTick : kCalmTick;
+    if (update->interval() != interval) update->setInterval(interval);
+}
+
+void TFiles::Stir() {
+    changed_ = true;
+    calmTicks_ = 0;
+    if (update->interval() != kShownTick) update->start(kShownTick);
+}
+
+bool TFiles::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+            Stir();
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFiles::RegularWork() {

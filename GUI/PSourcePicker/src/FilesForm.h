@@ -6,7 +6,8 @@
 // Its views are built on the first tick of its update timer, shown or not;
 // later ticks apply the nodes' updates, re-sort the list and publish the
 // details text of the selection, every 20 ms while the form is the page on
-// screen (every 100 ms the timer only looks whether it is).
+// screen and something changes on it; out of sight, or after half a second
+// without a change, every 100 ms.
 // Everything here runs on the main thread.
 #pragma once
 
@@ -23,6 +24,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 
 namespace SourcePicker {
@@ -54,9 +56,11 @@ public:
     Kit::ImageList state_icons;
     Kit::SortController* sort;
 
-    // The update timer's interval while the page is on screen and while not.
+    // The update timer's interval while the page is on screen and busy, and
+    // while it is out of sight or calm (kCalmAfter ticks without a change).
     static constexpr int kShownTick = 20;
-    static constexpr int kHiddenTick = 100;
+    static constexpr int kCalmTick = 100;
+    static constexpr int kCalmAfter = 25;
 
     void updateTimer();
     void Include1Click();
@@ -72,6 +76,9 @@ private:
     template <class Test>
     void SendState(Test&& passes);
     void RegularWork();
+    // Something changed on the page: back to the fast pace.
+    void Stir();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The refresh after a new job, the nodes' queued updates and the node to
     // show after the refresh.
     void ApplyPendingViews();
@@ -81,6 +88,8 @@ private:
     std::unique_ptr<ViewItemDelegate> listImages_;
     std::unique_ptr<ViewItemDelegate> treeImages_;
     int stressTicks_ = 0;
+    std::atomic<bool> changed_{true};
+    int calmTicks_ = 0;
 };
 
 }  // namespace SourcePicker
