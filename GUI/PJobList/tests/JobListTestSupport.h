@@ -25,11 +25,13 @@ namespace JobListTest {
 
 inline Core::MReference<Core::IObjectRegistry> Registry() { return Core::IObjectRegistry::GetInstance(); }
 
-// A job file's text with one setting.
-inline std::string JobText(const std::string& name, const std::string& type = "Normal") {
+// A job file's text with its backup type and, when given, the size the
+// engine recorded.
+inline std::string JobText(const std::string& name, const std::string& type = "Normal", const std::string& size = "") {
     JobNodeRef list = JobTest::NewList();
     JobNodeRef job = JobTest::Job(list, name.c_str());
     job->AddNode(Core::MPathString("Settings/Backup/BackupType"), type.c_str());
+    if (!size.empty()) job->AddNode(Core::MPathString("Size"), size.c_str());
     return JobTest::Saved(job);
 }
 
