@@ -1,14 +1,17 @@
 // The form's construction, its timers and the popup menu.
 #include "JobsForm.h"
 
+#include "DesktopShortcut.h"
 #include "MJobsPage.h"
 #include "Object/Exception.h"
 #include "ObjectRegistry/IObjectRegistry.h"
+#include "Platform/System.h"
 #include "Uitools.h"
 #include "kit/ObjectNames.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -125,8 +128,21 @@ void TJobs::BuildPopup() {
     });
     item("RunJob1", "Run Job", QKeySequence(Qt::Key_F9), "run");
     item("UseAsDefault1", "Make Job Settings Default", QKeySequence(), "default");
+    QAction* shortcut = job_popup->addAction("Create Desktop Shortcut");
+    shortcut->setObjectName("AddDesktopShortcut1");
+    connect(shortcut, &QAction::triggered, this, [this] { Handler(56220718, [&] { AddDesktopShortcut1Click(); }); });
     connect(lview, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { job_popup->popup(lview->viewport()->mapToGlobal(at)); });
+}
+
+void TJobs::AddDesktopShortcut1Click() {
+    const auto registry = Core::IObjectRegistry::GetInstance();
+    if (!registry->Exists("backup/current_job")) return;
+    const Core::MReference<Core::IObject> job = registry->Get("backup/current_job");
+    if (!job.IsValid()) return;
+    CreateDesktopShortcut(std::string(job->GetName().view()),
+                          QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString(),
+                          Core::Platform::ExecutableFolder());
 }
 
 void TJobs::updateTimer() {

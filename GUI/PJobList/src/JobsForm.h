@@ -42,6 +42,8 @@ public:
 
     void updateTimer();
     void poll_jobsTimer();
+    // The desktop launcher of the current job.
+    void AddDesktopShortcut1Click();
 
 private:
     void BuildPopup();
