@@ -283,3 +283,26 @@ function(cw_sources var dir)
     endif()
     set(${var} ${found} PARENT_SCOPE)
 endfunction()
+
+# cw_install_program_folder(): `cmake --install` copies the staged program
+# folder to <prefix>/lib/cairnstow/, without what only the tests, benchmarks
+# and fuzz runs use, and links the programs that are there into <prefix>/bin/.
+# Call once, after every component.
+function(cw_install_program_folder)
+    set(test_only "[^/]*_tests" "[^/]*_benchmarks" "[^/]*_fuzzer" "parchive_[a-z]*_tree" cwfs cwplatform_helper
+        linkprobe "File/PMemFS[.]so" "File/storage_fake[.]so" tests testplugins backuptest registrytest tracetest)
+    set(excluded)
+    foreach(pattern IN LISTS test_only)
+        list(APPEND excluded REGEX "^${CW_PROGRAM_DIR}/${pattern}$" EXCLUDE)
+    endforeach()
+    install(DIRECTORY ${CW_PROGRAM_DIR}/ DESTINATION lib/cairnstow USE_SOURCE_PERMISSIONS ${excluded})
+    install(CODE [[
+        set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+        file(MAKE_DIRECTORY "${root}/bin")
+        foreach(program IN ITEMS cwmain cwjob cwplansvc cwtray cwdiscd)
+            if(EXISTS "${root}/lib/cairnstow/${program}")
+                file(CREATE_LINK "../lib/cairnstow/${program}" "${root}/bin/${program}" SYMBOLIC)
+            endif()
+        endforeach()
+    ]])
+endfunction()

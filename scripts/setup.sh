@@ -8,7 +8,8 @@ cmake ninja-build g++ pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
 libboost-regex-dev zlib1g-dev libbz2-dev libssl-dev libcap-dev libexpat1-dev libace-dev
 qt6-base-dev libqt6gui6 xvfb
-attr pigz
+attr pigz mailutils
+libburn-dev libisofs-dev libisoburn-dev xorriso
 "
 
 missing=""

@@ -15,6 +15,7 @@
 
 #include "MediaObserver.h"
 #include "String/MString.h"
+#include "String/StringList.h"
 
 #include <cstdint>
 #include <string>
@@ -93,6 +94,13 @@ private:
     std::string requestPath_;
     std::string actionPath_;
 };
+
+// For the programs that watch a job (the status page, the tray), the other
+// side of the files: the entries of a status or request file (false when it
+// cannot be read), and the answer or command "Action=<action>" written whole
+// to an action file (false, with errno set, when it cannot be).
+bool ReadJobSideFile(const std::string& path, Core::StringList& entries);
+bool WriteJobAction(const std::string& actionPath, const Core::MString& action);
 
 // The process's pair, one per job run: Create replaces (and destroys) the
 // one before; the getters answer null when there is none. The status writer

@@ -146,6 +146,21 @@ int UserInteraction::Notify(int kind, const MString& first, const MString& secon
     return ReadAction(true, true) == MString("Continue") ? 0 : 1;
 }
 
+// --- The watching side --------------------------------------------------
+
+bool ReadJobSideFile(const std::string& path, Core::StringList& entries) {
+    std::string text;
+    if (!WholeFile::Read(path, text)) return false;
+    entries.SetText(text);
+    return true;
+}
+
+bool WriteJobAction(const std::string& actionPath, const MString& action) {
+    std::string text;
+    AddEntry(text, "Action", action.view());
+    return WholeFile::Replace(actionPath, text);
+}
+
 // --- The process's pair -------------------------------------------------
 
 namespace {

@@ -221,6 +221,19 @@ TEST_F(ActionFileTest, StatusNotifyWritesTheTaskAndReadsTheAction) {
     EXPECT_EQ(GetUserInteraction(), nullptr);
 }
 
+TEST_F(ActionFileTest, WatchersReadTheEnginesFilesAndTheEngineReadsTheirAnswers) {
+    interaction.WriteRequest("Next Volume.", "Insert disc 2");
+    Core::StringList request;
+    ASSERT_TRUE(ReadJobSideFile(requestPath, request));
+    EXPECT_EQ(request.Value("title"), "Next Volume.");
+    EXPECT_EQ(request.Value("Request"), "Insert disc 2");
+    EXPECT_FALSE(ReadJobSideFile(folder / "missing.status", request));
+    ASSERT_TRUE(WriteJobAction(actionPath, "Stop"));
+    EXPECT_EQ(ReadFile(actionPath), "Action=Stop\r\n");
+    EXPECT_EQ(interaction.ReadAction(false, true), MString("Stop"));
+    EXPECT_FALSE(WriteJobAction(folder / "no such folder/daily.action", "Continue"));
+}
+
 TEST(StatusWritersTest, ProcessWidePairIsReplacedAndDestroyed) {
     CreateStatusUpdate("/jobs/a.xml");
     ASSERT_NE(GetStatusUpdate(), nullptr);

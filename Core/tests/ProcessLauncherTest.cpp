@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -267,4 +268,97 @@ TEST(ProcessLauncher, LeavesNoZombies) {
     const Children children = ChildrenAfterSettling();
     EXPECT_EQ(children.zombies, 0);
     EXPECT_EQ(children.all, 0);
+}
+
+// The value of "name=" in an identity result of the helper.
+std::string IdentityValue(const std::string& identity, const std::string& name) {
+    std::istringstream lines(identity);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+    return "<none>";
+}
+
+TEST(ProcessLauncher, StartOptionsGiveTheChildItsEnvironmentSessionAndOutputFile) {
+    TempFolder folder;
+    const CoreTest::ScopedEnvironment inherited("CW_LAUNCH_MARK", "inherited");
+    StartOptions options;
+    options.environment = Arguments{"ONLY=this", "SECOND=two words"};
+    options.newSession = true;
+    ChildProcess child = ChildProcess::Start({HelperPath(), "identity", folder / "identity"}, options);
+    ASSERT_TRUE(child.Started());
+    EXPECT_EQ(child.Wait(), 0);
+    const std::string identity = CoreTest::ReadFile(folder / "identity");
+    EXPECT_EQ(IdentityValue(identity, "leader"), "1");
+    EXPECT_EQ(identity.substr(identity.find("leader=1\n") + 9), "ONLY=this\nSECOND=two words\n");
+
+    // Both streams go to the file, appended to what it holds.
+    const std::string output = folder / "output.txt";
+    CoreTest::WriteFile(output, "before\n");
+    StartOptions logged;
+    logged.outputFile = output;
+    EXPECT_EQ(ChildProcess::Start({HelperPath(), "say", "hello"}, logged).Wait(), 0);
+    EXPECT_EQ(CoreTest::ReadFile(output), "before\nhello\nhello\n");
+    logged.outputFile = folder / "new.txt";
+    EXPECT_EQ(ChildProcess::Start({HelperPath(), "say", "made"}, logged).Wait(), 0);
+    EXPECT_EQ(CoreTest::ModeOf(folder / "new.txt"), 0600u);
+
+    logged.outputFile = folder / "missing/out.txt";
+    const ChildProcess unopened = ChildProcess::Start({HelperPath(), "say", "lost"}, logged);
+    EXPECT_FALSE(unopened.Started());
+    EXPECT_EQ(unopened.StartError(), ENOENT);
+}
+
+TEST(ProcessLauncher, RunsAsAnotherUserWithHisGroupsOrFailsToStart) {
+    TempFolder folder;
+    if (::geteuid() != 0) {
+        StartOptions other;
+        other.user = 65534;
+        const ChildProcess refused = ChildProcess::Start({HelperPath(), "exit", "0"}, other);
+        EXPECT_FALSE(refused.Started());
+        EXPECT_EQ(refused.StartError(), EPERM);
+        GTEST_SKIP() << "running as another user needs root";
+    }
+    // The user must reach his working folder and write his results.
+    ::chmod(folder.Path().c_str(), 0755);
+    const std::string out = folder / "out";
+    std::filesystem::create_directory(out);
+    ::mkdir((folder / "private").c_str(), 0700);
+    ::chmod(out.c_str(), 0777);
+
+    StartOptions asNobody;
+    asNobody.user = 65534;
+    asNobody.workingFolder = out;
+    asNobody.outputFile = out + "/said.txt";
+    ChildProcess child = ChildProcess::Start({HelperPath(), "identity", out + "/identity"}, asNobody);
+    ASSERT_TRUE(child.Started()) << child.StartError();
+    EXPECT_EQ(child.Wait(), 0);
+    const std::string identity = CoreTest::ReadFile(out + "/identity");
+    EXPECT_EQ(IdentityValue(identity, "uid"), "65534");
+    EXPECT_EQ(IdentityValue(identity, "gid"), "65534");
+    EXPECT_EQ(IdentityValue(identity, "groups"), "65534") << "root's groups are dropped";
+    EXPECT_EQ(IdentityValue(identity, "leader"), "0");
+    EXPECT_EQ(ChildProcess::Start({HelperPath(), "say", "as nobody"}, asNobody).Wait(), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat((out + "/said.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u) << "the output file is made with the user's rights";
+
+    struct Case {
+        const char* what;
+        Arguments argv;
+        uid_t user;
+        std::string folder;
+        int error;
+    };
+    for (const Case& c : {Case{"a missing program", {"/no/such/program"}, 65534, "", ENOENT},
+                          Case{"a user without an entry", {HelperPath(), "exit", "0"}, 4123456789u, "", ENOENT},
+                          Case{"a folder the user may not enter", {HelperPath(), "exit", "0"}, 65534, folder / "private",
+                               EACCES}}) {
+        StartOptions options;
+        options.user = c.user;
+        options.workingFolder = c.folder;
+        const ChildProcess failed = ChildProcess::Start(c.argv, options);
+        EXPECT_FALSE(failed.Started()) << c.what;
+        EXPECT_EQ(failed.StartError(), c.error) << c.what;
+    }
+    EXPECT_EQ(ChildrenAfterSettling().all, 0);
 }

@@ -1,5 +1,5 @@
-// The costs that grow with the size of a tree: the sorted child list, the
-// tree view's placement of siblings and the view handler's passes.
+// The costs that grow with the size of a tree: the sorted child list and
+// the view handler's passes (the tree view's own are in TreeViewBenchmarks).
 #include "Container/MListImplMultiset.h"
 #include "MDomainObjectImplDefault.h"
 #include "MTreeView.h"
@@ -67,30 +67,6 @@ void MultisetFindByName(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(MultisetFindByName)->Arg(100000);
-
-// Siblings arriving in ascending order find their place at the first
-// comparison; in descending order each one scans all siblings.
-void TreeViewSiblings(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    const bool descending = state.range(1) != 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTreeWidget control;
-        Core::MReference<MTreeView> view(new MTreeView(&control));
-        NodeRef root(new MDomainObjectImplDefault("root", NodeRef()));
-        view->SetRoot(root);
-        std::vector<NodeRef> nodes;
-        for (int i = 0; i < count; ++i)
-            nodes.emplace_back(new MDomainObjectImplDefault(NameOf(descending ? count - i : i).c_str(), root));
-        state.ResumeTiming();
-        for (const NodeRef& node : nodes) view->Update(node);
-        state.PauseTiming();
-        root->UnloadChildren();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * count);
-}
-BENCHMARK(TreeViewSiblings)->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMillisecond);
 
 // Queueing from a node's Update and one full pass of 100 updates to a tree view.
 void HandlerPass(benchmark::State& state) {

@@ -20,7 +20,7 @@
 #include <QPoint>
 #include <QTreeWidget>
 
-#include <map>
+#include <unordered_map>
 #include <memory>
 
 class ControlEvents;
@@ -49,8 +49,10 @@ public:
     // Deletes the object's item with the items below it.
     void DoRemove(NodeRef object) override;
 
-    // A new empty item for object among parent's children: after the last
-    // child whose sort key is smaller, or first.
+    // A new item for object, filled from its columns, among parent's
+    // children: after the last child whose sort key is smaller, or first.
+    // A sibling's key is the one it had when it was last filled. Logarithmic
+    // in the number of siblings.
     QTreeWidgetItem* InsertNode(QTreeWidgetItem* parent, NodeRef object);
 
     // The handlers of the control's events.
@@ -63,18 +65,30 @@ public:
     void OnCustomDrawItem(QTreeWidgetItem* node);
 
 private:
+    // The items the view makes: each holds its object and the sort key it
+    // was last filled with, which places its later siblings.
+    class ShownItem : public QTreeWidgetItem {
+    public:
+        static constexpr int kType = QTreeWidgetItem::UserType + 1;
+        explicit ShownItem(NodeRef shown) : QTreeWidgetItem(kType), object(std::move(shown)) {}
+        NodeRef object;
+        Core::MString sortKey;
+    };
+    // node as one of the view's items; null for any other.
+    static ShownItem* Shown(QTreeWidgetItem* node);
+
+    // A new item, entered in the table and filled, in no parent yet.
+    ShownItem* NewNode(const NodeRef& object);
     void FillNode(QTreeWidgetItem* node, const NodeRef& object);
     NodeRef ObjectOf(QTreeWidgetItem* node) const;
     QTreeWidgetItem* NodeOf(const NodeRef& object) const;
-    bool IsRoot(const NodeRef& object);
-    // Takes node and the items below it out of both tables.
+    // Takes node and the items below it out of the table.
     void Forget(QTreeWidgetItem* node);
     void ExpandNodeOf(const NodeRef& object);
     void ConnectEvents();
 
     QTreeWidget* control_;
-    std::map<int, QTreeWidgetItem*> nodes_;
-    std::map<QTreeWidgetItem*, NodeRef> objects_;
+    std::unordered_map<int, QTreeWidgetItem*> nodes_;
     // Set while the view writes items, so that the control's change signal
     // is taken for a user's edit only.
     bool writing_ = false;

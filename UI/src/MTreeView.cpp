@@ -110,19 +110,18 @@ void MTreeView::ConnectEvents() {
                      [this](QTreeWidgetItem* item, QTreeWidgetItem*) { ControlEvents::Quietly([&] { OnChange(item); }); });
 }
 
+MTreeView::ShownItem* MTreeView::Shown(QTreeWidgetItem* node) {
+    return node != nullptr && node->type() == ShownItem::kType ? static_cast<ShownItem*>(node) : nullptr;
+}
+
 NodeRef MTreeView::ObjectOf(QTreeWidgetItem* node) const {
-    const auto found = objects_.find(node);
-    return found == objects_.end() ? NodeRef() : found->second;
+    const ShownItem* shown = Shown(node);
+    return shown == nullptr ? NodeRef() : shown->object;
 }
 
 QTreeWidgetItem* MTreeView::NodeOf(const NodeRef& object) const {
     const auto found = nodes_.find(object->GetId32());
     return found == nodes_.end() ? nullptr : found->second;
-}
-
-bool MTreeView::IsRoot(const NodeRef& object) {
-    const NodeRef root = GetRoot();
-    return object.IsValid() && root.IsValid() && object.GetReference() == root.GetReference();
 }
 
 void MTreeView::HideRoot() {
@@ -142,54 +141,63 @@ void MTreeView::DoUpdate(NodeRef object) {
         RequireMainThread(kDoUpdateThread);
         MViewImplDefault::DoUpdate(object);
         if (!object.IsValid()) Core::Raise(kNullSourceUpdate, "null source");
-        if (!GetRoot().IsValid()) return;
+        const NodeRef root = GetRoot();
+        if (!root.IsValid()) return;
+        const auto isRoot = [&](const NodeRef& node) {
+            return node.IsValid() && node.GetReference() == root.GetReference();
+        };
         const NodeRef parent = object->GetParent();
-        QTreeWidgetItem* node = NodeOf(object);
-        if (node == nullptr) {
-            if (parent.IsValid() && !IsRoot(object)) {
-                QTreeWidgetItem* parentNode = NodeOf(parent);
-                if (parentNode == nullptr) return;
-                node = InsertNode(parentNode, object);
-            } else if (IsRoot(object)) {
-                node = new QTreeWidgetItem;
-                node->setFlags(node->flags() | Qt::ItemIsEditable);
-                const QSignalBlocker quiet(control_);
-                control_->addTopLevelItem(node);
-            }
-            if (node != nullptr) {
-                const QSignalBlocker quiet(control_);
-                node->setData(0, ItemRole::ObjectId, object->GetId32());
-                nodes_[object->GetId32()] = node;
-                objects_[node] = object;
-            }
+        if (QTreeWidgetItem* node = NodeOf(object)) {
+            FillNode(node, object);
+        } else if (isRoot(object)) {
+            node = NewNode(object);
+            const QSignalBlocker quiet(control_);
+            control_->addTopLevelItem(node);
+        } else if (parent.IsValid()) {
+            QTreeWidgetItem* parentNode = NodeOf(parent);
+            if (parentNode == nullptr) return;
+            InsertNode(parentNode, object);
         }
-        if (node != nullptr) FillNode(node, object);
         if (!parent.IsValid()) return;
-        if (IsRoot(parent)) ExpandNodeOf(parent);
-        const NodeRef grandparent = parent->GetParent();
-        if (IsRoot(grandparent)) ExpandNodeOf(parent);
+        if (isRoot(parent) || isRoot(parent->GetParent())) ExpandNodeOf(parent);
     });
 }
 
 void MTreeView::ExpandNodeOf(const NodeRef& object) {
-    if (QTreeWidgetItem* node = NodeOf(object)) node->setExpanded(true);
+    QTreeWidgetItem* node = NodeOf(object);
+    if (node != nullptr && !node->isExpanded()) node->setExpanded(true);
 }
 
+// The item is filled before it joins the control, so that the control never
+// has to look for a fresh item's row; the place is found by halving over the
+// siblings' keys, which stay in order as every item was placed by its key.
 QTreeWidgetItem* MTreeView::InsertNode(QTreeWidgetItem* parent, NodeRef object) {
-    const Core::MString key = SortKey(object);
-    int place = 0;
-    for (int i = parent->childCount() - 1; i >= 0; --i) {
-        const NodeRef sibling = ObjectOf(parent->child(i));
-        if (!sibling.IsValid()) continue;
-        if (key > SortKey(sibling)) {
-            place = i + 1;
-            break;
-        }
+    ShownItem* node = NewNode(object);
+    const Core::MString& key = node->sortKey;
+    int low = 0;
+    int high = parent->childCount();
+    // Listings arrive in order as a rule: a key above the last one goes last.
+    const ShownItem* last = high > 0 ? Shown(parent->child(high - 1)) : nullptr;
+    if (last != nullptr && last->sortKey < key) low = high;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const ShownItem* sibling = Shown(parent->child(middle));
+        if (sibling != nullptr && sibling->sortKey < key)
+            low = middle + 1;
+        else
+            high = middle;
     }
-    auto* node = new QTreeWidgetItem;
-    node->setFlags(node->flags() | Qt::ItemIsEditable);
     const QSignalBlocker quiet(control_);
-    parent->insertChild(place, node);
+    parent->insertChild(low, node);
+    return node;
+}
+
+MTreeView::ShownItem* MTreeView::NewNode(const NodeRef& object) {
+    auto* node = new ShownItem(object);
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    node->setData(0, ItemRole::ObjectId, object->GetId32());
+    nodes_[object->GetId32()] = node;
+    FillNode(node, object);
     return node;
 }
 
@@ -202,6 +210,7 @@ void MTreeView::FillNode(QTreeWidgetItem* node, const NodeRef& object) {
             bool& flag;
             ~Done() { flag = false; }
         } done{writing_};
+        if (ShownItem* shown = Shown(node)) shown->sortKey = SortKey(object);
         node->setText(0, ToQt(object->GetColumn("Name")));
         const int image = ImageNumber(object->GetColumn("Icon"));
         node->setData(0, ItemRole::ImageIndex, image);
@@ -230,10 +239,7 @@ void MTreeView::DoRemove(NodeRef object) {
 
 void MTreeView::Forget(QTreeWidgetItem* node) {
     for (int i = 0; i < node->childCount(); ++i) Forget(node->child(i));
-    const auto found = objects_.find(node);
-    if (found == objects_.end()) return;
-    nodes_.erase(found->second->GetId32());
-    objects_.erase(found);
+    if (const ShownItem* shown = Shown(node)) nodes_.erase(shown->object->GetId32());
 }
 
 void MTreeView::Clear() {
@@ -241,7 +247,6 @@ void MTreeView::Clear() {
         RequireMainThread(kClearThread);
         control_->clear();
         nodes_.clear();
-        objects_.clear();
     });
 }
 

@@ -10,6 +10,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
 using namespace ViewTest;
 
 namespace {
@@ -67,6 +71,43 @@ TEST_F(TreeView, SiblingsGoInLowerCasedSortKeyOrderAndNeverMove) {
     view->Update(sorted);
     view->Update(sorted);
     EXPECT_EQ(ShapeOf(ItemOf("numbers")), "numbers(renamed,10,9)");
+}
+
+// Many siblings in every order of arrival end up in key order; a newcomer
+// goes before the siblings of an equal key.
+TEST_F(TreeView, SiblingsArrivingInAnyOrderEndInKeyOrder) {
+    view->SetRoot(root);
+    std::vector<int> order(300);
+    for (int i = 0; i < 300; ++i) order[i] = i;
+    const std::vector<std::pair<const char*, std::vector<int>>> arrivals = {
+        {"ascending", order},
+        {"descending", std::vector<int>(order.rbegin(), order.rend())},
+        {"shuffled", [&] {
+             std::vector<int> shuffled = order;
+             std::mt19937 random(21);
+             std::shuffle(shuffled.begin(), shuffled.end(), random);
+             return shuffled;
+         }()}};
+    for (const auto& [name, arrival] : arrivals) {
+        TestNodeRef folder = Make(name, root);
+        view->Update(folder);
+        for (int number : arrival) {
+            char text[8];
+            std::snprintf(text, sizeof text, "%03d", number);
+            view->Update(Make(text, folder));
+        }
+        QTreeWidgetItem* item = ItemOf(name);
+        ASSERT_EQ(item->childCount(), 300) << name;
+        for (int i = 0; i < 300; ++i) ASSERT_EQ(item->child(i)->text(0).toInt(), i) << name;
+    }
+    TestNodeRef same = Make("same", root);
+    view->Update(same);
+    for (const char* caption : {"first", "second", "third"}) {
+        TestNodeRef node = Make(caption, same);
+        node->SetColumn("Sort", "k");
+        view->Update(node);
+    }
+    EXPECT_EQ(ShapeOf(ItemOf("same")), "same(third,second,first)");
 }
 
 TEST_F(TreeView, ImagesComeFromTheIconAndStateIconColumns) {

@@ -178,8 +178,15 @@ int Schedule::execute_win32_schedule() {
     const char* process = GetOption("process");
     std::string commandLine = std::string("\"") + (process ? process : manager->default_executable()) + "\"";
     if (const char* args = GetOption("args")) commandLine += std::string(" ") + args;
-    // The job runs as the owner of its job file, whatever account it names.
+    // The job runs as the owner of its job file. A file may name an account
+    // only to say so: naming anyone else would let one user run a job as
+    // another.
     const std::string account = AccountName(owner());
+    if (const char* named = GetOption("impersonate"); named != nullptr && *named != '\0' && account != named) {
+        WriteLine("Schedule::execute_win32_schedule() [%s] refusing to launch as {%s}: the job file belongs to {%s}!\n",
+                  unique_id(), named, account.c_str());
+        return EPERM;
+    }
 
     const std::string library = manager->service_library();
     void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -58,9 +58,17 @@ TEST_F(LaunchTest, CommandLineIsTheQuotedProgramAndTheArgs) {
         << "a run request has run";
 }
 
-TEST_F(LaunchTest, TheJobRunsAsTheOwnerWhateverAccountItNames) {
-    Launch({{"type", "now"}, {"args", "a.xml -r001"}, {"impersonate", "someone-else"}});
-    EXPECT_EQ(CoreTest::ReadFile(log), "\"/opt/cairnstow/cwjob\" a.xml -r001|" + Me() + "\n");
+TEST_F(LaunchTest, AnAccountIsHonouredOnlyWhenItNamesTheOwner) {
+    Launch({{"type", "now"}, {"args", "own.xml -r001"}, {"impersonate", Me().c_str()}});
+    Schedule* foreign = Launch({{"type", "now"}, {"args", "a.xml -r001"}, {"impersonate", "someone-else"}});
+    EXPECT_EQ(CoreTest::ReadFile(log), "\"/opt/cairnstow/cwjob\" own.xml -r001|" + Me() + "\n")
+        << "the foreign account is not launched at all";
+    EXPECT_NE(SchedTest::Lines().find(std::string("Schedule::execute_win32_schedule() [") + foreign->unique_id() +
+                                      "] refusing to launch as {someone-else}: the job file belongs to {" + Me() +
+                                      "}!\n"),
+              std::string::npos)
+        << SchedTest::Lines();
+    EXPECT_NE(SchedTest::Lines().find("Scheduler::execute_schedule() Operation not permitted!\n"), std::string::npos);
 }
 
 TEST_F(LaunchTest, AFailedLaunchIsWrittenWithItsText) {

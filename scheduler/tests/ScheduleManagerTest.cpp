@@ -153,25 +153,35 @@ TEST_F(ScheduleManagerTest, ARunRequestLaunchesOnceAboutTwoSecondsLater) {
     EXPECT_GE(launched - written, 1900ms);
     EXPECT_LE(launched - written, 5000ms);
     ASSERT_TRUE(WaitForLine("No more schedules....", kWait)) << Lines();
-    EXPECT_TRUE(Lines().find("Scheduler::execute_win32_schedule() - LoadLibrary (libcwsvcctl.so) failed - ") !=
-                std::string::npos)
-        << Lines();
+    EXPECT_TRUE(Lines().find("Launching <\"/opt/cairnstow/cwjob\" Request.xml -r500>") != std::string::npos) << Lines();
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(CountLines("Schedule::execute_schedule() ["), 1);
     EXPECT_TRUE(StatusReads("")) << "a run request that has run has no next run";
 }
 
 TEST_F(ScheduleManagerTest, KillJobEndsTheJobRunnerOfItsOwnerAndIsDeleted) {
+    // A kill job ends the first job runner of its file's owner, so the
+    // owner here is a user whose only job runner is this test's: other
+    // tests and other people's runs on this machine go on.
+    if (::geteuid() != 0) GTEST_SKIP() << "a job runner of this test's own needs another user, so root";
+    constexpr uid_t kNobody = 65534;
     Start();
+    ::chmod(folder.Path().c_str(), 0755);
     const std::string runner = folder / "cwjob";
     std::filesystem::copy_file("/bin/sleep", runner);
     ::chmod(runner.c_str(), 0755);
-    Core::Platform::ChildProcess child = Core::Platform::ChildProcess::Start({runner, "60"});
+    Core::Platform::StartOptions asNobody;
+    asNobody.user = kNobody;
+    Core::Platform::ChildProcess child = Core::Platform::ChildProcess::Start({runner, "60"}, asNobody);
     ASSERT_TRUE(child.Started());
-    for (int i = 0; i < 250 && !Process::IsProcessRunning("cwjob"); ++i) std::this_thread::sleep_for(20ms);
+    Process::Entry found;
+    for (int i = 0; i < 250 && !Process::FindFirst("cwjob", kNobody, found); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(found.pid, child.Pid()) << "another job runner of that user runs";
 
-    // The tray's kill-job file, line by line.
-    CoreTest::WriteFile(jobs + "/_kill.xml",
+    // The tray's kill-job file, line by line, given to its owner before it
+    // is moved into the job folder.
+    const std::string written = folder / "_kill.new";
+    CoreTest::WriteFile(written,
                          "<node name=\"_kill\">\r\n  <node name=\"Schedule\">\r\n    <node name=\"001\">\r\n"
                          "      <node name=\"Args\" value=\"_kill.xml -r001\"/>\r\n"
                          "      <node name=\"BeginDate\" value=\"2000-01-01\"/>\r\n"
@@ -186,6 +196,8 @@ TEST_F(ScheduleManagerTest, KillJobEndsTheJobRunnerOfItsOwnerAndIsDeleted) {
                          "      <node name=\"Weekdays\" value=\"1\"/>\r\n"
                          "      <node name=\"Weekends\" value=\"1\"/>\r\n"
                          "    </node>\r\n  </node>\r\n</node>\r\n");
+    ASSERT_EQ(::chown(written.c_str(), kNobody, kNobody), 0);
+    std::filesystem::rename(written, jobs + "/_kill.xml");
     EXPECT_TRUE(child.WaitFor(8000)) << Lines();
     EXPECT_EQ(child.ExitCode(), 128 + 15) << "ended politely";
     ASSERT_TRUE(WaitForLine("removing schedule [001] of [" + jobs + "/_kill.xml]", kWait)) << Lines();

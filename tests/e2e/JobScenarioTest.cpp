@@ -1,21 +1,26 @@
 // The rarer paths of a whole job run through the staged job program:
 // exclusions and incremental runs, the before- and after-commands, pausing,
 // the restore strategies, a recorded target name read again by the verify
-// run, a run that ends with file warnings, and a verify run that cannot start.
+// run, a run that ends with file warnings, a verify run that cannot start,
+// the progress of a wait item and the least wait for a command.
 #include "JobWorld.h"
 
 #include "Platform/ProcessLauncher.h"
 #include "Platform/System.h"
+#include "String/StringList.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <utime.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using E2E::JobText;
@@ -279,3 +284,74 @@ TEST(JobScenario, VerifyRunThatCannotStartFailsTheBackup) {
     EXPECT_GE(world.LogLine("errors.log", "78391134,"), 0) << world.LogText("errors.log");
     EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Failed");
 }
+
+TEST(JobScenario, WaitItemShowsItsProgressInQuarterSeconds) {
+    JobWorld world;
+    E2E::WriteSampleFile(world.Path("src/a.txt"), 100, 1);
+    JobText job = PlainBackup(world.Path("src"), world.Path("out"));
+    job.Set("Settings/Actions/ExecBeforeBackup", "::wait;3;");
+    world.WriteJob("daily.xml", job);
+
+    Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
+    std::vector<std::string> seen;
+    while (!run.IsFinished()) {
+        const std::string status = world.JobFile("daily.status");
+        const Core::StringList values = Core::StringList::FromText(status);
+        const std::string progress = values.Value("Progress");
+        if (values.Value("CurrentTask") == "Waiting" && !progress.empty() && (seen.empty() || seen.back() != progress))
+            seen.push_back(progress);
+        Core::Platform::SleepMs(5);
+    }
+
+    EXPECT_EQ(run.ExitCode(), 0) << world.LogText("cairnstow.log");
+    // Each of twelve steps waits 250 ms and then shows its progress; the last
+    // one (91) is followed at once by 100, and that by the next task, so
+    // those two pass unseen as a rule, and a busy machine may hide a few
+    // more from the look every 5 ms: what is seen comes in this order, and
+    // most of the steps are seen.
+    const std::vector<std::string> steps{"0", "8", "16", "25", "33", "41", "50", "58", "66", "75", "83", "91", "100"};
+    auto step = steps.begin();
+    for (const std::string& progress : seen) {
+        step = std::find(step, steps.end(), progress);
+        ASSERT_NE(step, steps.end()) << ::testing::PrintToString(seen);
+    }
+    EXPECT_GE(seen.size(), steps.size() / 2) << ::testing::PrintToString(seen);
+}
+
+// Two commands in a row: the first one's options, and whether the second
+// starts only once five seconds have passed.
+struct LeastWaitCase {
+    const char* name;
+    const char* firstCommand;
+    bool waitsFiveSeconds;
+};
+
+void PrintTo(const LeastWaitCase& c, std::ostream* out) { *out << c.name; }
+
+class JobCommandWait : public ::testing::TestWithParam<LeastWaitCase> {};
+
+TEST_P(JobCommandWait, CommandWithoutOptionsIsWaitedForFiveSecondsThoughItEndsAtOnce) {
+    JobWorld world;
+    E2E::WriteSampleFile(world.Path("src/a.txt"), 100, 1);
+    JobText job = PlainBackup(world.Path("src"), world.Path("out"));
+    job.Set("Settings/Actions/ExecBeforeBackup",
+            std::string("\"") + GetParam().firstCommand + "\",\"mark.cmd second;;min_time=0\"");
+    world.WriteScript("mark.cmd", "#!/bin/sh\necho \"$(date +%s%3N) $1\" >> \"" + world.Path("marks.txt") + "\"\n");
+    world.WriteJob("daily.xml", job);
+
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+
+    std::istringstream marks(CoreTest::ReadFile(world.Path("marks.txt")));
+    long long first = 0, second = 0;
+    std::string firstName, secondName;
+    marks >> first >> firstName >> second >> secondName;
+    ASSERT_EQ(firstName + " " + secondName, "first second");
+    // Less the few milliseconds by which the scripts' own starts may differ.
+    EXPECT_EQ(second - first >= 4900, GetParam().waitsFiveSeconds) << second - first << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, JobCommandWait,
+    ::testing::Values(LeastWaitCase{"None", "mark.cmd first", true},
+                      LeastWaitCase{"NoLeastTime", "mark.cmd first;;min_time=0", false}),
+    [](const ::testing::TestParamInfo<LeastWaitCase>& info) { return std::string(info.param.name); });

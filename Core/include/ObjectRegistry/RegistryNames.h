@@ -113,6 +113,9 @@ inline constexpr char kPriority[] = "priority";
 inline constexpr char kProcessRunAsSystem[] = "process/run_as_system";
 inline constexpr char kRemote[] = "remote";
 inline constexpr char kSchedulerDefaultProcess[] = "scheduler/default_process";
+// Program names of desktop shells, comma-separated: a job joins the session
+// of such a process of its user.
+inline constexpr char kSchedulerDesktopShells[] = "scheduler/desktop_shells";
 inline constexpr char kSchedulerLogFile[] = "scheduler/log_file";
 inline constexpr char kSchedulerStatusFile[] = "scheduler/status_file";
 inline constexpr char kScriptDir[] = "script_dir";

@@ -7,14 +7,18 @@
 // environment and (unless a folder is given) the caller's current folder. A
 // program name without "/" is searched in PATH; a relative name with "/" is
 // taken from the child's working folder. A start counts as done only when the
-// program image was executed: a missing program, a missing working folder or a
-// file that cannot be executed are reported as a failed start. No child is left
-// as a zombie: one that nobody waits for is reaped in the background.
+// program image was executed: a missing program, a missing working folder, a
+// file that cannot be executed, an output file that cannot be opened or an
+// identity that cannot be taken are reported as a failed start. No child is
+// left as a zombie: one that nobody waits for is reaped in the background.
 #pragma once
 
 #include "String/MString.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +48,28 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // SplitCommandLine("\"p\" " + QuoteArgument(x)) gives p and exactly x.
 std::string QuoteArgument(std::string_view argument);
 
+// How a child is started, beyond its arguments. The defaults start it as the
+// caller's, in the caller's folder, session and environment, writing to the
+// caller's standard output and error.
+struct StartOptions {
+    // The child's current folder; empty: the caller's.
+    std::string workingFolder;
+    // The user the child runs as: it takes his supplementary groups, his
+    // primary group and his user id before anything else, so the folder and
+    // the output file are reached with his rights. Only root may name another
+    // user than the caller; the caller's own id changes nothing.
+    std::optional<uid_t> user;
+    // The child's whole environment, "NAME=value" each; none: the caller's.
+    std::optional<std::vector<std::string>> environment;
+    // The child leads a session of its own, without a controlling terminal,
+    // so that the caller's terminal closing or a signal to the caller's
+    // process group never reaches it.
+    bool newSession = false;
+    // Standard output and error are appended to this file (made with mode
+    // 0600 when missing); empty: the caller's.
+    std::string outputFile;
+};
+
 // A started child process. Moving transfers the child; destroying (or
 // Detach) one that has not been waited for hands it to a background reaper,
 // so that it never stays a zombie. One object serves one thread at a time.
@@ -60,6 +86,8 @@ public:
     // Never raises: a failed start gives an object whose Started() is false
     // and whose StartError() holds the errno of the failing step.
     static ChildProcess Start(const std::vector<std::string>& argv, const std::string& workingFolder = {});
+    // Starts argv[0] with argv as options say, with the same reporting.
+    static ChildProcess Start(const std::vector<std::string>& argv, const StartOptions& options);
 
     bool Started() const { return pid_ > 0; }
     // The errno of a failed start; 0 after a successful one.

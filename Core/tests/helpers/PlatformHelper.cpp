@@ -5,6 +5,11 @@
 //   argv <result>                 every argument, argv[0] included, each ended by a zero byte
 //   fds <result>                  the numbers of the open descriptors, blank-separated
 //   where <result>                the current folder, a zero byte, $CW_LAUNCH_MARK
+//   identity <result>             lines "uid=", "gid=", "groups=" (blank-separated),
+//                                 "leader=" (1 when it leads its session), then
+//                                 the environment, one variable a line
+//   say <text>                    writes text and a line feed to standard output,
+//                                 then the same to standard error
 //   exit <code>                   ends with that exit code
 //   sleep <ms>                    sleeps, then ends with 0
 //   hold-lock <name> <result>     takes the named lock, writes "held" or "busy", then
@@ -20,6 +25,7 @@
 #include "Platform/System.h"
 
 #include <dirent.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -77,6 +83,18 @@ int RegistryDenied(const char* key) {
 
 }  // namespace
 
+extern char** environ;
+
+std::string Identity() {
+    std::string text = "uid=" + std::to_string(::getuid()) + "\ngid=" + std::to_string(::getgid()) + "\ngroups=";
+    std::vector<gid_t> groups(static_cast<size_t>(::getgroups(0, nullptr)));
+    groups.resize(static_cast<size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
+    for (size_t i = 0; i < groups.size(); ++i) text += (i ? " " : "") + std::to_string(groups[i]);
+    text += "\nleader=" + std::string(::getsid(0) == ::getpid() ? "1" : "0") + "\n";
+    for (char** variable = environ; *variable != nullptr; ++variable) text += std::string(*variable) + "\n";
+    return text;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) return 100;
     const std::string command = argv[1];
@@ -95,6 +113,16 @@ int main(int argc, char** argv) {
             char folder[4096] = "";
             const char* mark = std::getenv("CW_LAUNCH_MARK");
             WriteResult(argv[2], std::string(::getcwd(folder, sizeof folder) ? folder : "?") + '\0' + (mark ? mark : ""));
+            return 0;
+        }
+        if (command == "identity" && argc == 3) {
+            WriteResult(argv[2], Identity());
+            return 0;
+        }
+        if (command == "say" && argc == 3) {
+            std::printf("%s\n", argv[2]);
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", argv[2]);
             return 0;
         }
         if (command == "exit" && argc == 3) return std::atoi(argv[2]);

@@ -1,6 +1,12 @@
 // The page container on a real X server, as a person sees it. These cases
 // run only with CW_TEST_SCREEN (the "screen" label).
+#include "AboutForm.h"
+#include "MainWindowSupport.h"
 #include "PageContainerForm.h"
+#include "SplashForm.h"
+#include "JobNode.h"
+#include "Uitools.h"
+#include "WelcomeForm.h"
 #include "TestScreen.h"
 #include "kit/RunOnMainThread.h"
 
@@ -78,6 +84,116 @@ TEST_F(Screen, TheStatusBarShowsTheActionItsGaugeAndEscapeCancelsIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return action->IsCancelled(); }));
     handler->EndAction(action);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !container.PProgress->isVisible() && !container.PCancel->isVisible(); }));
+}
+
+// Whether every pixel of area in shot is grey (its channels within a step
+// or two of each other) or the page's own light background; and whether any
+// is coloured.
+bool AnyColoured(const QImage& shot, QRect area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel(shot.pixel(x, y));
+            const int spread = std::max({pixel.red(), pixel.green(), pixel.blue()}) -
+                               std::min({pixel.red(), pixel.green(), pixel.blue()});
+            if (spread > 40) return true;
+        }
+    return false;
+}
+
+// The part of a tab that shows its image: the left end of its rectangle.
+QRect TabImageArea(const Kit::ColourTabWidget* tabs, int index) {
+    const QRect tab = tabs->tabBar()->tabRect(index);
+    const QPoint origin = tabs->tabBar()->mapTo(tabs->window(), tab.topLeft());
+    return QRect(origin.x() + 2, origin.y() + 4, 32, tab.height() - 8);
+}
+
+TEST_F(Screen, TheMainWindowAfterItsStart) {
+    FrameTest::SetSetting(Core::ConfigKeys::kGuiShowWelcome, "0");
+    std::unique_ptr<TDockTab> main = FrameTest::StartMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    TDockTab* backup = FrameTest::Group(*main, "Backup");
+    ASSERT_NE(backup, nullptr);
+    QTest::qWait(500);  // let the server draw it
+    const QImage shot = TestScreen::Shoot(main.get(), "main_window");
+    ASSERT_FALSE(shot.isNull());
+
+    EXPECT_EQ(main->windowTitle(), QString("Cairnstow 2.0"));
+    QStringList groups;
+    for (int i = 0; i < main->PageControl->count(); ++i) groups << main->PageControl->tabText(i).trimmed();
+    EXPECT_EQ(groups, (QStringList{"", "Backup", "Restore", "", "Settings", "Logs", "", "Help"}));
+    EXPECT_TRUE(HoldsInk(shot, InShot(main->MainMenu1)));
+
+    // Jobs shows its own green image; Files, without a current job, a grey one.
+    const int jobs = 1;
+    const int files = 3;
+    ASSERT_TRUE(backup->PageControl->isTabEnabled(jobs));
+    ASSERT_FALSE(backup->PageControl->isTabEnabled(files));
+    const QPoint frame = main->geometry().topLeft() - main->frameGeometry().topLeft();
+    EXPECT_TRUE(AnyColoured(shot, TabImageArea(backup->PageControl, jobs).translated(frame)));
+    EXPECT_FALSE(AnyColoured(shot, TabImageArea(backup->PageControl, files).translated(frame)));
+    // The grey copy of the blue disc: (46 + 117 + 182 + 952) / 7 in each channel.
+    const QRect filesImage = TabImageArea(backup->PageControl, files).translated(frame);
+    bool grey = false;
+    for (int y = filesImage.top(); y <= filesImage.bottom(); ++y)
+        for (int x = filesImage.left(); x <= filesImage.right(); ++x) grey = grey || Near(QColor(shot.pixel(x, y)), QColor(185, 185, 185));
+    EXPECT_TRUE(grey) << "the grey image is drawn";
+
+    // The real schedule page, once there is a job to schedule.
+    Core::MReference<JobNode> job(new JobNode("Daily", NodeRef()));
+    Core::GetObjectRegistry()->Set(Core::MString(Core::RegistryNames::kBackupCurrentJob),
+                                   Core::MReference<Core::IObject>(job));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backup->PageControl->isTabEnabled(files); }));
+    UiCommon::GotoPage("backup/schedule");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameTest::CurrentName(*backup) == "backupschedule7"; }));
+    QTest::qWait(500);
+    const QImage schedule = TestScreen::Shoot(main.get(), "main_window_schedule");
+    ASSERT_FALSE(schedule.isNull());
+    const QWidget* page = backup->PageControl->currentWidget();
+    EXPECT_TRUE(HoldsInk(schedule, InShot(page).translated(frame)));
+    EXPECT_TRUE(AnyColoured(schedule, TabImageArea(backup->PageControl, files).translated(frame)))
+        << "with a current job the Files tab shows its own image";
+    Core::GetObjectRegistry()->Set(Core::MString(Core::RegistryNames::kBackupCurrentJob),
+                                   Core::MReference<Core::IObject>());
+}
+
+TEST_F(Screen, TheSplashNamesThePageThatLoads) {
+    QWidget owner;
+    TSplash splash(&owner);
+    splash.status->setText("Loading Backup Jobs...");
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+    QTest::qWait(300);
+    const QImage shot = TestScreen::Shoot(&splash, "splash");
+    ASSERT_EQ(shot.size(), QSize(450, 314));
+    EXPECT_EQ(QColor(shot.pixel(0, 0)), QColor(Qt::black));        // the frame
+    EXPECT_EQ(QColor(shot.pixel(4, 310)), QColor(240, 240, 240));  // the panel inside it
+    EXPECT_TRUE(AnyColoured(shot, QRect(1, 1, 448, 250)));          // the picture
+    EXPECT_TRUE(HoldsInk(shot, InShot(splash.status)));
+    EXPECT_TRUE(splash.foot->toPlainText().startsWith("Cairnstow 2.0 (2.3) "));
+}
+
+TEST_F(Screen, TheWelcomePageAndTheAboutBox) {
+    QWidget owner;
+    TWelcome welcome(&owner);
+    welcome.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&welcome));
+    QTest::qWait(300);
+    const QImage greeting = TestScreen::Shoot(&welcome, "welcome");
+    ASSERT_EQ(greeting.size(), QSize(419, 281));
+    EXPECT_EQ(QColor(greeting.pixel(300, 40)).lightness(), 255);             // the white panel
+    EXPECT_EQ(QColor(greeting.pixel(10, 270)), QColor(243, 242, 233));       // the button strip
+    EXPECT_TRUE(HoldsInk(greeting, InShot(welcome.Label2)));
+    EXPECT_TRUE(HoldsInk(greeting, InShot(welcome.new_job)));
+
+    TAbout* about = ShowAbout(&owner);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    QTest::qWait(300);
+    const QImage box = TestScreen::Shoot(about, "about");
+    ASSERT_EQ(box.size(), QSize(450, 351));
+    EXPECT_EQ(QColor(box.pixel(0, 0)), QColor(Qt::black));
+    EXPECT_EQ(QColor(box.pixel(200, 340)), QColor(243, 242, 233));
+    EXPECT_TRUE(HoldsInk(box, InShot(about->version)));
+    EXPECT_TRUE(about->version->toPlainText().startsWith("Cairnstow 2.0 Desktop Version ("));
 }
 
 }  // namespace

@@ -38,3 +38,7 @@ void SaveJob(JobNodeRef job, Core::MReference<Core::IByteStream> out);
 // which is flushed and renamed over path. A failed save leaves the old file
 // and no temporary file. Function code 60918347.
 void SaveJobFile(JobNodeRef job, const Core::MString& path);
+
+// Whether a SaveJobFile runs in this process now, on any thread: whatever
+// ends the process by force waits for it, so that no job file is cut.
+bool JobSaveRunning();

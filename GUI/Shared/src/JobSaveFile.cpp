@@ -7,9 +7,21 @@
 #include "Object/Exception.h"
 #include "Platform/FileIO.h"
 
+#include <atomic>
 #include <string>
 
 namespace {
+
+// The saves running now, on any thread.
+std::atomic<int> runningSaves{0};
+
+class RunningSave {
+public:
+    RunningSave() { ++runningSaves; }
+    ~RunningSave() { --runningSaves; }
+    RunningSave(const RunningSave&) = delete;
+    RunningSave& operator=(const RunningSave&) = delete;
+};
 
 constexpr int kSaveJobFile = 60918347;
 constexpr int kReplaceFailed = 38540175;
@@ -38,6 +50,7 @@ private:
 
 void SaveJobFile(JobNodeRef job, const Core::MString& path) {
     Core::Guarded(kSaveJobFile, [&] {
+        const RunningSave running;
         std::string text;
         SaveJob(job, Core::MReference<Core::IByteStream>(new TextSink(text)));
         const std::string target(path.view());
@@ -46,3 +59,5 @@ void SaveJobFile(JobNodeRef job, const Core::MString& path) {
             Core::RaiseWithSystemText(kReplaceFailed, "Cannot replace " + target, error);
     });
 }
+
+bool JobSaveRunning() { return runningSaves.load() > 0; }

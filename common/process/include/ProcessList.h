@@ -1,15 +1,17 @@
 // Finding and ending other programs by name, through /proc.
 //
-// A program's name is the file name it was started from: the kernel's
-// command name, or, where that is cut at 15 characters, the file name of its
-// first argument when that begins with the command name. Names match exactly,
-// case included: "cwjob" is neither "cwjob2" nor "CWJOB", and a program
-// started through a symbolic link is named after the link.
+// A program's name is the file name of its executable (the target of
+// /proc/<pid>/exe); where that cannot be read (another user's process), the
+// file name of its first argument; failing that, the kernel's command name.
+// Names are compared whole, ignoring ASCII case, with a trailing ".exe"
+// dropped from both sides: "cwjob" matches "CWJOB" and "cwjob.exe" but
+// neither "cwjob2" nor "job".
 //
-// Ending a process is a polite SIGTERM first and SIGKILL only when it has not
-// ended after a grace period. Only processes of the calling user are ended
-// unless a caller asks for another user's on purpose (a root service acting
-// for the owner of a request).
+// End is a polite SIGTERM first and SIGKILL only when the process has not
+// ended after a grace period; KillProcessByName ends at once with SIGKILL.
+// Only processes of the calling user are ended unless a caller asks for
+// another user's on purpose (a root service acting for the owner of a
+// request).
 //
 // Every call takes a fresh look at /proc and keeps no state, so calls may run
 // on any thread at once. Nothing raises: a process that ends while it is being
@@ -31,15 +33,19 @@ inline constexpr uid_t kAnyUser = static_cast<uid_t>(-1);
 struct Entry {
     pid_t pid = 0;
     uid_t uid = 0;             // the real user id
-    std::string name;          // the program name (see above)
+    std::string name;          // the program name (see above), as read
     uint64_t startTicks = 0;   // start time in clock ticks since boot: tells a reused id apart
 };
 
 // Every process that can be read now, in the order of /proc.
 std::vector<Entry> List();
 
-// Whether a process named name runs, whatever its user.
-bool IsProcessRunning(std::string_view name);
+// Whether name and a listed program name are the same by the rule above.
+bool SameProgramName(std::string_view name, std::string_view listed);
+
+// Whether a process named name runs: whatever its user, or with sameUserOnly
+// one whose real user is the calling user.
+bool IsProcessRunning(std::string_view name, bool sameUserOnly = false);
 
 // The first process named name whose real user is owner (any user's with
 // kAnyUser); false when there is none.
@@ -54,8 +60,8 @@ bool IsAlive(const Entry& entry);
 // of the failing kill, or ETIMEDOUT when it outlived SIGKILL's wait.
 int End(const Entry& entry, uint32_t graceMs);
 
-// Sends SIGTERM to every process named name of the calling user and waits for
-// none of them. The number of processes signalled.
+// Sends SIGKILL to every process named name of the calling user (never to the
+// calling process) and waits for none of them. The number signalled.
 int KillProcessByName(std::string_view name);
 
 }  // namespace Process

@@ -16,8 +16,6 @@
 namespace Process {
 namespace {
 
-// The kernel cuts the command name to this many characters.
-constexpr size_t kCommandNameLimit = 15;
 constexpr auto kPollStep = std::chrono::milliseconds(20);
 
 // The whole of a small /proc file; empty when it cannot be read.
@@ -62,14 +60,36 @@ bool ReadRealUid(pid_t pid, uid_t& uid) {
     return true;
 }
 
-// The command name, or the full file name of the first argument where the
-// kernel cut the command name.
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file name of the executable, else of the first argument, else the
+// kernel's command name.
 std::string ProgramName(pid_t pid, const std::string& command) {
-    if (command.size() < kCommandNameLimit) return command;
-    const std::string arguments = ReadProcFile("/proc/" + std::to_string(pid) + "/cmdline");
-    const std::string first = arguments.substr(0, arguments.find('\0'));
-    const std::string file = first.substr(first.rfind('/') == std::string::npos ? 0 : first.rfind('/') + 1);
-    return file.compare(0, command.size(), command) == 0 ? file : command;
+    const std::string base = "/proc/" + std::to_string(pid);
+    char target[4096];
+    const ssize_t length = ::readlink((base + "/exe").c_str(), target, sizeof target - 1);
+    if (length > 0) {
+        std::string path(target, static_cast<size_t>(length));
+        constexpr std::string_view kDeleted = " (deleted)";
+        if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+        const std::string file = FileNameOf(path);
+        if (!file.empty()) return file;
+    }
+    const std::string arguments = ReadProcFile(base + "/cmdline");
+    const std::string file = FileNameOf(arguments.substr(0, arguments.find('\0')));
+    return file.empty() ? command : file;
+}
+
+// The name as compared: lower-cased, without a trailing ".exe".
+std::string ComparedName(std::string_view name) {
+    std::string text(name);
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (text.size() > 4 && text.ends_with(".exe")) text.resize(text.size() - 4);
+    return text;
 }
 
 bool ReadEntry(pid_t pid, Entry& entry) {
@@ -108,14 +128,16 @@ std::vector<Entry> List() {
     return entries;
 }
 
-bool IsProcessRunning(std::string_view name) {
+bool SameProgramName(std::string_view name, std::string_view listed) { return ComparedName(name) == ComparedName(listed); }
+
+bool IsProcessRunning(std::string_view name, bool sameUserOnly) {
     Entry ignored;
-    return FindFirst(name, kAnyUser, ignored);
+    return FindFirst(name, sameUserOnly ? ::getuid() : kAnyUser, ignored);
 }
 
 bool FindFirst(std::string_view name, uid_t owner, Entry& found) {
     for (Entry& entry : List()) {
-        if (entry.name == name && (owner == kAnyUser || entry.uid == owner)) {
+        if (SameProgramName(name, entry.name) && (owner == kAnyUser || entry.uid == owner)) {
             found = std::move(entry);
             return true;
         }
@@ -140,7 +162,7 @@ int KillProcessByName(std::string_view name) {
     const uid_t self = ::getuid();
     int signalled = 0;
     for (const Entry& entry : List()) {
-        if (entry.name == name && entry.uid == self && entry.pid != ::getpid() && ::kill(entry.pid, SIGTERM) == 0)
+        if (SameProgramName(name, entry.name) && entry.uid == self && entry.pid != ::getpid() && ::kill(entry.pid, SIGKILL) == 0)
             ++signalled;
     }
     return signalled;

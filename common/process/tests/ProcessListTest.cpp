@@ -37,26 +37,27 @@ protected:
     }
     static bool Listed(int pid, const std::string& name) {
         for (const Process::Entry& entry : Process::List())
-            if (entry.pid == pid) return entry.name == name;
+            if (entry.pid == pid) return Process::SameProgramName(name, entry.name);
         return false;
     }
     CoreTest::TempFolder folder;
 };
 
-TEST_F(ProcessListTest, NamesMatchExactlyAndCarryTheRealUser) {
+TEST_F(ProcessListTest, WholeNamesMatchIgnoringCaseAndExeAndCarryTheRealUser) {
     ChildProcess child = StartNamed({Copy("/bin/sleep", "cwprobe"), "30"}, "cwprobe");
     Process::Entry found;
     ASSERT_TRUE(Process::FindFirst("cwprobe", ::getuid(), found));
     EXPECT_EQ(found.pid, child.Pid());
     EXPECT_EQ(found.uid, ::getuid());
-    EXPECT_TRUE(Process::IsProcessRunning("cwprobe"));
-    for (const char* other : {"CWPROBE", "cwprob", "probe", "cwprobe2"}) EXPECT_FALSE(Process::IsProcessRunning(other)) << other;
+    for (const char* same : {"cwprobe", "CWPROBE", "cwprobe.exe", "CwProbe.EXE"}) EXPECT_TRUE(Process::IsProcessRunning(same)) << same;
+    EXPECT_TRUE(Process::IsProcessRunning("cwprobe", true));
+    for (const char* other : {"cwprob", "probe", "cwprobe2", "cwprobe.ex", ".exe"}) EXPECT_FALSE(Process::IsProcessRunning(other)) << other;
     EXPECT_FALSE(Process::FindFirst("cwprobe", ::getuid() + 4242, found)) << "another user's process is not ours";
     EXPECT_EQ(Process::End(found, 5000), 0);
     EXPECT_FALSE(Process::IsAlive(found));
 }
 
-TEST_F(ProcessListTest, NameLongerThanTheKernelKeepsIsReadWhole) {
+TEST_F(ProcessListTest, NameLongerThanTheKernelKeepsIsReadFromTheExecutable) {
     const std::string name = "cairnstow-job-runner";
     ChildProcess child = StartNamed({Copy("/bin/sleep", name), "30"}, name);
     EXPECT_TRUE(Process::IsProcessRunning(name));
@@ -76,14 +77,34 @@ TEST_F(ProcessListTest, ProcessIgnoringTermIsKilledAfterTheGracePeriod) {
     EXPECT_EQ(child.ExitCode(), 128 + 9);
 }
 
-TEST_F(ProcessListTest, EveryProcessOfTheNameIsSignalled) {
-    const std::string program = Copy("/bin/sleep", "cwtwin");
-    ChildProcess first = StartNamed({program, "30"}, "cwtwin");
-    ChildProcess second = StartNamed({program, "30"}, "cwtwin");
-    EXPECT_EQ(Process::KillProcessByName("cwtwin"), 2);
+// Both processes of the name end by SIGKILL, one that ignores SIGTERM
+// included; "job" is not "cwjob"; another user's process of the name stays.
+TEST_F(ProcessListTest, KillEndsEveryProcessOfTheNameOfThisUserOnly) {
+    const std::string program = Copy("/bin/sh", "cwjob");
+    const std::vector<std::string> stubborn = {program, "-c", "trap '' TERM; while :; do sleep 0.05; done"};
+    ChildProcess first = StartNamed(stubborn, "cwjob");
+    ChildProcess second = StartNamed(stubborn, "cwjob");
+    EXPECT_EQ(Process::KillProcessByName("job"), 0);
+    EXPECT_FALSE(first.IsFinished());
+
+    ChildProcess foreign;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        // The same program, run as nobody through setpriv, under the same name.
+        ::chmod(folder.Path().c_str(), 0755);
+        foreign = StartNamed({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program, "-c", "sleep 30"}, "cwjob");
+    }
+    EXPECT_EQ(Process::KillProcessByName("cwjob"), 2);
     EXPECT_TRUE(first.WaitFor(5000));
     EXPECT_TRUE(second.WaitFor(5000));
-    EXPECT_FALSE(Process::IsProcessRunning("cwtwin"));
+    EXPECT_EQ(first.ExitCode(), 128 + 9);
+    EXPECT_FALSE(Process::IsProcessRunning("cwjob", true));
+    if (root) {
+        Process::Entry other;
+        ASSERT_TRUE(Process::FindFirst("cwjob", 65534, other)) << "another user's process stays";
+        EXPECT_EQ(Process::End(other, 2000), 0);
+        EXPECT_TRUE(foreign.WaitFor(5000));
+    }
 }
 
 }  // namespace

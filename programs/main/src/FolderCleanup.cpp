@@ -1,5 +1,7 @@
 #include "FolderCleanup.h"
 
+#include "MainServices.h"
+
 #include "Object/Exception.h"
 #include "Object/Trace.h"
 #include "Platform/NamedLock.h"
@@ -20,8 +22,6 @@ namespace MainProgram {
 namespace {
 
 constexpr int kDeleteFailed = 99282781;
-// The lock a running job holds (the job runner takes it).
-constexpr char kJobLock[] = "Global\\Cairnstow Job Process";
 
 // The real path of folder, or folder itself when it cannot be resolved.
 std::string RealPath(const std::string& folder) {

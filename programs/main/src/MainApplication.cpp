@@ -1,6 +1,6 @@
 #include "MainApplication.h"
 
-#include "MainFailure.h"
+#include "ErrorDialog.h"
 
 #include <cstdlib>
 
@@ -21,7 +21,7 @@ bool MainApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        LogMainFailure();
+        ShowCaughtFailure();
         return false;
     }
 }

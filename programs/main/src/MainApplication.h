@@ -17,8 +17,9 @@ public:
     MainApplication(int& argc, char** argv);
 
     // Delivers the event; a failure that escapes its handler is written to
-    // "errors.log" with the code 22663305 (also on standard error) and the
-    // loop goes on, as it does for a failure that escapes the loop itself.
+    // "errors.log" with the code 22663305 (also on standard error), handed
+    // to the error dialog, and the loop goes on, as it does for a failure
+    // that escapes the loop itself.
     bool notify(QObject* receiver, QEvent* event) override;
 };
 

@@ -7,10 +7,11 @@
 
 namespace MainProgram {
 
-void LogMainFailure() {
+std::string LogMainFailure() {
     const std::string text = Core::LogCaught(kMainRoutineCode);
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
+    return text;
 }
 
 }  // namespace MainProgram

@@ -1,9 +1,13 @@
 #include "MainRoutine.h"
 
+#include "EditorMode.h"
+#include "ErrorDialog.h"
 #include "FolderCleanup.h"
+#include "InstallerSwitches.h"
 #include "LogTrim.h"
 #include "MainApplication.h"
 #include "MainFailure.h"
+#include "MainServices.h"
 #include "OptionStore.h"
 #include "ProcessTuning.h"
 #include "StartMode.h"
@@ -11,7 +15,6 @@
 
 #include "Form.h"
 
-#include "IO/MPathString.h"
 #include "Object/Exception.h"
 #include "ObjectRegistry/DataFolder.h"
 #include "ObjectRegistry/IObjectRegistry.h"
@@ -20,8 +23,6 @@
 #include "Platform/System.h"
 #include "Plugin/IPluginHandler.h"
 #include "Thread/MCriticalSection.h"
-
-#include <QMessageBox>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,10 +36,8 @@ namespace MainProgram {
 
 namespace {
 
-using Core::MPathString;
 using Core::MString;
 
-constexpr char kTitle[] = "Cairnstow 2.0";
 // Exit statuses, so that a script or a scheduler can tell how a job went.
 constexpr int kRunCompleted = 0;
 constexpr int kRunFailed = 1;
@@ -52,18 +51,9 @@ constexpr char kNoFolderMessage[] =
 constexpr char kSecondEditorMessage[] =
     "An instance of Cairnstow is already running on this system. Please close the other instance and try again.";
 
-// Ends the process at once with status: what is written so far is flushed,
-// nothing is unloaded or destroyed.
-[[noreturn]] void EndProcess(int status) {
-    std::fflush(nullptr);
-    ::_exit(status);
-}
-
 MString Setting(const char* key) {
     return Core::GetObjectRegistry()->GetString(MString(Core::ConfigKeys::kConfigPrefix) + MString(key));
 }
-
-std::string ExpandedSetting(const char* key) { return std::string(MPathString(Setting(key)).EvalEnv().view()); }
 
 // A setting for the tuning steps, which raise nothing: empty when it
 // cannot be read.
@@ -75,32 +65,11 @@ std::string SettingOrEmpty(const char* key) {
     }
 }
 
-// The log folder ending in "/"; empty when it is not set (so that nothing
-// at the root is taken for a log).
-std::string LogFolder() {
-    try {
-        std::string folder = ExpandedSetting(Core::ConfigKeys::kLogDir);
-        if (!folder.empty()) folder += '/';
-        return folder;
-    } catch (...) {
-        return {};
-    }
-}
-
 void WriteEvent(int code, const std::string& text) { ApplicationEvent(0, code, kEventSource, "", text.c_str()); }
 
 bool FileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
-}
-
-// A message for the person who started the program: always on standard
-// error, and in a box when there is a screen to show it on.
-void ShowMessage(const char* text) {
-    std::fprintf(stderr, "%s\n", text);
-    std::fflush(stderr);
-    const QString platform = QGuiApplication::platformName();
-    if (platform != "offscreen" && platform != "minimal") QMessageBox::information(nullptr, kTitle, text);
 }
 
 // Step 10: the log, job and temporary folders, with their expanded paths.
@@ -164,20 +133,15 @@ Forms::TForm* StartJob(MString& modeText) {
     return CreateForm("FileProcessor", 54058755, "Unable to find Backup Module");
 }
 
-// The installer's steps are not part of this program.
-[[noreturn]] void RefuseInstallerSwitch(const std::string& which) {
-    throw Core::Exception("The switch " + which + " is not supported by this build");
-}
-
 // Step 18: runs the loop until the application is told to end, and answers
-// the status it was ended with; a failure that escapes the loop is reported
-// and the loop runs again.
+// the status it was ended with; a failure that escapes the loop is reported,
+// shown, and the loop runs again.
 int RunLoop(MainApplication& application) {
     for (;;) {
         try {
             return application.exec();
         } catch (...) {
-            LogMainFailure();
+            ShowCaughtFailure();
         }
     }
 }
@@ -226,19 +190,20 @@ void RunMain(int argc, char** argv) {
     // 10. and 11.
     const std::vector<std::string> folders = MakeWorkFolders();
     EmptyTemporaryFolder(folders[2], {std::string(Core::FindDataFolder().folder.view()), folders[1], folders[0]});
-    // 12. The application, without a display in job mode.
-    if (mode == StartMode::Job) UseOffscreenPlatformWithoutDisplay();
+    // 12. The application; without a display only the editor needs one.
+    if (mode != StartMode::Editor) UseOffscreenPlatformWithoutDisplay();
+    if (mode == StartMode::Editor && !EditorHasScreen()) EndProcess(kStartupError);
     static int applicationArgc = argc;
     auto* application = new MainApplication(applicationArgc, argv);  // lives until the process ends
     QApplication::setApplicationDisplayName(kTitle);
     // 13. to 17. Any failure ends the program with the start-up status.
     Forms::TForm* form = nullptr;
     try {
-        if (mode == StartMode::Install || mode == StartMode::AskClean || mode == StartMode::Uninstall)
-            RefuseInstallerSwitch(arguments.front());
+        if (IsInstallerSwitch(mode)) RunInstallerSwitch(mode, arguments.front());
         form = mode == StartMode::Job ? StartJob(modeText) : StartEditor(modeText);
+        if (mode == StartMode::Editor) CloseOnTermination(form);
     } catch (...) {
-        LogMainFailure();
+        ShowCaughtFailure();
         EndProcess(kStartupError);
     }
     // 18. and 19.

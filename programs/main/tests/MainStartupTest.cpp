@@ -123,9 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     Starts, FailedStartTest,
     ::testing::Values(FailedStart{"JobWithoutEngine", "cwjob", {"daily.xml"},
                                   "22663305,54058755,Unable to find Backup Module"},
-                      FailedStart{"EditorWithoutFrame", "cwmain", {}, "22663305,35831277,Unable to find GUI Module"},
-                      FailedStart{"InstallerSwitch", "cwmain", {"--install"},
-                                  "22663305,The switch --install is not supported by this build"}),
+                      FailedStart{"EditorWithoutFrame", "cwmain", {}, "22663305,35831277,Unable to find GUI Module"}),
     [](const ::testing::TestParamInfo<FailedStart>& info) { return std::string(info.param.name); });
 
 TEST(MainStartupTest, SecondEditorIsRefused) {

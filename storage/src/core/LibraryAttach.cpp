@@ -1,5 +1,5 @@
 // The lines that tell when the handler library is loaded and unloaded.
-#include "HandlerLog.h"
+#include "StorageLog.h"
 
 namespace {
 

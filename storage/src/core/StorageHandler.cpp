@@ -1,7 +1,7 @@
 #include "StorageHandler.h"
 
 #include "DiscError.h"
-#include "HandlerLog.h"
+#include "StorageLog.h"
 
 #include <dlfcn.h>
 #include <glob.h>

@@ -1,6 +1,6 @@
 #include "StreamCalls.h"
 
-#include "HandlerLog.h"
+#include "StorageLog.h"
 
 namespace StreamCalls {
 

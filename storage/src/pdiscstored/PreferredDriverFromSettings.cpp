@@ -1,4 +1,4 @@
-#include "HandlerLog.h"
+#include "StorageLog.h"
 #include "pdiscstored/MStorageFileSystem.h"
 
 #include <fstream>

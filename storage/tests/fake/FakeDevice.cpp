@@ -12,7 +12,8 @@
 //                               without it staged data is discarded
 //   CAIRNSTOW_FAKE_DISC_SCRIPT  "key=value;…" outcomes: open=<answer>,
 //                               progress=<n>,<n>… (one per call, the last
-//                               repeats), endsession=fail, erase=fail,
+//                               repeats; "fail" is a failed last job),
+//                               endsession=fail, erase=fail,
 //                               addfile=fail, mediaready=0, loadmedia=0,
 //                               mediatype=<code>, freespace=<n>,
 //                               mediatypes=<n>, speeds=<n>,
@@ -135,6 +136,12 @@ public:
             start = comma + 1;
         }
         ++progressCalls_;
+        // "fail": the last job failed, which a driver answers as 100 with a
+        // write fault.
+        if (steps.compare(start, 4, "fail") == 0) {
+            Disc::SetLastError(Disc::kErrorWriteFault);
+            return 100;
+        }
         return std::atoi(steps.c_str() + start);
     }
     void WaitForCompletion() override { Enter("WaitForCompletion"); }

@@ -26,9 +26,10 @@ CommandAnswer SystemFailure(int errnoValue) {
 }
 
 // The names of regular files in the folder of prefix ("" or a path ending in
-// "/") that pattern matches (a device or a pipe would never end, or block);
-// the errno of the listing when it fails.
-std::vector<std::string> Matches(const std::string& prefix, const std::string& pattern, int& error) {
+// "/") that pattern matches (a device or a pipe would never end, or block),
+// and with folders of folders too (a driver burns a folder it is given with
+// its tree); the errno of the listing when it fails.
+std::vector<std::string> Matches(const std::string& prefix, const std::string& pattern, bool folders, int& error) {
     std::vector<std::string> names;
     DIR* listing = ::opendir(prefix.empty() ? "." : prefix.c_str());
     if (listing == nullptr) {
@@ -39,7 +40,7 @@ std::vector<std::string> Matches(const std::string& prefix, const std::string& p
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         if (::fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
         struct stat status {};
-        if (::stat((prefix + entry->d_name).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+        if (::stat((prefix + entry->d_name).c_str(), &status) != 0 || !(S_ISREG(status.st_mode) || (folders && S_ISDIR(status.st_mode)))) continue;
         names.push_back(entry->d_name);
     }
     ::closedir(listing);
@@ -86,7 +87,7 @@ CommandAnswer AddFiles(MStorageFileSystem& storage, const std::string& pattern, 
     const std::string prefix = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
     const std::string namePattern = pattern.substr(prefix.size());
     int error = 0;
-    const std::vector<std::string> names = Matches(prefix, namePattern, error);
+    const std::vector<std::string> names = Matches(prefix, namePattern, original, error);
     if (names.empty()) return SystemFailure(error);
 
     CommandAnswer answer;

@@ -133,9 +133,17 @@ const std::vector<std::pair<const char*, Action>>& Actions() {
         {"format", [](const Context& c) { c.storage.Format(DecimalParameter(c.Param("mode").value_or("0"))); }},
         {"progress",
          [](const Context& c) {
+             // A driver whose last job failed answers 100 with a write fault:
+             // the answer then carries the fault, so that it never reads as done.
+             Disc::SetLastError(Disc::kErrorSuccess);
+             const int progress = c.storage.Progress();
              char text[16];
-             std::snprintf(text, sizeof text, "%3d", c.storage.Progress());
+             std::snprintf(text, sizeof text, "%3d", progress);
              c.answer.result = text;
+             if (progress == 100 && Disc::GetLastError() == Disc::kErrorWriteFault) {
+                 c.answer.error_code = static_cast<int32_t>(Disc::kErrorWriteFault);
+                 c.answer.error_msg = Disc::ErrorText(Disc::kErrorWriteFault);
+             }
          }},
         {"waitforcompletion", [](const Context& c) { c.storage.WaitForCompletion(); }},
         {"supportedmediatypes", [](const Context& c) { c.answer.result = std::to_string(c.storage.SupportedMediaTypes()); }},

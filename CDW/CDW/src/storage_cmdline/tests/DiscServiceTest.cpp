@@ -84,6 +84,18 @@ protected:
     }
 };
 
+// A failed last job is answered with its write fault, also when asked again.
+TEST_F(DiscServiceActions, ProgressOfAFailedJobCarriesTheWriteFault) {
+    Start(kTwoDrives, "progress=50,fail");
+    const std::string failed = Answer(29, std::strerror(EIO), "100");
+    Play({
+        {"action=open\ndrive=sr0:", Ok()},
+        {"action=progress", Ok(" 50")},
+        {"action=progress", failed},
+        {"action=progress", failed},
+    });
+}
+
 TEST_F(DiscServiceActions, EveryActionAnswersByteExactly) {
     Start(kTwoDrives, "progress=5,42,100");
     const std::string zeroTimes = "16010101,000000,16010101,000000,16010101,000000";

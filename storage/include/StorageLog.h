@@ -1,6 +1,7 @@
-// The log lines of the storage handler, through ACE's logger. Every line
-// names the unit that writes it (an eight-digit id), the source line and, for
-// the lines of an operation, the operation's own eight-digit id:
+// The log lines of the storage handler and the storage drivers, through ACE's
+// logger. Every line names the unit that writes it (an eight-digit id), the
+// source line and, for the lines of an operation, the operation's own
+// eight-digit id:
 //
 //     E|pid|thread|time|unit|line|function|text   error lines
 //     X|…|Unhandled Exception                      a failure passing through

@@ -1,4 +1,4 @@
-#include "HandlerLog.h"
+#include "StorageLog.h"
 
 #include <ace/Log_Msg.h>
 

@@ -1,0 +1,173 @@
+// The form's construction, its update cycle and the small handlers.
+#include "RestoreFromForm.h"
+
+#include "BackupName.h"
+#include "ColorTranslator.h"
+#include "MRestoreFromPage.h"
+#include "ObjectRegistry/IObjectRegistry.h"
+#include "QtText.h"
+#include "Uitools.h"
+#include "kit/ObjectNames.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace RestoreSource {
+
+namespace {
+
+template <class Body>
+void Handler(int code, Body&& body) {
+    try {
+        Core::Guarded(code, std::forward<Body>(body));
+    } catch (...) {
+    }
+}
+
+QPixmap Filled(QColor colour, int size) {
+    QPixmap picture(size, size);
+    picture.fill(colour);
+    return picture;
+}
+
+}  // namespace
+
+TRestoreFrom::TRestoreFrom() {
+    Core::Guarded(52792479, [&] {
+        setObjectName("RestoreFrom");
+        setWindowTitle("Restore From");
+        resize(700, 300);
+        auto* form = new QVBoxLayout(this);
+        form->setContentsMargins(0, 0, 0, 0);
+
+        Target = Kit::MakeNamed<QGroupBox>("Target", this);
+        Target->setTitle(" Backup File ");
+        QFont bold = Target->font();
+        bold.setBold(true);
+        Target->setFont(bold);
+        Target->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        auto* targetLayout = new QVBoxLayout(Target);
+        PTarget = Kit::MakeNamed<QWidget>("PTarget", Target);
+        QFont plain = bold;
+        plain.setBold(false);
+        PTarget->setFont(plain);
+        auto* rows = new QVBoxLayout(PTarget);
+        rows->setContentsMargins(0, 0, 0, 0);
+        targetLayout->addWidget(PTarget);
+        form->addWidget(Target);
+        form->addStretch(1);
+
+        PLocation = Kit::MakeNamed<QWidget>("PLocation", PTarget);
+        rows->addWidget(PLocation);
+        auto* line = new QHBoxLayout(PLocation);
+        line->setContentsMargins(8, 2, 8, 2);
+        auto* caption = Kit::MakeNamed<QLabel>("Label7", "Backup File", PLocation);
+        caption->setFixedWidth(88);
+        line->addWidget(caption);
+        auto* image = Kit::MakeNamed<QLabel>("Image1", PLocation);
+        image->setPixmap(Filled(QColor(90, 120, 170), 16));
+        line->addWidget(image);
+        File = Kit::MakeNamed<QLineEdit>("File", PLocation);
+        File->setFixedWidth(289);
+        line->addWidget(File);
+        browse_file = Kit::MakeNamed<QPushButton>("browse_file", "...", PLocation);
+        browse_file->setFlat(true);
+        browse_file->setFixedSize(22, 20);
+        line->addWidget(browse_file);
+        line->addWidget(Kit::MakeNamed<QLabel>("Label3", "( Select Source File )", PLocation));
+        line->addStretch(1);
+
+        Icons = Kit::MakeNamed<QWidget>("Icons", this);
+        PageIcon = Kit::MakeNamed<QLabel>("PageIcon", Icons);
+        PageIcon->setPixmap(Filled(QColor(150, 90, 40), 24));
+        Icons->hide();
+
+        connect(browse_file, &QPushButton::clicked, this, [this] { browse_fileClick(false); });
+        connect(File, &QLineEdit::returnPressed, this, [this] { FileKeyPress(); });
+        File->installEventFilter(this);
+        openDialog = [this] {
+            return QFileDialog::getOpenFileName(this, QString(), odlgFileName, "Backup File (*.cwa *.zip *.cwi *.xml)");
+        };
+        commandLine = QCoreApplication::arguments().mid(1);
+
+        UiCommon::TranslateColors(this);
+        page_ = Core::MReference<MRestoreFromPage>(new MRestoreFromPage(this));
+
+        update = Kit::MakeNamed<QTimer>("update", this);
+        update->setInterval(100);
+        connect(update, &QTimer::timeout, this, [this] { updateTimer(); });
+        update->start();
+    });
+}
+
+TRestoreFrom::~TRestoreFrom() {
+    Core::GuardedNoThrow(27736105, [&] {
+        update->stop();
+        if (page_.IsValid()) page_->Detach();
+    });
+}
+
+Core::MReference<MRestoreFromPage> TRestoreFrom::Page() const { return page_; }
+
+void TRestoreFrom::updateTimer() {
+    Handler(65111007, [&] {
+        if (!page_.IsValid()) return;
+        MRestoreFromPage& page = *page_;
+        // The set-up first: the command-line opening needs the job tree.
+        if (page.setupPending) {
+            page.setupPending = false;
+            page.SetUp(File);
+            setWindowTitle("Restore From");
+        } else if (UiCommon::PageIsVisible(this) && page.viewHandler.IsValid()) {
+            page.viewHandler->DoUpdate();
+        }
+        // Once, when the main window is up: the backup the command line names.
+        if (!commandLineOpened_ && UiCommon::GetAppVisible() != 0) {
+            commandLineOpened_ = true;
+            std::vector<std::string> arguments;
+            for (const QString& argument : commandLine) arguments.push_back(argument.toStdString());
+            const std::string backup = CommandLineBackup(arguments);
+            if (!backup.empty()) {
+                odlgFileName = QString::fromStdString(backup);
+                browse_fileClick(true);
+            }
+        }
+        if (page.pendingRestoreJob.IsValid()) {
+            const JobNodeRef job = page.pendingRestoreJob;
+            page.pendingRestoreJob = JobNodeRef();
+            Core::IObjectRegistry::GetInstance()->Set(kCurrentJob, Core::MReference<Core::IObject>(job));
+            job->Update(NodeRef());
+        }
+    });
+}
+
+void TRestoreFrom::FileKeyPress() {
+    const QString typed = File->text();
+    const QString plain = QString::fromStdString(PlainPath(typed.toStdString()));
+    if (QFileInfo(plain).isFile() || typed.contains("log://")) {
+        odlgFileName = typed;
+        browse_fileClick(true);
+    } else {
+        UiCommon::cwShowMessage(Core::MString("Unable to open ") + FromQt(typed));
+    }
+}
+
+void TRestoreFrom::FileEnter() {
+    Core::IObjectRegistry::GetInstance()->SetString(Core::MString(kPageName) + "/current_control", "File");
+}
+
+void TRestoreFrom::FileExit() {
+    Core::IObjectRegistry::GetInstance()->SetString(Core::MString(kPageName) + "/current_control", "");
+}
+
+bool TRestoreFrom::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == File && event->type() == QEvent::FocusIn) FileEnter();
+    if (watched == File && event->type() == QEvent::FocusOut) FileExit();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace RestoreSource

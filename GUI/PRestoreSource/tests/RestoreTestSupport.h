@@ -1,0 +1,76 @@
+// What the restore-from page's tests share: the page shown as the frame
+// shows it, backups written through the archive file system, the editor's message box, and the
+// process's folders.
+#pragma once
+
+#include "JobNode.h"
+#include "ObjectRegistry/IObjectRegistry.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+namespace RestoreTest {
+
+// The text of errors.log so far.
+std::string ErrorLog();
+// A folder of the test process's own.
+std::string Scratch();
+
+inline Core::MReference<Core::IObjectRegistry> Registry() { return Core::IObjectRegistry::GetInstance(); }
+
+// The value at path below node, "<missing>" when there is none.
+inline std::string ValueOf(const NodeRef& node, const char* path) {
+    const NodeRef found = node.IsValid() ? node->FindNode(path, false) : NodeRef();
+    return found.IsValid() ? std::string(found->GetValue().view()) : "<missing>";
+}
+
+// The restore job published now; empty without one.
+inline JobNodeRef CurrentRestoreJob() {
+    if (!Registry()->Exists("restore/current_job")) return JobNodeRef();
+    return JobNodeRef(Registry()->Get("restore/current_job"));
+}
+
+// Writes the archive file archive (a ".cwa" path) through the archive file
+// system: a few files and, unless markerless, the marker file of a backup;
+// with a password, encrypted.
+void MakeBackup(const std::string& archive, const std::string& password = "", bool markerless = false);
+
+// The text of the editor's message box on screen, "" without one.
+inline std::string ShownMessage() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() != "CWMessage" || !window->isVisible()) continue;
+        if (auto* text = window->findChild<QLabel*>("msg")) return text->text().toStdString();
+    }
+    return "";
+}
+inline void CloseMessages() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == "CWMessage") window->hide();
+}
+
+// A page form docked as the frame docks it, in a tab of a shown window.
+class ShownPage {
+public:
+    explicit ShownPage(QWidget* form) : tabs_(std::make_unique<QTabWidget>()) {
+        tabs_->resize(760, 300);
+        tabs_->addTab(form, "Restore From");
+        tabs_->show();
+    }
+    QTabWidget* Tabs() const { return tabs_.get(); }
+
+private:
+    std::unique_ptr<QTabWidget> tabs_;
+};
+
+// Waits up to five seconds for condition, letting the page's timers run.
+template <class Condition>
+bool WaitFor(Condition condition) {
+    return QTest::qWaitFor(condition, 5000);
+}
+
+}  // namespace RestoreTest

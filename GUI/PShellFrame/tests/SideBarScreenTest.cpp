@@ -1,0 +1,93 @@
+// A side bar on a real X server, as a person sees it: the page's tasks, the
+// current job's summary and the page's help. Runs only with CW_TEST_SCREEN
+// (the "screen" label).
+#include "JobNode.h"
+#include "ScopedRegistryValue.h"
+#include "SideBarSupport.h"
+#include "TestScreen.h"
+#include "kit/RunOnMainThread.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using CoreTest::ScopedRegistryValue;
+
+class SideBarScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Kit::HasDisplay()) GTEST_SKIP() << "no X server";
+    }
+};
+
+QRect InShot(const QWidget* widget) {
+    const QWidget* window = widget->window();
+    const QPoint origin = widget->mapTo(window, QPoint(0, 0)) + window->geometry().topLeft() -
+                          window->frameGeometry().topLeft();
+    return QRect(origin, widget->size());
+}
+
+int CountNear(const QImage& shot, QRect area, QColor colour) {
+    int found = 0;
+    area = area.intersected(shot.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            found += std::abs(pixel.red() - colour.red()) <= 6 && std::abs(pixel.green() - colour.green()) <= 6 &&
+                     std::abs(pixel.blue() - colour.blue()) <= 6;
+        }
+    return found;
+}
+
+int CountDark(const QImage& shot, QRect area) {
+    int found = 0;
+    area = area.intersected(shot.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) found += shot.pixelColor(x, y).lightness() < 110;
+    return found;
+}
+
+TEST_F(SideBarScreen, TasksSummaryAndHelpOfThePage) {
+    const JobNodeRef job(new JobNode("Documents", NodeRef()));
+    job->AddNode(Core::MPathString("Settings/Backup/BackupType"), "Full");
+    job->AddNode(Core::MPathString("Size"), "(1048576)");
+    job->AddNode(Core::MPathString("Targets/001/Location"), "/media/backup");
+    ScopedRegistryValue list("backup/jobs/sidebars", "tasks,summary,help");
+    ScopedRegistryValue current("backup/current_job", Core::MReference<Core::IObject>(job));
+    auto* page = new SideBarTest::FakePage({"new", "open", "save"});
+    ScopedRegistryValue object("backup/jobs",
+                               Core::MReference<Core::IObject>(Core::MReference<ICommandable>(page)));
+    TSideBar bar(nullptr, "backup/jobs");
+    bar.resize(182, 560);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    SideBarTest::Deliver();
+    const std::vector<QLabel*> rows = SideBarTest::TaskLabels(bar);
+    ASSERT_EQ(rows.size(), 3u);
+    QTest::qWait(400);  // let the server draw it
+    const QImage shot = TestScreen::Shoot(&bar, "side_bar_tasks_summary_help");
+    ASSERT_FALSE(shot.isNull());
+
+    EXPECT_TRUE(bar.Search->isHidden());
+    EXPECT_TRUE(bar.Details->isHidden());
+    EXPECT_GT(CountNear(shot, shot.rect(), QColor(245, 249, 251)), 5000);  // the group's background
+    // Each panel's frame in its colour: the left edge of Tasks and Summary,
+    // of Help in its darker one.
+    for (const Kit::CollapsiblePanel* panel : {bar.Tasks, bar.Summary}) {
+        const QRect panelArea = InShot(panel);
+        EXPECT_GT(CountNear(shot, QRect(panelArea.left(), panelArea.top(), 1, panelArea.height()), QColor(49, 107, 174)),
+                  panelArea.height() / 2)
+            << panel->objectName().toStdString();
+    }
+    const QRect helpArea = InShot(bar.Help);
+    EXPECT_GT(CountNear(shot, QRect(helpArea.left(), helpArea.top(), 1, helpArea.height()), QColor(0, 46, 99)),
+              helpArea.height() / 2);
+    for (const QLabel* row : rows) EXPECT_GT(CountDark(shot, InShot(row)), 20) << row->text().toStdString();
+    EXPECT_TRUE(bar.t_summary->text().contains("(1 024 KB)"));
+    EXPECT_GT(CountDark(shot, InShot(bar.t_summary)), 100);
+    EXPECT_TRUE(bar.t_help->text().contains("Backup jobs"));
+    EXPECT_GT(CountDark(shot, InShot(bar.t_help)), 100);
+}
+
+}  // namespace

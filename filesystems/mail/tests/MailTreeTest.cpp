@@ -1,0 +1,180 @@
+// The file system in this process, over the command processor's tree: how
+// many load commands a long folder takes, entries that are no messages, an
+// instance that outlives a shutdown, the temporary files of streams, and a
+// restore that cannot be delivered.
+#include "MFSOutlook.h"
+#include "MailTestSupport.h"
+#include "TempMessageFiles.h"
+
+#include "ErrorLog.h"
+#include "FailureText.h"
+#include "ObjectRegistry/IObjectRegistry.h"
+
+#include <sys/stat.h>
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using namespace MailTest;
+using testing::HasSubstr;
+namespace stdfs = std::filesystem;
+
+const std::string kInbox = "Agents/Microsoft Outlook/Mailbox/Inbox";
+
+std::string Numbered(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%05d", i);
+    return name;
+}
+
+class MailTree : public testing::Test {
+protected:
+    MailTree() {
+        Core::SetLogDir(world.DataFolder().c_str());
+        Core::GetObjectRegistry()->SetString("config/mail/store", world.Store().c_str());
+    }
+    ~MailTree() override {
+        Mail::StopCommandProcessor();
+        Core::SetLogDir("");
+    }
+
+    std::vector<std::string> List(MFSOutlook& fs, const std::string& path) {
+        std::vector<std::string> names;
+        EXPECT_EQ(fs.Open(Core::MPathString(path.c_str()), ""), 0) << path;
+        for (bool more = fs.First(); more; more = fs.Next()) names.emplace_back(fs.GetName().view());
+        return names;
+    }
+
+    MailWorld world;
+};
+
+TEST_F(MailTree, AFolderOf150MessagesLoadsWith3And15LoadCommands) {
+    for (int i = 0; i < 150; ++i)
+        world.AddFile("", "cur/" + Numbered(i) + ":2,S", Message("m" + std::to_string(i), "a@x", "1 Jan 2024 00:00"));
+    MFSOutlook fs;
+    ASSERT_EQ(fs.Open(Core::MPathString(kInbox.c_str()), ""), 0);
+    const uint64_t before = Mail::GetCommandProcessor()->LoadCommandsRun();
+    std::vector<std::string> names;
+    for (bool more = fs.First(); more; more = fs.Next()) names.emplace_back(fs.GetName().view());
+    ASSERT_EQ(names.size(), 150u);
+    EXPECT_EQ(names.front(), "m0;a@x;2024-01-01 00_00_00;0;00;.msg");
+    EXPECT_EQ(names.back(), "m149;a@x;2024-01-01 00_00_00;149;00;.msg");
+    EXPECT_EQ(Mail::GetCommandProcessor()->LoadCommandsRun() - before, 3u + 15u);
+}
+
+TEST_F(MailTree, InstancesOnSeveralThreadsShareOneTree) {
+    for (int i = 0; i < 150; ++i)
+        world.AddFile("", "cur/" + Numbered(i) + ":2,S", Message("m" + std::to_string(i), "a@x", "1 Jan 2024 00:00"));
+    std::vector<std::vector<std::string>> listings(4);
+    std::vector<std::thread> threads;
+    for (auto& listing : listings)
+        threads.emplace_back([&] {
+            MFSOutlook fs;
+            fs.Open(Core::MPathString(kInbox.c_str()), "");
+            for (bool more = fs.First(); more; more = fs.Next()) listing.emplace_back(fs.GetName().view());
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (const auto& listing : listings) {
+        ASSERT_EQ(listing.size(), 150u);
+        EXPECT_EQ(listing[149], "m149;a@x;2024-01-01 00_00_00;149;00;.msg");
+    }
+}
+
+TEST_F(MailTree, EntriesThatAreNoMessagesAreDroppedAndKeepTheirIndex) {
+    for (int i = 0; i < 50; ++i) world.AddFile("", "cur/" + Numbered(i), "no header\n");
+    world.AddFile("", "new/" + Numbered(50), Message("first", "a@x", "1 Jan 2024 00:00"));
+    world.AddFile("", "new/" + Numbered(51), "still none\n");
+    world.AddFile("", "new/" + Numbered(52), Message("second", "a@x", "1 Jan 2024 00:00"));
+    MFSOutlook fs;
+    EXPECT_THAT(List(fs, kInbox), testing::ElementsAre("first;a@x;2024-01-01 00_00_00;50;10;.msg",
+                                                       "second;a@x;2024-01-01 00_00_00;52;10;.msg"));
+}
+
+TEST_F(MailTree, AnInstanceOpenedBeforeAShutdownAnswersAsUnopened) {
+    world.AddFile("", "cur/1:2,S", Message("kept", "a@x", "1 Jan 2024 00:00"));
+    MFSOutlook fs;
+    ASSERT_EQ(List(fs, kInbox).size(), 1u);
+    const uint64_t old = Mail::GetCommandProcessor()->Generation();
+    fs.Command("shutdown", "");
+    EXPECT_FALSE(fs.First());
+    EXPECT_EQ(fs.GetName(), Core::MString(""));
+    EXPECT_EQ(fs.GetAttrib(), Core::MString(""));
+    EXPECT_NE(Mail::GetCommandProcessor()->Generation(), old);
+    EXPECT_THAT(List(fs, kInbox), testing::ElementsAre("kept;a@x;2024-01-01 00_00_00;0;00;.msg"));
+    fs.Command("shutdown", "");
+    fs.Command("shutdown", "");  // with none running: nothing
+}
+
+TEST_F(MailTree, ExistsAndOpenCompareNamesByTheirKeys) {
+    world.AddFile("Work", "cur/1:2,S", Message("kept", "a@x", "1 Jan 2024 00:00"));
+    MFSOutlook fs;
+    const std::string work = "Agents/Microsoft Outlook/Mailbox/Work";
+    EXPECT_TRUE(fs.Exists(Core::MPathString((work + "/kept;a@x;2024-01-01 00_00_00;5;10;.msg").c_str())));
+    EXPECT_FALSE(fs.Exists(Core::MPathString((work + "/kept;b@x;2024-01-01 00_00_00;0;00;.msg").c_str())));
+    EXPECT_FALSE(fs.Exists(Core::MPathString("Mailbox/work")));
+    EXPECT_TRUE(fs.Exists(Core::MPathString("Mailbox/Work")));
+    EXPECT_EQ(fs.Open(Core::MPathString("Mailbox/Later"), ""), -1);
+    world.AddFolder("Later");
+    EXPECT_EQ(fs.Open(Core::MPathString("Mailbox/Later"), ""), -1);  // the same path answers as before
+    EXPECT_EQ(fs.Open(Core::MPathString("Mailbox/Work"), ""), 0);
+    EXPECT_EQ(fs.GetPath(), Core::MPathString("Agents/Microsoft Outlook/Mailbox/Work"));
+    ASSERT_TRUE(fs.First());
+    EXPECT_EQ(fs.GetAttrib(), Core::MString(""));
+    EXPECT_GT(fs.GetSize(), 0);
+    Core::MFileTime times[3];
+    fs.GetTimes(times[0], times[1], times[2]);
+    EXPECT_EQ(fs.GetValue("Icon"), Core::MString(""));
+}
+
+TEST_F(MailTree, StreamsUseTemporaryFilesOfTheirOwnAndRemoveThem) {
+    const std::string text = Message("kept", "a@x", "1 Jan 2024 00:00");
+    world.AddFile("", "cur/1:2,S", text);
+    MFSOutlook fs;
+    ASSERT_EQ(List(fs, kInbox).size(), 1u);
+    const std::string folder = Mail::TempMessageFolder();
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    std::vector<Core::MReference<Core::IByteStream>> streams;
+    for (int i = 0; i < 2; ++i)
+        streams.push_back(fs.OpenStream(Core::MPathString((kInbox + "/kept;a@x;2024-01-01 00_00_00;0;00;.msg").c_str()),
+                                        "r"));
+    std::vector<stdfs::path> temps{stdfs::directory_iterator(folder), stdfs::directory_iterator()};
+    std::sort(temps.begin(), temps.end());
+    ASSERT_EQ(temps.size(), 2u);
+    // Named from one counter of the process, which starts at 8724.
+    auto number = [](const stdfs::path& temp) {
+        const std::string name = temp.filename().string();
+        EXPECT_TRUE(name.starts_with("olx81c728e7") && name.ends_with(".tmp")) << name;
+        return std::stoul(name.substr(11, name.size() - 15));
+    };
+    EXPECT_GE(number(temps[0]), 8724u);
+    EXPECT_EQ(number(temps[1]), number(temps[0]) + 1);
+    ASSERT_EQ(::stat(temps[0].c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::string read(text.size() + 10, '\0');
+    EXPECT_EQ(streams[0]->Read(read.data(), static_cast<int64_t>(read.size())), static_cast<int64_t>(text.size()));
+    for (auto& stream : streams) stream->Close();
+    EXPECT_TRUE(stdfs::is_empty(folder));
+}
+
+TEST_F(MailTree, ARestoreThatCannotBeDeliveredFailsItsClose) {
+    MFSOutlook fs;
+    Core::MReference<Core::IByteStream> out =
+        fs.OpenStream(Core::MPathString((kInbox + "/lost;a@x;2024-01-01 00_00_00;0;00;.msg").c_str()), "cwo");
+    const std::string text = Message("lost", "a@x", "1 Jan 2024 00:00");
+    EXPECT_EQ(out->Write(text.data(), static_cast<int64_t>(text.size())), static_cast<int64_t>(text.size()));
+    stdfs::remove_all(world.Store() + "/tmp");
+    CoreTest::WriteFile(world.Store() + "/tmp", "a file where the maildir needs its folder");
+    const std::string failure = CoreTest::FailureText([&] { out->Close(); });
+    EXPECT_THAT(failure, HasSubstr("56999265,"));
+    EXPECT_THAT(failure, HasSubstr("Unable to restore the message"));
+    EXPECT_TRUE(stdfs::is_empty(Mail::TempMessageFolder()));
+    EXPECT_TRUE(stdfs::is_empty(world.Store() + "/new"));
+}
+
+}  // namespace

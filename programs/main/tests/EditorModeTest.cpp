@@ -1,0 +1,242 @@
+// The job editor as a person starts it: the staged program in a program
+// folder of the test's own, with the real frame, the real schedule page and
+// the engine, and the test pages in place of the pages this build does not
+// supply, on the offscreen platform.
+#include "ProgramRun.h"
+
+#include "Platform/NamedLock.h"
+#include "Platform/System.h"
+#include "ScopedEnvironment.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using CoreTest::ReadFile;
+using CoreTest::WriteFile;
+using MainTest::ProgramResult;
+using MainTest::ProgramWorld;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Waits up to timeoutMs for condition.
+template <class Condition>
+bool WaitFor(Condition condition, unsigned timeoutMs = 30000) {
+    const uint32_t started = Core::Platform::TickCount();
+    while (!condition()) {
+        if (Core::Platform::TickCount() - started > timeoutMs) return false;
+        Core::Platform::SleepMs(20);
+    }
+    return true;
+}
+
+// A job file as the jobs page writes it.
+std::string JobText(const std::string& name) {
+    return "<node name=\"" + name + "\">\r\n  <node name=\"Settings\">\r\n    <node name=\"Backup\">\r\n"
+           "      <node name=\"BackupType\" value=\"Normal\"/>\r\n    </node>\r\n  </node>\r\n"
+           "  <node name=\"Sources\"/>\r\n</node>\r\n";
+}
+
+// A program folder with the staged frame, schedule page and engine in UI/,
+// the test pages beside them (the slow-closing one only when asked), the help
+// and the manual; settings of its own that keep the welcome page away.
+class Editor {
+public:
+    explicit Editor(bool slowClosingPage = false) : world_(ProgramWorld::WithEmptyProgramFolder()) {
+        const std::string staged = Core::Platform::ExecutableFolder();
+        const std::string program = world_.ProgramFolder();
+        for (const char* plugin : {"PShellFrame.so", "PTimetable.so", "PJobRunner.so"})
+            fs::copy_file(staged + "UI/" + plugin, program + "UI/" + plugin);
+        for (const fs::directory_entry& page : fs::directory_iterator(staged + "tests/pages")) {
+            if (!slowClosingPage && page.path().filename() == "PTestSlowClose.so") continue;
+            fs::copy_file(page.path(), program + "UI/" + page.path().filename().string());
+        }
+        for (const char* file : {"libschedcore.so", "colors.ini"}) fs::copy_file(staged + file, program + file);
+        fs::copy(staged + "Doc", program + "Doc", fs::copy_options::recursive);
+        fs::copy(staged + "help", program + "help", fs::copy_options::recursive);
+        world_.SetEnvironment("QT_QPA_PLATFORM", "offscreen");
+        world_.SetEnvironment("CW_TEST_SHOWN_MARKER", world_.Root() + "/shown");
+        fs::create_directories(Data() + "/jobs");
+        WriteFile(Data() + "/cairnstow.ini", ReadFile(staged + "cairnstow.ini") + "gui/show_welcome=0\r\n");
+    }
+
+    std::string Data() const { return world_.DataFolder(); }
+    ProgramWorld& World() { return world_; }
+
+    // Starts the editor and waits until its main window shows the jobs page.
+    int StartShown() {
+        fs::remove(world_.Root() + "/shown");
+        const int pid = world_.Start("cwmain", {});
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(world_.Root() + "/shown"); })) << ReadFile(Data() + "/errors.log");
+        return pid;
+    }
+
+    // Stops it as the system's polite stop does and waits for its end.
+    ProgramResult Terminate(int pid) {
+        ::kill(pid, SIGTERM);
+        return world_.Finish(pid);
+    }
+
+    // One whole run: start, show, stop.
+    ProgramResult Run() { return Terminate(StartShown()); }
+
+private:
+    ProgramWorld world_;
+};
+
+// A job file with LF line ends: the jobs page's save gives it CR LF, so a
+// save that did not happen shows.
+void WriteUnsavedJob(const Editor& editor, const std::string& name) {
+    std::string text = JobText(name);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    WriteFile(editor.Data() + "/jobs/" + name + ".xml", text);
+}
+
+// Whether text is job name saved whole by the jobs page: its first and last
+// lines, the setting it was written with, and CR LF ends throughout. (The
+// pages add nodes of their own to the current job as they please.)
+bool SavedWhole(const std::string& text, const std::string& name) {
+    const std::string last = "</node>\r\n";
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        if (at == 0 || text[at - 1] != '\r') return false;
+    return text.starts_with("<node name=\"" + name + "\">\r\n") && text.ends_with(last) &&
+           Contains(text, "<node name=\"BackupType\" value=\"Normal\"/>\r\n");
+}
+
+TEST(EditorModeTest, WritesTheSystemLogAtEveryStart) {
+    Editor editor;
+    const ProgramResult first = editor.Run();
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string log = ReadFile(editor.Data() + "/system.log");
+    const std::regex layout(
+        "OS=Linux [^\r\n]+\r\nRAM_TOTAL=[0-9]+\r\nRAM_USED=[0-9]+\r\nSWAP_TOTAL=[0-9]+\r\nSWAP_USED=[0-9]+\r\n"
+        "CAIRNSTOW_PATH=[^\r\n]+/\r\nCAIRNSTOW_VERSION=2\\.3\r\nDRIVES\r\n(\t[^\r\n]+\r\n)+");
+    EXPECT_TRUE(std::regex_match(log, layout)) << log;
+    EXPECT_TRUE(Contains(log, "CAIRNSTOW_PATH=" + editor.World().ProgramFolder() + "\r\n")) << log;
+
+    WriteFile(editor.Data() + "/system.log", "left from before\r\n");
+    ASSERT_EQ(editor.Run().status, 0);
+    const std::string second = ReadFile(editor.Data() + "/system.log");
+    EXPECT_FALSE(Contains(second, "left from before")) << second;
+    EXPECT_TRUE(std::regex_match(second, layout)) << second;
+}
+
+// The values of "window.ini"'s four lines.
+struct Bounds {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+Bounds ReadBounds(const std::string& text) {
+    Bounds bounds;
+    const std::regex lines("Left=(-?[0-9]+)\r?\nTop=(-?[0-9]+)\r?\nWidth=([0-9]+)\r?\nHeight=([0-9]+)\r?\n");
+    std::smatch match;
+    EXPECT_TRUE(std::regex_match(text, match, lines)) << text;
+    if (match.size() == 5)
+        bounds = {std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])};
+    return bounds;
+}
+
+TEST(EditorModeTest, ReopensWhereItClosed) {
+    Editor editor;
+    const std::string file = editor.Data() + "/window.ini";
+    ASSERT_EQ(editor.Run().status, 0);
+    ReadBounds(ReadFile(file));  // written at the first close, four lines
+
+    WriteFile(file, "Left=30\r\nTop=40\r\nWidth=740\r\nHeight=560\r\n");
+    ASSERT_EQ(editor.Run().status, 0);
+    const Bounds restored = ReadBounds(ReadFile(file));
+    EXPECT_EQ(restored.left, 30);
+    EXPECT_EQ(restored.top, 40);
+    EXPECT_EQ(restored.width, 740);
+    EXPECT_EQ(restored.height, 560);
+
+    // A damaged left edge keeps the one the window has; the rest is taken.
+    WriteFile(file, "Left=far\r\nTop=50\r\nWidth=750\r\nHeight=570\r\n");
+    ASSERT_EQ(editor.Run().status, 0);
+    const Bounds damaged = ReadBounds(ReadFile(file));
+    EXPECT_EQ(damaged.top, 50);
+    EXPECT_EQ(damaged.width, 750);
+    EXPECT_EQ(damaged.height, 570);
+
+    // Bounds off every screen are brought back onto it.
+    WriteFile(file, "Left=9000\r\nTop=-7000\r\nWidth=740\r\nHeight=560\r\n");
+    ASSERT_EQ(editor.Run().status, 0);
+    const Bounds clamped = ReadBounds(ReadFile(file));
+    EXPECT_GE(clamped.left, 0);
+    EXPECT_LT(clamped.left, 9000 - 740);
+    EXPECT_GE(clamped.top, 0);
+    EXPECT_EQ(clamped.width, 740);
+}
+
+TEST(EditorModeTest, ASecondEditorIsRefusedWhileOneRuns) {
+    Editor editor;
+    const int first = editor.StartShown();
+    const ProgramResult second = editor.World().Run("cwmain", {});
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_TRUE(Contains(second.err,
+                         "An instance of Cairnstow is already running on this system. Please close the other "
+                         "instance and try again."))
+        << second.err;
+    EXPECT_EQ(editor.Terminate(first).status, 0);
+}
+
+TEST(EditorModeTest, TerminationClosesTheWindowAndTheJobsAreSaved) {
+    Editor editor;
+    for (const char* name : {"Daily", "Weekly"}) WriteUnsavedJob(editor, name);
+    const ProgramResult run = editor.Run();
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"Daily", "Weekly"})
+        EXPECT_TRUE(SavedWhole(ReadFile(editor.Data() + "/jobs/" + name + ".xml"), name)) << name;
+    EXPECT_TRUE(Contains(ReadFile(editor.Data() + "/cairnstow.log"), "Stopped Cairnstow GUI"));
+    EXPECT_FALSE(Contains(ReadFile(editor.Data() + "/errors.log"), "forced shutdown"));
+}
+
+TEST(EditorModeTest, APageThatHangsAtTheCloseIsEndedAfterASecond) {
+    Editor editor(true);
+    const int pid = editor.StartShown();
+    const uint32_t stopped = Core::Platform::TickCount();
+    const ProgramResult run = editor.Terminate(pid);
+    const uint32_t took = Core::Platform::TickCount() - stopped;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_LT(took, 4500u) << "the page blocks for 5 s";
+    const std::string errors = ReadFile(editor.Data() + "/errors.log");
+    const std::regex lines(
+        "[^\n]*92525059,Close application timed out, forced shutdown, [^\n]*\n"
+        "[^\n]*81015838,Terminating event loop, [^\n]*\n"
+        "[^\n]*68567303,Terminating main thread, [^\n]*\n");
+    EXPECT_TRUE(std::regex_search(errors, lines)) << errors;
+}
+
+TEST(EditorModeTest, AClosingSaveThatOutlastsTheSecondIsNotCut) {
+    Editor editor;
+    editor.World().SetEnvironment("CW_TEST_JOBS_SAVE_MS", "400");
+    const std::vector<std::string> names = {"One", "Two", "Three", "Four"};
+    for (const std::string& name : names) WriteUnsavedJob(editor, name);
+    const ProgramResult run = editor.Run();
+    // The process may well be ended by force, but only once the saves are done.
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << run.err;
+    for (const std::string& name : names)
+        EXPECT_TRUE(SavedWhole(ReadFile(editor.Data() + "/jobs/" + name + ".xml"), name)) << name;
+    size_t files = 0;
+    for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(editor.Data() + "/jobs")) ++files;
+    EXPECT_EQ(files, names.size()) << "no temporary file is left";
+}
+
+TEST(EditorModeTest, WithoutAScreenTheEditorSaysSoAndFails) {
+    Editor editor;
+    editor.World().SetEnvironment("QT_QPA_PLATFORM", "");
+    const ProgramResult run = editor.World().Run("cwmain", {});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_TRUE(Contains(run.err, "The job editor needs a display")) << run.err;
+}
+
+}  // namespace

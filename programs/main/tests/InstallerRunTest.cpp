@@ -1,0 +1,283 @@
+// The installer's switches run by the staged program in a program folder of
+// the test's own, beside stub scheduler and tray programs that record their
+// arguments and the time they were started, with the registry store, data
+// folder and job lock of the test's own.
+#include "ProgramRun.h"
+
+#include "ObjectRegistry/DataFolder.h"
+#include "Platform/NamedLock.h"
+#include "Platform/RegistryStore.h"
+#include "Platform/System.h"
+#include "ScopedEnvironment.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Core::Platform::RegistryHive;
+using Core::Platform::RegistryStore;
+using Core::Platform::RegistryValue;
+using CoreTest::ReadFile;
+using CoreTest::WriteFile;
+using MainTest::ProgramWorld;
+
+constexpr char kPreference[] = "DeleteUserDataOnUninstall";
+// The fixed wait of 7 s, less what the stubs' own starts may vary by on a
+// busy machine (without the wait they would come within milliseconds).
+constexpr long long kWaitMs = 7000 - 500;
+
+// One start of a stub: when (ms since the epoch), which program, its
+// arguments, and whether "stop.action" was there.
+struct StubStart {
+    long long ms = 0;
+    std::string line;  // "cwplansvc --stop"
+    bool stopMarker = false;
+};
+
+bool Exists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
+
+class InstallerWorld {
+public:
+    InstallerWorld() : world(ProgramWorld::WithEmptyProgramFolder()), registryDir(world.Root() + "/registry") {
+        const std::string program = world.ProgramFolder();
+        fs::copy_file(Core::Platform::ExecutableFolder() + "sources.xml", program + "sources.xml");
+        for (const char* stub : {"cwplansvc", "cwtray"}) {
+            WriteFile(program + stub, "#!/bin/sh\nmarker=0\n[ -e '" + program + "stop.action' ] && marker=1\n" +
+                                          "echo \"$(date +%s%3N) $marker " + stub + " $*\" >> '" + Records() +
+                                          "'\n");
+            ::chmod((program + stub).c_str(), 0755);
+        }
+        fs::create_directories(world.DataFolder());
+        // The shipped settings, with a script folder outside the data folder.
+        WriteFile(world.DataFolder() + "/cairnstow.ini",
+                  ReadFile(program + "cairnstow.ini") + "\nscript_dir=" + ScriptFolder() + "\n");
+    }
+
+    std::string Records() const { return world.Root() + "/starts.txt"; }
+    std::string ScriptFolder() const { return world.Root() + "/scripts"; }
+    std::string JobFolder() const { return world.DataFolder() + "/jobs"; }
+
+    std::vector<StubStart> Starts() const {
+        std::vector<StubStart> starts;
+        std::istringstream lines(ReadFile(Records()));
+        for (std::string line; std::getline(lines, line);) {
+            StubStart start;
+            std::istringstream fields(line);
+            int marker = 0;
+            fields >> start.ms >> marker;
+            start.stopMarker = marker == 1;
+            std::getline(fields >> std::ws, start.line);
+            starts.push_back(start);
+        }
+        return starts;
+    }
+
+    // The store of the test's own, for reading and writing here.
+    RegistryStore Machine() const {
+        CoreTest::ScopedEnvironment store("CAIRNSTOW_REGISTRY_DIR", registryDir.c_str());
+        return RegistryStore(RegistryHive::LocalMachine);
+    }
+    std::optional<RegistryValue> MachineValue(const char* name) const {
+        return Machine().GetValue(Core::kDataFolderKey, name);
+    }
+
+    ProgramWorld world;
+    std::string registryDir;
+};
+
+// The starts' lines in sorted order: two programs started without a wait
+// between them may record themselves in either order.
+std::vector<std::string> SortedLines(const std::vector<StubStart>& starts) {
+    std::vector<std::string> lines;
+    for (const StubStart& start : starts) lines.push_back(start.line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// When the stub of line recorded its start; -1 when it did not.
+long long StartedAt(const std::vector<StubStart>& starts, const std::string& line) {
+    for (const StubStart& start : starts)
+        if (start.line == line) return start.ms;
+    return -1;
+}
+
+// The names in folder.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class InstallRun : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InstallRun, RecordsEveryStepStartsTheCompanionsAndCopiesTheDefaultFiles) {
+    InstallerWorld setup;
+    const std::string program = setup.world.ProgramFolder();
+    fs::create_directories(program + "DefaultJobs/sub");
+    fs::create_directories(program + "DefaultActionTemplates");
+    WriteFile(program + "DefaultJobs/daily.xml", "job");
+    WriteFile(program + "DefaultJobs/sub/deep.xml", "deep");
+    WriteFile(program + "DefaultActionTemplates/notify.cmd", "script");
+
+    const MainTest::ProgramResult run = setup.world.Run("cwmain", {GetParam(), "ignored"});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(setup.world.DataFolder() + "/install.log"),
+              "Setting file associations... ok\nInstalling scheduler... ok\nStarting scheduler... ok\n"
+              "Starting cwtray... ok\nInstall Completed.");
+    const std::vector<StubStart> starts = setup.Starts();
+    ASSERT_EQ(SortedLines(starts), (std::vector<std::string>{"cwplansvc --install", "cwplansvc --start",
+                                                            std::string("cwtray ") + GetParam()}));
+    const long long started = StartedAt(starts, "cwplansvc --install");
+    EXPECT_GE(StartedAt(starts, "cwplansvc --start") - started, kWaitMs);
+    EXPECT_GE(StartedAt(starts, std::string("cwtray ") + GetParam()) - started, kWaitMs);
+    EXPECT_EQ(Names(setup.JobFolder()), std::vector<std::string>{"daily.xml"});
+    EXPECT_EQ(CoreTest::ModeOf(setup.JobFolder() + "/daily.xml"), 0600u);
+    EXPECT_EQ(ReadFile(setup.ScriptFolder() + "/notify.cmd"), "script");
+    EXPECT_EQ(ReadFile(program + "sources.xml"),
+              "<node type=\"root\" name=\"Backup Source\" sort=\"0\">\r\n"
+              "  <node name=\"Computer\" target=\"file:///\" sort=\"1\"/>\r\n"
+              "  <node name=\"Shortcuts\" target=\"link://\" sort=\"2\"/>\r\n"
+              "</node>\r\n");
+    const std::optional<RegistryValue> path = setup.MachineValue("path");
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(path->AsString(), program + "cwmain");
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, InstallRun, ::testing::Values("--install", "--installcurrentuser"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(2);
+                         });
+
+TEST(InstallRun, SecondInstallEmptiesItsLogAndOverwritesTheDefaultsOnly) {
+    InstallerWorld setup;
+    const std::string program = setup.world.ProgramFolder();
+    fs::create_directories(program + "DefaultJobs");
+    WriteFile(program + "DefaultJobs/daily.xml", "job");
+    ASSERT_EQ(setup.world.Run("cwmain", {"--install"}).status, 0);
+    WriteFile(setup.JobFolder() + "/daily.xml", "changed by the user");
+    WriteFile(setup.JobFolder() + "/own.xml", "own");
+    WriteFile(setup.world.DataFolder() + "/install.log", "an older install\n");
+
+    ASSERT_EQ(setup.world.Run("cwmain", {"--install"}).status, 0);
+
+    EXPECT_EQ(ReadFile(setup.JobFolder() + "/daily.xml"), "job");
+    EXPECT_EQ(ReadFile(setup.JobFolder() + "/own.xml"), "own");
+    EXPECT_EQ(ReadFile(setup.world.DataFolder() + "/install.log").rfind("Setting file associations... ok\n", 0), 0u);
+}
+
+// The recorded preference before an uninstall, and whether the data goes.
+struct UninstallCase {
+    const char* name;
+    std::optional<uint32_t> preference;
+    bool deletes;
+};
+
+void PrintTo(const UninstallCase& c, std::ostream* out) { *out << c.name; }
+
+class UninstallRun : public ::testing::TestWithParam<UninstallCase> {};
+
+TEST_P(UninstallRun, StopsTheCompanionsAndDeletesTheUserDataUnlessAskedToKeepIt) {
+    InstallerWorld setup;
+    const std::string maker = setup.world.Root() + "/common/Morvane";
+    const std::string outside = setup.world.Root() + "/outside";
+    fs::create_directories(outside);
+    WriteFile(outside + "/precious", "kept");
+    fs::create_directory_symlink(outside, maker + "/link");
+    WriteFile(setup.world.DataFolder() + "/read-only", "x");
+    ::chmod((setup.world.DataFolder() + "/read-only").c_str(), 0400);
+    RegistryStore machine = setup.Machine();
+    machine.SetValue(Core::kDataFolderKey, "ApplicationData", RegistryValue::FromString(setup.world.DataFolder()));
+    if (GetParam().preference)
+        machine.SetValue(Core::kDataFolderKey, kPreference, RegistryValue::FromDword(*GetParam().preference));
+
+    const MainTest::ProgramResult run = setup.world.Run("cwmain", {"--uninstall"});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<StubStart> starts = setup.Starts();
+    ASSERT_EQ(SortedLines(starts),
+              (std::vector<std::string>{"cwplansvc --stop", "cwplansvc --uninstall", "cwtray --traybar"}));
+    for (const StubStart& start : starts) EXPECT_TRUE(start.stopMarker) << start.line;
+    const long long removed = StartedAt(starts, "cwplansvc --uninstall");
+    EXPECT_GE(removed - StartedAt(starts, "cwplansvc --stop"), kWaitMs);
+    EXPECT_GE(removed - StartedAt(starts, "cwtray --traybar"), kWaitMs);
+    EXPECT_FALSE(Exists(setup.world.ProgramFolder() + "stop.action"));
+    EXPECT_EQ(Exists(maker), !GetParam().deletes);
+    EXPECT_EQ(setup.Machine().KeyExists(Core::kDataFolderKey), !GetParam().deletes);
+    EXPECT_EQ(ReadFile(outside + "/precious"), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Preferences, UninstallRun,
+                         ::testing::Values(UninstallCase{"KeepUserData", 0u, false},
+                                           UninstallCase{"NothingRecorded", std::nullopt, true},
+                                           UninstallCase{"DeleteUserData", 1u, true}),
+                         [](const ::testing::TestParamInfo<UninstallCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(UninstallRun, DataFolderOutsideAMakerFolderGoesAlone) {
+    InstallerWorld setup;
+    const std::string data = setup.world.Root() + "/elsewhere/data";
+    fs::create_directories(data + "/jobs");
+    WriteFile(data + "/jobs/daily.xml", "job");
+    WriteFile(setup.world.Root() + "/elsewhere/neighbour", "kept");
+    setup.Machine().SetValue(Core::kDataFolderKey, "ApplicationData", RegistryValue::FromString(data));
+
+    ASSERT_EQ(setup.world.Run("cwmain", {"--uninstall"}).status, 0);
+
+    EXPECT_FALSE(Exists(data));
+    EXPECT_EQ(ReadFile(setup.world.Root() + "/elsewhere/neighbour"), "kept");
+}
+
+// While a job runs, neither switch changes anything.
+class RunningJob : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RunningJob, RefusesTheSwitchWithOneAndChangesNothing) {
+    InstallerWorld setup;
+    setup.Machine().SetValue(Core::kDataFolderKey, kPreference, RegistryValue::FromDword(1));
+    CoreTest::ScopedEnvironment locks("CAIRNSTOW_LOCK_DIR", (setup.world.Root() + "/locks").c_str());
+    Core::Platform::NamedLock job("Global\\Cairnstow Job Process");
+    ASSERT_TRUE(job.TryAcquire());
+
+    const MainTest::ProgramResult run = setup.world.Run("cwmain", {GetParam()});
+
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(setup.Starts().empty());
+    EXPECT_FALSE(Exists(setup.world.ProgramFolder() + "stop.action"));
+    EXPECT_TRUE(Exists(setup.world.DataFolder() + "/cairnstow.ini"));
+    EXPECT_EQ(setup.MachineValue(kPreference)->AsDword(), 1u);
+    const bool asks = std::string(GetParam()) == "--askclean";
+    EXPECT_EQ(run.err.find("A Cairnstow job is still running. Uninstallation will stop.") != std::string::npos, asks)
+        << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, RunningJob, ::testing::Values("--askclean", "--uninstall"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(2);
+                         });
+
+TEST(AskCleanRun, WithoutADisplayRecordsNoAndSaysSo) {
+    InstallerWorld setup;
+    setup.Machine().SetValue(Core::kDataFolderKey, kPreference, RegistryValue::FromDword(1));
+
+    const MainTest::ProgramResult run = setup.world.Run("cwmain", {"--askclean"});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(setup.MachineValue(kPreference)->AsDword(), 0u);
+    EXPECT_NE(ReadFile(setup.world.DataFolder() + "/errors.log").find("No display to ask whether to delete the user data"),
+              std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// The readers of outside text in the launch: a session process's environment
+// block, the list of desktop shells, and the environment a job gets.
+#include "SessionEnvironment.h"
+#include "UserLaunch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Texts = std::vector<std::string>;
+using namespace std::string_literals;
+
+struct BlockCase {
+    const char* name;
+    std::string block;
+    Texts expected;
+};
+
+class SessionVariablesTest : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(SessionVariablesTest, TakesTheFirstOfEachSessionVariableInBlockOrder) {
+    EXPECT_EQ(SessionEnvironment::SessionVariables(GetParam().block), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, SessionVariablesTest,
+    ::testing::Values(
+        BlockCase{"Empty", "", {}},
+        BlockCase{"AllFour",
+                  "PATH=/bin\0DISPLAY=:1\0WAYLAND_DISPLAY=wayland-0\0XDG_RUNTIME_DIR=/run/user/1000\0"
+                  "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus\0"s,
+                  {"DISPLAY=:1", "WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/1000",
+                   "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus"}},
+        BlockCase{"FirstOfTwoWins", "DISPLAY=:1\0DISPLAY=:2\0"s, {"DISPLAY=:1"}},
+        BlockCase{"LastEntryWithoutItsZero", "HOME=/x\0DISPLAY=:3"s, {"DISPLAY=:3"}},
+        BlockCase{"NamesMatchExactly", "display=:1\0DISPLAYX=:1\0 DISPLAY=:1\0DISPLAY\0"s, {}},
+        BlockCase{"EmptyValueAndEqualsInside", "DISPLAY=\0XDG_RUNTIME_DIR=a=b\0"s,
+                  {"DISPLAY=", "XDG_RUNTIME_DIR=a=b"}},
+        BlockCase{"EmptyEntries", "\0\0\0DISPLAY=:4\0\0"s, {"DISPLAY=:4"}}),
+    [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
+TEST(DesktopShellNames, SplitsAtCommasAndDropsBlanksAndEmptyNames) {
+    EXPECT_EQ(SessionEnvironment::DesktopShellNames(SessionEnvironment::kDefaultDesktopShells),
+              (Texts{"gnome-shell", "plasmashell", "xfce4-session", "cinnamon-session", "mate-session", "lxsession"}));
+    EXPECT_EQ(SessionEnvironment::DesktopShellNames(" my shell ,, other\t,"), (Texts{"my shell", "other"}));
+    EXPECT_EQ(SessionEnvironment::DesktopShellNames(""), Texts{});
+}
+
+TEST(LaunchEnvironment, HoldsTheUsersEntryThePathTheSessionAndTheServicesOwnVariablesOnly) {
+    UserLaunch::Account account{1234, "ann", "/home/ann", "/bin/bash"};
+    std::string service[] = {"HOME=/root", "CAIRNSTOW_REGISTRY_DIR=/tmp/r", "SECRET=x", "CAIRNSTOW_SERVICE=1",
+                             "LD_PRELOAD=/evil.so", "CAIRNSTOW_LOCK_DIR=/tmp/l"};
+    std::vector<char*> environment;
+    for (std::string& text : service) environment.push_back(text.data());
+    environment.push_back(nullptr);
+    EXPECT_EQ(UserLaunch::LaunchEnvironment(account, {"DISPLAY=:1"}, environment.data()),
+              (Texts{"HOME=/home/ann", "USER=ann", "LOGNAME=ann", "SHELL=/bin/bash",
+                     std::string("PATH=") + UserLaunch::kLaunchPath, "DISPLAY=:1", "CAIRNSTOW_REGISTRY_DIR=/tmp/r",
+                     "CAIRNSTOW_LOCK_DIR=/tmp/l"}));
+}
+
+}  // namespace
