@@ -6,6 +6,7 @@
 #include "Object/Exception.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "Platform/System.h"
+#include "SortController.h"
 #include "Uitools.h"
 #include "kit/ObjectNames.h"
 
@@ -60,6 +61,7 @@ TJobs::TJobs() {
         lview->header()->resizeSection(3, 120);
         lview->setContextMenuPolicy(Qt::CustomContextMenu);
         layout->addWidget(lview);
+        sorting_ = new Kit::SortController(lview);
 
         no_jobs = Kit::MakeNamed<QLabel>("no_jobs", "No Jobs Created", lview->viewport());
         no_jobs->setGeometry(3, 20, 110, 17);
@@ -157,6 +159,7 @@ void TJobs::updateTimer() {
             setWindowTitle("Backup Jobs");
         } else if (UiCommon::PageIsVisible(this)) {
             page.viewHandler->DoUpdate();
+            sorting_->Resort();
         }
         no_jobs->setVisible(lview->topLevelItemCount() == 0);
         EditNewJob();

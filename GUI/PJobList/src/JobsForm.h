@@ -16,6 +16,10 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+namespace Kit {
+class SortController;
+}
+
 namespace JobList {
 
 class MJobsPage;
@@ -51,6 +55,7 @@ private:
     void EditNewJob();
 
     Core::MReference<MJobsPage> page_;
+    Kit::SortController* sorting_;  // owned by lview
 };
 
 }  // namespace JobList

@@ -2,6 +2,7 @@
 // the commands through the registry, the polling and the save on closing.
 #include "JobListTestSupport.h"
 
+#include <QHeaderView>
 #include <QLabel>
 
 using namespace JobListTest;
@@ -36,7 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"ReservedAndShortNames", {"_default.xml", "_kill.xml", ".xml", "notes.txt", "a.xml"}, {"a"}},
                       // "default" is loaded but hidden
                       LoadCase{"DefaultHidden", {"Daily.xml", "default.xml"}, {"Daily"}},
-                      LoadCase{"CaseKept", {"My Job.xml", "Offsite Copy.xml"}, {"My Job", "Offsite Copy"}}),
+                      // sorted by name without regard to case, the case kept
+                      LoadCase{"SortedByNameCaseKept", {"offsite Copy.xml", "My Job.xml", "Zeta.xml"},
+                               {"My Job", "offsite Copy", "Zeta"}}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.label); });
 
 TEST_F(JobsPage, ABadJobFileIsLoggedAndTheOthersStillLoad) {
@@ -143,7 +146,22 @@ TEST_F(JobsPage, AJobFileCopiedInShowsWithinTwoAndAHalfSeconds) {
     Open();
     ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1; }));
     Put("Copied In.xml", JobText("Copied In"));
-    EXPECT_TRUE(WaitFor([&] { return Rows() == std::vector<std::string>{"Daily", "Copied In"}; }, 2500));
+    EXPECT_TRUE(WaitFor([&] { return Rows() == std::vector<std::string>{"Copied In", "Daily"}; }, 2500));
+}
+
+TEST_F(JobsPage, AClickOnSizeSortsByTheByteCountsAndASecondTurnsTheOrder) {
+    Put("Small.xml", JobText("Small", "Normal", "700 MB"));
+    Put("Large.xml", JobText("Large", "Normal", "4 GB"));
+    Put("Tiny.xml", JobText("Tiny", "Normal", "12 KB"));
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 3; }));
+    emit list->header()->sectionClicked(1);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Tiny", "Small", "Large"}));
+    emit list->header()->sectionClicked(1);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Large", "Small", "Tiny"}));
+    // A job that comes later takes its place in the same order.
+    Put("Huge.xml", JobText("Huge", "Normal", "9 GB"));
+    EXPECT_TRUE(WaitFor([&] { return Rows() == std::vector<std::string>{"Huge", "Large", "Small", "Tiny"}; }, 2500));
 }
 
 TEST_F(JobsPage, ClosingTheEditorSavesTheJobs) {
