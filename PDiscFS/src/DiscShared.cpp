@@ -41,7 +41,9 @@ std::string TempFolder() { return FolderOr("temp_dir", "Temp"); }
 std::string LogFolder() { return FolderOr("log_dir", "Logs"); }
 
 void WriteDiscLog(const std::string& text) {
-    static const std::string file = PathSetting("cdw/log");
+    // Kept for the whole process: the unload guard that sends "shutdown" logs
+    // after ordinary statics have been destroyed.
+    static const std::string& file = *new std::string(PathSetting("cdw/log"));
     if (file.empty()) return;
     const std::time_t now = std::time(nullptr);
     std::tm local{};

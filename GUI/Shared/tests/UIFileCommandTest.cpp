@@ -153,14 +153,16 @@ TEST(UIFileOpen, AFolderBecomesTheCurrentObjectOfTheNearestViewHandler) {
     tree.Root()->RemoveObserver(ObserverRef(far));
 }
 
-TEST(UIFileOpen, AMailItemWithoutTheMailFileSystemIsOnlyLogged) {
+// The mail file system is staged beside the tests: an item it does not hold
+// is handed to it and changes nothing, and the node raises nothing.
+TEST(UIFileOpen, AMailItemGoesToTheMailFileSystem) {
     XFSNodeRef root(new XFSNode("Sources", NodeRef()));
     root->SetSession(UIFileSessionRef(new UIFileSession()));
     UIFileRef mail(new UIFile("outlook://", NodeRef(root), root->GetSession()));
     UIFileRef item(new UIFile("Hello;Ann;2004-01-01 10_20_00;12;10;.msg", NodeRef(mail), UIFileSessionRef()));
     item->SetFolder(false);
-    item->Command("open", "");
-    EXPECT_TRUE(JobTest::Holds(JobTest::ErrorLog(), "28033236,94659166,81597685,Unknown url type: outlook"));
+    EXPECT_NO_THROW(item->Command("open", ""));
+    EXPECT_FALSE(JobTest::Holds(JobTest::ErrorLog(), "Unknown url type: outlook"));
 }
 
 namespace {

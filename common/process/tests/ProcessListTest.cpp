@@ -92,7 +92,7 @@ TEST_F(ProcessListTest, KillEndsEveryProcessOfTheNameOfThisUserOnly) {
     if (root) {
         // The same program, run as nobody through setpriv, under the same name.
         ::chmod(folder.Path().c_str(), 0755);
-        foreign = StartNamed({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program, "-c", "sleep 30"}, "cwjob");
+        foreign = StartNamed({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program, "-c", "while :; do sleep 0.05; done"}, "cwjob");
     }
     EXPECT_EQ(Process::KillProcessByName("cwjob"), 2);
     EXPECT_TRUE(first.WaitFor(5000));
