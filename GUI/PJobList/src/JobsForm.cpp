@@ -1,0 +1,201 @@
+// The form's construction, its timers and the popup menu.
+#include "JobsForm.h"
+
+#include "DesktopShortcut.h"
+#include "MJobsPage.h"
+#include "Object/Exception.h"
+#include "ObjectRegistry/IObjectRegistry.h"
+#include "Platform/System.h"
+#include "SortController.h"
+#include "Uitools.h"
+#include "kit/ObjectNames.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace JobList {
+
+namespace {
+
+// Runs a handler of the form for the toolkit: a failure is logged with the
+// handler's code and goes no further, as it must not unwind through Qt.
+template <class Body>
+void Handler(int code, Body&& body) {
+    try {
+        Core::Guarded(code, std::forward<Body>(body));
+    } catch (...) {
+    }
+}
+
+QLabel* Glyph(const char* name, QColor colour, QWidget* parent) {
+    auto* label = Kit::MakeNamed<QLabel>(name, parent);
+    QPixmap glyph(16, 16);
+    glyph.fill(colour);
+    label->setPixmap(glyph);
+    label->hide();
+    return label;
+}
+
+}  // namespace
+
+TJobs::TJobs() {
+    Core::Guarded(49887343, [&] {
+        setObjectName("Jobs");
+        setWindowTitle("Backup Jobs");
+        resize(600, 400);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        lview = Kit::MakeNamed<QTreeWidget>("lview", this);
+        lview->setHeaderLabels({"Name", "Size", "Type", "Last Run"});
+        lview->setRootIsDecorated(false);
+        lview->setSelectionBehavior(QAbstractItemView::SelectRows);
+        lview->setSelectionMode(QAbstractItemView::SingleSelection);
+        lview->setEditTriggers(QAbstractItemView::EditKeyPressed);
+        lview->header()->resizeSection(0, 200);
+        lview->header()->resizeSection(1, 120);
+        lview->header()->resizeSection(2, 100);
+        lview->header()->resizeSection(3, 120);
+        lview->setContextMenuPolicy(Qt::CustomContextMenu);
+        layout->addWidget(lview);
+        sorting_ = new Kit::SortController(lview);
+
+        no_jobs = Kit::MakeNamed<QLabel>("no_jobs", "No Jobs Created", lview->viewport());
+        no_jobs->setGeometry(3, 20, 110, 17);
+        no_jobs->setStyleSheet("background: white; color: grey;");
+        Button1 = Kit::MakeNamed<QPushButton>("Button1", "StressTest", this);
+        Button1->hide();
+        new_job = Glyph("new_job", QColor(40, 150, 60), this);
+        del_job = Glyph("del_job", QColor(190, 40, 40), this);
+        run_job = Glyph("run_job", QColor(40, 90, 160), this);
+        save_job = Glyph("save_job", QColor(90, 90, 90), this);
+        BuildPopup();
+
+        page_ = Core::MReference<MJobsPage>(new MJobsPage(this));
+        page_->Publish();
+        connect(lview, &QTreeWidget::itemSelectionChanged, this, [this] {
+            Handler(18520173, [&] {
+                if (!page_->listView.IsValid()) return;
+                const NodeRef current = page_->listView->GetCurrent();
+                if (current.IsValid())
+                    Core::IObjectRegistry::GetInstance()->Set("backup/current_job", Core::MReference<Core::IObject>(current));
+            });
+        });
+
+        update = Kit::MakeNamed<QTimer>("update", this);
+        update->setInterval(100);
+        connect(update, &QTimer::timeout, this, [this] { updateTimer(); });
+        update->start();
+        poll_jobs = Kit::MakeNamed<QTimer>("poll_jobs", this);
+        poll_jobs->setInterval(2000);
+        connect(poll_jobs, &QTimer::timeout, this, [this] { poll_jobsTimer(); });
+        poll_jobs->start();
+    });
+}
+
+TJobs::~TJobs() {
+    Core::GuardedNoThrow(11906415, [&] {
+        update->stop();
+        poll_jobs->stop();
+        Core::IObjectRegistry::GetInstance()->SetString("closing", "1");
+        page_->Command("save");
+        page_->Detach();
+    });
+}
+
+Core::MReference<MJobsPage> TJobs::Page() const { return page_; }
+
+void TJobs::BuildPopup() {
+    job_popup = Kit::MakeNamed<QMenu>("job_popup", this);
+    const auto item = [&](const char* name, const char* caption, QKeySequence keys, const char* command) {
+        QAction* action = job_popup->addAction(caption);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, [this, command] {
+            Handler(83017792, [&] { page_->Command(command); });
+        });
+    };
+    item("Delete1", "Delete Job", QKeySequence(Qt::Key_Delete), "delete");
+    QAction* rename = job_popup->addAction("Rename Job");
+    rename->setObjectName("RenameJob1");
+    rename->setShortcut(QKeySequence(Qt::Key_F2));
+    connect(rename, &QAction::triggered, this, [this] {
+        if (QTreeWidgetItem* row = lview->currentItem()) {
+            row->setFlags(row->flags() | Qt::ItemIsEditable);
+            lview->editItem(row, 0);
+        }
+    });
+    item("RunJob1", "Run Job", QKeySequence(Qt::Key_F9), "run");
+    item("UseAsDefault1", "Make Job Settings Default", QKeySequence(), "default");
+    QAction* shortcut = job_popup->addAction("Create Desktop Shortcut");
+    shortcut->setObjectName("AddDesktopShortcut1");
+    connect(shortcut, &QAction::triggered, this, [this] { Handler(56220718, [&] { AddDesktopShortcut1Click(); }); });
+    connect(lview, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { job_popup->popup(lview->viewport()->mapToGlobal(at)); });
+}
+
+void TJobs::AddDesktopShortcut1Click() {
+    const auto registry = Core::IObjectRegistry::GetInstance();
+    if (!registry->Exists("backup/current_job")) return;
+    const Core::MReference<Core::IObject> job = registry->Get("backup/current_job");
+    if (!job.IsValid()) return;
+    CreateDesktopShortcut(std::string(job->GetName().view()),
+                          QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString(),
+                          Core::Platform::ExecutableFolder());
+}
+
+void TJobs::updateTimer() {
+    Handler(18741503, [&] {
+        std::error_code error;
+        if (std::filesystem::exists(std::string(Core::GetAppPath()) + "stop.action", error))
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        MJobsPage& page = *page_;
+        if (page.needsLoad) {
+            page.FirstLoad();
+            SelectStatusJob();
+            setWindowTitle("Backup Jobs");
+        } else if (UiCommon::PageIsVisible(this)) {
+            page.viewHandler->DoUpdate();
+            sorting_->Resort();
+        }
+        no_jobs->setVisible(lview->topLevelItemCount() == 0);
+        EditNewJob();
+    });
+}
+
+void TJobs::poll_jobsTimer() {
+    Handler(25390117, [&] {
+        if (UiCommon::PageIsVisible(this)) page_->PollFolder();
+    });
+}
+
+// Started with "--status" alone: the job whose status file lies in the job
+// folder becomes the current job.
+void TJobs::SelectStatusJob() {
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 2 || arguments[1] != "--status") return;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(JobFolder(), error)) {
+        const std::filesystem::path file = entry.path().filename();
+        if (file.extension() != ".status") continue;
+        const NodeRef job = page_->jobList->FindChild(file.stem().string().c_str());
+        Core::IObjectRegistry::GetInstance()->Set("backup/current_job", Core::MReference<Core::IObject>(job));
+        return;
+    }
+}
+
+void TJobs::EditNewJob() {
+    MJobsPage& page = *page_;
+    if (page.newJobName.Length() == 0) return;
+    const QList<QTreeWidgetItem*> rows =
+        lview->findItems(QString::fromUtf8(page.newJobName.c_str()), Qt::MatchExactly | Qt::MatchWrap, 0);
+    page.newJobName = "";
+    if (rows.isEmpty()) return;
+    rows.first()->setFlags(rows.first()->flags() | Qt::ItemIsEditable);
+    lview->editItem(rows.first(), 0);
+}
+
+}  // namespace JobList

@@ -1,0 +1,294 @@
+// The job tree, its load from the job folder and the page commands.
+#include "MJobsPage.h"
+
+#include "Container/MListImplVector.h"
+#include "IO/IByteStream.h"
+#include "IO/IFileSystem.h"
+#include "IO/IFileSystemHandler.h"
+#include "JobFile.h"
+#include "JobsForm.h"
+#include "MListView.h"
+#include "MViewHandlerImpl.h"
+#include "Object/Exception.h"
+#include "ObjectRegistry/IObjectRegistry.h"
+#include "ObjectRegistry/RegistryNames.h"
+#include "Uitools.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <system_error>
+
+namespace JobList {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Core::MReference<Core::IObjectRegistry> Registry() { return Core::IObjectRegistry::GetInstance(); }
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string Extension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string NameOf(const NodeRef& node) { return std::string(node->GetName().view()); }
+
+std::string ValueAt(const NodeRef& job, const char* path) {
+    const NodeRef node = job->FindNode(path, false);
+    return node.IsValid() ? std::string(node->GetValue().view()) : std::string();
+}
+
+// The registry object name, or an empty handle when nothing is filed there
+// (a page hidden by the settings is never registered).
+Core::MReference<Core::IObject> Filed(const char* name) {
+    const auto registry = Registry();
+    return registry->Exists(name) ? registry->Get(name) : Core::MReference<Core::IObject>();
+}
+
+void TellObserver(const char* page, const char* word) {
+    Core::MReference<Core::IRegistryObserver> observer(Filed(page));
+    if (observer.IsValid()) observer->Notify(word);
+}
+
+Core::MReference<Core::IFileSystem> FolderFileSystem(const std::string& folder) {
+    return Core::GetFileSystemHandler()->GetFileSystem(Core::MURLString(Core::MString(folder.c_str())));
+}
+
+// The archive of a ".cwj" job, whose entry "job_data" holds the job.
+Core::MReference<Core::IFileSystem> ArchiveOf(const std::string& path) {
+    return Core::GetFileSystemHandler()->GetFileSystem(Core::MURLString(Core::MString(("cwa://" + path).c_str())));
+}
+
+}  // namespace
+
+std::string JobFolder() {
+    const Core::MString setting = Registry()->GetString(Core::MString(Core::ConfigKeys::kConfigPrefix) +
+                                                        Core::MString(Core::ConfigKeys::kJobDir));
+    return std::string(Core::MString(Core::MPathString(setting).EvalEnv()).view());
+}
+
+bool IsJobFileName(const std::string& name) {
+    const std::string ext = Extension(Lower(name));
+    return (ext == ".xml" || ext == ".cwj") && name.size() > 4 && name[0] != '_';
+}
+
+bool NoDefaultFilter::Accept(NodeRef object) { return !object.IsValid() || object->GetName() != "default"; }
+
+MJobsPage::MJobsPage(TJobs* form)
+    : deletedJobs(new Core::MListImplVector<Core::MString>), form_(form) {}
+
+void MJobsPage::Publish() {
+    const auto registry = Registry();
+    registry->Set("backup/jobs/delete", Core::MReference<Core::IObject>(deletedJobs));
+    registry->Set(kPageName, Core::MReference<Core::IObject>(GetReference()));
+    registry->Set("backup/current_job", Core::MReference<Core::IObject>());
+    registry->SetString("page_name", kPageName);
+    registry->SetString("backup/jobs/sidebars", "tasks,summary,help");
+}
+
+Core::MReference<CommandList> MJobsPage::GetCommands() {
+    return Core::Guarded(77718230, [&] {
+        auto* list = new Core::MListImplVector<Core::MReference<MCommand>>;
+        const auto add = [&](const char* word, const char* caption, QLabel* glyph) {
+            list->Add(Core::MReference<MCommand>(new MCommand(word, caption, form_ ? glyph->pixmap() : QPixmap())));
+        };
+        add("new", "Create New Job", form_ ? form_->new_job : nullptr);
+        add("delete", "Delete Job", form_ ? form_->del_job : nullptr);
+        add("save", "Save Changes", form_ ? form_->save_job : nullptr);
+        add("run", "Run Job", form_ ? form_->run_job : nullptr);
+        return Core::MReference<CommandList>(list);
+    });
+}
+
+void MJobsPage::Command(Core::MString name) {
+    Core::Guarded(68555668, [&] {
+        if (!jobList.IsValid()) return;
+        if (name == "new") NewJob();
+        else if (name == "delete") DeleteJob();
+        else if (name == "run") RunJob();
+        else if (name == "save") SaveJobs(false);
+        else if (name == "default") SaveJobs(true);
+    });
+}
+
+void MJobsPage::NewJob() {
+    std::string name;
+    for (int i = 0; i < 255; ++i) {
+        name = i == 0 ? "New Job" : "New Job (" + std::to_string(i) + ")";
+        const std::string folder = JobFolder();
+        if (jobList->FindChild(name.c_str()).IsValid()) continue;
+        // A job file of that name not yet loaded would be overwritten by the next save.
+        std::error_code error;
+        if (fs::exists(folder + "/" + name + ".xml", error) || fs::exists(folder + "/" + name + ".cwj", error)) continue;
+        fs::create_directories(folder, error);
+        const std::string templ = folder + "/_default.xml";
+        if (fs::exists(templ, error)) {
+            const auto stream = FolderFileSystem(folder)->OpenStream(Core::MPathString(templ.c_str()), "r");
+            LoadJob(jobList, stream, name.c_str());
+            stream->Close();
+            const NodeRef job = jobList->FindNode(name.c_str(), false);
+            if (job.IsValid()) {
+                // The template's checksum is no record of a file of this job:
+                // the next save writes it.
+                const NodeRef checksum = job->FindChild(":Checksum");
+                if (checksum.IsValid()) checksum->Delete();
+                job->Update(NodeRef());
+            }
+        } else {
+            NodeRef job(new JobNode(name.c_str(), NodeRef(jobList)));
+            job->Update(NodeRef());
+        }
+        newJobName = name.c_str();
+        break;
+    }
+    for (int i = deletedJobs->Count() - 1; i >= 0; --i)
+        if (deletedJobs->Get(i) == Core::MString(name.c_str())) deletedJobs->RemoveAt(i);
+}
+
+void MJobsPage::DeleteJob() {
+    if (!Filed("backup/current_job").IsValid()) return;
+    if (!UiCommon::Confirm("Are you sure you want to delete the selected job?")) return;
+    Registry()->Set("backup/current_job", Core::MReference<Core::IObject>());
+    const NodeListRef selected = listView->GetSelected();
+    if (!selected.IsValid() || selected->Count() == 0) return;
+    const NodeRef job = selected->Get(0);
+    const Core::MString name = job->GetName();
+    job->Delete();
+    deletedJobs->Add(name);
+}
+
+void MJobsPage::RunJob() {
+    if (!Filed("backup/current_job").IsValid()) return;
+    UiCommon::GotoPage("backup/status");
+    Core::MReference<ICommandable> status(Registry()->Get("backup/jobstatus"));
+    status->Command("run");
+}
+
+void MJobsPage::SaveJobs(bool asDefault) {
+    if (savingJobs_) return;
+    savingJobs_ = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{savingJobs_};
+
+    const auto registry = Registry();
+    registry->SetString("abort_run", "0");
+    TellObserver("backup/saveto", "validate_job");
+    if (registry->GetString("abort_run") == "1") return;
+    TellObserver("backup/schedule", "saving_jobs");
+
+    const NodeRef current = Filed("backup/current_job").IsValid() ? NodeRef(registry->Get("backup/current_job")) : NodeRef();
+    std::set<std::string> savedNames;
+    for (int i = 0; i < jobList->GetChildCount(); ++i) {
+        const JobNodeRef job(jobList->GetChild(i));
+        if (!job.IsValid() || job->GetName() == "_default") continue;
+        if (asDefault && NodeRef(job) != current) continue;
+        const Core::MString checksum = job->GetChecksum();
+        if (ValueAt(job, ":Checksum") == std::string(checksum.view())) continue;
+        std::string ext = ValueAt(job, ":Format");
+        if (ext.empty()) ext = ".xml";
+        const std::string base = asDefault ? "_default" : NameOf(job);
+        savedNames.insert(base);
+        try {
+            WriteJob(job, base, ext);
+            job->AddNode(Core::MPathString(":Checksum"), checksum);
+        } catch (const std::exception& failure) {
+            Core::LogError(67259535, failure.what());
+        }
+    }
+
+    const std::string folder = JobFolder();
+    for (int i = 0; i < deletedJobs->Count(); ++i) {
+        const std::string name(deletedJobs->Get(i).view());
+        if (name.empty() || savedNames.count(name) > 0) continue;
+        std::error_code error;
+        const std::string xml = folder + "/" + name + ".xml";
+        const bool removedXml = fs::remove(xml, error);
+        if (removedXml) fs::remove(folder + "/" + name + ".tmp", error);
+        const bool removedArchive = fs::remove(folder + "/" + name + ".cwj", error);
+        if (!removedXml && !removedArchive) Core::LogError(30538562, "Unable to delete job: " + xml, ENOENT);
+    }
+    deletedJobs->Clear();
+}
+
+void MJobsPage::WriteJob(const JobNodeRef& job, const std::string& base, const std::string& ext) {
+    const std::string path = JobFolder() + "/" + base + ext;
+    if (ext == ".cwj") {
+        const auto stream = ArchiveOf(path)->OpenStream(Core::MPathString("job_data"), "cwo");
+        SaveJob(job, stream);
+        stream->Close();
+    } else {
+        SaveJobFile(job, path.c_str());
+    }
+}
+
+void MJobsPage::LoadFile(const std::string& listed) {
+    const std::string folder = JobFolder();
+    const std::string lname = Lower(listed);
+    const std::string ext = Extension(lname);
+    const std::string path = folder + "/" + listed;
+    const Core::MReference<Core::IByteStream> stream =
+        ext == ".cwj" ? ArchiveOf(path)->OpenStream(Core::MPathString("job_data"), "r")
+                      : FolderFileSystem(folder)->OpenStream(Core::MPathString(path.c_str()), "r");
+    // With the extension in capitals the name stays empty and the loader
+    // keeps the name stored in the file.
+    const size_t listedExt = listed.find(ext);
+    const std::string name = listedExt == std::string::npos ? std::string() : listed.substr(0, listedExt);
+    LoadJob(jobList, stream, name.c_str());
+    stream->Close();
+    const std::string base = listed.substr(0, lname.find(ext));
+    if (base.empty()) Core::Raise(78125982, "Bad job file: " + lname);
+    const NodeRef job = jobList->FindNode(base.c_str(), false);
+    if (!job.IsValid()) return;
+    job->AddNode(Core::MPathString(":Format"), ext.c_str());
+    job->Update(NodeRef());
+}
+
+void MJobsPage::FirstLoad() {
+    needsLoad = false;
+    viewHandler = Core::MReference<IViewHandler>(new MViewHandlerImpl);
+    jobList = JobNodeRef(new JobNode("job list", NodeRef()));
+    Registry()->Set("backup/job_list", Core::MReference<Core::IObject>(jobList));
+    listView = ViewRef(new MListView(form_->lview));
+    listView->SetName("job listview");
+    viewHandler->AddView(listView);
+    viewHandler->SetRoot(jobList);
+    listView->SetFilter(FilterRef(new NoDefaultFilter));
+
+    std::error_code error;
+    fs::create_directories(JobFolder(), error);
+    PollFolder();
+}
+
+void MJobsPage::Detach() {
+    if (!viewHandler.IsValid()) return;
+    viewHandler->SetRoot(NodeRef());
+    viewHandler->DoUpdate();
+}
+
+void MJobsPage::PollFolder() {
+    if (!jobList.IsValid()) return;
+    std::error_code error;
+    std::vector<fs::directory_entry> entries;
+    for (const auto& entry : fs::directory_iterator(JobFolder(), error)) entries.push_back(entry);
+    std::sort(entries.begin(), entries.end());
+    for (const auto& entry : entries) {
+        const std::string listed = entry.path().filename().string();
+        if (!IsJobFileName(listed)) continue;
+        const auto written = entry.last_write_time(error);
+        const auto known = fileTimes_.find(listed);
+        if (known != fileTimes_.end() && known->second == written) continue;
+        // Recorded first: a bad file is logged once and skipped until it changes.
+        fileTimes_[listed] = written;
+        Core::GuardedNoThrow(18741503, [&] { LoadFile(listed); });
+    }
+}
+
+}  // namespace JobList

@@ -1,0 +1,85 @@
+// The page object of the jobs page: the job tree of the job folder and the
+// commands "new", "delete", "run", "save" and "default".
+//
+// Every change to a job (new, deleted, renamed, edited) lives in the tree
+// until "save", the one place where job files are written and the files of
+// deleted jobs removed. Main thread only.
+#pragma once
+
+#include "Container/IList.h"
+#include "IView.h"
+#include "IViewHandler.h"
+#include "JobNode.h"
+#include "ObjectRegistry/IRegistryObserver.h"
+#include "PageCommands.h"
+
+#include <QPointer>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace JobList {
+
+class TJobs;
+
+// The page path, the registry name of the page object.
+inline constexpr char kPageName[] = "backup/jobs";
+
+// The job folder: "config/job_dir" with its path variables expanded.
+std::string JobFolder();
+
+// Whether a listed file name is a job file: ".xml" or ".cwj" in any letter
+// case, not starting with "_" (reserved files) and longer than 4 characters.
+bool IsJobFileName(const std::string& name);
+
+// Hides the job named "default" from the list.
+class NoDefaultFilter : public IFilter {
+public:
+    bool Accept(NodeRef object) override;
+};
+
+class MJobsPage : public Core::IRegistryObserver, public ICommandable {
+public:
+    explicit MJobsPage(TJobs* form);
+
+    // Files the page as "backup/jobs", its deleted-job list as
+    // "backup/jobs/delete" and empties "backup/current_job".
+    void Publish();
+    // The form is going: the list view lets go of its rows.
+    void Detach();
+
+    void Command(Core::MString name) override;
+    Core::MReference<CommandList> GetCommands() override;
+
+    // Builds the views over the form's list and loads every job file of the
+    // job folder.
+    void FirstLoad();
+    // Loads every job file that is new or whose last-write time differs from
+    // the one seen when it was last loaded. A bad file is logged and skipped.
+    void PollFolder();
+
+    bool needsLoad = true;
+    Core::MReference<IViewHandler> viewHandler;
+    ViewRef listView;
+    JobNodeRef jobList;
+    Core::MReference<Core::IList<Core::MString>> deletedJobs;
+    Core::MString newJobName;
+
+private:
+    void NewJob();
+    void DeleteJob();
+    void RunJob();
+    void SaveJobs(bool asDefault);
+    // Loads the listed file name from the job folder; raises "Bad job file: "
+    // for a name that is only its extension.
+    void LoadFile(const std::string& listed);
+    void WriteJob(const JobNodeRef& job, const std::string& base, const std::string& ext);
+
+    QPointer<TJobs> form_;
+    bool savingJobs_ = false;
+    // Listed file name (letter case kept) to its last-write time when loaded.
+    std::map<std::string, std::filesystem::file_time_type> fileTimes_;
+};
+
+}  // namespace JobList

@@ -1,0 +1,188 @@
+// The jobs page as the editor drives it: the first load of the job folder,
+// the commands through the registry, the polling and the save on closing.
+#include "JobListTestSupport.h"
+
+#include <QHeaderView>
+#include <QLabel>
+
+using namespace JobListTest;
+
+namespace {
+
+struct LoadCase {
+    const char* label;
+    std::vector<std::string> files;
+    std::vector<std::string> rows;
+};
+
+class FirstLoad : public JobsPage, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(FirstLoad, ListsTheJobFilesOfTheFolder) {
+    for (const std::string& file : GetParam().files) {
+        const std::string base = file.substr(0, file.find('.'));
+        Put(file, JobText(base.empty() ? "Dotted" : base));
+    }
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Rows() == GetParam().rows; }));
+    QLabel* none = form->findChild<QLabel*>("no_jobs");
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->isVisible(), GetParam().rows.empty());
+    EXPECT_EQ(form->windowTitle().toStdString(), "Backup Jobs");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JobFolder, FirstLoad,
+    ::testing::Values(LoadCase{"Empty", {}, {}},
+                      // reserved files, a bare extension and other files are never listed
+                      LoadCase{"ReservedAndShortNames", {"_default.xml", "_kill.xml", ".xml", "notes.txt", "a.xml"}, {"a"}},
+                      // "default" is loaded but hidden
+                      LoadCase{"DefaultHidden", {"Daily.xml", "default.xml"}, {"Daily"}},
+                      // sorted by name without regard to case, the case kept
+                      LoadCase{"SortedByNameCaseKept", {"offsite Copy.xml", "My Job.xml", "Zeta.xml"},
+                               {"My Job", "offsite Copy", "Zeta"}}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.label); });
+
+TEST_F(JobsPage, ABadJobFileIsLoggedAndTheOthersStillLoad) {
+    Put("Broken.xml", "no job in here");
+    Put("Daily.xml", JobText("Daily"));
+    Put("Weekly.xml", JobText("Weekly"));
+    Open();
+    EXPECT_TRUE(WaitFor([&] { return Rows() == std::vector<std::string>{"Daily", "Weekly"}; }));
+    EXPECT_NE(ErrorLog().find("Invalid job file"), std::string::npos) << ErrorLog();
+}
+
+TEST_F(JobsPage, NewTakesTheFirstFreeNameAndTheTemplatesSettings) {
+    Put("New Job.xml", JobText("New Job"));
+    Put("New Job (1).xml", JobText("New Job (1)"));
+    Put("_default.xml", JobText("_default", "Incremental"));
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 2; }));
+    Command("new");
+    const JobNodeRef made(jobs->FindChild("New Job (2)"));
+    ASSERT_TRUE(made.IsValid());
+    EXPECT_EQ(ValueOf(made, "Settings/Backup/BackupType"), "Incremental");
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 3; }));
+    // Nothing is written before "save".
+    EXPECT_FALSE(std::filesystem::exists(Path("New Job (2).xml")));
+    Command("save");
+    EXPECT_EQ(ValueOf(Reload(Path("New Job (2).xml"), "New Job (2)"), "Settings/Backup/BackupType"), "Incremental")
+        << CoreTest::ReadFile(Path("New Job (2).xml"));
+}
+
+TEST_F(JobsPage, NewWithoutATemplateMakesAnEmptyJob) {
+    Open();
+    Command("new");
+    const JobNodeRef made(jobs->FindChild("New Job"));
+    ASSERT_TRUE(made.IsValid());
+    EXPECT_EQ(ValueOf(made, "Settings/Backup/BackupType"), "<missing>");
+    EXPECT_TRUE(WaitFor([&] { return Rows() == std::vector<std::string>{"New Job"}; }));
+}
+
+TEST_F(JobsPage, SaveWritesExactlyTheChangedJobs) {
+    Put("Daily.xml", JobText("Daily"));
+    Put("Weekly.xml", JobText("Weekly"));
+    Open();
+    Command("save");
+    // From here a job file is written again only when its job changed.
+    std::filesystem::remove(Path("Weekly.xml"));
+    jobs->FindChild("Daily")->AddNode(Core::MPathString("Settings/Backup/BackupType"), "Differential");
+    Command("save");
+    EXPECT_EQ(ValueOf(Reload(Path("Daily.xml"), "Daily"), "Settings/Backup/BackupType"), "Differential");
+    EXPECT_FALSE(std::filesystem::exists(Path("Weekly.xml")));
+}
+
+TEST_F(JobsPage, DefaultWritesTheCurrentJobAsTheTemplate) {
+    Put("Daily.xml", JobText("Daily", "Mirror"));
+    Put("Weekly.xml", JobText("Weekly"));
+    Open();
+    Select("Daily");
+    Command("default");
+    EXPECT_EQ(ValueOf(Reload(Path("_default.xml"), "_default"), "Settings/Backup/BackupType"), "Mirror");
+    // The template's settings reach the next new job.
+    Command("new");
+    EXPECT_EQ(ValueOf(jobs->FindChild("New Job"), "Settings/Backup/BackupType"), "Mirror");
+}
+
+// The target page refuses the save: no file is written or removed.
+class RefusingTargetPage : public Core::IRegistryObserver {
+public:
+    void Notify(Core::MString name) override {
+        if (name == "validate_job") Registry()->SetString("abort_run", "1");
+    }
+};
+
+TEST_F(JobsPage, ARefusedSaveWritesNothing) {
+    Open();
+    Command("new");
+    Registry()->Set("backup/saveto", Core::MReference<Core::IObject>(new RefusingTargetPage));
+    Command("save");
+    EXPECT_FALSE(std::filesystem::exists(Path("New Job.xml")));
+    EXPECT_EQ(std::string(Registry()->GetString("abort_run").view()), "1");
+}
+
+TEST_F(JobsPage, ADeclinedDeleteKeepsTheJob) {
+    // Without a display the question answers "Cancel".
+    Put("Daily.xml", JobText("Daily"));
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1; }));
+    list->setCurrentItem(list->topLevelItem(0));
+    Command("delete");
+    Command("save");
+    EXPECT_TRUE(jobs->FindChild("Daily").IsValid());
+    EXPECT_TRUE(std::filesystem::exists(Path("Daily.xml")));
+}
+
+TEST_F(JobsPage, ARenamedJobLeavesItsOldFileAtTheNextSave) {
+    Put("Daily.xml", JobText("Daily"));
+    Open();
+    jobs->FindChild("Daily")->Command("rename", "Night: Run");
+    Command("save");
+    EXPECT_FALSE(std::filesystem::exists(Path("Daily.xml")));
+    EXPECT_EQ(ValueOf(Reload(Path("Night  Run.xml"), "Night  Run"), "Settings/Backup/BackupType"), "Normal");
+}
+
+TEST_F(JobsPage, AJobFileCopiedInShowsWithinTwoAndAHalfSeconds) {
+    Put("Daily.xml", JobText("Daily"));
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1; }));
+    Put("Copied In.xml", JobText("Copied In"));
+    EXPECT_TRUE(WaitFor([&] { return Rows() == std::vector<std::string>{"Copied In", "Daily"}; }, 2500));
+}
+
+TEST_F(JobsPage, AClickOnSizeSortsByTheByteCountsAndASecondTurnsTheOrder) {
+    Put("Small.xml", JobText("Small", "Normal", "700 MB"));
+    Put("Large.xml", JobText("Large", "Normal", "4 GB"));
+    Put("Tiny.xml", JobText("Tiny", "Normal", "12 KB"));
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 3; }));
+    emit list->header()->sectionClicked(1);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Tiny", "Small", "Large"}));
+    emit list->header()->sectionClicked(1);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Large", "Small", "Tiny"}));
+    // A job that comes later takes its place in the same order.
+    Put("Huge.xml", JobText("Huge", "Normal", "9 GB"));
+    EXPECT_TRUE(WaitFor([&] { return Rows() == std::vector<std::string>{"Huge", "Large", "Small", "Tiny"}; }, 2500));
+}
+
+TEST_F(JobsPage, ClosingTheEditorSavesTheJobs) {
+    Open();
+    Command("new");
+    Close();
+    EXPECT_TRUE(Reload(Path("New Job.xml"), "New Job").IsValid());
+}
+
+TEST_F(JobsPage, OffersItsFourCommandsInOrder) {
+    Open();
+    Core::MReference<ICommandable> page(Registry()->Get("backup/jobs"));
+    const auto commands = page->GetCommands();
+    std::vector<std::string> words;
+    for (int i = 0; i < commands->Count(); ++i) {
+        const auto command = commands->Get(i);
+        words.push_back(std::string(command->GetName().view()) + "=" + std::string(command->GetCaption().view()));
+        EXPECT_FALSE(command->GetGlyph().isNull());
+    }
+    EXPECT_EQ(words, (std::vector<std::string>{"new=Create New Job", "delete=Delete Job", "save=Save Changes", "run=Run Job"}));
+    EXPECT_EQ(std::string(Registry()->GetString("backup/jobs/sidebars").view()), "tasks,summary,help");
+}
+
+}  // namespace

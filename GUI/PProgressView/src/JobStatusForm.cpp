@@ -1,0 +1,301 @@
+#include "JobStatusForm.h"
+
+#include "MJobStatusPage.h"
+#include "Object/Exception.h"
+#include "ObjectRegistry/IObjectRegistry.h"
+#include "Platform/FileIO.h"
+#include "Platform/NamedLock.h"
+#include "Platform/ProcessLauncher.h"
+#include "Platform/System.h"
+#include "ProcessList.h"
+#include "RunStatus.h"
+#include "String/StringList.h"
+#include "Uitools.h"
+#include "kit/ObjectNames.h"
+
+#include "IO/ByteSize.h"
+#include "IO/MPathString.h"
+
+#include <QDateTime>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace JobStatus {
+
+namespace {
+
+constexpr char kJobLock[] = "Global\\Cairnstow Job Process";
+
+Core::MReference<Core::IObjectRegistry> Registry() { return Core::IObjectRegistry::GetInstance(); }
+
+template <class Body>
+void Handler(int code, Body&& body) {
+    try {
+        Core::Guarded(code, std::forward<Body>(body));
+    } catch (...) {
+    }
+}
+
+std::string JobFolder() {
+    return std::string(Core::MString(Core::MPathString(Registry()->GetString("config/job_dir")).EvalEnv()).view());
+}
+
+// The whole file; false when it cannot be read (it stays for the next tick).
+bool ReadWhole(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    text = whole.str();
+    return !in.bad();
+}
+
+QLabel* Glyph(const char* name, QColor colour, QWidget* parent) {
+    auto* label = Kit::MakeNamed<QLabel>(name, parent);
+    QPixmap glyph(16, 16);
+    glyph.fill(colour);
+    label->setPixmap(glyph);
+    label->hide();
+    return label;
+}
+
+void SetBlack(QLabel* label) {
+    QFont font = label->font();
+    font.setBold(false);
+    label->setFont(font);
+    label->setStyleSheet("color: black;");
+}
+
+}  // namespace
+
+TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()) {
+    Core::Guarded(31790524, [&] {
+        setObjectName("JobStatus");
+        resize(600, 400);
+        auto* form = new QVBoxLayout(this);
+        auto* buttons = new QHBoxLayout;
+        runBackup = Kit::MakeNamed<QPushButton>("runBackup", "Run Backup", this);
+        cancelBackup = Kit::MakeNamed<QPushButton>("cancelBackup", "Cancel Backup", this);
+        pauseBackup = Kit::MakeNamed<QPushButton>("pauseBackup", "Pause Backup", this);
+        for (QPushButton* button : {runBackup, cancelBackup, pauseBackup}) buttons->addWidget(button);
+        buttons->addStretch(1);
+        form->addLayout(buttons);
+        connect(runBackup, &QPushButton::clicked, this, [this] { Handler(67027311, [&] { runBackupClick(); }); });
+        connect(cancelBackup, &QPushButton::clicked, this, [this] { Handler(67027312, [&] { cancelBackupClick(); }); });
+        connect(pauseBackup, &QPushButton::clicked, this, [this] { Handler(67027313, [&] { pauseBackupClick(); }); });
+
+        status = Kit::MakeNamed<QGroupBox>("status", " Backup Status ", this);
+        auto* rows = new QFormLayout(status);
+        const auto row = [&](const char* caption, const char* name) {
+            auto* label = Kit::MakeNamed<QLabel>(name, "N/A", status);
+            rows->addRow(caption, label);
+            return label;
+        };
+        status_task = row("Current Task:", "status_task");
+        status_file = row("Current File:", "status_file");
+        status_nfiles = row("Files Read:", "status_nfiles");
+        status_bytes_read = row("Bytes Copied:", "status_bytes_read");
+        status_bytes_per_sec = row("Bytes/sec:", "status_bytes_per_sec");
+        status_time_passed = row("Elapsed Time:", "status_time_passed");
+        status_time_left = row("Estimated Time Left:", "status_time_left");
+        status_prg = Kit::MakeNamed<QProgressBar>("status_prg", status);
+        status_prg->setRange(0, 100);
+        status_prg->setValue(0);
+        status_prg->hide();
+        rows->addRow("", status_prg);
+        form->addWidget(status);
+        form->addStretch(1);
+        SetBlack(status_task);
+        run_job = Glyph("run_job", QColor(40, 150, 60), this);
+        cancel_job = Glyph("cancel_job", QColor(190, 40, 40), this);
+        pause_job = Glyph("pause_job", QColor(200, 160, 30), this);
+
+        page_ = Core::MReference<MJobStatusPage>(new MJobStatusPage(this));
+        if (page_->kind == "restore") {
+            for (QPushButton* button : {runBackup, cancelBackup, pauseBackup})
+                button->setText(button->text().replace("Backup Job", "Restore").replace("Backup", "Restore"));
+            status->setTitle(status->title().replace("Backup Job", "Restore").replace("Backup", "Restore"));
+        }
+        page_->Publish();
+        cancelBackup->setEnabled(false);
+        pauseBackup->setEnabled(false);
+
+        update = Kit::MakeNamed<QTimer>("update", this);
+        update->setInterval(500);
+        connect(update, &QTimer::timeout, this, [this] { Handler(93370155, [&] { updateTimer(); }); });
+        update->start();
+    });
+}
+
+TJobStatus::~TJobStatus() {
+    Core::GuardedNoThrow(93370156, [&] {
+        update->stop();
+        page_->Detach();
+    });
+}
+
+Core::MReference<MJobStatusPage> TJobStatus::Page() const { return page_; }
+
+std::string TJobStatus::SideFile(const char* extension) const {
+    return JobFolder() + "/" + std::string(page_->currentJob->GetName().view()) + extension;
+}
+
+bool TJobStatus::WriteAction(const char* value) {
+    Core::StringList action;
+    action.SetValue("Action", value);
+    // Whole or not at all: the runner must never read half an answer.
+    return Core::Platform::ReplaceFile(SideFile(".action"), action.Text(), 0600) == 0;
+}
+
+void TJobStatus::runBackupClick() {
+    if (startingRun_) return;
+    startingRun_ = true;
+    struct Release {
+        bool& flag;
+        ~Release() { flag = false; }
+    } release{startingRun_};
+
+    SetBlack(status_task);
+    const JobNodeRef job = page_->currentJob;
+    if (!job.IsValid()) return;
+    const std::string kind(page_->kind.view());
+    if (Core::Platform::NamedLock::IsHeld(kJobLock)) {
+        UiCommon::cwShowMessage(("The " + kind +
+                                 " job cannot be run becuase there is another job running. Please wait until the "
+                                 "other job finishes and run this job again.")
+                                    .c_str());
+        return;
+    }
+    paused = false;
+    pauseBackup->setText(pauseBackup->text().replace("Resume", "Pause"));
+    status_task->setText("Starting Job");
+    std::error_code ignored;
+    for (const char* extension : {".action", ".status", ".request"}) std::filesystem::remove(SideFile(extension), ignored);
+
+    const auto registry = Registry();
+    const char* owner = kind == "backup" ? "backup/jobs" : "restore/restorefrom";
+    const bool scheduled = registry->GetString("config/process/run_as_system") == "1";
+    const auto dropRequest = [&] {
+        const NodeRef request = job->FindNode("Schedule/500", false);
+        if (request.IsValid()) request->Delete();
+    };
+    if (scheduled) {
+        // An earlier completion of the one-off run lies in the old subtree.
+        dropRequest();
+        const QDateTime now = QDateTime::currentDateTime();
+        const std::string name(job->GetName().view());
+        const std::pair<const char*, std::string> nodes[] = {
+            {"Schedule/500/Type", "Now"},
+            {"Schedule/500/BeginDate", now.date().toString("yyyy-MM-dd").toStdString()},
+            {"Schedule/500/EndDate", now.date().addDays(1).toString("yyyy-MM-dd").toStdString()},
+            {"Schedule/500/StartTime", now.time().toString("hh:mm:ss").toStdString()},
+            {"Schedule/500/Args", Core::Platform::QuoteArgument(name + ".xml") + " -r500"}};
+        for (const auto& [path, value] : nodes) job->AddNode(Core::MPathString(path), value.c_str());
+    }
+    Core::MReference<ICommandable> ownerPage(registry->Get(owner));
+    ownerPage->Command("save");
+    if (registry->GetString("abort_run") == "1") {
+        for (QLabel* label : {status_task, status_time_left, status_time_passed}) label->setText("N/A");
+        return;
+    }
+    dropRequest();
+    if (scheduled) return;
+    const std::vector<std::string> argv = {Core::Platform::ExecutableFolder() + "cwjob",
+                                           std::string(job->GetName().view()) + ".xml"};
+    if (!Core::Platform::StartDetached(argv))
+        Core::RaiseWithSystemText(68300071, "Unable to start " + argv[0], errno);
+}
+
+void TJobStatus::cancelBackupClick() {
+    if (activity == 0) return;
+    const QString task = status_task->text();
+    const bool erasing = (task.startsWith("Erasing") || task.startsWith("Preparing")) && status_prg->value() < 100;
+    if (erasing) {
+        if (UiCommon::cwShowMessage("Cancel operation is disabled during formatting due to the possibility of media "
+                                    "failure.<br>Would you like to stop the backup process after finishing the "
+                                    "current operation?") == 1)
+            WriteAction("Stop_After_Erase");
+    } else if (UiCommon::Confirm("Are you sure you want to abort the current backup?")) {
+        WriteAction("Stop");
+    }
+}
+
+void TJobStatus::pauseBackupClick() {
+    if (activity == 0) return;
+    if (!WriteAction(paused ? "Continue" : "Pause")) return;
+    if (paused) pauseBackup->setText(pauseBackup->text().replace("Resume", "Pause"));
+    else pauseBackup->setText(pauseBackup->text().replace("Pause", "Resume"));
+    paused = !paused;
+}
+
+void TJobStatus::updateTimer() {
+    if (startingRun_ || !page_->currentJob.IsValid() || !UiCommon::PageIsVisible(this)) return;
+    std::error_code ignored;
+    const std::string request = SideFile(".request");
+    if (std::filesystem::exists(request, ignored)) {
+        std::string text;
+        if (!ReadWhole(request, text)) return;
+        std::filesystem::remove(request, ignored);
+        const Core::StringList asked = Core::StringList::FromText(text);
+        WriteAction(UiCommon::Confirm(asked.Value("Request").c_str()) ? "Continue" : "Stop");
+    }
+    const std::string statusFile = SideFile(".status");
+    if (std::filesystem::exists(statusFile, ignored)) {
+        std::string text;
+        if (!ReadWhole(statusFile, text)) return;
+        const NodeRef size = page_->currentJob->FindNode("Size", false);
+        const RunDisplay shown = ReadStatus(text, Core::Platform::TickCount(), loadTick_,
+                                            size.IsValid() ? Core::s2b(size->GetValue()) : 0);
+        if (shown.fresh) {
+            activity = 6000;
+            status_task->setText(QString::fromStdString(shown.task));
+            status_file->setText(QString::fromStdString(shown.file));
+            status_nfiles->setText(QString::fromStdString(shown.filesRead));
+            status_bytes_read->setText(QString::fromStdString(shown.bytesRead));
+            status_bytes_per_sec->setText(QString::fromStdString(shown.bytesPerSecond));
+            status_time_passed->setText(QString::fromStdString(shown.timePassed));
+            status_time_left->setText(QString::fromStdString(shown.timeLeft));
+            status_prg->setValue(shown.progress);
+            if (shown.finished) activity = 4;
+            if (shown.split) {
+                UiCommon::GotoPage("restore/restorefrom");
+                activity = 0;
+                status_task->setText("Waiting");
+                UiCommon::cwShowMessage("This is a part of a split/spanned backup. Please open the next backup part "
+                                        "and check the files you would like to restore from that part.");
+            }
+        }
+        std::filesystem::remove(statusFile, ignored);
+    }
+    CountDown();
+}
+
+void TJobStatus::CountDown() {
+    if (activity <= 0) {
+        cancelBackup->setEnabled(false);
+        pauseBackup->setEnabled(false);
+        runBackup->setEnabled(true);
+        status_prg->hide();
+        return;
+    }
+    if (!paused) --activity;
+    cancelBackup->setEnabled(true);
+    pauseBackup->setEnabled(true);
+    runBackup->setEnabled(false);
+    status_prg->show();
+    const bool runnerThere = Process::IsProcessRunning("cwjob");
+    if (!runnerThere && activity > 10) activity = 10;
+    // A run that ended with its last status is not turned into a failure.
+    const bool ended = status_task->text() == "Done" || status_task->text() == "Failed";
+    if (!runnerThere && activity == 1 && !ended) {
+        status_task->setText("Failed");
+        status_time_left->setText("00:00:00");
+    }
+}
+
+}  // namespace JobStatus

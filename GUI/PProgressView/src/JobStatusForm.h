@@ -1,0 +1,72 @@
+// The form of a job status page ("Run Backup", "Run Restore"): starts the
+// current job, follows its run through the status and request files that
+// the job runner writes in the job folder, and stops or pauses it through
+// the action file.
+//
+// Its 500 ms update timer works only while the page is on screen: it
+// answers a request, shows a fresh status and counts the run's activity
+// down, so that a runner gone without a last status ends as "Failed".
+// Main thread only.
+#pragma once
+
+#include "Object/MReference.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <string>
+
+namespace JobStatus {
+
+class MJobStatusPage;
+
+class TJobStatus : public QWidget {
+public:
+    TJobStatus();
+    ~TJobStatus() override;
+
+    Core::MReference<MJobStatusPage> Page() const;
+
+    QPushButton* runBackup;
+    QPushButton* cancelBackup;
+    QPushButton* pauseBackup;
+    QGroupBox* status;
+    QLabel* status_task;
+    QLabel* status_file;
+    QLabel* status_nfiles;
+    QLabel* status_bytes_read;
+    QLabel* status_bytes_per_sec;
+    QLabel* status_time_passed;
+    QLabel* status_time_left;
+    QProgressBar* status_prg;
+    QLabel* run_job;
+    QLabel* cancel_job;
+    QLabel* pause_job;
+    QTimer* update;
+
+    void runBackupClick();
+    void cancelBackupClick();
+    void pauseBackupClick();
+    void updateTimer();
+
+    // Nonzero while a run is followed; counts down each tick.
+    int activity = 0;
+    bool paused = false;
+
+private:
+    std::string SideFile(const char* extension) const;
+    bool WriteAction(const char* value);
+    void AnswerRequest();
+    void ShowStatus();
+    void CountDown();
+
+    Core::MReference<MJobStatusPage> page_;
+    bool startingRun_ = false;
+    uint32_t loadTick_;
+};
+
+}  // namespace JobStatus

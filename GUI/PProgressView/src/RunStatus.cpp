@@ -1,0 +1,89 @@
+#include "RunStatus.h"
+
+#include "IO/ByteSize.h"
+#include "String/StringList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace JobStatus {
+
+namespace {
+
+// The leading integer of text; 0 when it is none. Whole numbers only, as
+// the engine writes them.
+uint32_t Unsigned(const std::string& text) {
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return 0;
+    return static_cast<uint32_t>(std::strtoull(text.c_str(), nullptr, 10));
+}
+
+// A real number truncated; fallback when text is not a number.
+int64_t Truncated(const std::string& text, int64_t fallback) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == text.c_str() || *end != '\0' || !(value > -9.2e18 && value < 9.2e18)) return fallback;
+    return static_cast<int64_t>(value);
+}
+
+bool IsFinished(const std::string& task) { return task == "Done" || task == "Failed"; }
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+}  // namespace
+
+std::string ClockText(int64_t milliseconds) {
+    if (milliseconds < 0) milliseconds = 0;
+    const int64_t seconds = milliseconds / 1000;
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    return text;
+}
+
+std::string ShortFileName(const std::string& name) {
+    if (name.size() <= 40) return name;
+    return name.substr(0, 18) + "..." + name.substr(name.size() - 19);
+}
+
+RunDisplay ReadStatus(const std::string& text, uint32_t now, uint32_t loadTick, int64_t jobSize) {
+    const Core::StringList record = Core::StringList::FromText(text);
+    RunDisplay shown;
+    const uint32_t stamp = Unsigned(record.Value("TimeStamp"));
+    // Ticks wrap after 49 days: "later than the load" is a wrapping difference.
+    shown.fresh = stamp < 100 || static_cast<int32_t>(stamp - loadTick) > 0;
+    if (!shown.fresh) return shown;
+
+    const uint32_t startTick = Unsigned(record.Value("StartTick"));
+    const int64_t bytesRead = std::max<int64_t>(0, Truncated(record.Value("BytesRead"), 0));
+    const int64_t filesRead = Unsigned(record.Value("FilesRead"));
+    int64_t progress = 0;
+    if (jobSize > 0) progress = 100 * (bytesRead / 1024 + 1) * 1024 / (jobSize + 1) + 1;
+    const std::string given = record.Value("Progress");
+    if (!given.empty()) progress = Truncated(given, progress);
+    progress = std::clamp<int64_t>(progress, 0, 100);
+
+    const int64_t elapsed = static_cast<uint32_t>(now - startTick);
+    int64_t left = 0;
+    if (startTick != 0 && progress < 100) left = elapsed / (progress + 1) * (100 - progress);
+    const int64_t perSecond = elapsed > 0 ? bytesRead * 1000 / elapsed : 0;
+
+    shown.task = record.Value("CurrentTask");
+    shown.split = record.Value("IsSplit") == "1";
+    shown.finished = IsFinished(shown.task);
+    shown.file = ShortFileName(record.Value("CurrentFile"));
+    shown.filesRead = std::to_string(filesRead);
+    shown.bytesRead = std::string(Core::b2s(bytesRead).view());
+    shown.bytesPerSecond = std::string(Core::b2s(perSecond).view()) + "/s";
+    shown.timePassed = ClockText(startTick != 0 ? elapsed : 0);
+    shown.timeLeft = shown.finished ? "00:00:00" : ClockText(left);
+    if (Lower(shown.task).find("done") != std::string::npos) progress = 100;
+    shown.progress = static_cast<int>(progress);
+    return shown;
+}
+
+}  // namespace JobStatus

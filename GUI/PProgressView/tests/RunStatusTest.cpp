@@ -1,0 +1,72 @@
+// A status record as the page shows it.
+#include "RunStatus.h"
+
+#include <gtest/gtest.h>
+
+using namespace JobStatus;
+
+namespace {
+
+struct StatusCase {
+    const char* label;
+    std::string record;
+    uint32_t now;
+    uint32_t loadTick;
+    int64_t jobSize;
+    bool fresh;
+    int progress;
+    const char* passed;
+    const char* left;
+};
+
+class StatusRecord : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusRecord, GivesTheLabelsAndTheGauge) {
+    const StatusCase& c = GetParam();
+    const RunDisplay shown = ReadStatus(c.record, c.now, c.loadTick, c.jobSize);
+    EXPECT_EQ(shown.fresh, c.fresh);
+    if (!c.fresh) return;
+    EXPECT_EQ(shown.progress, c.progress);
+    EXPECT_EQ(shown.timePassed, c.passed);
+    EXPECT_EQ(shown.timeLeft, c.left);
+}
+
+const std::string kStarted = "CurrentTask=Copying\r\nStartTick=1000\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, StatusRecord,
+    ::testing::Values(
+        StatusCase{"HalfwayByTheRunnersPercentage", kStarted + "Progress=50\r\nTimeStamp=70000\r\n", 61000, 5000, 0,
+                   true, 50, "00:01:00", "00:00:58"},
+        StatusCase{"WrittenBeforeTheLoadIsStale", kStarted + "TimeStamp=4000\r\n", 61000, 5000, 0, false, 0, "", ""},
+        StatusCase{"AnEarlyTickIsFresh", kStarted + "TimeStamp=50\r\n", 61000, 5000, 0, true, 0, "00:01:00",
+                   "01:40:00"},
+        // The tick count wrapped after the load: still later than it.
+        StatusCase{"WrappedTickIsFresh", "CurrentTask=Copying\r\nTimeStamp=200\r\n", 300, 4294967000u, 0, true, 0,
+                   "00:00:00", "00:00:00"},
+        StatusCase{"PercentageAboveAHundredIsCapped", kStarted + "Progress=250\r\nTimeStamp=70000\r\n", 61000, 5000, 0,
+                   true, 100, "00:01:00", "00:00:00"},
+        StatusCase{"NegativePercentageIsZero", kStarted + "Progress=-30\r\nTimeStamp=70000\r\n", 61000, 5000, 0, true,
+                   0, "00:01:00", "01:40:00"},
+        StatusCase{"BytesOfTheJobSizeGiveAtMostAHundred", kStarted + "BytesRead=4096\r\nTimeStamp=70000\r\n", 61000,
+                   5000, 4096, true, 100, "00:01:00", "00:00:00"},
+        // A run of 25 hours shows 25 hours, not one.
+        StatusCase{"HoursGoPastADay", "CurrentTask=Copying\r\nStartTick=1\r\nProgress=99\r\nTimeStamp=99999999\r\n",
+                   90000001, 5000, 0, true, 99, "25:00:00", "00:15:00"},
+        StatusCase{"DoneFillsTheGauge", "CurrentTask=Done\r\nStartTick=1000\r\nProgress=80\r\nTimeStamp=70000\r\n",
+                   61000, 5000, 0, true, 100, "00:01:00", "00:00:00"}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.label); });
+
+TEST(StatusRecord, ShortensLongFileNamesInTheMiddle) {
+    EXPECT_EQ(ShortFileName(std::string(40, 'a')), std::string(40, 'a'));
+    const std::string shortened = ShortFileName("/home/user/Documents/reports/2026/annual-summary-final.odt");
+    EXPECT_EQ(shortened, "/home/user/Documen...l-summary-final.odt");
+    EXPECT_EQ(shortened.size(), 40u);
+}
+
+TEST(StatusRecord, ClockTextNeverGoesBelowZero) {
+    EXPECT_EQ(ClockText(-5000), "00:00:00");
+    EXPECT_EQ(ClockText(3 * 3600000 + 61000), "03:01:01");
+}
+
+}  // namespace
