@@ -67,6 +67,15 @@ TEST(ScheduledJob, ARunRequestBacksUpThroughTheJobProgramOnce) {
     Core::Platform::ChildProcess service =
         Core::Platform::ChildProcess::Start({Core::Platform::ExecutableFolder() + "cwplansvc", "--debug"}, options);
     ASSERT_TRUE(service.Started());
+    // A session that a failed check leaves running is ended with the test.
+    struct EndsTheSession {
+        Core::Platform::ChildProcess& process;
+        ~EndsTheSession() {
+            if (!process.Started() || process.IsFinished()) return;
+            ::kill(process.Pid(), SIGTERM);
+            process.WaitFor(15000);
+        }
+    } ending{service};
     auto output = [&] { return CoreTest::ReadFile(world.Path("cwplansvc.out")); };
     ASSERT_TRUE(E2E::WaitUntil([&] { return output().find("ScheduleManager::FileMonitorThread()") != std::string::npos; }))
         << output();

@@ -90,6 +90,15 @@ std::string Today(int plusDays = 0) {
 
 }  // namespace
 
+ProgramRun::~ProgramRun() {
+    if (!process.Started() || process.IsFinished()) return;
+    ::kill(process.Pid(), SIGTERM);
+    if (!process.WaitFor(15000)) {
+        ::kill(process.Pid(), SIGKILL);
+        process.Wait();
+    }
+}
+
 std::string Record::Variable(const std::string& name) const {
     for (const std::string& entry : environment)
         if (entry.rfind(name + "=", 0) == 0) return entry.substr(name.size() + 1);

@@ -35,9 +35,16 @@ struct Record {
 };
 
 // The service program started and still running, with its output file.
+// One that still runs when this ends (a test that stopped half-way) gets
+// SIGTERM, so that no session outlives its test.
 struct ProgramRun {
     Core::Platform::ChildProcess process;
     std::string outputFile;
+
+    ProgramRun(Core::Platform::ChildProcess started, std::string output)
+        : process(std::move(started)), outputFile(std::move(output)) {}
+    ProgramRun(ProgramRun&&) = default;
+    ~ProgramRun();
 };
 
 class ServiceWorld {
