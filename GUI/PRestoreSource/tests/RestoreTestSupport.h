@@ -5,10 +5,10 @@
 
 #include "JobNode.h"
 #include "ObjectRegistry/IObjectRegistry.h"
+#include "ShownPage.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QTabWidget>
 #include <QTest>
 
 #include <memory>
@@ -40,31 +40,13 @@ inline JobNodeRef CurrentRestoreJob() {
 // with a password, encrypted.
 void MakeBackup(const std::string& archive, const std::string& password = "", bool markerless = false);
 
-// The text of the editor's message box on screen, "" without one.
-inline std::string ShownMessage() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() != "CWMessage" || !window->isVisible()) continue;
-        if (auto* text = window->findChild<QLabel*>("msg")) return text->text().toStdString();
-    }
-    return "";
-}
-inline void CloseMessages() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->objectName() == "CWMessage") window->hide();
-}
+using TestScreen::CloseMessages;
+using TestScreen::ShownMessage;
 
-// A page form docked as the frame docks it, in a tab of a shown window.
-class ShownPage {
+// The page form docked as the frame docks it.
+class ShownPage : public TestScreen::ShownPage {
 public:
-    explicit ShownPage(QWidget* form) : tabs_(std::make_unique<QTabWidget>()) {
-        tabs_->resize(760, 300);
-        tabs_->addTab(form, "Restore From");
-        tabs_->show();
-    }
-    QTabWidget* Tabs() const { return tabs_.get(); }
-
-private:
-    std::unique_ptr<QTabWidget> tabs_;
+    explicit ShownPage(QWidget* form) : TestScreen::ShownPage(form, "Restore From", QSize(760, 300)) {}
 };
 
 // Waits up to five seconds for condition, letting the page's timers run.

@@ -14,6 +14,7 @@
 #include "QtText.h"
 #include "TargetRules.h"
 #include "Uitools.h"
+#include "kit/NumberedRows.h"
 #include "kit/ObjectNames.h"
 
 #include <QEvent>
@@ -65,15 +66,6 @@ QPixmap Filled(QColor colour, int size) {
     QPixmap picture(size, size);
     picture.fill(colour);
     return picture;
-}
-
-std::vector<std::string> ChildNames(const NodeRef& node) {
-    std::vector<std::string> names;
-    for (int i = 0; i < node->GetChildCount(); ++i) {
-        const NodeRef child = node->GetChild(i);
-        if (child.IsValid()) names.emplace_back(child->GetName().view());
-    }
-    return names;
 }
 
 // The point below a field where a picker opens, on the screen.
@@ -374,7 +366,7 @@ void TSaveTo::add_targetClick() {
     Handler(63091824, [&] {
         if (!page_.IsValid() || !page_->targets.IsValid()) return;
         const JobNodeRef root = page_->targets;
-        const NodeRef target = root->AddNode(Core::MPathString(NextTargetId(ChildNames(root)).c_str()), "");
+        const NodeRef target = root->AddNode(Core::MPathString(NextTargetId(Kit::ChildNames(root)).c_str()), "");
         target->Update(NodeRef());
         if (page_->viewHandler.IsValid()) page_->viewHandler->DoUpdate();
         lview->clearSelection();  // the list keeps other rows selected otherwise
@@ -389,12 +381,7 @@ void TSaveTo::remove_targetClick() {
         const JobNodeRef root = page_->targets;
         if (!current.IsValid() || root->GetChildCount() < 2) return;
         current->Delete();
-        for (int k = 0; k < root->GetChildCount(); ++k) {
-            const NodeRef child = root->GetChild(k);
-            if (!child.IsValid()) continue;  // gone meanwhile
-            const Core::MString id(TargetId(k + 1).c_str());
-            if (child->GetName() != id) child->Rename(id);
-        }
+        Kit::RenumberChildren(NodeRef(root), [](int number) { return TargetId(number); });
     });
 }
 

@@ -6,10 +6,10 @@
 
 #include "JobNode.h"
 #include "ObjectRegistry/IObjectRegistry.h"
+#include "ShownPage.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QTabWidget>
 #include <QTest>
 
 #include <memory>
@@ -56,32 +56,13 @@ inline bool JobsPageMaySave() {
     return Registry()->GetString("abort_run") != "1";
 }
 
-// The text of the editor's message box on screen, "" without one.
-inline std::string ShownMessage() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() != "CWMessage" || !window->isVisible()) continue;
-        if (auto* text = window->findChild<QLabel*>("msg")) return text->text().toStdString();
-    }
-    return "";
-}
-// Closes every message box on screen.
-inline void CloseMessages() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->objectName() == "CWMessage") window->hide();
-}
+using TestScreen::CloseMessages;
+using TestScreen::ShownMessage;
 
-// A page form docked as the frame docks it, in a tab of a shown window.
-class ShownPage {
+// The page form docked as the frame docks it.
+class ShownPage : public TestScreen::ShownPage {
 public:
-    explicit ShownPage(QWidget* form) : tabs_(std::make_unique<QTabWidget>()) {
-        tabs_->resize(900, 620);
-        tabs_->addTab(form, "Save To");
-        tabs_->show();
-    }
-    QTabWidget* Tabs() const { return tabs_.get(); }
-
-private:
-    std::unique_ptr<QTabWidget> tabs_;
+    explicit ShownPage(QWidget* form) : TestScreen::ShownPage(form, "Save To", QSize(900, 620)) {}
 };
 
 // Waits up to two seconds for condition, letting the page's timers run.

@@ -10,6 +10,7 @@
 #include "QtText.h"
 #include "ScheduleText.h"
 #include "Uitools.h"
+#include "kit/NumberedRows.h"
 #include "kit/ObjectNames.h"
 
 #include <QHBoxLayout>
@@ -40,16 +41,6 @@ QPixmap RunDayMark() {
     painter.setBrush(QColor(0, 160, 70));
     painter.drawEllipse(QRect(1, 1, 14, 14));
     return mark;
-}
-
-std::vector<std::string> ChildNames(const NodeRef& node) {
-    std::vector<std::string> names;
-    const int count = node->GetChildCount();
-    for (int i = 0; i < count; ++i) {
-        const NodeRef child = node->GetChild(i);
-        if (child.IsValid()) names.emplace_back(child->GetName().view());
-    }
-    return names;
 }
 
 }  // namespace
@@ -227,7 +218,7 @@ void TScheduleView::add_ruleClick() {
     Handler(80694749, [&] {
         if (!page_.IsValid() || !page_->scheduleRoot.IsValid()) return;
         const JobNodeRef root = page_->scheduleRoot;
-        const NodeRef rule = root->AddNode(Core::MPathString(NextRuleId(ChildNames(root)).c_str()), "");
+        const NodeRef rule = root->AddNode(Core::MPathString(NextRuleId(Kit::ChildNames(root)).c_str()), "");
         rule->Update(NodeRef());
         if (page_->viewHandler.IsValid()) page_->viewHandler->DoUpdate();
         lview->clearSelection();  // the list keeps other rows selected otherwise
@@ -242,12 +233,7 @@ void TScheduleView::remove_ruleClick() {
         const JobNodeRef root = page_->scheduleRoot;
         if (!current.IsValid() || root->GetChildCount() < 2) return;
         current->Delete();
-        for (int k = 0; k < root->GetChildCount(); ++k) {
-            const NodeRef child = root->GetChild(k);
-            if (!child.IsValid()) continue;  // gone meanwhile
-            const Core::MString id(RuleId(k + 1).c_str());
-            if (child->GetName() != id) child->Rename(id);
-        }
+        Kit::RenumberChildren(NodeRef(root), [](int number) { return RuleId(number); });
     });
 }
 
