@@ -1,30 +1,15 @@
-// The three small files in the job folder through which a running job talks
-// to the programs that watch it (the job status page, the tray):
-// - "<job>.status", rewritten by the engine with the job's progress
-//   (StatusUpdate);
-// - "<job>.request", a question for the user (UserInteraction);
-// - "<job>.action", a command or answer for the engine ("Continue",
-//   "Pause", "Stop", "Stop_After_Erase"), left there by a watching program.
-// Each holds lines "name=value" ending with CR LF; a name is found ignoring
-// case; an entry with an empty value is left out.
-//
-// Files are written whole to a temporary file beside them and renamed over
-// the old one, so a reader never sees half a file; nothing waits for the
-// disk, as the status is rewritten after nearly every step.
+// The engine's side of the job's status, request and action files (their
+// format and the one reader and writer of them are in JobSideFiles.h): the
+// status writer of a run and the question-and-answer channel, both heard by
+// the media strategies as observers.
 #pragma once
 
+#include "JobSideFiles.h"
 #include "MediaObserver.h"
 #include "String/MString.h"
-#include "String/StringList.h"
 
 #include <cstdint>
 #include <string>
-
-// The job file's path with the text from the last "." of its file name on
-// replaced by extension (".status", ".request", ".action"); a file name
-// without "." keeps all of it. Empty for an empty job path, so that such a
-// job touches no file.
-std::string JobSideFile(const Core::MString& jobPath, const char* extension);
 
 // The status writer of one job run. The start time and tick are taken when it
 // is made. Not synchronised: the job's thread writes, and the watchdog's
@@ -94,13 +79,6 @@ private:
     std::string requestPath_;
     std::string actionPath_;
 };
-
-// For the programs that watch a job (the status page, the tray), the other
-// side of the files: the entries of a status or request file (false when it
-// cannot be read), and the answer or command "Action=<action>" written whole
-// to an action file (false, with errno set, when it cannot be).
-bool ReadJobSideFile(const std::string& path, Core::StringList& entries);
-bool WriteJobAction(const std::string& actionPath, const Core::MString& action);
 
 // The process's pair, one per job run: Create replaces (and destroys) the
 // one before; the getters answer null when there is none. The status writer

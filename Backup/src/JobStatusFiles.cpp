@@ -1,7 +1,5 @@
 #include "JobStatusFiles.h"
 
-#include "WholeFile.h"
-
 #include "IO/MSystemTime.h"
 #include "Platform/System.h"
 #include "String/StringList.h"
@@ -28,26 +26,7 @@ std::string GeneralNumber(double value) {
     return text;
 }
 
-void AddEntry(std::string& record, std::string_view name, std::string_view value) {
-    if (value.empty()) return;
-    record += name;
-    record += '=';
-    record += value;
-    record += "\r\n";
-}
-
 }  // namespace
-
-std::string JobSideFile(const MString& jobPath, const char* extension) {
-    const std::string_view path = jobPath.view();
-    if (path.empty()) return {};
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    const bool dotInName = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
-    std::string side(dotInName ? path.substr(0, dot) : path);
-    side += extension;
-    return side;
-}
 
 // --- StatusUpdate -------------------------------------------------------
 
@@ -62,12 +41,12 @@ std::string StatusUpdate::ShortRecord(const MString& task, int progress) const {
     const uint32_t now = ticks_();
     std::string record;
     record.reserve(256);
-    AddEntry(record, "CurrentTask", task.view());
-    if (progress >= 0) AddEntry(record, "Progress", std::to_string(progress));
-    AddEntry(record, "Seconds", GeneralNumber(static_cast<uint32_t>(now - startTick_) * 0.001));
-    AddEntry(record, "StartTime", startTime_.view());
-    AddEntry(record, "StartTick", std::to_string(startTick_));
-    AddEntry(record, "TimeStamp", std::to_string(now));
+    AddJobSideEntry(record, "CurrentTask", task.view());
+    if (progress >= 0) AddJobSideEntry(record, "Progress", std::to_string(progress));
+    AddJobSideEntry(record, "Seconds", GeneralNumber(static_cast<uint32_t>(now - startTick_) * 0.001));
+    AddJobSideEntry(record, "StartTime", startTime_.view());
+    AddJobSideEntry(record, "StartTick", std::to_string(startTick_));
+    AddJobSideEntry(record, "TimeStamp", std::to_string(now));
     return record;
 }
 
@@ -75,11 +54,11 @@ std::string StatusUpdate::FullRecord(int filesRead, int64_t bytesRead, int64_t b
                                      const MString& currentFile, const MString& task, const MString& split,
                                      int progress) const {
     std::string record = ShortRecord(task, progress);
-    if (filesRead >= 0) AddEntry(record, "FilesRead", std::to_string(filesRead));
-    if (bytesRead >= 0) AddEntry(record, "BytesRead", GeneralNumber(static_cast<double>(bytesRead)));
-    if (bytesWritten >= 0) AddEntry(record, "BytesWritten", GeneralNumber(static_cast<double>(bytesWritten)));
-    AddEntry(record, "CurrentFile", currentFile.view());
-    AddEntry(record, "IsSplit", split.view());
+    if (filesRead >= 0) AddJobSideEntry(record, "FilesRead", std::to_string(filesRead));
+    if (bytesRead >= 0) AddJobSideEntry(record, "BytesRead", GeneralNumber(static_cast<double>(bytesRead)));
+    if (bytesWritten >= 0) AddJobSideEntry(record, "BytesWritten", GeneralNumber(static_cast<double>(bytesWritten)));
+    AddJobSideEntry(record, "CurrentFile", currentFile.view());
+    AddJobSideEntry(record, "IsSplit", split.view());
     return record;
 }
 
@@ -96,7 +75,7 @@ void StatusUpdate::WriteFullStatus(int filesRead, int64_t bytesRead, int64_t byt
 void StatusUpdate::Write(const std::string& text, int retries) {
     if (path_.empty()) return;
     for (int attempt = 0;; ++attempt) {
-        if (WholeFile::Replace(path_, text)) return;
+        if (WriteJobSideFile(path_, text)) return;
         if (attempt >= retries) return;  // dropped: the next write tries again
         Core::Platform::SleepMs(kRetryPauseMs);
     }
@@ -119,19 +98,16 @@ UserInteraction::UserInteraction(const MString& jobPath)
 
 void UserInteraction::WriteRequest(const MString& title, const MString& request) {
     if (requestPath_.empty()) return;
-    std::string text;
-    AddEntry(text, "Title", title.view());
-    AddEntry(text, "Request", request.view());
-    WholeFile::Replace(requestPath_, text);
+    WriteJobRequest(requestPath_, title, request);
 }
 
 MString UserInteraction::ReadAction(bool wait, bool remove) {
     if (actionPath_.empty()) return MString("");
     if (wait)
         while (::access(actionPath_.c_str(), F_OK) != 0) Core::Platform::SleepMs(kActionPollMs);
-    std::string text;
+    Core::StringList entries;
     MString action("");
-    if (WholeFile::Read(actionPath_, text)) action = MString(std::string_view(Core::StringList::FromText(text).Value("Action")));
+    if (ReadJobSideFile(actionPath_, entries)) action = MString(std::string_view(entries.Value("Action")));
     if (remove) DeleteActionFile();
     return action;
 }
@@ -144,21 +120,6 @@ int UserInteraction::Notify(int kind, const MString& first, const MString& secon
     if (kind != kRequest) return 0;
     WriteRequest(first, second);
     return ReadAction(true, true) == MString("Continue") ? 0 : 1;
-}
-
-// --- The watching side --------------------------------------------------
-
-bool ReadJobSideFile(const std::string& path, Core::StringList& entries) {
-    std::string text;
-    if (!WholeFile::Read(path, text)) return false;
-    entries.SetText(text);
-    return true;
-}
-
-bool WriteJobAction(const std::string& actionPath, const MString& action) {
-    std::string text;
-    AddEntry(text, "Action", action.view());
-    return WholeFile::Replace(actionPath, text);
 }
 
 // --- The process's pair -------------------------------------------------

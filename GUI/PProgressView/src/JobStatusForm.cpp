@@ -1,15 +1,15 @@
 #include "JobStatusForm.h"
 
+#include "JobSideFiles.h"
+#include "LogLine.h"
 #include "MJobStatusPage.h"
 #include "Object/Exception.h"
 #include "ObjectRegistry/IObjectRegistry.h"
-#include "Platform/FileIO.h"
 #include "Platform/NamedLock.h"
 #include "Platform/ProcessLauncher.h"
 #include "Platform/System.h"
 #include "ProcessList.h"
 #include "RunStatus.h"
-#include "String/StringList.h"
 #include "Uitools.h"
 #include "kit/ObjectNames.h"
 
@@ -19,11 +19,12 @@
 #include <QDateTime>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace JobStatus {
 
@@ -41,18 +42,20 @@ void Handler(int code, Body&& body) {
     }
 }
 
-std::string JobFolder() {
-    return std::string(Core::MString(Core::MPathString(Registry()->GetString("config/job_dir")).EvalEnv()).view());
+// A folder setting with its variables expanded.
+std::string FolderSetting(const char* name) {
+    return std::string(Core::MString(Core::MPathString(Registry()->GetString(name)).EvalEnv()).view());
 }
 
-// The whole file; false when it cannot be read (it stays for the next tick).
-bool ReadWhole(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    text = whole.str();
-    return !in.bad();
+std::string JobFolder() { return FolderSetting("config/job_dir"); }
+
+std::string LogFile() { return FolderSetting("config/log_dir") + "/cairnstow.log"; }
+
+// The runner of a job is there while a process named cwjob runs and the job
+// lock is held: the engine holds it from its start until after its last
+// status, and a cwjob without it is not running a job.
+bool RunnerThere() {
+    return Process::IsProcessRunning("cwjob") && Core::Platform::NamedLock::IsHeld(kJobLock);
 }
 
 QLabel* Glyph(const char* name, QColor colour, QWidget* parent) {
@@ -62,6 +65,13 @@ QLabel* Glyph(const char* name, QColor colour, QWidget* parent) {
     label->setPixmap(glyph);
     label->hide();
     return label;
+}
+
+void SetRedBold(QLabel* label) {
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->setStyleSheet("color: #ff0000;");
 }
 
 void SetBlack(QLabel* label) {
@@ -109,7 +119,25 @@ TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()) {
         status_prg->hide();
         rows->addRow("", status_prg);
         form->addWidget(status);
-        form->addStretch(1);
+
+        log = Kit::MakeNamed<QGroupBox>("log", " Backup Log ", this);
+        auto* logRows = new QVBoxLayout(log);
+        logview = Kit::MakeNamed<QTreeWidget>("logview", log);
+        logview->setRootIsDecorated(false);
+        logview->setSelectionBehavior(QAbstractItemView::SelectRows);
+        logview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        logview->setHeaderLabels({"Type", "ID", "Job", "Message", "Time"});
+        const int widths[] = {80, 60, 100, 0, 150};
+        for (int column = 0; column < 5; ++column)
+            if (widths[column] > 0) logview->setColumnWidth(column, widths[column]);
+        logview->header()->setStretchLastSection(false);
+        logview->header()->setSectionResizeMode(3, QHeaderView::Stretch);
+        logview->setSortingEnabled(true);
+        logview->sortByColumn(0, Qt::DescendingOrder);
+        logview->installEventFilter(this);
+        logRows->addWidget(logview);
+        form->addWidget(log, 1);
+        connect(logview, &QTreeWidget::itemClicked, this, [this] { Handler(65111528, [&] { logviewClick(); }); });
         SetBlack(status_task);
         run_job = Glyph("run_job", QColor(40, 150, 60), this);
         cancel_job = Glyph("cancel_job", QColor(190, 40, 40), this);
@@ -129,12 +157,17 @@ TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()) {
         update->setInterval(500);
         connect(update, &QTimer::timeout, this, [this] { Handler(93370155, [&] { updateTimer(); }); });
         update->start();
+        poll_log = Kit::MakeNamed<QTimer>("poll_log", this);
+        poll_log->setInterval(700);
+        connect(poll_log, &QTimer::timeout, this, [this] { Handler(65111527, [&] { poll_logTimer(); }); });
+        poll_log->start();
     });
 }
 
 TJobStatus::~TJobStatus() {
     Core::GuardedNoThrow(93370156, [&] {
         update->stop();
+        poll_log->stop();
         page_->Detach();
     });
 }
@@ -145,12 +178,7 @@ std::string TJobStatus::SideFile(const char* extension) const {
     return JobFolder() + "/" + std::string(page_->currentJob->GetName().view()) + extension;
 }
 
-bool TJobStatus::WriteAction(const char* value) {
-    Core::StringList action;
-    action.SetValue("Action", value);
-    // Whole or not at all: the runner must never read half an answer.
-    return Core::Platform::ReplaceFile(SideFile(".action"), action.Text(), 0600) == 0;
-}
+bool TJobStatus::WriteAction(const char* value) { return WriteJobAction(SideFile(".action"), value); }
 
 void TJobStatus::runBackupClick() {
     if (startingRun_) return;
@@ -161,6 +189,7 @@ void TJobStatus::runBackupClick() {
     } release{startingRun_};
 
     SetBlack(status_task);
+    errorLogged = false;
     const JobNodeRef job = page_->currentJob;
     if (!job.IsValid()) return;
     const std::string kind(page_->kind.view());
@@ -174,8 +203,12 @@ void TJobStatus::runBackupClick() {
     paused = false;
     pauseBackup->setText(pauseBackup->text().replace("Resume", "Pause"));
     status_task->setText("Starting Job");
+    logview->clear();
     std::error_code ignored;
     for (const char* extension : {".action", ".status", ".request"}) std::filesystem::remove(SideFile(extension), ignored);
+    // The log view shows what the run adds from now on.
+    logTail_ = LogTail(LogFile());
+    logTail_.Mark();
 
     const auto registry = Registry();
     const char* owner = kind == "backup" ? "backup/jobs" : "restore/restorefrom";
@@ -238,18 +271,17 @@ void TJobStatus::updateTimer() {
     std::error_code ignored;
     const std::string request = SideFile(".request");
     if (std::filesystem::exists(request, ignored)) {
-        std::string text;
-        if (!ReadWhole(request, text)) return;
+        Core::StringList asked;
+        if (!ReadJobSideFile(request, asked)) return;
         std::filesystem::remove(request, ignored);
-        const Core::StringList asked = Core::StringList::FromText(text);
         WriteAction(UiCommon::Confirm(asked.Value("Request").c_str()) ? "Continue" : "Stop");
     }
     const std::string statusFile = SideFile(".status");
     if (std::filesystem::exists(statusFile, ignored)) {
-        std::string text;
-        if (!ReadWhole(statusFile, text)) return;
+        Core::StringList record;
+        if (!ReadJobSideFile(statusFile, record)) return;
         const NodeRef size = page_->currentJob->FindNode("Size", false);
-        const RunDisplay shown = ReadStatus(text, Core::Platform::TickCount(), loadTick_,
+        const RunDisplay shown = ReadStatus(record, Core::Platform::TickCount(), loadTick_,
                                             size.IsValid() ? Core::s2b(size->GetValue()) : 0);
         if (shown.fresh) {
             activity = 6000;
@@ -261,6 +293,7 @@ void TJobStatus::updateTimer() {
             status_time_passed->setText(QString::fromStdString(shown.timePassed));
             status_time_left->setText(QString::fromStdString(shown.timeLeft));
             status_prg->setValue(shown.progress);
+            if (errorLogged) ShowFailure();
             if (shown.finished) activity = 4;
             if (shown.split) {
                 UiCommon::GotoPage("restore/restorefrom");
@@ -288,14 +321,68 @@ void TJobStatus::CountDown() {
     pauseBackup->setEnabled(true);
     runBackup->setEnabled(false);
     status_prg->show();
-    const bool runnerThere = Process::IsProcessRunning("cwjob");
+    const bool runnerThere = RunnerThere();
     if (!runnerThere && activity > 10) activity = 10;
     // A run that ended with its last status is not turned into a failure.
     const bool ended = status_task->text() == "Done" || status_task->text() == "Failed";
     if (!runnerThere && activity == 1 && !ended) {
         status_task->setText("Failed");
         status_time_left->setText("00:00:00");
+        if (errorLogged) ShowFailure();
     }
+}
+
+void TJobStatus::ShowFailure() {
+    UiCommon::GotoPage(page_->pagePath);
+    SetRedBold(status_task);
+    UiCommon::cwShowMessage(("The " + std::string(page_->kind.view()) +
+                             " has failed. Please check the log messages to identify the cause of the problem.")
+                                .c_str());
+}
+
+void TJobStatus::poll_logTimer() {
+    if (!page_->currentJob.IsValid() || activity <= 0) return;
+    if (const std::string path = LogFile(); path != logTail_.Path()) logTail_ = LogTail(path);
+    std::vector<std::string> lines;
+    if (!logTail_.NewLines(lines) || lines.empty()) return;
+    AddLogRows(lines);
+}
+
+void TJobStatus::AddLogRows(const std::vector<std::string>& lines) {
+    const std::string kind(page_->kind.view());
+    const std::string job(page_->currentJob->GetName().view());
+    static const QStyle::StandardPixmap kImages[] = {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxWarning,
+                                                     QStyle::SP_MessageBoxCritical};
+    logview->setUpdatesEnabled(false);
+    LogRow row;
+    for (const std::string& line : lines) {
+        if (!ShownLogRow(line, kind, job, row)) continue;
+        auto* item = new QTreeWidgetItem;
+        const QString texts[] = {QString::fromStdString(row.type), QString::fromStdString(row.code),
+                                 QString::fromStdString(row.place), QString::fromStdString(row.text),
+                                 QString::fromStdString(row.time)};
+        for (int column = 0; column < 5; ++column) item->setText(column, texts[column]);
+        if (const int image = LogRowImage(row.type); image >= 0) item->setIcon(0, style()->standardIcon(kImages[image]));
+        if (row.type == "Error") errorLogged = true;
+        logview->addTopLevelItem(item);
+    }
+    logview->setUpdatesEnabled(true);
+    log->show();
+}
+
+void TJobStatus::logviewClick() {
+    const QTreeWidgetItem* selected = logview->currentItem();
+    if (selected == nullptr || !selected->isSelected()) return;
+    Registry()->SetString(page_->pagePath + Core::MString("/current_control"),
+                          ("Error_" + selected->text(0).toStdString()).c_str());
+}
+
+bool TJobStatus::eventFilter(QObject* watched, QEvent* event) {
+    // A key that types a character tells the help bar as a click does.
+    if (watched == logview && event->type() == QEvent::KeyPress &&
+        !static_cast<QKeyEvent*>(event)->text().isEmpty())
+        Handler(65111529, [&] { logviewClick(); });
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace JobStatus

@@ -5,10 +5,13 @@
 //
 // Its 500 ms update timer works only while the page is on screen: it
 // answers a request, shows a fresh status and counts the run's activity
-// down, so that a runner gone without a last status ends as "Failed".
+// down, so that a runner gone without a last status ends as "Failed". Its
+// 700 ms log timer adds the run's new lines of "cairnstow.log" to the log
+// view, on screen or not; an "Error" row marks the run as failed.
 // Main thread only.
 #pragma once
 
+#include "LogTail.h"
 #include "Object/MReference.h"
 
 #include <QGroupBox>
@@ -16,9 +19,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 namespace JobStatus {
 
@@ -46,16 +51,28 @@ public:
     QLabel* run_job;
     QLabel* cancel_job;
     QLabel* pause_job;
+    QGroupBox* log;
+    QTreeWidget* logview;
     QTimer* update;
+    QTimer* poll_log;
 
     void runBackupClick();
     void cancelBackupClick();
     void pauseBackupClick();
     void updateTimer();
+    void poll_logTimer();
+    void logviewClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
 
     // Nonzero while a run is followed; counts down each tick.
     int activity = 0;
     bool paused = false;
+    // An "Error" row was added since the run started.
+    bool errorLogged = false;
 
 private:
     std::string SideFile(const char* extension) const;
@@ -63,10 +80,13 @@ private:
     void AnswerRequest();
     void ShowStatus();
     void CountDown();
+    void ShowFailure();
+    void AddLogRows(const std::vector<std::string>& lines);
 
     Core::MReference<MJobStatusPage> page_;
     bool startingRun_ = false;
     uint32_t loadTick_;
+    LogTail logTail_{""};
 };
 
 }  // namespace JobStatus

@@ -1,7 +1,6 @@
 #include "RunStatus.h"
 
 #include "IO/ByteSize.h"
-#include "String/StringList.h"
 
 #include <algorithm>
 #include <cctype>
@@ -50,8 +49,7 @@ std::string ShortFileName(const std::string& name) {
     return name.substr(0, 18) + "..." + name.substr(name.size() - 19);
 }
 
-RunDisplay ReadStatus(const std::string& text, uint32_t now, uint32_t loadTick, int64_t jobSize) {
-    const Core::StringList record = Core::StringList::FromText(text);
+RunDisplay ReadStatus(const Core::StringList& record, uint32_t now, uint32_t loadTick, int64_t jobSize) {
     RunDisplay shown;
     const uint32_t stamp = Unsigned(record.Value("TimeStamp"));
     // Ticks wrap after 49 days: "later than the load" is a wrapping difference.

@@ -2,6 +2,8 @@
 // engine's "name=value" record turned into the labels and the gauge.
 #pragma once
 
+#include "String/StringList.h"
+
 #include <cstdint>
 #include <string>
 
@@ -21,9 +23,9 @@ struct RunDisplay {
     bool finished = false;  // "Done" or "Failed"
 };
 
-// Reads the record text of a status file. now and loadTick are tick counts
-// in milliseconds, jobSize the byte count of the job (0 when unknown).
-RunDisplay ReadStatus(const std::string& text, uint32_t now, uint32_t loadTick, int64_t jobSize);
+// Reads the entries of a status file. now and loadTick are tick counts in
+// milliseconds, jobSize the byte count of the job (0 when unknown).
+RunDisplay ReadStatus(const Core::StringList& record, uint32_t now, uint32_t loadTick, int64_t jobSize);
 
 // Milliseconds as "hh:nn:ss", the hours going past 24; "00:00:00" for less
 // than nothing.

@@ -23,7 +23,7 @@ class StatusRecord : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(StatusRecord, GivesTheLabelsAndTheGauge) {
     const StatusCase& c = GetParam();
-    const RunDisplay shown = ReadStatus(c.record, c.now, c.loadTick, c.jobSize);
+    const RunDisplay shown = ReadStatus(Core::StringList::FromText(c.record), c.now, c.loadTick, c.jobSize);
     EXPECT_EQ(shown.fresh, c.fresh);
     if (!c.fresh) return;
     EXPECT_EQ(shown.progress, c.progress);

@@ -1,6 +1,6 @@
 #include "TStatusPopup.h"
 
-#include "JobStatusFiles.h"
+#include "JobSideFiles.h"
 #include "KillJobFile.h"
 #include "ProcessList.h"
 #include "TrayCommands.h"

@@ -1,0 +1,62 @@
+// The lines that a log file gains while a run is followed, read from where
+// the last look ended rather than from the start: the log may hold tens of
+// thousands of lines and is looked at every 700 ms.
+//
+// Lines are counted as a line list counts them, and a line is taken once it
+// ends with a line feed (the log writer appends whole lines; a line still
+// being written waits for the next look). When the log is replaced or
+// shortened, it is read again whole and only lines past the count already
+// accounted for are new, so nothing is shown twice.
+//
+//     LogTail tail("/var/log/cairnstow/cairnstow.log");
+//     tail.Mark();                 // a run starts: what is there is old
+//     std::vector<std::string> lines;
+//     if (tail.NewLines(lines)) …  // each tick
+//
+// One thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace JobStatus {
+
+class LogTail {
+public:
+    explicit LogTail(std::string path) : path_(std::move(path)) {}
+
+    // The lines there now count as seen; a missing log counts as empty. A
+    // log that cannot be read leaves the count as it was.
+    void Mark();
+    // Whether Mark has been called.
+    bool Marked() const { return marked_; }
+
+    // Appends the lines added since the last look to lines. Before any Mark,
+    // the first look only marks. False when the log is missing or cannot be
+    // read (nothing is counted then).
+    bool NewLines(std::vector<std::string>& lines);
+
+    const std::string& Path() const { return path_; }
+
+    // The lines accounted for (shown or passed over).
+    int64_t LinesSeen() const { return seen_; }
+
+private:
+    // Reads the file from offset on; false when it cannot.
+    bool ReadFrom(int descriptor, off_t offset, std::string& text) const;
+    // Takes the complete lines of text, which starts at bytes_ of the file.
+    void TakeLines(const std::string& text, std::vector<std::string>* lines);
+
+    std::string path_;
+    bool marked_ = false;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    off_t bytes_ = 0;    // the end of the last complete line read
+    int64_t lines_ = 0;  // complete lines up to bytes_
+    int64_t seen_ = 0;   // lines accounted for: a line of a lower index is old
+};
+
+}  // namespace JobStatus
