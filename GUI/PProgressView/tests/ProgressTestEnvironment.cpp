@@ -1,9 +1,9 @@
 // The process the status page's tests run in.
-#include "WidgetTestEnvironment.h"
+#include "ProgressEnvironment.h"
 
 namespace {
 
 const auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new TestScreen::WidgetTestEnvironment("pprogress"));
+    ::testing::AddGlobalTestEnvironment(new ProgressTest::ProgressEnvironment("pprogress"));
 
 }  // namespace

@@ -1,13 +1,13 @@
 // The status pages as the editor drives them: the real "UI/PProgressView.so"
 // docked twice, a job bound through the registry, and the files of a run
 // written by the test while a process named cwjob runs.
+#include "FakeRunner.h"
 #include "JobNode.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "PageCommands.h"
-#include "ProcessList.h"
 #include "Platform/NamedLock.h"
-#include "Platform/ProcessLauncher.h"
 #include "Plugin/IPluginHandler.h"
+#include "ShownPage.h"
 #include "String/StringList.h"
 #include "TempFolder.h"
 
@@ -16,8 +16,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -39,10 +41,13 @@ class StatusPage : public ::testing::Test {
 protected:
     void SetUp() override {
         Registry()->SetString("config/job_dir", folder.Path().c_str());
+        std::filesystem::create_directories(folder.Path() + "/logs");
+        Registry()->SetString("config/log_dir", (folder.Path() + "/logs").c_str());
         Registry()->SetString("config/process/run_as_system", "0");
         Core::GetPluginHandler()->Load("UI/PProgressView.so");
         jobsPage = Core::MReference<AcceptingJobsPage>(new AcceptingJobsPage);
         Registry()->Set("backup/jobs", Core::MReference<Core::IObject>(jobsPage));
+        Registry()->Set("restore/restorefrom", Core::MReference<Core::IObject>(jobsPage));
         list = JobNodeRef(new JobNode("job list", NodeRef()));
         job = JobNodeRef(new JobNode("My Job", NodeRef(list)));
         Core::MReference<Core::IPlugin> plugin = Core::GetPluginHandler()->GetPlugins()->Get(Core::MString("JobStatus"));
@@ -58,27 +63,31 @@ protected:
         Registry()->Set("flush_updates", Core::MReference<Core::IObject>());
     }
     void TearDown() override {
+        TestScreen::CloseMessages();
         tabs.reset();
-        for (const char* name : {"backup/jobstatus", "restore/jobstatus", "backup/current_job", "backup/jobs"})
+        for (const char* name : {"backup/jobstatus", "restore/jobstatus", "backup/current_job", "restore/current_job",
+                                 "backup/jobs", "restore/restorefrom"})
             Registry()->Set(name, Core::MReference<Core::IObject>());
-        if (runner.Started() && !runner.IsFinished()) {
-            ::kill(runner.Pid(), SIGKILL);
-            runner.Wait();
-        }
+        runner.Die();
     }
 
-    // A process named cwjob that waits until the test ends it.
-    void StartRunner() {
-        const std::string program = folder.Path() + "/bin/cwjob";
-        std::filesystem::create_directories(folder.Path() + "/bin");
-        std::filesystem::copy_file("/bin/sleep", program);
-        runner = Core::Platform::ChildProcess::Start({program, "300"});
-        ASSERT_TRUE(runner.Started());
+    void StartRunner() { runner.Start(); }
+    void Command(const char* word, const char* page = "backup/jobstatus") {
+        Core::MReference<ICommandable> commandable(Registry()->Get(page));
+        commandable->Command(word);
     }
-    void Command(const char* word) {
-        Core::MReference<ICommandable> page(Registry()->Get("backup/jobstatus"));
-        page->Command(word);
+    // A run started on the scheduler road, where the page itself starts no process.
+    void Run(const char* page = "backup/jobstatus") {
+        Registry()->SetString("config/process/run_as_system", "1");
+        Command("run", page);
     }
+    void AppendToLog(const std::string& text) const {
+        FILE* log = std::fopen((folder.Path() + "/logs/cairnstow.log").c_str(), "ab");
+        ASSERT_NE(log, nullptr);
+        std::fwrite(text.data(), 1, text.size(), log);
+        std::fclose(log);
+    }
+    static QTreeWidget* LogView(const QWidget* form) { return form->findChild<QTreeWidget*>("logview"); }
     std::string Side(const char* extension) const { return folder.Path() + "/My Job" + extension; }
     std::string ActionWritten() const { return Core::StringList::FromText(CoreTest::ReadFile(Side(".action"))).Value("Action"); }
     QString Label(const char* name) const { return backup->findChild<QLabel*>(name)->text(); }
@@ -95,7 +104,7 @@ protected:
     std::unique_ptr<QTabWidget> tabs;
     QWidget* backup = nullptr;
     QWidget* restore = nullptr;
-    Core::Platform::ChildProcess runner;
+    ProgressTest::FakeRunner runner{folder.Path()};
 };
 
 TEST_F(StatusPage, TheFirstFormIsTheBackupPageAndTheSecondTheRestorePage) {
@@ -140,10 +149,7 @@ TEST_F(StatusPage, ARunnerGoneWithoutALastStatusEndsAsFailed) {
     StartRunner();
     CoreTest::WriteFile(Side(".status"), "CurrentTask=Copying\r\nStartTick=1\r\nTimeStamp=50\r\n");
     ASSERT_TRUE(WaitFor([&] { return Label("status_task") == "Copying"; }));
-    ::kill(runner.Pid(), SIGKILL);
-    runner.Wait();
-    // The page asks for any process of that name: another engineer's or CI's run counts.
-    if (Process::IsProcessRunning("cwjob")) GTEST_SKIP() << "a cwjob outside this test runs";
+    runner.Die();
     EXPECT_TRUE(WaitFor([&] { return Label("status_task") == "Failed"; }, 6500));
     EXPECT_TRUE(WaitFor([&] { return Button("runBackup")->isEnabled(); }));
 }
@@ -152,20 +158,85 @@ TEST_F(StatusPage, ARunThatEndedWithDoneNeverShowsFailed) {
     StartRunner();
     CoreTest::WriteFile(Side(".status"), "CurrentTask=Done\r\nStartTick=1\r\nTimeStamp=50\r\n");
     ASSERT_TRUE(WaitFor([&] { return Label("status_task") == "Done"; }));
-    ::kill(runner.Pid(), SIGKILL);
-    runner.Wait();
+    runner.Die();
     ASSERT_TRUE(WaitFor([&] { return Button("runBackup")->isEnabled(); }));
     EXPECT_EQ(Label("status_task").toStdString(), "Done");
     EXPECT_EQ(backup->findChild<QProgressBar*>("status_prg")->value(), 100);
 }
 
 TEST_F(StatusPage, AStartWhileAnotherJobHoldsTheJobLockIsRefused) {
-    Core::Platform::NamedLock lock("Global\\Cairnstow Job Process");
+    Core::Platform::NamedLock lock(ProgressTest::kJobLock);
     ASSERT_TRUE(lock.TryAcquire());
     CoreTest::WriteFile(Side(".action"), "Action=Stop\r\n");
     Command("run");
     EXPECT_EQ(jobsPage->saves, 0);
     EXPECT_TRUE(std::filesystem::exists(Side(".action")));  // nothing of the last run cleared
+    EXPECT_EQ(TestScreen::ShownMessage(),
+              "The backup job cannot be run becuase there is another job running. Please wait until the other job "
+              "finishes and run this job again.");
+}
+
+TEST_F(StatusPage, TheLogViewShowsTheRunsLinesAndAnErrorShowsTheFailure) {
+    AppendToLog("2024-01-01 09:00:00,My Job,BACKUP ERROR(900): from an earlier run\n");
+    Run();
+    ASSERT_EQ(jobsPage->saves, 1);
+    StartRunner();
+    CoreTest::WriteFile(Side(".status"), "CurrentTask=Copying\r\nStartTick=1\r\nTimeStamp=50\r\n");
+    ASSERT_TRUE(WaitFor([&] { return Label("status_task") == "Copying"; }));
+    AppendToLog("____________________\n"
+                "2024-01-01 10:00:00,my job,BACKUP ERROR(907): 12345678,Error: disk full\n"
+                "2024-01-01 10:00:01,Other Job,BACKUP ERROR(908): not this job\n"
+                "2024-01-01 10:00:02,My Job,RESTORE STATUS(100): not this page\n");
+    QTreeWidget* view = LogView(backup);
+    ASSERT_TRUE(WaitFor([&] { return view->topLevelItemCount() == 1; }));
+    const QTreeWidgetItem* row = view->topLevelItem(0);
+    const std::vector<std::string> shown = {row->text(0).toStdString(), row->text(1).toStdString(),
+                                            row->text(2).toStdString(), row->text(3).toStdString(),
+                                            row->text(4).toStdString()};
+    EXPECT_EQ(shown, (std::vector<std::string>{"Error", "907", "my job", " disk full", "2024-01-01 10:00:00"}));
+    EXPECT_FALSE(row->icon(0).isNull());
+
+    // The next status brings the failure to the front.
+    Registry()->SetString("goto_page", "");
+    CoreTest::WriteFile(Side(".status"), "CurrentTask=Copying\r\nStartTick=1\r\nTimeStamp=60\r\n");
+    ASSERT_TRUE(WaitFor([&] { return !TestScreen::ShownMessage().empty(); }));
+    EXPECT_EQ(TestScreen::ShownMessage(),
+              "The backup has failed. Please check the log messages to identify the cause of the problem.");
+    EXPECT_TRUE(backup->findChild<QLabel*>("status_task")->font().bold());
+    EXPECT_TRUE(std::string(Registry()->GetString("goto_page").view()).ends_with("|backup/jobstatus"));
+
+    // A click on the row, or a typed key, tells the help bar about its type.
+    view->setCurrentItem(view->topLevelItem(0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->topLevelItem(0)).center());
+    EXPECT_EQ(std::string(Registry()->GetString("backup/jobstatus/current_control").view()), "Error_Error");
+    Registry()->SetString("backup/jobstatus/current_control", "");
+    QTest::keyClick(view, Qt::Key_A);
+    EXPECT_EQ(std::string(Registry()->GetString("backup/jobstatus/current_control").view()), "Error_Error");
+
+    // The next run starts with an empty view and a black task.
+    runner.Die();
+    Run();
+    EXPECT_EQ(view->topLevelItemCount(), 0);
+    EXPECT_FALSE(backup->findChild<QLabel*>("status_task")->font().bold());
+}
+
+TEST_F(StatusPage, TheRestorePageIgnoresBackupLines) {
+    const JobNodeRef restoreJob(new JobNode("_restore", NodeRef(list)));
+    restoreJob->AddNode(Core::MPathString("From"), "cwa:///backups/Weekly.cwa");
+    Registry()->Set("restore/current_job", Core::MReference<Core::IObject>(restoreJob));
+    tabs->setCurrentWidget(restore);
+    Run("restore/jobstatus");
+    StartRunner();
+    CoreTest::WriteFile(folder.Path() + "/_restore.status", "CurrentTask=Restoring\r\nStartTick=1\r\nTimeStamp=50\r\n");
+    ASSERT_TRUE(WaitFor([&] { return restore->findChild<QLabel*>("status_task")->text() == "Restoring"; }));
+    AppendToLog("2024-01-01 10:00:00,_restore,BACKUP ERROR(907): not a restore line\n"
+                "2024-01-01 10:00:01,_restore,RESTORE STATUS(200): Restore Started\n");
+    QTreeWidget* view = LogView(restore);
+    ASSERT_TRUE(WaitFor([&] { return view->topLevelItemCount() == 1; }));
+    EXPECT_EQ(view->topLevelItem(0)->text(0).toStdString(), "Status");
+    EXPECT_EQ(view->topLevelItem(0)->text(3).toStdString(), " Restore Started");
+    EXPECT_EQ(restore->findChild<QLabel*>("status_task")->font().bold(), false);
+    EXPECT_EQ(LogView(backup)->topLevelItemCount(), 0);
 }
 
 TEST_F(StatusPage, TheSchedulerRoadSavesTheRequestAndKeepsNoneInMemory) {

@@ -1,0 +1,75 @@
+// Lines of "cairnstow.log" as the status pages show them.
+#include "LogLine.h"
+
+#include <gtest/gtest.h>
+
+using namespace JobStatus;
+
+namespace {
+
+struct LineCase {
+    const char* label;
+    const char* line;
+    const char* kind;
+    const char* job;
+    bool shown;
+    const char* type;
+    const char* code;
+    const char* place;
+    const char* text;
+    const char* time;
+};
+
+class LogLineCase : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LogLineCase, GivesTheRowOrIsSkipped) {
+    const LineCase& c = GetParam();
+    LogRow row;
+    ASSERT_EQ(ShownLogRow(c.line, c.kind, c.job, row), c.shown);
+    if (!c.shown) return;
+    EXPECT_EQ(row.type, c.type);
+    EXPECT_EQ(row.code, c.code);
+    EXPECT_EQ(row.place, c.place);
+    EXPECT_EQ(row.text, c.text);
+    EXPECT_EQ(row.time, c.time);
+}
+
+constexpr char kErrorLine[] = "2024-01-01 10:00:00,weekly,BACKUP ERROR(907): 12345678,Error: disk full";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LogLineCase,
+    ::testing::Values(
+        // The function ids and "Error: " go; the blank after the colon stays.
+        LineCase{"AnErrorOfTheJobInOtherLetterCase", kErrorLine, "backup", "Weekly", true, "Error", "907", "weekly",
+                 " disk full", "2024-01-01 10:00:00"},
+        LineCase{"TheRestorePageSkipsBackupLines", kErrorLine, "restore", "weekly", false, "", "", "", "", ""},
+        LineCase{"AnotherJobIsSkipped", kErrorLine, "backup", "Daily", false, "", "", "", "", ""},
+        // A job name may hold commas: the place ends at the last comma before "): ".
+        LineCase{"AJobNameWithCommas", "2024-01-01 10:00:01,Home, photos, 2024,BACKUP STATUS(100): Backup Started",
+                 "backup", "Home, photos, 2024", true, "Status", "100", "Home, photos, 2024", " Backup Started",
+                 "2024-01-01 10:00:01"},
+        LineCase{"AMessageWithCommasKeepsItsPlace",
+                 "2024-01-01 10:00:02,Home,RESTORE WARNING(12): 5 files, 3 folders", "restore", "home", true,
+                 "Warning", "12", "Home", " 5 files, 3 folders", "2024-01-01 10:00:02"},
+        // A first comma at position 11 or later ends the message; at 10 or before it stays.
+        LineCase{"ALateFirstCommaCutsTheMessage",
+                 "t,Home,BACKUP WARNING(3): Unable to read /data/a, skipped", "backup", "Home", true, "Warning", "3",
+                 "Home", " Unable to read /data/a", "t"},
+        LineCase{"AnEarlyFirstCommaStays", "t,Home,BACKUP WARNING(3): 12345678, Skipped, 2 left", "backup", "Home",
+                 true, "Warning", "3", "Home", " Skipped, 2 left", "t"},
+        LineCase{"ASeparatorLineIsSkipped", "____________________", "backup", "", false, "", "", "", "", ""},
+        LineCase{"AnEmptyLineIsSkipped", "   \r", "backup", "", false, "", "", "", "", ""},
+        LineCase{"ALineWithoutCommasIsSkipped", "BACKUP ERROR(1): nothing", "backup", "Home", false, "", "", "", "",
+                 ""},
+        LineCase{"BlanksAndTheLineEndAreTrimmed", "  t,Home,BACKUP ERROR(1): gone\r\n", "backup", "Home", true,
+                 "Error", "1", "Home", " gone", "t"}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.label); });
+
+TEST(LogLineImage, ByTheRowsType) {
+    EXPECT_EQ(LogRowImage("Status"), 0);
+    EXPECT_EQ(LogRowImage("Warning"), 1);
+    EXPECT_EQ(LogRowImage("Error"), 2);
+    EXPECT_EQ(LogRowImage("Info"), -1);
+}
+
+}  // namespace
