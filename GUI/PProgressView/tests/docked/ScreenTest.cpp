@@ -1,0 +1,126 @@
+// The status page docked in the main window on a real X server, as a person
+// sees it. These cases run only with CW_TEST_SCREEN (the "screen" label).
+#include "DockedRun.h"
+#include "ShownPage.h"
+#include "TestScreen.h"
+#include "kit/RunOnMainThread.h"
+
+#include "Platform/System.h"
+#include "String/StringList.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace ProgressTest;
+
+namespace {
+
+// The question box on screen, once it waits.
+QWidget* WaitingBox() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == "CWMessage" && window->isVisible() && window->isModal()) return window;
+    return nullptr;
+}
+
+// How many pixels of shot inside area pass test.
+int Pixels(const QImage& shot, QRect area, const std::function<bool(QColor)>& test) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (shot.valid(x, y) && test(shot.pixelColor(x, y))) ++count;
+    return count;
+}
+
+bool Dark(QColor c) { return c.lightness() < 90; }
+bool Red(QColor c) { return c.red() > 150 && c.green() < 110 && c.blue() < 110; }
+
+class Screen : public DockedRun {};
+
+TEST_F(Screen, ARequestIsAnsweredInItsBox) {
+    if (!Kit::HasDisplay()) GTEST_SKIP() << "no X server";
+    StartFollowing("CurrentTask=Copying\r\nStartTick=1\r\nTimeStamp=50\r\n");
+    const struct {
+        const char* button;
+        const char* answer;
+    } answers[] = {{"yes", "Continue"}, {"no", "Stop"}};
+    for (const auto& [button, answer] : answers) {
+        SCOPED_TRACE(answer);
+        std::filesystem::remove(Side(".action"));
+        std::string asked;
+        // The box waits inside the page's tick: the person's click comes from the event loop.
+        QTimer clicker;
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            QWidget* box = WaitingBox();
+            if (box == nullptr) return;
+            asked = TestScreen::ShownMessage();
+            clicker.stop();
+            QTest::mouseClick(box->findChild<QPushButton*>(button), Qt::LeftButton);
+        });
+        clicker.start(50);
+        CoreTest::WriteFile(Side(".request"), "Title=Next Volume.\r\nRequest=Please insert a new media in /media\r\n");
+        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Side(".action")); }));
+        EXPECT_EQ(asked, "Please insert a new media in /media");
+        EXPECT_FALSE(std::filesystem::exists(Side(".request")));
+        EXPECT_EQ(Core::StringList::FromText(CoreTest::ReadFile(Side(".action"))).Value("Action"), answer);
+    }
+}
+
+TEST_F(Screen, AStatusPageInMidRunShowsItsErrorRow) {
+    if (!Kit::HasDisplay()) GTEST_SKIP() << "no X server";
+    // Started 95 s ago.
+    const uint32_t startTick = Core::Platform::TickCount() - 95000;
+    StartFollowing("CurrentTask=Copying\r\nStartTick=" + std::to_string(startTick) +
+                   "\r\nTimeStamp=50\r\nProgress=40\r\nFilesRead=118\r\nBytesRead=52428800\r\n"
+                   "CurrentFile=/home/ann/Documents/plan.odt\r\n");
+    AppendToLog("2026-12-15 10:00:00,Daily,BACKUP STATUS(100): Backup Started\n"
+                "2026-12-15 10:00:04,Daily,BACKUP ERROR(907): 12345678,Error: Unable to read /home/ann/locked.db\n");
+    QTreeWidget* view = LogView();
+    ASSERT_TRUE(WaitFor([&] { return view->topLevelItemCount() == 2; }));
+    QWidget* window = Frame().Window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* gauge = form->findChild<QProgressBar*>("status_prg");
+    ASSERT_TRUE(WaitFor([&] { return gauge->isVisible(); }));
+    EXPECT_EQ(gauge->value(), 40);
+    EXPECT_EQ(Label("status_task").toStdString(), "Copying");
+    EXPECT_EQ(Label("status_nfiles").toStdString(), "118");
+    EXPECT_TRUE(Label("status_time_passed").startsWith("00:01:3")) << Label("status_time_passed").toStdString();
+
+    // Rows sort by their type, the last first.
+    const QTreeWidgetItem* started = view->topLevelItem(0);
+    const QTreeWidgetItem* error = view->topLevelItem(1);
+    ASSERT_EQ(error->text(0).toStdString(), "Error");
+    EXPECT_EQ(error->text(3).toStdString(), " Unable to read /home/ann/locked.db");
+    const QRect viewport = TestScreen::ShotArea(window, view->viewport());
+    const QRect errorIcon = view->visualItemRect(error).translated(viewport.topLeft());
+    const QRect errorTypeCell(errorIcon.left(), errorIcon.top(), view->columnWidth(0), errorIcon.height());
+    const QRect startedTypeCell = errorTypeCell.translated(0, view->visualItemRect(started).top() -
+                                                                  view->visualItemRect(error).top());
+    const int messageLeft = view->header()->sectionPosition(3);
+    const QRect errorMessage(viewport.left() + messageLeft, errorTypeCell.top(), view->columnWidth(3),
+                             errorTypeCell.height());
+    const QRect bar = TestScreen::ShotArea(window, gauge);
+    const QRect barLeft(bar.left() + 4, bar.top() + 4, bar.width() / 4, bar.height() - 8);
+    const QRect barRight(bar.right() - bar.width() / 4, bar.top() + 4, bar.width() / 4 - 4, bar.height() - 8);
+    const QColor fill = gauge->palette().color(QPalette::Highlight);
+    const auto filled = [&](QColor c) {
+        return std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) <
+               90;
+    };
+
+    QImage shot;
+    EXPECT_TRUE(WaitFor([&] {
+        shot = TestScreen::Shoot(window, "status_mid_run_error_row");
+        return Pixels(shot, errorTypeCell, Red) > 10 && Pixels(shot, errorMessage, Dark) > 40;
+    }));
+    // The error row carries the red picture, the status row none.
+    EXPECT_EQ(Pixels(shot, startedTypeCell, Red), 0);
+    // The gauge is filled on its left, not on its right.
+    EXPECT_GT(Pixels(shot, barLeft, filled), barLeft.width() * barLeft.height() / 2);
+    EXPECT_LT(Pixels(shot, barRight, filled), barRight.width() * barRight.height() / 10);
+    EXPECT_EQ(TestScreen::ShownMessage(), "");  // the failure shows with the next status
+}
+
+}  // namespace
