@@ -59,8 +59,13 @@ RunDisplay ReadStatus(const Core::StringList& record, uint32_t now, uint32_t loa
     const uint32_t startTick = Unsigned(record.Value("StartTick"));
     const int64_t bytesRead = std::max<int64_t>(0, Truncated(record.Value("BytesRead"), 0));
     const int64_t filesRead = Unsigned(record.Value("FilesRead"));
+    // Counts near the top of 64 bits (a huge "Size" or "BytesRead") must not
+    // overflow: the products are taken in 128 bits.
+    using Wide = __int128;
     int64_t progress = 0;
-    if (jobSize > 0) progress = 100 * (bytesRead / 1024 + 1) * 1024 / (jobSize + 1) + 1;
+    if (jobSize > 0)
+        progress = static_cast<int64_t>(
+            std::min<Wide>(Wide{100} * (bytesRead / 1024 + 1) * 1024 / (Wide{jobSize} + 1) + 1, 100));
     const std::string given = record.Value("Progress");
     if (!given.empty()) progress = Truncated(given, progress);
     progress = std::clamp<int64_t>(progress, 0, 100);
@@ -68,7 +73,8 @@ RunDisplay ReadStatus(const Core::StringList& record, uint32_t now, uint32_t loa
     const int64_t elapsed = static_cast<uint32_t>(now - startTick);
     int64_t left = 0;
     if (startTick != 0 && progress < 100) left = elapsed / (progress + 1) * (100 - progress);
-    const int64_t perSecond = elapsed > 0 ? bytesRead * 1000 / elapsed : 0;
+    const int64_t perSecond = elapsed > 0 ? static_cast<int64_t>(std::min<Wide>(Wide{bytesRead} * 1000 / elapsed, INT64_MAX))
+                                            : 0;
 
     shown.task = record.Value("CurrentTask");
     shown.split = record.Value("IsSplit") == "1";

@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A run of 25 hours shows 25 hours, not one.
         StatusCase{"HoursGoPastADay", "CurrentTask=Copying\r\nStartTick=1\r\nProgress=99\r\nTimeStamp=99999999\r\n",
                    90000001, 5000, 0, true, 99, "25:00:00", "00:15:00"},
+        StatusCase{"HugeCountsDoNotOverflow", kStarted + "BytesRead=9000000000000000000\r\nTimeStamp=70000\r\n",
+                   61000, 5000, INT64_MAX, true, 98, "00:01:00", "00:00:01"},
         StatusCase{"DoneFillsTheGauge", "CurrentTask=Done\r\nStartTick=1000\r\nProgress=80\r\nTimeStamp=70000\r\n",
                    61000, 5000, 0, true, 100, "00:01:00", "00:00:00"}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.label); });
