@@ -5,10 +5,15 @@
 //   the bytes appended to the log.
 // Each pair is timed in turns over the same files; the counter "ratio" is the
 // page's time over the alternative's. The files are written outside the timing.
+// The log tick also reports its reading part alone (the log's new lines found
+// and taken apart, "read_ratio"), and what reading the whole log as lines
+// would cost each tick instead ("whole_us").
 #include "IsolatedRegistry.h"
 #include "JobNode.h"
 #include "JobSideFiles.h"
 #include "JobStatusForm.h"
+#include "LogLine.h"
+#include "LogTail.h"
 #include "MJobStatusPage.h"
 #include "PageCommands.h"
 #include "ProcessList.h"
@@ -19,6 +24,7 @@
 #include "Platform/NamedLock.h"
 #include "Platform/ProcessLauncher.h"
 #include "Platform/System.h"
+#include "Thread/MCriticalSection.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -60,7 +66,7 @@ struct World {
         Registry()->Set("backup/jobs", Core::MReference<Core::IObject>(new AcceptingJobsPage));
         std::filesystem::copy_file("/bin/sleep", folder.Path() + "/bin/cwjob");
         runner = Core::Platform::ChildProcess::Start({folder.Path() + "/bin/cwjob", "3600"});
-        lock.TryAcquire();
+        held = lock.TryAcquire();
         list = JobNodeRef(new JobNode("job list", NodeRef()));
         job = JobNodeRef(new JobNode("Daily", NodeRef(list)));
         tabs.resize(900, 600);
@@ -70,7 +76,7 @@ struct World {
         form->update->stop();
         form->poll_log->stop();
         Registry()->Set("backup/current_job", Core::MReference<Core::IObject>(job));
-        QTest::qWaitFor([&] { return form->Page()->currentJob.IsValid(); }, 5000);
+        bound = QTest::qWaitFor([&] { return form->Page()->currentJob.IsValid(); }, 5000);
     }
     ~World() {
         ::kill(runner.Pid(), SIGKILL);
@@ -86,6 +92,8 @@ struct World {
     JobNodeRef job;
     QTabWidget tabs;
     JobStatus::TJobStatus* form = nullptr;
+    bool held = false;
+    bool bound = false;
 };
 
 World& TheWorld() {
@@ -109,6 +117,7 @@ double Seconds(Clock::duration time) { return std::chrono::duration<double>(time
 
 void StatusTick(benchmark::State& state) {
     World& world = TheWorld();
+    if (!world.held || !world.bound) state.SkipWithError("no job lock or no job bound");
     Clock::duration page{}, alternative{};
     int files = 0;
     for (auto _ : state) {
@@ -155,11 +164,13 @@ void LogTick(benchmark::State& state) {
         old += "2026-12-14 09:00:00," + std::string(i % 3 == 0 ? "Daily" : "Weekly") + ",BACKUP STATUS(100): line " +
                std::to_string(i) + " of an earlier run\n";
     Append(world.Log(), old);
-    // The run starts: the lines there are old.
-    Core::MReference<ICommandable>(Registry()->Get("backup/jobstatus"))->Command("run");
+    // The run is followed: the first look counts the lines there as old.
     world.form->activity = 6000;
+    world.form->poll_logTimer();
     off_t appendedFrom = static_cast<off_t>(std::filesystem::file_size(world.Log()));
-    Clock::duration page{}, alternative{};
+    JobStatus::LogTail reader(world.Log());
+    reader.Mark();
+    Clock::duration page{}, alternative{}, reading{}, whole{};
     int round = 0;
     for (auto _ : state) {
         world.form->logview->clear();
@@ -176,15 +187,37 @@ void LogTick(benchmark::State& state) {
         benchmark::DoNotOptimize(appended.data());
 
         start = Clock::now();
+        std::vector<std::string> lines;
+        reader.NewLines(lines);
+        JobStatus::LogRow row;
+        int shown = 0;
+        for (const std::string& line : lines) shown += JobStatus::ShownLogRow(line, "backup", "Daily", row) ? 1 : 0;
+        reading += Clock::now() - start;
+        if (shown != 10) state.SkipWithError("the reader did not take 10 rows");
+
+        start = Clock::now();
         world.form->poll_logTimer();
         const Clock::duration tick = Clock::now() - start;
         page += tick;
         state.SetIterationTime(Seconds(tick));
         if (world.form->logview->topLevelItemCount() != 10) state.SkipWithError("the tick did not show 10 rows");
+
+        if (round % 30 == 1) {
+            start = Clock::now();
+            std::string all;
+            const Core::Platform::FileDescriptor log(::open(world.Log().c_str(), O_RDONLY | O_CLOEXEC));
+            Core::Platform::ReadAll(log.Get(), all);
+            benchmark::DoNotOptimize(Core::StringList::FromText(all).Count());
+            whole += Clock::now() - start;
+        }
     }
-    state.counters["page_us"] = Seconds(page) * 1e6 / state.iterations();
-    state.counters["alternative_us"] = Seconds(alternative) * 1e6 / state.iterations();
+    const double ticks = static_cast<double>(state.iterations());
+    state.counters["page_us"] = Seconds(page) * 1e6 / ticks;
+    state.counters["alternative_us"] = Seconds(alternative) * 1e6 / ticks;
+    state.counters["read_us"] = Seconds(reading) * 1e6 / ticks;
+    state.counters["whole_us"] = Seconds(whole) * 1e6 / ((ticks + 29) / 30);
     state.counters["ratio"] = Seconds(page) / Seconds(alternative);
+    state.counters["read_ratio"] = Seconds(reading) / Seconds(alternative);
 }
 BENCHMARK(LogTick)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 

@@ -83,7 +83,7 @@ void SetBlack(QLabel* label) {
 
 }  // namespace
 
-TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()) {
+TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()), logTail_(LogFile()) {
     Core::Guarded(31790524, [&] {
         setObjectName("JobStatus");
         resize(600, 400);
@@ -135,6 +135,9 @@ TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()) {
         logview->setSortingEnabled(true);
         logview->sortByColumn(0, Qt::DescendingOrder);
         logview->installEventFilter(this);
+        type_icons = {style()->standardIcon(QStyle::SP_MessageBoxInformation),
+                      style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                      style()->standardIcon(QStyle::SP_MessageBoxCritical)};
         logRows->addWidget(logview);
         form->addWidget(log, 1);
         connect(logview, &QTreeWidget::itemClicked, this, [this] { Handler(65111528, [&] { logviewClick(); }); });
@@ -206,7 +209,8 @@ void TJobStatus::runBackupClick() {
     logview->clear();
     std::error_code ignored;
     for (const char* extension : {".action", ".status", ".request"}) std::filesystem::remove(SideFile(extension), ignored);
-    // The log view shows what the run adds from now on.
+    // The log view shows what the run adds from now on, in the log folder
+    // that the settings name now.
     logTail_ = LogTail(LogFile());
     logTail_.Mark();
 
@@ -342,7 +346,6 @@ void TJobStatus::ShowFailure() {
 
 void TJobStatus::poll_logTimer() {
     if (!page_->currentJob.IsValid() || activity <= 0) return;
-    if (const std::string path = LogFile(); path != logTail_.Path()) logTail_ = LogTail(path);
     std::vector<std::string> lines;
     if (!logTail_.NewLines(lines) || lines.empty()) return;
     AddLogRows(lines);
@@ -351,9 +354,7 @@ void TJobStatus::poll_logTimer() {
 void TJobStatus::AddLogRows(const std::vector<std::string>& lines) {
     const std::string kind(page_->kind.view());
     const std::string job(page_->currentJob->GetName().view());
-    static const QStyle::StandardPixmap kImages[] = {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxWarning,
-                                                     QStyle::SP_MessageBoxCritical};
-    logview->setUpdatesEnabled(false);
+    QList<QTreeWidgetItem*> items;
     LogRow row;
     for (const std::string& line : lines) {
         if (!ShownLogRow(line, kind, job, row)) continue;
@@ -363,11 +364,12 @@ void TJobStatus::AddLogRows(const std::vector<std::string>& lines) {
                                  QString::fromStdString(row.time)};
         for (int column = 0; column < 5; ++column) item->setText(column, texts[column]);
         if (const int image = LogRowImage(row.type); image >= 0)
-            item->setIcon(0, style()->standardIcon(kImages[image]));
+            item->setIcon(0, type_icons[image]);
         if (row.type == "Error") errorLogged = true;
-        logview->addTopLevelItem(item);
+        items.append(item);
     }
-    logview->setUpdatesEnabled(true);
+    // All rows of a tick in one go, sorted into place once.
+    logview->addTopLevelItems(items);
     log->show();
 }
 

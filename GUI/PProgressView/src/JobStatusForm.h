@@ -15,6 +15,7 @@
 #include "Object/MReference.h"
 
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,8 @@ public:
     QLabel* pause_job;
     QGroupBox* log;
     QTreeWidget* logview;
+    // The rows' pictures: "Status", "Warning", "Error".
+    std::array<QIcon, 3> type_icons;
     QTimer* update;
     QTimer* poll_log;
 
@@ -86,7 +90,7 @@ private:
     Core::MReference<MJobStatusPage> page_;
     bool startingRun_ = false;
     uint32_t loadTick_;
-    LogTail logTail_{""};
+    LogTail logTail_;
 };
 
 }  // namespace JobStatus

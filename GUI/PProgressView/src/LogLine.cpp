@@ -1,17 +1,44 @@
 #include "LogLine.h"
 
-#include "String/MRegEx.h"
-#include "String/MString.h"
-
-#include <cctype>
-
 namespace JobStatus {
 
 namespace {
 
-using Core::MString;
+// Blanks and control characters, which a line loses at both ends.
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; }
 
-std::string Text(const MString& text) { return std::string(text.view()); }
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsLetter(char c) { return Upper(c) >= 'A' && Upper(c) <= 'Z'; }
+
+// a and b the same, ASCII letter case ignored.
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+// word in upper case equals upper.
+bool IsUpperCaseOf(std::string_view upper, std::string_view word) {
+    if (upper.size() != word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (upper[i] != Upper(word[i])) return false;
+    return true;
+}
+
+// Every run of letters with its first letter in upper case and the rest in lower case.
+void AssignCapWords(std::string& out, std::string_view text) {
+    out.assign(text);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = IsLetter(out[i]) && (i == 0 || !IsLetter(out[i - 1])) ? Upper(out[i]) : Lower(out[i]);
+}
 
 // The text after the first separator (all of it when there is none), and
 // before it (nothing when there is none).
@@ -24,31 +51,44 @@ std::string_view Before(std::string_view text, std::string_view separator) {
     return at == std::string_view::npos ? std::string_view() : text.substr(0, at);
 }
 
-// Whether text holds eight digits in a row: only then can the code chain be there.
-bool HoldsCodeChain(std::string_view text) {
-    int run = 0;
-    for (const char c : text) {
-        run = std::isdigit(static_cast<unsigned char>(c)) ? run + 1 : 0;
-        if (run == 8) return true;
-    }
-    return false;
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether eight digits start at text[at].
+bool EightDigitsAt(std::string_view text, size_t at) {
+    if (text.size() - at < 8) return false;
+    for (size_t i = at; i < at + 8; ++i)
+        if (!IsDigit(text[i])) return false;
+    return true;
 }
 
-// The message without the function ids that error texts begin with (runs of
-// eight-digit numbers, each with the commas and blanks after it) and without
-// every "Error: ".
-std::string Cleaned(std::string_view message) {
-    MString text(message);
-    if (HoldsCodeChain(message)) text = Core::MRegEx("(\\d{8}[, ]*)+").Replace(text, "");
-    return Text(text.Replace(MString("Error: "), MString("")));
+// The message without the function ids that error texts begin with, as
+// replacing every match of "(\d{8}[, ]*)+" by nothing gives it (runs of
+// eight-digit numbers, each with the commas and blanks after it), and
+// without every "Error: ". A scan of its own: the log view cleans every new
+// line, and a regular expression would be compiled for each.
+void AssignCleaned(std::string& text, std::string_view message) {
+    text.clear();
+    for (size_t at = 0; at < message.size();) {
+        size_t end = at;
+        while (EightDigitsAt(message, end)) {
+            end += 8;
+            while (end < message.size() && (message[end] == ',' || message[end] == ' ')) ++end;
+        }
+        if (end > at) {
+            at = end;
+        } else {
+            text += message[at++];
+        }
+    }
+    for (size_t found = text.find("Error: "); found != std::string::npos; found = text.find("Error: ", found))
+        text.erase(found, 7);
 }
 
 }  // namespace
 
 bool ShownLogRow(std::string_view line, std::string_view kind, std::string_view jobName, LogRow& row) {
-    const std::string trimmed = Text(MString(line).Trim());
-    if (trimmed.empty() || trimmed[0] == '_') return false;
-    const std::string_view whole(trimmed);
+    const std::string_view whole = Trimmed(line);
+    if (whole.empty() || whole[0] == '_') return false;
 
     // The time, the place and the rest, "SOURCE TYPE(code): text".
     const size_t headEnd = whole.find("): ");
@@ -64,14 +104,13 @@ bool ShownLogRow(std::string_view line, std::string_view kind, std::string_view 
         place = whole.substr(first + 1, last - first - 1);
         rest = whole.substr(last + 1);
     }
-    if (MString(Before(rest, " ")) != MString(kind).UpperCase()) return false;
-    if (MString(place).LowerCase() != MString(jobName).LowerCase()) return false;
+    if (!IsUpperCaseOf(Before(rest, " "), kind) || !SameIgnoringCase(place, jobName)) return false;
 
-    row.type = Text(MString(Before(After(rest, " "), "(")).CapWords().Trim());
-    row.code = std::string(Before(After(rest, "("), ")"));
-    row.place = std::string(place);
-    row.time = first == std::string_view::npos ? std::string() : std::string(whole.substr(0, first));
-    row.text = Cleaned(After(rest, ":"));
+    AssignCapWords(row.type, Trimmed(Before(After(rest, " "), "(")));
+    row.code.assign(Before(After(rest, "("), ")"));
+    row.place.assign(place);
+    row.time.assign(first == std::string_view::npos ? std::string_view() : whole.substr(0, first));
+    AssignCleaned(row.text, After(rest, ":"));
     // A long first part ends at its first comma: what follows is detail.
     if (const size_t comma = row.text.find(','); comma != std::string::npos && comma + 1 > 10) row.text.resize(comma);
     return true;

@@ -20,7 +20,8 @@ struct LogRow {
 
 // The row that line gives on a page of kind ("backup", "restore") following
 // the job jobName; false for a line to skip: empty, a separator starting
-// with "_", another source word, another job (names compared ignoring case).
+// with "_", another source word, another job (names compared
+// ignoring the letter case of A to Z).
 bool ShownLogRow(std::string_view line, std::string_view kind, std::string_view jobName, LogRow& row);
 
 // The image of a row's type in the log view: 0 "Status", 1 "Warning", 2

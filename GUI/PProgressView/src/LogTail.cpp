@@ -55,18 +55,18 @@ void LogTail::Mark() {
 }
 
 bool LogTail::NewLines(std::vector<std::string>& lines) {
-    struct stat info {};
-    if (::stat(path_.c_str(), &info) != 0) return false;
     if (!marked_) {
+        if (::access(path_.c_str(), F_OK) != 0) return false;
         Mark();
         return marked_;
     }
-    const bool same = info.st_dev == device_ && info.st_ino == inode_ && info.st_size >= bytes_;
-    if (same && info.st_size == bytes_) return true;  // nothing new: one look at the file's size
     const Core::Platform::FileDescriptor file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
     if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0) return false;
+    const bool same = info.st_dev == device_ && info.st_ino == inode_ && info.st_size >= bytes_;
+    if (same && info.st_size == bytes_) return true;  // nothing new
     std::string text;
-    if (info.st_dev == device_ && info.st_ino == inode_ && info.st_size >= bytes_) {
+    if (same) {
         if (!ReadFrom(file.Get(), bytes_, text)) return false;
     } else {
         // Replaced or shortened: counted again from its start.

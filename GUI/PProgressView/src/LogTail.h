@@ -39,8 +39,6 @@ public:
     // read (nothing is counted then).
     bool NewLines(std::vector<std::string>& lines);
 
-    const std::string& Path() const { return path_; }
-
     // The lines accounted for (shown or passed over).
     int64_t LinesSeen() const { return seen_; }
 

@@ -1,6 +1,8 @@
 // Lines of "cairnstow.log" as the status pages show them.
 #include "LogLine.h"
 
+#include "String/MRegEx.h"
+
 #include <gtest/gtest.h>
 
 using namespace JobStatus;
@@ -64,6 +66,23 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"BlanksAndTheLineEndAreTrimmed", "  t,Home,BACKUP ERROR(1): gone\r\n", "backup", "Home", true,
                  "Error", "1", "Home", " gone", "t"}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.label); });
+
+// The function ids go as replacing the regular expression "(\d{8}[, ]*)+"
+// by nothing takes them out, and every "Error: " after them.
+TEST(LogLineMessage, LosesItsIdsAsTheRegularExpressionTakesThem) {
+    const char* const messages[] = {" 12345678,Error: disk full", " 11111111, 22222222 ,,Error: at 1234567890 x",
+                                    " 9123456789 and 1234567 and 00000000", " ErrError: or: y", "12345678",
+                                    " a12345678b 87654321,  ,c", " Error: Error: 12345678Error: z"};
+    for (const char* message : messages) {
+        SCOPED_TRACE(message);
+        LogRow row;
+        ASSERT_TRUE(ShownLogRow(std::string("t,Home,BACKUP ERROR(1):") + message, "backup", "Home", row));
+        std::string expected(
+            Core::MRegEx("(\\d{8}[, ]*)+").Replace(message, "").Replace(Core::MString("Error: "), "").view());
+        if (const size_t comma = expected.find(','); comma != std::string::npos && comma >= 10) expected.resize(comma);
+        EXPECT_EQ(row.text, expected);
+    }
+}
 
 TEST(LogLineImage, ByTheRowsType) {
     EXPECT_EQ(LogRowImage("Status"), 0);
