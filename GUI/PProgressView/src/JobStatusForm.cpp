@@ -363,8 +363,7 @@ void TJobStatus::AddLogRows(const std::vector<std::string>& lines) {
                                  QString::fromStdString(row.place), QString::fromStdString(row.text),
                                  QString::fromStdString(row.time)};
         for (int column = 0; column < 5; ++column) item->setText(column, texts[column]);
-        if (const int image = LogRowImage(row.type); image >= 0)
-            item->setIcon(0, type_icons[image]);
+        if (const int image = LogRowImage(row.type); image >= 0) item->setIcon(0, type_icons[image]);
         if (row.type == "Error") errorLogged = true;
         items.append(item);
     }
