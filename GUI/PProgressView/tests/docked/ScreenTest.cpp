@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <memory>
+
 using namespace ProgressTest;
 
 namespace {
@@ -34,6 +36,27 @@ int Pixels(const QImage& shot, QRect area, const std::function<bool(QColor)>& te
     return count;
 }
 
+// Clicks button ("yes" for OK, "no" for Cancel) in the next question box
+// that waits, keeping its text in asked. The box waits inside the page's own
+// handler, so the person's click comes from the event loop.
+std::unique_ptr<QTimer> AnswerNextQuestion(const char* button, std::string& asked) {
+    auto clicker = std::make_unique<QTimer>();
+    QTimer* timer = clicker.get();
+    QObject::connect(timer, &QTimer::timeout, [timer, button, &asked] {
+        QWidget* box = WaitingBox();
+        if (box == nullptr) return;
+        asked = TestScreen::ShownMessage();
+        timer->stop();
+        QTest::mouseClick(box->findChild<QPushButton*>(button), Qt::LeftButton);
+    });
+    clicker->start(50);
+    return clicker;
+}
+
+std::string ActionIn(const std::string& path) {
+    return Core::StringList::FromText(CoreTest::ReadFile(path)).Value("Action");
+}
+
 bool Dark(QColor c) { return c.lightness() < 90; }
 bool Red(QColor c) { return c.red() > 150 && c.green() < 110 && c.blue() < 110; }
 
@@ -50,22 +73,57 @@ TEST_F(Screen, ARequestIsAnsweredInItsBox) {
         SCOPED_TRACE(answer);
         std::filesystem::remove(Side(".action"));
         std::string asked;
-        // The box waits inside the page's tick: the person's click comes from the event loop.
-        QTimer clicker;
-        QObject::connect(&clicker, &QTimer::timeout, [&] {
-            QWidget* box = WaitingBox();
-            if (box == nullptr) return;
-            asked = TestScreen::ShownMessage();
-            clicker.stop();
-            QTest::mouseClick(box->findChild<QPushButton*>(button), Qt::LeftButton);
-        });
-        clicker.start(50);
+        const auto clicker = AnswerNextQuestion(button, asked);
         CoreTest::WriteFile(Side(".request"), "Title=Next Volume.\r\nRequest=Please insert a new media in /media\r\n");
         ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Side(".action")); }));
         EXPECT_EQ(asked, "Please insert a new media in /media");
         EXPECT_FALSE(std::filesystem::exists(Side(".request")));
-        EXPECT_EQ(Core::StringList::FromText(CoreTest::ReadFile(Side(".action"))).Value("Action"), answer);
+        EXPECT_EQ(ActionIn(Side(".action")), answer);
     }
+}
+
+// Cancel asks first; during an erase or a preparation it offers to stop
+// after that step instead.
+TEST_F(Screen, CancelAsksAndSendsTheStopThatFitsTheStep) {
+    if (!Kit::HasDisplay()) GTEST_SKIP() << "no X server";
+    const std::string abort = "Are you sure you want to abort the current backup?";
+    const std::string afterErase =
+        "Cancel operation is disabled during formatting due to the possibility of media failure.<br>Would you like "
+        "to stop the backup process after finishing the current operation?";
+    const struct {
+        const char* task;
+        int progress;
+        const std::string& question;
+        const char* action;
+    } steps[] = {{"Copying", 40, abort, "Stop"},
+                 {"Erasing disc", 40, afterErase, "Stop_After_Erase"},
+                 {"Erasing disc", 100, abort, "Stop"},
+                 {"Preparing disc", 10, afterErase, "Stop_After_Erase"},
+                 {"erasing disc", 10, abort, "Stop"}};
+    StartFollowing("CurrentTask=Copying\r\nStartTick=1\r\nTimeStamp=50\r\n");
+    auto* cancel = form->findChild<QPushButton*>("cancelBackup");
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.task) + " at " + std::to_string(step.progress));
+        CoreTest::WriteFile(Side(".status"), std::string("CurrentTask=") + step.task + "\r\nProgress=" +
+                                                 std::to_string(step.progress) + "\r\nTimeStamp=50\r\n");
+        ASSERT_TRUE(WaitFor([&] {
+            return !std::filesystem::exists(Side(".status")) && Label("status_task") == step.task && cancel->isEnabled();
+        }));
+        std::filesystem::remove(Side(".action"));
+        std::string asked;
+        const auto clicker = AnswerNextQuestion("yes", asked);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Side(".action")); }));
+        EXPECT_EQ(asked, step.question);
+        EXPECT_EQ(ActionIn(Side(".action")), step.action);
+    }
+    // Declined, nothing is sent.
+    std::filesystem::remove(Side(".action"));
+    std::string asked;
+    const auto clicker = AnswerNextQuestion("no", asked);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !asked.empty(); }));
+    EXPECT_FALSE(std::filesystem::exists(Side(".action")));
 }
 
 TEST_F(Screen, AStatusPageInMidRunShowsItsErrorRow) {
