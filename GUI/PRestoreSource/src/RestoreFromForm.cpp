@@ -141,6 +141,7 @@ void TRestoreFrom::updateTimer() {
             page.pendingRestoreJob = JobNodeRef();
             Core::IObjectRegistry::GetInstance()->Set(kCurrentJob, Core::MReference<Core::IObject>(job));
             job->Update(NodeRef());
+            UiCommon::GotoPage("restore/files");
         }
     });
 }

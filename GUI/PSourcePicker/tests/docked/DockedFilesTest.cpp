@@ -97,6 +97,9 @@ TEST(DockedFilesPages, TheFrameDocksTheBackupAndTheRestorePage) {
     ASSERT_NE(backup, nullptr);
     ASSERT_NE(restore, nullptr);
     EXPECT_NE(backup, restore);
+    // The frame makes both before either has ticked: the second is the restore page all the same.
+    EXPECT_TRUE(backup->windowTitle().contains("Backup Job")) << backup->windowTitle().toStdString();
+    EXPECT_TRUE(restore->windowTitle().contains("Restore Files")) << restore->windowTitle().toStdString();
     EXPECT_EQ(Registry()->GetString("backup/files/sidebars"), "details,summary,help,search");
     EXPECT_EQ(Registry()->GetString("restore/files/sidebars"), "details,summary,help");
 }
