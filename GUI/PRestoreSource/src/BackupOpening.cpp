@@ -116,6 +116,7 @@ void TRestoreFrom::OpenBackup() {
             // tick: the frame turns away a request for that page while the
             // Restore group has no current job.
             page_->pendingRestoreJob = job;
+            if (!update->isActive()) update->start();
         });
     } catch (...) {
         UiCommon::cwShowMessage(Core::MString("Unable to open ") + FromQt(odlgFileName));

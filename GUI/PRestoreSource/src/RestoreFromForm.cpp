@@ -143,7 +143,14 @@ void TRestoreFrom::updateTimer() {
             job->Update(NodeRef());
             UiCommon::GotoPage("restore/files");
         }
+        if (!UiCommon::PageIsVisible(this) && commandLineOpened_ && !page.pendingRestoreJob.IsValid())
+            update->stop();
     });
+}
+
+void TRestoreFrom::showEvent(QShowEvent* event) {
+    if (!update->isActive()) update->start();
+    QWidget::showEvent(event);
 }
 
 void TRestoreFrom::FileKeyPress() {
