@@ -65,6 +65,41 @@ Core::MReference<Core::IFileSystem> ArchiveOf(const std::string& path) {
     return Core::GetFileSystemHandler()->GetFileSystem(Core::MURLString(Core::MString(("cwa://" + path).c_str())));
 }
 
+// The job text of the file path in folder, read through the archive's
+// "job_data" entry when ext (lower case) is ".cwj". The caller closes it.
+Core::MReference<Core::IByteStream> OpenJobText(const std::string& folder, const std::string& path, const std::string& ext) {
+    return ext == ".cwj" ? ArchiveOf(path)->OpenStream(Core::MPathString("job_data"), "r")
+                         : FolderFileSystem(folder)->OpenStream(Core::MPathString(path.c_str()), "r");
+}
+
+// What the engine records in a job file after a run or a size estimate: the
+// job's own nodes of these names and, in each schedule, the nodes whose names
+// begin with "Completion".
+constexpr const char* kEngineRecords[] = {"LastRun", "Size", "Files", "Folders"};
+constexpr char kCompletionPrefix[] = "Completion";
+
+// Copies the engine's records of fromFile into job. A schedule that job no
+// longer has is not brought back; a record the file lacks stays as it is.
+void TakeOverRecords(const NodeRef& fromFile, const JobNodeRef& job) {
+    for (const char* name : kEngineRecords) {
+        const NodeRef record = fromFile->FindChild(name);
+        if (record.IsValid()) job->AddNode(Core::MPathString(name), record->GetValue());
+    }
+    const NodeRef fileSchedules = fromFile->FindChild("Schedule");
+    const NodeRef schedules = job->FindChild("Schedule");
+    if (!fileSchedules.IsValid() || !schedules.IsValid()) return;
+    for (int i = 0; i < fileSchedules->GetChildCount(); ++i) {
+        const NodeRef fileSchedule = fileSchedules->GetChild(i);
+        const JobNodeRef schedule(schedules->FindChild(fileSchedule->GetName()));
+        if (!schedule.IsValid()) continue;
+        for (int j = 0; j < fileSchedule->GetChildCount(); ++j) {
+            const NodeRef record = fileSchedule->GetChild(j);
+            if (NameOf(record).rfind(kCompletionPrefix, 0) == 0)
+                schedule->AddNode(Core::MPathString(record->GetName()), record->GetValue());
+        }
+    }
+}
+
 }  // namespace
 
 std::string JobFolder() {
@@ -190,13 +225,16 @@ void MJobsPage::SaveJobs(bool asDefault) {
         const JobNodeRef job(jobList->GetChild(i));
         if (!job.IsValid() || job->GetName() == "_default") continue;
         if (asDefault && NodeRef(job) != current) continue;
-        const Core::MString checksum = job->GetChecksum();
-        if (ValueAt(job, ":Checksum") == std::string(checksum.view())) continue;
+        if (ValueAt(job, ":Checksum") == std::string(job->GetChecksum().view())) continue;
         std::string ext = ValueAt(job, ":Format");
         if (ext.empty()) ext = ".xml";
         const std::string base = asDefault ? "_default" : NameOf(job);
         savedNames.insert(base);
         try {
+            // The engine may have recorded a run in the job's file since it
+            // was loaded: the save keeps those records.
+            Core::GuardedNoThrow(18741504, [&] { TakeOverChangedRecords(job, NameOf(job) + ext); });
+            const Core::MString checksum = job->GetChecksum();
             WriteJob(job, base, ext);
             job->AddNode(Core::MPathString(":Checksum"), checksum);
         } catch (const std::exception& failure) {
@@ -229,14 +267,30 @@ void MJobsPage::WriteJob(const JobNodeRef& job, const std::string& base, const s
     }
 }
 
+void MJobsPage::TakeOverChangedRecords(const JobNodeRef& job, const std::string& fileName) {
+    const auto known = fileTimes_.find(fileName);
+    if (known == fileTimes_.end()) return;  // never loaded from that file
+    const std::string folder = JobFolder();
+    const std::string path = folder + "/" + fileName;
+    std::error_code error;
+    const auto written = fs::last_write_time(path, error);
+    if (error || written == known->second) return;
+    const JobNodeRef scratch(new JobNode("job list", NodeRef()));
+    const Core::MReference<Core::IByteStream> stream = OpenJobText(folder, path, Extension(Lower(fileName)));
+    LoadJob(scratch, stream, job->GetName());
+    stream->Close();
+    const NodeRef fromFile = scratch->FindChild(job->GetName());
+    if (!fromFile.IsValid()) return;
+    TakeOverRecords(fromFile, job);
+    job->Update(NodeRef());
+}
+
 void MJobsPage::LoadFile(const std::string& listed) {
     const std::string folder = JobFolder();
     const std::string lname = Lower(listed);
     const std::string ext = Extension(lname);
     const std::string path = folder + "/" + listed;
-    const Core::MReference<Core::IByteStream> stream =
-        ext == ".cwj" ? ArchiveOf(path)->OpenStream(Core::MPathString("job_data"), "r")
-                      : FolderFileSystem(folder)->OpenStream(Core::MPathString(path.c_str()), "r");
+    const Core::MReference<Core::IByteStream> stream = OpenJobText(folder, path, ext);
     // With the extension in capitals the name stays empty and the loader
     // keeps the name stored in the file.
     const size_t listedExt = listed.find(ext);

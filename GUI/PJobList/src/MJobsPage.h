@@ -75,6 +75,9 @@ private:
     // for a name that is only its extension.
     void LoadFile(const std::string& listed);
     void WriteJob(const JobNodeRef& job, const std::string& base, const std::string& ext);
+    // When the job folder's fileName changed since the job was loaded from
+    // it, job takes over the engine's records that the file holds.
+    void TakeOverChangedRecords(const JobNodeRef& job, const std::string& fileName);
 
     QPointer<TJobs> form_;
     bool savingJobs_ = false;
