@@ -78,8 +78,30 @@ Core::MReference<Core::IByteStream> OpenJobText(const std::string& folder, const
 constexpr const char* kEngineRecords[] = {"LastRun", "Size", "Files", "Folders"};
 constexpr char kCompletionPrefix[] = "Completion";
 
-// Copies the engine's records of fromFile into job. A schedule that job no
-// longer has is not brought back; a record the file lacks stays as it is.
+bool IsScheduleRecord(const std::string& name) { return name == "LastRun" || name.rfind(kCompletionPrefix, 0) == 0; }
+
+// The settings of a schedule by path below it, its records left out.
+void ScheduleSettings(const NodeRef& node, const std::string& path, std::map<std::string, std::string>& out) {
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        const NodeRef child = node->GetChild(i);
+        const std::string name = NameOf(child);
+        if (IsScheduleRecord(name) || name.rfind(':', 0) == 0) continue;
+        out[path + name] = std::string(child->GetValue().view());
+        ScheduleSettings(child, path + name + "/", out);
+    }
+}
+
+bool SameSchedule(const NodeRef& left, const NodeRef& right) {
+    std::map<std::string, std::string> a, b;
+    ScheduleSettings(left, "", a);
+    ScheduleSettings(right, "", b);
+    return a == b;
+}
+
+// Copies the engine's records of fromFile into job. A record the file lacks
+// stays as it is. A schedule's completion belongs to the schedule as it ran:
+// it is taken only into a schedule of the same settings, so neither one the
+// job no longer has nor a new run request in its place gets it.
 void TakeOverRecords(const NodeRef& fromFile, const JobNodeRef& job) {
     for (const char* name : kEngineRecords) {
         const NodeRef record = fromFile->FindChild(name);
@@ -91,7 +113,7 @@ void TakeOverRecords(const NodeRef& fromFile, const JobNodeRef& job) {
     for (int i = 0; i < fileSchedules->GetChildCount(); ++i) {
         const NodeRef fileSchedule = fileSchedules->GetChild(i);
         const JobNodeRef schedule(schedules->FindChild(fileSchedule->GetName()));
-        if (!schedule.IsValid()) continue;
+        if (!schedule.IsValid() || !SameSchedule(schedule, fileSchedule)) continue;
         for (int j = 0; j < fileSchedule->GetChildCount(); ++j) {
             const NodeRef record = fileSchedule->GetChild(j);
             if (NameOf(record).rfind(kCompletionPrefix, 0) == 0)

@@ -109,10 +109,13 @@ TEST_F(JobsPage, ASaveKeepsWhatTheEngineRecordedInTheFileSinceTheLoad) {
                                        {"Size", "1 MB"}}));
     Open();
     ShowAnotherPage(*tabs);
-    // The run request went into the file only; the user drops a schedule.
+    // The user drops a schedule and asks for a new run.
     const NodeRef daily = jobs->FindChild("Daily");
     daily->FindNode("Schedule/002", false)->Delete();
     daily->AddNode(Core::MPathString("Settings/Backup/BackupType"), "Differential");
+    daily->AddNode(Core::MPathString("Schedule/500/Type"), "Now");
+    daily->AddNode(Core::MPathString("Schedule/500/StartTime"), "12:00:00");
+    // Meanwhile the engine ran the schedule 001 and the earlier request.
     Put("Daily.xml", JobWith("Daily", {{"Settings/Backup/BackupType", "Normal"},
                                        {"Targets/001/Location", "file:///elsewhere"},
                                        {"Schedule/001/Type", "Daily"},
@@ -121,6 +124,7 @@ TEST_F(JobsPage, ASaveKeepsWhatTheEngineRecordedInTheFileSinceTheLoad) {
                                        {"Schedule/002/Type", "Weekly"},
                                        {"Schedule/002/CompletionDate", "2026-12-14"},
                                        {"Schedule/500/Type", "Now"},
+                                       {"Schedule/500/StartTime", "10:00:00"},
                                        {"Schedule/500/CompletionDate", "2026-12-15"},
                                        {"LastRun", "2026-12-15 10:00:00"},
                                        {"Size", "42 MB"},
@@ -140,7 +144,9 @@ TEST_F(JobsPage, ASaveKeepsWhatTheEngineRecordedInTheFileSinceTheLoad) {
         // only records: other nodes of the file and schedules the job no longer has stay out
         {"Targets/001/Location", "<missing>"},
         {"Schedule/002", "<missing>"},
-        {"Schedule/500", "<missing>"}};
+        // the new request is no completed one
+        {"Schedule/500/StartTime", "12:00:00"},
+        {"Schedule/500/CompletionDate", "<missing>"}};
     for (const auto& [path, value] : expected)
         EXPECT_EQ(ValueOf(saved, path), value) << path << "\n" << CoreTest::ReadFile(Path("Daily.xml"));
     // The job in memory holds the records too, so the list shows them.
