@@ -1,5 +1,6 @@
 #include "WidgetTestEnvironment.h"
 
+#include "DockedFrame.h"
 #include "IsolatedRegistry.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "Platform/System.h"
@@ -24,6 +25,7 @@ void WidgetTestEnvironment::SetUp() {
 }
 
 void WidgetTestEnvironment::TearDown() {
+    DockedFrame::Shut();
     application_.reset();
     Stop();
     Core::CloseObjectRegistry();

@@ -1,6 +1,7 @@
 // The process a widget component's tests run in: an isolated registry, errors
 // in a temp folder, and a widget application on the offscreen platform (on an
-// X server of its own for the Screen cases).
+// X server of its own for the Screen cases). Its end shuts the docked main
+// window (DockedFrame) while the application still runs.
 #pragma once
 
 #include "TempFolder.h"

@@ -1,0 +1,78 @@
+#include "DockedFrame.h"
+
+#include "Uitools.h"
+
+#include "ObjectRegistry/IObjectRegistry.h"
+#include "ObjectRegistry/RegistryNames.h"
+#include "Plugin/IPluginHandler.h"
+
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace TestScreen {
+
+namespace {
+
+using Core::MString;
+
+DockedFrame* frame = nullptr;
+
+// The tab of tabs (one of the tab widgets under above) whose page satisfies
+// matches; null when there is none.
+template <class Match>
+QWidget* TabPage(const QWidget* above, Match matches) {
+    for (const QTabWidget* tabs : above->findChildren<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (QWidget* page = tabs->widget(i); page != nullptr && matches(page)) return page;
+    return nullptr;
+}
+
+}  // namespace
+
+DockedFrame& DockedFrame::Open(const std::vector<std::string>& pagePlugins) {
+    if (frame != nullptr) return *frame;
+    QWidget* window = nullptr;
+    [&] {
+        // The welcome page would stand over the window and take its focus.
+        Core::GetObjectRegistry()->SetString(
+            MString(Core::ConfigKeys::kConfigPrefix) + MString(Core::ConfigKeys::kGuiShowWelcome),
+            MString(Core::RegistryNames::kOff));
+        auto handler = Core::GetPluginHandler();
+        handler->Load(MString("UI/PShellFrame.so"));
+        for (const std::string& plugin : pagePlugins) handler->Load(MString(plugin));
+        Core::MReference<Core::IPlugin> tabs = handler->GetPlugins()->Get(MString("Tabs"));
+        ASSERT_TRUE(tabs.IsValid()) << "no plug-in \"Tabs\" in UI/PShellFrame.so";
+        window = static_cast<QWidget*>(tabs->Create());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 20000)) << "the main window never showed";
+    }();
+    frame = new DockedFrame(window);
+    return *frame;
+}
+
+void DockedFrame::Shut() {
+    if (frame == nullptr) return;
+    delete frame->window_;
+    delete frame;
+    frame = nullptr;
+}
+
+QWidget* DockedFrame::Page(const QString& group, const QString& page) const {
+    if (window_ == nullptr) return nullptr;
+    QWidget* groupWindow = TabPage(window_, [&](const QWidget* tab) { return tab->objectName() == group; });
+    if (groupWindow == nullptr) return nullptr;
+    // A page container is named after its group, its page and its place in the layout.
+    QWidget* container = TabPage(groupWindow, [&](const QWidget* tab) {
+        return tab->windowTitle() == page && tab->objectName().startsWith(group + page);
+    });
+    return container != nullptr ? container->findChild<QWidget*>(page) : nullptr;
+}
+
+bool DockedFrame::Show(const QString& group, const QString& page) const {
+    const QWidget* form = Page(group, page);
+    if (form == nullptr) return false;
+    UiCommon::GotoPage(MString((group + "/" + page).toLower().toStdString()));
+    return QTest::qWaitFor([&] { return UiCommon::PageIsVisible(form); }, 5000);
+}
+
+}  // namespace TestScreen
