@@ -2,11 +2,13 @@
 #include "JobsForm.h"
 
 #include "DesktopShortcut.h"
+#include "JobView.h"
 #include "MJobsPage.h"
 #include "Object/Exception.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "Platform/System.h"
 #include "SortController.h"
+#include "StressTest.h"
 #include "Uitools.h"
 #include "kit/ObjectNames.h"
 
@@ -68,6 +70,7 @@ TJobs::TJobs() {
         no_jobs->setStyleSheet("background: white; color: grey;");
         Button1 = Kit::MakeNamed<QPushButton>("Button1", "StressTest", this);
         Button1->hide();
+        connect(Button1, &QPushButton::clicked, this, [this] { Handler(17905201, [&] { Button1Click(); }); });
         new_job = Glyph("new_job", QColor(40, 150, 60), this);
         del_job = Glyph("del_job", QColor(190, 40, 40), this);
         run_job = Glyph("run_job", QColor(40, 90, 160), this);
@@ -93,6 +96,10 @@ TJobs::TJobs() {
         poll_jobs->setInterval(2000);
         connect(poll_jobs, &QTimer::timeout, this, [this] { poll_jobsTimer(); });
         poll_jobs->start();
+        dump_job = Kit::MakeNamed<QTimer>("dump_job", this);
+        dump_job->setInterval(500);
+        connect(dump_job, &QTimer::timeout, this, [this] { dump_jobTimer(); });
+        dump_job->start();
     });
 }
 
@@ -100,6 +107,8 @@ TJobs::~TJobs() {
     Core::GuardedNoThrow(11906415, [&] {
         update->stop();
         poll_jobs->stop();
+        dump_job->stop();
+        for (const auto& run : stressRuns_) run->Stop();
         Core::IObjectRegistry::GetInstance()->SetString("closing", "1");
         page_->Command("save");
         page_->Detach();
@@ -170,6 +179,27 @@ void TJobs::poll_jobsTimer() {
     Handler(25390117, [&] {
         if (UiCommon::PageIsVisible(this)) page_->PollFolder();
     });
+}
+
+// The switch is read at the first look only: a later change of the setting
+// takes effect when the editor starts again.
+void TJobs::dump_jobTimer() {
+    Handler(18741505, [&] {
+        if (jobView_ == nullptr) {
+            if (Core::IObjectRegistry::GetInstance()->GetString("config/gui/debug") != "1") {
+                dump_job->stop();
+                return;
+            }
+            jobView_ = new TJobView(this);
+            jobView_->show();
+        }
+        const MJobsPage& page = *page_;
+        jobView_->Show(JobViewLines(page.listView.IsValid() ? page.listView->GetCurrent() : NodeRef()));
+    });
+}
+
+void TJobs::Button1Click() {
+    for (auto& run : StartStressTest()) stressRuns_.push_back(run);
 }
 
 // Started with "--status" alone: the job whose status file lies in the job
