@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <set>
 #include <system_error>
 
@@ -133,6 +134,14 @@ std::string JobFolder() {
 bool IsJobFileName(const std::string& name) {
     const std::string ext = Extension(Lower(name));
     return (ext == ".xml" || ext == ".cwj") && name.size() > 4 && name[0] != '_';
+}
+
+bool StampOf(const std::string& path, FileStamp& stamp) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    stamp.written = info.st_mtim;
+    stamp.inode = info.st_ino;
+    return true;
 }
 
 bool NoDefaultFilter::Accept(NodeRef object) { return !object.IsValid() || object->GetName() != "default"; }
@@ -259,6 +268,10 @@ void MJobsPage::SaveJobs(bool asDefault) {
             const Core::MString checksum = job->GetChecksum();
             WriteJob(job, base, ext);
             job->AddNode(Core::MPathString(":Checksum"), checksum);
+            // The file now holds the job as it is in memory: neither the next
+            // look at the folder nor the next save needs to read it again.
+            FileStamp stamp;
+            if (!asDefault && StampOf(JobFolder() + "/" + base + ext, stamp)) fileTimes_[base + ext] = stamp;
         } catch (const std::exception& failure) {
             Core::LogError(67259535, failure.what());
         }
@@ -294,9 +307,8 @@ void MJobsPage::TakeOverChangedRecords(const JobNodeRef& job, const std::string&
     if (known == fileTimes_.end()) return;  // never loaded from that file
     const std::string folder = JobFolder();
     const std::string path = folder + "/" + fileName;
-    std::error_code error;
-    const auto written = fs::last_write_time(path, error);
-    if (error || written == known->second) return;
+    FileStamp stamp;
+    if (!StampOf(path, stamp) || stamp == known->second) return;
     const JobNodeRef scratch(new JobNode("job list", NodeRef()));
     const Core::MReference<Core::IByteStream> stream = OpenJobText(folder, path, Extension(Lower(fileName)));
     LoadJob(scratch, stream, job->GetName());
@@ -358,11 +370,12 @@ void MJobsPage::PollFolder() {
     for (const auto& entry : entries) {
         const std::string listed = entry.path().filename().string();
         if (!IsJobFileName(listed)) continue;
-        const auto written = entry.last_write_time(error);
+        FileStamp stamp;
+        if (!StampOf(entry.path().string(), stamp)) continue;
         const auto known = fileTimes_.find(listed);
-        if (known != fileTimes_.end() && known->second == written) continue;
+        if (known != fileTimes_.end() && known->second == stamp) continue;
         // Recorded first: a bad file is logged once and skipped until it changes.
-        fileTimes_[listed] = written;
+        fileTimes_[listed] = stamp;
         Core::GuardedNoThrow(18741503, [&] { LoadFile(listed); });
     }
 }

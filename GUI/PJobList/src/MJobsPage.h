@@ -15,7 +15,8 @@
 
 #include <QPointer>
 
-#include <filesystem>
+#include <sys/stat.h>
+
 #include <map>
 #include <string>
 
@@ -38,6 +39,22 @@ class NoDefaultFilter : public IFilter {
 public:
     bool Accept(NodeRef object) override;
 };
+
+// What tells one state of a job file from the next: its last-write time and
+// its inode. Every whole-file save renames a new file over the old one, so a
+// save within the same tick of the file system's clock still counts as a
+// change.
+struct FileStamp {
+    timespec written{};
+    ino_t inode = 0;
+    bool operator==(const FileStamp& other) const {
+        return written.tv_sec == other.written.tv_sec && written.tv_nsec == other.written.tv_nsec &&
+               inode == other.inode;
+    }
+};
+
+// The stamp of the file at path; false when it cannot be read.
+bool StampOf(const std::string& path, FileStamp& stamp);
 
 class MJobsPage : public Core::IRegistryObserver, public ICommandable {
 public:
@@ -81,8 +98,9 @@ private:
 
     QPointer<TJobs> form_;
     bool savingJobs_ = false;
-    // Listed file name (letter case kept) to its last-write time when loaded.
-    std::map<std::string, std::filesystem::file_time_type> fileTimes_;
+    // Listed file name (letter case kept) to the file as it was when the
+    // page last loaded or wrote it.
+    std::map<std::string, FileStamp> fileTimes_;
 };
 
 }  // namespace JobList

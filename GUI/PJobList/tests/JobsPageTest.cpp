@@ -153,6 +153,25 @@ TEST_F(JobsPage, ASaveKeepsWhatTheEngineRecordedInTheFileSinceTheLoad) {
     EXPECT_EQ(ValueOf(daily, "LastRun"), "2026-12-15 10:00:00");
 }
 
+TEST_F(JobsPage, ASecondSaveKeepsWhatTheEngineRecordedRightAfterTheFirst) {
+    Put("Daily.xml", JobWith("Daily", {{"Settings/Backup/BackupType", "Normal"}}));
+    Open();
+    ShowAnotherPage(*tabs);
+    const NodeRef daily = jobs->FindChild("Daily");
+    daily->AddNode(Core::MPathString("Settings/Backup/BackupType"), "Differential");
+    Command("save");
+    // The engine saves its record as it saves every job, at once.
+    JobNodeRef engines = JobTest::Job(JobTest::NewList(), "Daily");
+    engines->AddNode(Core::MPathString("Settings/Backup/BackupType"), "Differential");
+    engines->AddNode(Core::MPathString("LastRun"), "2026-12-15 10:00:00");
+    SaveJobFile(engines, Path("Daily.xml").c_str());
+    daily->AddNode(Core::MPathString("Settings/Backup/BackupType"), "Incremental");
+    Command("save");
+    const JobNodeRef saved = Reload(Path("Daily.xml"), "Daily");
+    EXPECT_EQ(ValueOf(saved, "LastRun"), "2026-12-15 10:00:00") << CoreTest::ReadFile(Path("Daily.xml"));
+    EXPECT_EQ(ValueOf(saved, "Settings/Backup/BackupType"), "Incremental");
+}
+
 TEST_F(JobsPage, ASaveOfAJobWhoseFileIsAsLoadedKeepsTheJobsOwnRecords) {
     Put("Daily.xml", JobWith("Daily", {{"Size", "1 MB"}, {"LastRun", "2026-12-01 08:00:00"}}));
     Open();
