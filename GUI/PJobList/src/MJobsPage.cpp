@@ -251,12 +251,14 @@ void MJobsPage::SaveJobs(bool asDefault) {
     TellObserver("backup/schedule", "saving_jobs");
 
     const NodeRef current = Filed("backup/current_job").IsValid() ? NodeRef(registry->Get("backup/current_job")) : NodeRef();
+    const std::string folder = JobFolder();
     std::set<std::string> savedNames;
     for (int i = 0; i < jobList->GetChildCount(); ++i) {
         const JobNodeRef job(jobList->GetChild(i));
         if (!job.IsValid() || job->GetName() == "_default") continue;
         if (asDefault && NodeRef(job) != current) continue;
-        if (ValueAt(job, ":Checksum") == std::string(job->GetChecksum().view())) continue;
+        Core::MString checksum = job->GetChecksum();
+        if (ValueAt(job, ":Checksum") == std::string(checksum.view())) continue;
         std::string ext = ValueAt(job, ":Format");
         if (ext.empty()) ext = ".xml";
         const std::string base = asDefault ? "_default" : NameOf(job);
@@ -264,20 +266,21 @@ void MJobsPage::SaveJobs(bool asDefault) {
         try {
             // The engine may have recorded a run in the job's file since it
             // was loaded: the save keeps those records.
-            Core::GuardedNoThrow(18741504, [&] { TakeOverChangedRecords(job, NameOf(job) + ext); });
-            const Core::MString checksum = job->GetChecksum();
-            WriteJob(job, base, ext);
+            bool tookOver = false;
+            Core::GuardedNoThrow(18741504, [&] { tookOver = TakeOverChangedRecords(job, folder, NameOf(job) + ext); });
+            if (tookOver) checksum = job->GetChecksum();
+            const std::string path = folder + "/" + base + ext;
+            WriteJob(job, path, ext);
             job->AddNode(Core::MPathString(":Checksum"), checksum);
             // The file now holds the job as it is in memory: neither the next
             // look at the folder nor the next save needs to read it again.
             FileStamp stamp;
-            if (!asDefault && StampOf(JobFolder() + "/" + base + ext, stamp)) fileTimes_[base + ext] = stamp;
+            if (!asDefault && StampOf(path, stamp)) fileTimes_[base + ext] = stamp;
         } catch (const std::exception& failure) {
             Core::LogError(67259535, failure.what());
         }
     }
 
-    const std::string folder = JobFolder();
     for (int i = 0; i < deletedJobs->Count(); ++i) {
         const std::string name(deletedJobs->Get(i).view());
         if (name.empty() || savedNames.count(name) > 0) continue;
@@ -291,8 +294,7 @@ void MJobsPage::SaveJobs(bool asDefault) {
     deletedJobs->Clear();
 }
 
-void MJobsPage::WriteJob(const JobNodeRef& job, const std::string& base, const std::string& ext) {
-    const std::string path = JobFolder() + "/" + base + ext;
+void MJobsPage::WriteJob(const JobNodeRef& job, const std::string& path, const std::string& ext) {
     if (ext == ".cwj") {
         const auto stream = ArchiveOf(path)->OpenStream(Core::MPathString("job_data"), "cwo");
         SaveJob(job, stream);
@@ -302,21 +304,21 @@ void MJobsPage::WriteJob(const JobNodeRef& job, const std::string& base, const s
     }
 }
 
-void MJobsPage::TakeOverChangedRecords(const JobNodeRef& job, const std::string& fileName) {
+bool MJobsPage::TakeOverChangedRecords(const JobNodeRef& job, const std::string& folder, const std::string& fileName) {
     const auto known = fileTimes_.find(fileName);
-    if (known == fileTimes_.end()) return;  // never loaded from that file
-    const std::string folder = JobFolder();
+    if (known == fileTimes_.end()) return false;  // never loaded from that file
     const std::string path = folder + "/" + fileName;
     FileStamp stamp;
-    if (!StampOf(path, stamp) || stamp == known->second) return;
+    if (!StampOf(path, stamp) || stamp == known->second) return false;
     const JobNodeRef scratch(new JobNode("job list", NodeRef()));
     const Core::MReference<Core::IByteStream> stream = OpenJobText(folder, path, Extension(Lower(fileName)));
     LoadJob(scratch, stream, job->GetName());
     stream->Close();
     const NodeRef fromFile = scratch->FindChild(job->GetName());
-    if (!fromFile.IsValid()) return;
+    if (!fromFile.IsValid()) return false;
     TakeOverRecords(fromFile, job);
     job->Update(NodeRef());
+    return true;
 }
 
 void MJobsPage::LoadFile(const std::string& listed) {
@@ -363,15 +365,15 @@ void MJobsPage::Detach() {
 
 void MJobsPage::PollFolder() {
     if (!jobList.IsValid()) return;
+    const std::string folder = JobFolder();
     std::error_code error;
-    std::vector<fs::directory_entry> entries;
-    for (const auto& entry : fs::directory_iterator(JobFolder(), error)) entries.push_back(entry);
-    std::sort(entries.begin(), entries.end());
-    for (const auto& entry : entries) {
-        const std::string listed = entry.path().filename().string();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& listed : names) {
         if (!IsJobFileName(listed)) continue;
         FileStamp stamp;
-        if (!StampOf(entry.path().string(), stamp)) continue;
+        if (!StampOf(folder + "/" + listed, stamp)) continue;
         const auto known = fileTimes_.find(listed);
         if (known != fileTimes_.end() && known->second == stamp) continue;
         // Recorded first: a bad file is logged once and skipped until it changes.

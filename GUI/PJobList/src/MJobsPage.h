@@ -91,10 +91,11 @@ private:
     // Loads the listed file name from the job folder; raises "Bad job file: "
     // for a name that is only its extension.
     void LoadFile(const std::string& listed);
-    void WriteJob(const JobNodeRef& job, const std::string& base, const std::string& ext);
-    // When the job folder's fileName changed since the job was loaded from
-    // it, job takes over the engine's records that the file holds.
-    void TakeOverChangedRecords(const JobNodeRef& job, const std::string& fileName);
+    // Writes job to path, into its archive's "job_data" for ext ".cwj".
+    void WriteJob(const JobNodeRef& job, const std::string& path, const std::string& ext);
+    // When fileName in folder changed since the job was loaded from it, job
+    // takes over the engine's records that the file holds; whether it did.
+    bool TakeOverChangedRecords(const JobNodeRef& job, const std::string& folder, const std::string& fileName);
 
     QPointer<TJobs> form_;
     bool savingJobs_ = false;
