@@ -12,6 +12,7 @@
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "Platform/MountTable.h"
 #include "QtText.h"
+#include "SelectTarget.h"
 #include "TargetRules.h"
 #include "Uitools.h"
 #include "kit/NumberedRows.h"
@@ -21,11 +22,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-
-// The editor's path-variable picker (the shared forms' library).
-namespace UiCommon {
-Core::MString SelectPathVar(const Core::MString& caption, int left, int top, int width);
-}
 
 namespace TargetPicker {
 
@@ -93,8 +89,8 @@ TSaveTo::TSaveTo() {
         PageIcon->setPixmap(Filled(QColor(40, 110, 60), 24));
         Icons->hide();
 
-        browseForTarget = [](const Core::MString& caption, const Core::MString&) {
-            return UiCommon::BrowseForFolder(caption);
+        browseForTarget = [](const Core::MString& caption, const Core::MString& start, QPoint at, int width) {
+            return UiCommon::BrowseForTarget(caption, start, at.x(), at.y(), width, "targets.xml");
         };
         selectPathVar = [](const Core::MString& caption, QPoint at, int width) {
             return UiCommon::SelectPathVar(caption, at.x(), at.y(), width);
@@ -388,7 +384,10 @@ void TSaveTo::remove_targetClick() {
 void TSaveTo::browse_locationClick() {
     Handler(16620958, [&] {
         Location->setText(QString::fromStdString(TrimLocationEnd(Location->text().toStdString())));
-        const Core::MString chosen = browseForTarget("Select Target Location", FromQt(Location->text()));
+        // The browser stands under the field and reaches to the browse button's end.
+        const int width = browse_location->geometry().right() + 1 - Location->geometry().left();
+        const Core::MString chosen =
+            browseForTarget("Select Target Location", FromQt(Location->text()), BelowField(Location), width);
         if (chosen.Length() == 0) return;
         const std::vector<Core::Platform::MountEntry> mounts = Core::Platform::ReadMountTable(MountTableFile());
         Location->setText(QString::fromStdString(BrowsedLocation(std::string(chosen.view()), mounts)));

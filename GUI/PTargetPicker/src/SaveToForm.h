@@ -74,9 +74,10 @@ public:
     Kit::SortController* sort;
 
     // The pickers behind the browse and variable buttons: the folder a person
-    // picks (caption, start folder; "" when cancelled) and the path variable
-    // ("%NAME%", "" when cancelled). Tests put their own in place.
-    std::function<Core::MString(const Core::MString&, const Core::MString&)> browseForTarget;
+    // picks among the offered targets (caption, start folder, screen point,
+    // width; "" when cancelled) and the path variable ("%NAME%", "" when
+    // cancelled). Tests put their own in place.
+    std::function<Core::MString(const Core::MString&, const Core::MString&, QPoint, int)> browseForTarget;
     std::function<Core::MString(const Core::MString&, QPoint, int)> selectPathVar;
 
     void updateTimer();

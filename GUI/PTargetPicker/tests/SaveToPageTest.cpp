@@ -230,7 +230,7 @@ TEST_F(SaveToPage, BrowsingToAFolderOnADiscGivesTheDrive) {
     Open(job);
     std::string start;
     std::string browsed = "/media/ann/DISC/backups";
-    form->browseForTarget = [&](const Core::MString&, const Core::MString& from) {
+    form->browseForTarget = [&](const Core::MString&, const Core::MString& from, QPoint, int) {
         start = std::string(from.view());
         return Core::MString(browsed.c_str());
     };

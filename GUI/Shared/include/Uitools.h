@@ -1,6 +1,7 @@
 // The small services every page of the editor and its main window use: page
 // requests, whether a page is the one on screen, the editor's message box and
-// wait box, a folder dialog and the flag that the main window is up.
+// wait box, a folder dialog, the path-variable picker and the flag that the
+// main window is up.
 //
 // The boxes are windows: every call that shows or removes one runs on the main
 // thread (from another thread it is carried there and the caller waits).
@@ -47,6 +48,12 @@ void cwSetProgress(int percent);
 // The folder a person picks in the folder dialog under title; "" when the
 // dialog is cancelled or cannot be shown.
 Core::MString BrowseForFolder(const Core::MString& title);
+
+// Shows the path-variable picker (the variables a path may hold, the lines of
+// "%CW_VAR_LIST%") captioned caption, modal, with its top-left corner at left,
+// top (width is not used); answers the chosen variable's name between two "%",
+// or "" when cancelled, closed or without a display (logged).
+Core::MString SelectPathVar(const Core::MString& caption, int left, int top, int width);
 
 // The main window is up; never undone.
 void SetAppVisible();

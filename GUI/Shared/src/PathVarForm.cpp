@@ -1,4 +1,5 @@
 #include "PathVarForm.h"
+#include "Uitools.h"
 
 #include "FormLook.h"
 #include "IO/MPathString.h"

@@ -1,7 +1,8 @@
 // The path-variable picker: a modal list of the variables a path may hold
 // (the lines of "%CW_VAR_LIST%"), answering the chosen one's name between two
 // "%", or "" when cancelled or closed. The dialog is built once and keeps the
-// item selected last. Without a display it answers "" (logged).
+// item selected last. Without a display it answers "" (logged). It is shown
+// through SelectPathVar (Uitools.h).
 #pragma once
 
 #include "String/MString.h"
@@ -38,10 +39,6 @@ private:
 };
 
 namespace UiCommon {
-
-// Shows the picker captioned caption with its top-left corner at left, top
-// (width is not used) and returns "%NAME%" or "".
-Core::MString SelectPathVar(const Core::MString& caption, int left, int top, int width);
 
 // The picker, once it was shown (for tests); null before.
 TPathVar* PathVarDialog();

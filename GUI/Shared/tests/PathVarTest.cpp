@@ -1,5 +1,6 @@
 // The path-variable picker's list, its answers and its kept selection.
 #include "PathVarForm.h"
+#include "Uitools.h"
 
 #include <gtest/gtest.h>
 

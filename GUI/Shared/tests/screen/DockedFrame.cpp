@@ -61,9 +61,14 @@ QWidget* DockedFrame::Page(const QString& group, const QString& page) const {
     if (window_ == nullptr) return nullptr;
     QWidget* groupWindow = TabPage(window_, [&](const QWidget* tab) { return tab->objectName() == group; });
     if (groupWindow == nullptr) return nullptr;
-    // A page container is named after its group, its page and its place in the layout.
+    // A page container is named after its group, its page and its place in
+    // the layout ("RestoreFiles13").
+    const QString prefix = group + page;
     QWidget* container = TabPage(groupWindow, [&](const QWidget* tab) {
-        return tab->windowTitle() == page && tab->objectName().startsWith(group + page);
+        if (!tab->objectName().startsWith(prefix)) return false;
+        bool number = false;
+        tab->objectName().mid(prefix.size()).toInt(&number);
+        return number;
     });
     return container != nullptr ? container->findChild<QWidget*>(page) : nullptr;
 }

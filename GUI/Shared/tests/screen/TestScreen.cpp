@@ -57,6 +57,11 @@ QImage Shoot(const QWidget* window, const QString& name) {
     return shot;
 }
 
+QRect ShotArea(const QWidget* window, const QWidget* part) {
+    const QPoint frame = window->geometry().topLeft() - window->frameGeometry().topLeft();
+    return QRect(part->mapTo(window, QPoint(0, 0)) + frame, part->size());
+}
+
 }  // namespace TestScreen
 
 // The session-bus library that the xcb platform loads keeps a buffer to the

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -18,5 +19,9 @@ void Stop();
 // What the screen shows of window now, saved as <name>.png in the
 // screenshot folder; a null image when it cannot be taken.
 QImage Shoot(const QWidget* window, const QString& name);
+
+// Where part (a widget inside window) lies in a Shoot of window, its frame
+// included.
+QRect ShotArea(const QWidget* window, const QWidget* part);
 
 }  // namespace TestScreen
