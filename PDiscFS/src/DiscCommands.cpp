@@ -123,12 +123,14 @@ void MFileSystemCDW::EndSession() {
     }
     lastProgress_ = 0;
     burnCompleted_ = false;
+    sessionHandedOver_ = false;
     // Only this session's own files: the archive and this medium's copies.
     const std::string copies = shared.copyFolder.Get();
     if (!copies.empty() && HasEntries(copies))
         DiscService::CdAction("addfile", "filepath=" + LiteralPattern(copies) + "/*\r\noriginal=1");
     DiscService::CdAction("addfile", "filepath=" + LiteralPattern(finalName) + "\r\noriginal=1");
     DiscService::CdAction("endsession", "");
+    sessionHandedOver_ = true;
     shared.hw = 1;
 }
 
@@ -205,7 +207,10 @@ std::string MFileSystemCDW::Status() {
                 DiscService::CdAction("loadmedia", "drive=" + DriveName());
                 DiscClock::Sleep(5000);
                 DiscService::CdAction("open", "drive=" + DriveName());
-                if (statusText_.find("Writ") != std::string::npos) {
+                // A service that reports 100 without having been handed the
+                // session (its files were refused) burnt nothing: the local
+                // archive is then all there is, and stays.
+                if (statusText_.find("Writ") != std::string::npos && sessionHandedOver_) {
                     burnCompleted_ = true;
                     RemoveCopies();
                 }

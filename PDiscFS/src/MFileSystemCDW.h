@@ -72,4 +72,5 @@ private:
     int32_t lastProgress_ = 0;
     bool stopAfterErase_ = false;
     bool burnCompleted_ = false;  // the last burn of this instance reached 100
+    bool sessionHandedOver_ = false;  // the service was told to burn the staged session
 };

@@ -185,6 +185,20 @@ TEST_F(DiscCommandsTest, FailedBurnKeepsTheArchiveAndRunsNoSequence) {
     EXPECT_EQ(Shared().hw, 0) << "load starts the next archive on a loaded medium";
 }
 
+// The service refuses the archive: no session is burnt, so a later status of
+// 100 (the service's last job, long done) must not count as this burn's end.
+TEST_F(DiscCommandsTest, RefusedArchiveIsNoCompletedBurnAndSurvivesTheEject) {
+    MFileSystemCDW fs;
+    OpenOn(fs, "CD-RW");
+    Stage(fs, 1000);
+    failing["addfile"] = "There was a problem with the optical drive or media(-1): Error adding storage file";
+    EXPECT_THROW(Command(fs, "end_session"), Core::Exception);
+    Answer("progress", "100");
+    EXPECT_EQ(Command(fs, "get_status"), "100;Writing CD-RW");
+    EXPECT_EQ(Command(fs, "ejectmedia"), "");
+    EXPECT_TRUE(std::filesystem::exists(folder / "cd/backup.cwa")) << "the only copy of the archive stays";
+}
+
 TEST_F(DiscCommandsTest, EraseNowOrLeftToTheBackgroundJob) {
     MFileSystemCDW fs;
     OpenOn(fs, "CD-RW");

@@ -58,6 +58,10 @@ CommandFileRead ReadCommandFile(const std::string& path) {
         read.outcome = CommandFileRead::Refused;
         return read;
     }
+    read.identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
+                     static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+                     static_cast<int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec,
+                     static_cast<int64_t>(status.st_size)};
     std::string text;
     Core::Platform::ReadAll(file.Get(), text);  // a failed read keeps what came before it
     read.outcome = CommandFileRead::Read;

@@ -8,11 +8,23 @@
 // The first occurrence of a key counts.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 
 using CommandParams = std::map<std::string, std::string>;
+
+// What tells one written command file from the next: a client replaces the
+// file for every command, so a new command is a new file or a changed one.
+struct CommandFileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modified = 0;  // nanoseconds
+    int64_t changed = 0;   // nanoseconds
+    int64_t size = -1;
+    bool operator==(const CommandFileIdentity&) const = default;
+};
 
 CommandParams ParseCommandText(std::string_view text);
 
@@ -25,6 +37,7 @@ struct CommandFileRead {
     Outcome outcome = Failed;
     int error = 0;
     CommandParams params;
+    CommandFileIdentity identity;  // of the file read
 };
 
 // Opens the file without following a link and reads it; only a regular file

@@ -25,6 +25,8 @@ void DiscService::OnCommandFile() {
                    command_file_.c_str()));
         return;
     }
+    if (read.identity == last_executed_) return;
+    last_executed_ = read.identity;
     app_.params = std::move(read.params);
 
     ::unlink(app_.result_file.c_str());

@@ -24,6 +24,10 @@ public:
     // For every event of the command file: reads it, executes it and writes
     // the answer. A file that cannot be opened, or that is not the user's own
     // word, gets no answer. Once "shutdown" is answered nothing more is.
+    // A command file already executed is not executed again: an event of a
+    // file that has just gone may find the client's next command in its
+    // place, and that command's own event follows (a second "addfile" of one
+    // archive would fail the burn).
     void OnCommandFile();
 
     // Whether "shutdown" has been answered; safe on any thread.
@@ -36,5 +40,6 @@ private:
     std::string command_file_;
     MStorageFileSystem& storage_;
     APPLICATION_PARAMETERS app_;
+    CommandFileIdentity last_executed_;
     std::atomic<bool> shutdown_{false};
 };

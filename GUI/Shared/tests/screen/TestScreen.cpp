@@ -37,6 +37,10 @@ bool Start() {
     if (display.empty()) return false;
     ::setenv("DISPLAY", (":" + display).c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The xcb platform's session-bus connection otherwise keeps its thread
+    // and objects past the end of main on purpose, which the leak check at
+    // exit then reports, depending on how far that thread got.
+    ::setenv("QDBUS_FORCE_SHUTDOWN", "1", 1);
     return true;
 }
 

@@ -1,6 +1,8 @@
 // The staged cwdiscd, driven through its command files as the disc file
 // system drives it, over the test driver.
+#include "DiscService.h"
 #include "FakeDriverSetup.h"
+#include "MStorageFileSystem.h"
 #include "IsolatedRegistry.h"
 #include "ServiceRun.h"
 #include "TempFolder.h"
@@ -292,6 +294,34 @@ TEST_F(DiscServiceTest, ACommandFileOthersMayWriteOrOfAnotherUserIsNotExecuted) 
     EXPECT_FALSE(std::filesystem::exists(ResultFile()));
     EXPECT_EQ(Send("action=getmediaid"), Ok("NEW"));
     EXPECT_EQ(Calls().find("Erase"), std::string::npos) << Calls();
+}
+
+// The monitor can report one command file more than once (an event of the
+// file that has just gone finds the next command in its place, whose own
+// event follows): each written command runs once, and a command written
+// again runs again.
+TEST_F(DiscServiceTest, EachWrittenCommandFileRunsOnceHoweverOftenItIsReported) {
+    environment.emplace(kTwoDrives, "", scratch.Path());
+    MStorageFileSystem storage;
+    DiscService service(CommandFile(), storage);
+    const auto opens = [&] {
+        const std::string calls = Calls();
+        size_t count = 0;
+        for (size_t at = calls.find("Open SR0:"); at != std::string::npos; at = calls.find("Open SR0:", at + 1)) ++count;
+        return count;
+    };
+    WriteAtomically(CommandFile(), "action=open\ndrive=sr0:");
+    service.OnCommandFile();
+    ASSERT_EQ(CoreTest::ReadFile(ResultFile()), Ok());
+    ::unlink(ResultFile().c_str());
+    service.OnCommandFile();
+    EXPECT_FALSE(std::filesystem::exists(ResultFile())) << "the same file is not answered twice";
+    EXPECT_EQ(opens(), 1u) << Calls();
+
+    WriteAtomically(CommandFile(), "action=open\ndrive=sr0:");
+    service.OnCommandFile();
+    EXPECT_EQ(CoreTest::ReadFile(ResultFile()), Ok());
+    EXPECT_EQ(opens(), 2u) << Calls();
 }
 
 }  // namespace
