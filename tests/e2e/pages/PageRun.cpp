@@ -22,6 +22,10 @@ E2E::JobText PlainBackup(const E2E::JobWorld& world, const std::string& name) {
 
 void PageRun::SetUp() {
     const auto registry = Registry();
+    // The process's registry opens at its first use, in the world, so the
+    // settings the pages write are those the staged programs read.
+    ASSERT_EQ(std::string(registry->GetString("config/appdata").view()).rfind(world.Root(), 0), 0u)
+        << registry->GetString("config/appdata").c_str();
     registry->SetString("closing", "1");  // saves do not pause
     registry->SetString("config/job_dir", world.JobDir().c_str());
     registry->SetString("config/log_dir", world.LogDir().c_str());
