@@ -23,7 +23,8 @@ E2E::JobText PlainBackup(const E2E::JobWorld& world, const std::string& name) {
 void PageRun::SetUp() {
     const auto registry = Registry();
     // The process's registry opens at its first use, in the world, so the
-    // settings the pages write are those the staged programs read.
+    // settings the pages write are those the staged programs read: one case
+    // per process, as ctest runs them.
     ASSERT_EQ(std::string(registry->GetString("config/appdata").view()).rfind(world.Root(), 0), 0u)
         << registry->GetString("config/appdata").c_str();
     registry->SetString("closing", "1");  // saves do not pause
