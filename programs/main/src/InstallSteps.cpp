@@ -67,10 +67,11 @@ void CopyDefaults(const char* key, const std::string& fallback, const char* defa
 void RunInstall(const std::string& switchText) {
     const std::string programFolder = Core::Platform::ExecutableFolder();
     InstallLog log(LogFolder() + "install.log");
-    // No mail client is known here, and file types are registered by the
-    // package's desktop files, so this step only fits the offered sources.
+    // File types are registered by the package's desktop files, so this step
+    // only fits the offered sources: the mail folders are offered where the
+    // mail file system is installed.
     log.Begin(1);
-    RemoveMailAgents(programFolder + "sources.xml");
+    if (::access((programFolder + kMailFileSystem).c_str(), F_OK) != 0) RemoveMailAgents(programFolder + "sources.xml");
     log.Begin(2);
     RecordProgramPath();
     StartCompanion(kSchedulerProgram, "--install");

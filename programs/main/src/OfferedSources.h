@@ -11,9 +11,13 @@ namespace MainProgram {
 // last line; xml unchanged when there is no such element or it is not closed.
 std::string WithoutElement(const std::string& xml, const std::string& openingTag);
 
-// Takes the mail client's node "Agents" out of the tree at path, rewriting
-// the file by a temporary file and rename: no mail client is known here.
-// A file that cannot be read or written stays as it is.
+// The mail file system's plug-in in the program folder: without it the
+// mail folders cannot be offered.
+inline constexpr char kMailFileSystem[] = "File/PMailFS.so";
+
+// Takes the mail folders' node "Agents" out of the tree at path, rewriting
+// the file by a temporary file and rename. A file that cannot be read or
+// written stays as it is.
 void RemoveMailAgents(const std::string& path);
 
 }  // namespace MainProgram

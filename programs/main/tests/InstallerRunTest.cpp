@@ -178,6 +178,18 @@ TEST(InstallRun, SecondInstallEmptiesItsLogAndOverwritesTheDefaultsOnly) {
     EXPECT_EQ(ReadFile(setup.world.DataFolder() + "/install.log").rfind("Setting file associations... ok\n", 0), 0u);
 }
 
+// Where the mail file system is installed, the mail folders stay offered.
+TEST(InstallRun, KeepsTheMailFoldersWhereTheMailFileSystemIsInstalled) {
+    InstallerWorld setup;
+    const std::string program = setup.world.ProgramFolder();
+    fs::create_directories(program + "File");
+    WriteFile(program + "File/PMailFS.so", "");
+    const std::string shipped = ReadFile(program + "sources.xml");
+    ASSERT_NE(shipped.find("<node name=\"Agents\""), std::string::npos);
+    ASSERT_EQ(setup.world.Run("cwmain", {"--install"}).status, 0);
+    EXPECT_EQ(ReadFile(program + "sources.xml"), shipped);
+}
+
 // The recorded preference before an uninstall, and whether the data goes.
 struct UninstallCase {
     const char* name;
