@@ -46,6 +46,7 @@ function(cw_apply_common target)
     if(ARG_DEPENDS)
         add_dependencies(${target} ${ARG_DEPENDS})
     endif()
+    set_property(GLOBAL APPEND PROPERTY CW_PCH_TARGETS ${target})
 endfunction()
 
 # Whether a target marked FOR_TEST <test> is built: only with the tests.
@@ -306,3 +307,137 @@ function(cw_install_program_folder)
         endforeach()
     ]])
 endfunction()
+
+# Precompiled headers (CW_PCH, GCC only): the Qt headers for the widget
+# components and the GoogleTest headers for the tests are compiled once per
+# build, by one host target per set of compile flags, and every target of the
+# helpers above whose flags match reuses that host's header. GCC takes a
+# precompiled header only when the flags that shape it are the same: the
+# position-independent code (-fPIC for libraries, plug-ins and anything that
+# links Qt, whose usage adds it; -fPIE for the other programs), the Qt and
+# GoogleTest definitions, and the sanitizers, which every target shares.
+# A target's own definitions are not in the headers and do not matter.
+# The hosts are worked out once every component is declared, from what each
+# target links (directly or through the libraries it links).
+set(CW_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
+
+# A target that links one of these (itself or through the usage of a library
+# it links) compiles with the Qt or the GoogleTest headers.
+set(CW_PCH_QT_LINKS Qt6::Widgets)
+set(CW_PCH_GTEST_LINKS GTest::gtest GTest::gmock)
+
+# Whether target (or a library it links, through its usage) links one of the
+# targets in the list named by links_var; the answer goes to var.
+function(cw_pch_links_any var target links_var)
+    set(seen "")
+    set(pending ${target})
+    set(found FALSE)
+    while(pending AND NOT found)
+        list(POP_FRONT pending current)
+        if(current IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${current})
+        if(current STREQUAL target)
+            get_target_property(links ${current} LINK_LIBRARIES)
+        else()
+            get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+        endif()
+        foreach(link IN LISTS links)
+            if(link IN_LIST ${links_var})
+                set(found TRUE)
+            elseif(TARGET ${link})
+                get_target_property(imported ${link} IMPORTED)
+                if(NOT imported)
+                    list(APPEND pending ${link})
+                endif()
+            endif()
+        endforeach()
+    endwhile()
+    set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# Declares host, an object library of an empty source that precompiles the
+# Qt headers (qt), the GoogleTest headers (gtest) or both, with the flags of
+# a program that links neither Qt nor a library (pie) or with those of the
+# others.
+function(cw_pch_declare_host host qt gtest pie)
+    add_library(${host} OBJECT ${CW_PCH_DIR}/Host.cpp)
+    set(headers)
+    if(qt)
+        find_package(Qt6 REQUIRED COMPONENTS Widgets)
+        target_link_libraries(${host} PRIVATE ${CW_PCH_QT_LINKS})
+        list(APPEND headers ${CW_PCH_DIR}/Qt.h)
+    endif()
+    if(gtest)
+        target_link_libraries(${host} PRIVATE ${CW_PCH_GTEST_LINKS})
+        list(APPEND headers ${CW_PCH_DIR}/GoogleTest.h)
+    endif()
+    if(pie)
+        set_target_properties(${host} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+        target_compile_options(${host} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+    else()
+        set_target_properties(${host} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    endif()
+    foreach(header IN LISTS headers)
+        target_precompile_headers(${host} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+    endforeach()
+endfunction()
+
+# The host whose header target reuses (declared on first use), or "" when
+# none of the precompiled headers is part of target's build.
+function(cw_pch_host_for var target)
+    cw_pch_links_any(qt ${target} CW_PCH_QT_LINKS)
+    cw_pch_links_any(gtest ${target} CW_PCH_GTEST_LINKS)
+    set(${var} "" PARENT_SCOPE)
+    if(NOT qt AND NOT gtest)
+        return()
+    endif()
+    get_target_property(type ${target} TYPE)
+    set(pie FALSE)
+    if(type STREQUAL "EXECUTABLE" AND NOT qt)
+        set(pie TRUE)
+    endif()
+    set(host cw_pch)
+    foreach(part IN ITEMS qt gtest pie)
+        if(${part})
+            string(APPEND host _${part})
+        endif()
+    endforeach()
+    if(NOT TARGET ${host})
+        cw_pch_declare_host(${host} ${qt} ${gtest} ${pie})
+    endif()
+    set(${var} ${host} PARENT_SCOPE)
+endfunction()
+
+# Gives every target of the helpers the precompiled header of its flags.
+# Runs once the whole tree is declared.
+function(cw_pch_assign)
+    get_property(targets GLOBAL PROPERTY CW_PCH_TARGETS)
+    foreach(target IN LISTS targets)
+        cw_pch_host_for(host ${target})
+        if(host)
+            set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${host})
+        endif()
+    endforeach()
+endfunction()
+
+if(CW_PCH AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    message(STATUS "CW_PCH: precompiled headers are built for GCC only; off for ${CMAKE_CXX_COMPILER_ID}")
+    set(CW_PCH OFF)
+endif()
+if(CW_PCH)
+    cmake_language(DEFER CALL cw_pch_assign)
+    # ccache caches a compilation that uses a precompiled header only when it
+    # may skip the checks that such a header fails: the build sets them for
+    # a ccache launcher of its own.
+    if(CMAKE_CXX_COMPILER_LAUNCHER)
+        list(GET CMAKE_CXX_COMPILER_LAUNCHER 0 launcher)
+        get_filename_component(launcher ${launcher} NAME)
+        if(launcher STREQUAL "ccache")
+            set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+                CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+                ${CMAKE_CXX_COMPILER_LAUNCHER})
+        endif()
+    endif()
+endif()

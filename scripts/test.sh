@@ -5,7 +5,13 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
+# The end-to-end cases time the programs they start: on a machine with many
+# cores, more of them at once than 8 crowd each other past their waits.
+test_jobs=$jobs
+if [ "$test_jobs" -gt 8 ]; then
+    test_jobs=8
+fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCW_SANITIZE=ON
 cmake --build build -j "$jobs"
 cd build
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+ctest --output-on-failure -j "$test_jobs" --timeout 600 "$@"

@@ -112,8 +112,11 @@ void TRestoreFrom::OpenBackup() {
             // The archive's catalogue is read now, under the wait box, not
             // when the files page lists it.
             FileSystemOf(job->FindChild("From")->GetValue())->First();
+            // Published, and the restore files page asked for, at the next
+            // tick: the frame turns away a request for that page while the
+            // Restore group has no current job.
             page_->pendingRestoreJob = job;
-            UiCommon::GotoPage("restore/files");
+            if (!update->isActive()) update->start();
         });
     } catch (...) {
         UiCommon::cwShowMessage(Core::MString("Unable to open ") + FromQt(odlgFileName));

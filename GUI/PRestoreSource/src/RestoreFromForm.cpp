@@ -141,8 +141,16 @@ void TRestoreFrom::updateTimer() {
             page.pendingRestoreJob = JobNodeRef();
             Core::IObjectRegistry::GetInstance()->Set(kCurrentJob, Core::MReference<Core::IObject>(job));
             job->Update(NodeRef());
+            UiCommon::GotoPage("restore/files");
         }
+        if (!UiCommon::PageIsVisible(this) && commandLineOpened_ && !page.pendingRestoreJob.IsValid())
+            update->stop();
     });
+}
+
+void TRestoreFrom::showEvent(QShowEvent* event) {
+    if (!update->isActive()) update->start();
+    QWidget::showEvent(event);
 }
 
 void TRestoreFrom::FileKeyPress() {

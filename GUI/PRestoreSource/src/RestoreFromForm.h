@@ -67,6 +67,9 @@ private:
     void FileEnter();
     void FileExit();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Starts the update timer, which stands still while the page is out of
+    // sight with nothing left to publish or open.
+    void showEvent(QShowEvent* event) override;
 
     Core::MReference<MRestoreFromPage> page_;
     bool commandLineOpened_ = false;  // the command line was looked at

@@ -1,14 +1,10 @@
-// The process the restore-from page's tests run in, and its backups.
-#include "IO/IArchiveFileSystem.h"
-#include "IO/IFileSystemHandler.h"
+// The process the restore-from page's tests run in.
 #include "RestoreTestSupport.h"
 #include "WidgetTestEnvironment.h"
 
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <vector>
 
 namespace {
 
@@ -19,25 +15,3 @@ const auto* const environment = static_cast<TestScreen::WidgetTestEnvironment*>(
 
 std::string RestoreTest::ErrorLog() { return CoreTest::ReadFile(environment->Folder() / "errors.log"); }
 std::string RestoreTest::Scratch() { return environment->Folder().Path(); }
-
-void RestoreTest::MakeBackup(const std::string& archive, const std::string& password, bool markerless) {
-    // The calls cwfs makes for "cp" into an archive, here for files at the
-    // archive's root and below it in one archive, as a backup holds them.
-    Core::MReference<IArchiveFileSystem> writer(
-        Core::GetFileSystemHandler()->GetFileSystem(Core::MURLString("cwa://")));
-    writer->OpenArchive(Core::MPathString(archive.c_str()), "cwo");
-    writer->SetCompression(5);
-    if (!password.empty()) {
-        writer->SetEncryption(5);
-        writer->SetPassword(password.c_str());
-    }
-    std::vector<std::pair<std::string, std::string>> files = {{"docs/report.txt", "the report\n"},
-                                                              {"notes.txt", "notes\n"}};
-    if (!markerless) files.emplace_back("cw20_a9f8002ac1372211/loc_map.ini", "[locations]\n001=/home/ann\n");
-    for (const auto& [path, content] : files) {
-        Core::MReference<Core::IByteStream> out = writer->OpenStream(path.c_str(), "cwo");
-        out->Write(content.data(), static_cast<int64_t>(content.size()));
-        out->Close();
-    }
-    writer->CloseArchive();
-}

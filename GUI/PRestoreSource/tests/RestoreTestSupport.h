@@ -3,6 +3,7 @@
 // process's folders.
 #pragma once
 
+#include "BackupFiles.h"
 #include "JobNode.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ShownPage.h"
@@ -34,11 +35,6 @@ inline JobNodeRef CurrentRestoreJob() {
     if (!Registry()->Exists("restore/current_job")) return JobNodeRef();
     return JobNodeRef(Registry()->Get("restore/current_job"));
 }
-
-// Writes the archive file archive (a ".cwa" path) through the archive file
-// system: a few files and, unless markerless, the marker file of a backup;
-// with a password, encrypted.
-void MakeBackup(const std::string& archive, const std::string& password = "", bool markerless = false);
 
 using TestScreen::CloseMessages;
 using TestScreen::ShownMessage;

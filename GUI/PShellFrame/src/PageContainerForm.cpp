@@ -144,10 +144,22 @@ TPageContainer::TPageContainer(QWidget* parent) : QWidget(parent) {
     connect(resize, &QTimer::timeout, this, &TPageContainer::resizeTimer);
     connect(update, &QTimer::timeout, this, &TPageContainer::updateTimer);
     connect(status_update, &QTimer::timeout, this, &TPageContainer::status_updateTimer);
-    resize->start();
+    // The title follows the page even out of sight (its tab shows it); the
+    // links and the status bar are drawn only while the container is shown.
     update->start();
-    status_update->start();
     UiCommon::TranslateColors(this);
+}
+
+void TPageContainer::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    resize->start();
+    status_update->start();
+}
+
+void TPageContainer::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    resize->stop();
+    status_update->stop();
 }
 
 void TPageContainer::DockPage(QWidget* form) { MainBar->layout()->addWidget(form); }
@@ -225,7 +237,7 @@ void TPageContainer::updateTimer() {
         int index = -1;
         if (QTabWidget* tabs = Tabs(&index)) tabs->setTabText(index, tab);
         resize->setProperty("runs", 100);
-        resize->start();
+        if (isVisible()) resize->start();
     }
     if (!title.isEmpty() && title != PageLabel->text()) {
         PageLabel->setText(title);

@@ -66,6 +66,9 @@ public:
 protected:
     // The links' hover underline and clicks.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The links' and the status bar's timers run only while shown.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // The tab widget that holds this container and its tab; null and -1 when

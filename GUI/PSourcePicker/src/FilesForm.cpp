@@ -212,25 +212,30 @@ void TFiles::updateTimer() {
         Handler(72258348, [&] { page_->SetUp(); });
         return;
     }
-    const bool shown = UiCommon::PageIsVisible(this);
-    if (shown) Handler(72258348, [&] { RegularWork(); });
-    // A page out of sight only waits to be shown, and a page on screen where
-    // nothing has changed for a while waits for a change: both look five
-    // times less often. A change of the views' rows or of the selection, or
-    // the person's hand on the page, brings the fast pace back.
-    if (!shown || !changed_.exchange(false)) {
+    // A page out of sight has nothing to do: its Show starts the timer again
+    // (Stir), and what came meanwhile is applied then.
+    if (!UiCommon::PageIsVisible(this)) {
+        update->stop();
+        return;
+    }
+    Handler(72258348, [&] { RegularWork(); });
+    // A page on screen where nothing has changed for a while waits for a
+    // change, looking five times less often. A change of the views' rows or
+    // of the selection, or the person's hand on the page, brings the fast
+    // pace back.
+    if (!changed_.exchange(false)) {
         calmTicks_ = std::min(calmTicks_ + 1, kCalmAfter);
     } else {
         calmTicks_ = 0;
     }
-    const int interval = shown && calmTicks_ < kCalmAfter ? kShownTick : kCalmTick;
+    const int interval = calmTicks_ < kCalmAfter ? kShownTick : kCalmTick;
     if (update->interval() != interval) update->setInterval(interval);
 }
 
 void TFiles::Stir() {
     changed_ = true;
     calmTicks_ = 0;
-    if (update->interval() != kShownTick) update->start(kShownTick);
+    if (!update->isActive() || update->interval() != kShownTick) update->start(kShownTick);
 }
 
 bool TFiles::eventFilter(QObject* watched, QEvent* event) {

@@ -57,7 +57,8 @@ public:
     Kit::SortController* sort;
 
     // The update timer's interval while the page is on screen and busy, and
-    // while it is out of sight or calm (kCalmAfter ticks without a change).
+    // while it is calm (kCalmAfter ticks without a change). Out of sight the
+    // timer stands still until the page is shown again.
     static constexpr int kShownTick = 20;
     static constexpr int kCalmTick = 100;
     static constexpr int kCalmAfter = 25;

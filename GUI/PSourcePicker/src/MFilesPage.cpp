@@ -15,11 +15,18 @@
 #include "XFSNode.h"
 #include "kit/RunOnMainThread.h"
 
+#include <atomic>
+
 namespace SourcePicker {
 
 namespace {
 
 Core::MReference<Core::IObjectRegistry> Registry() { return Core::IObjectRegistry::GetInstance(); }
+
+// The backup pages made and not yet destroyed. The backup page files itself
+// only at its first tick, and the frame may make both pages before that tick:
+// the second page must not take the backup role too.
+std::atomic<int> backupPagesMade{0};
 
 }  // namespace
 
@@ -28,7 +35,8 @@ MFilesPage::MFilesPage(TFiles* form) : form_(form) {
         if (form == nullptr) Core::Raise(81540385, "form null");
         Core::ObjScopeLock lock(GetId32(), 70284445);
         prefix_ = PagePrefix(std::string(Registry()->GetString("config/gui/hide_tabs").view()),
-                             Registry()->Exists("backup/files"));
+                             backupPagesMade > 0 || Registry()->Exists("backup/files"));
+        if (IsBackupPage()) ++backupPagesMade;
         SetName(PagePath());
         Registry()->SetString("page_name", PagePath());
         Registry()->SetString(PagePath() + "/sidebars", IsBackupPage() ? "details,summary,help,search"
@@ -37,6 +45,7 @@ MFilesPage::MFilesPage(TFiles* form) : form_(form) {
 }
 
 MFilesPage::~MFilesPage() {
+    if (IsBackupPage()) --backupPagesMade;
     Core::GuardedNoThrow(95231597, [&] {
         fileSession = UIFileSessionRef();
         treeView = ViewRef();

@@ -306,7 +306,16 @@ void TSaveTo::updateTimer() {
     } else if (UiCommon::PageIsVisible(this)) {
         RegularWork();
     }
-    if (!UiCommon::PageIsVisible(this) && !pred1->isHidden()) pred1->hide();
+    // Out of sight the page has nothing to do until it is shown again.
+    if (!UiCommon::PageIsVisible(this)) {
+        pred1->hide();
+        update->stop();
+    }
+}
+
+void TSaveTo::showEvent(QShowEvent* event) {
+    if (!update->isActive()) update->start();
+    QWidget::showEvent(event);
 }
 
 void TSaveTo::RegularWork() {

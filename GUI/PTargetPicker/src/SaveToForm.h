@@ -101,6 +101,8 @@ private:
     void LocationExit();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Starts the update timer, which stands still while the page is out of sight.
+    void showEvent(QShowEvent* event) override;
 
     Core::MReference<MSaveToPage> page_;
     SettingControlRef fileBinding_;  // revalidated when the format changes

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -97,6 +98,9 @@ TEST(DockedFilesPages, TheFrameDocksTheBackupAndTheRestorePage) {
     ASSERT_NE(backup, nullptr);
     ASSERT_NE(restore, nullptr);
     EXPECT_NE(backup, restore);
+    // The frame makes both before either has ticked: the second is the restore page all the same.
+    EXPECT_TRUE(backup->windowTitle().contains("Backup Job")) << backup->windowTitle().toStdString();
+    EXPECT_TRUE(restore->windowTitle().contains("Restore Files")) << restore->windowTitle().toStdString();
     EXPECT_EQ(Registry()->GetString("backup/files/sidebars"), "details,summary,help,search");
     EXPECT_EQ(Registry()->GetString("restore/files/sidebars"), "details,summary,help");
 }
@@ -121,4 +125,19 @@ TEST_F(DockedBackupFiles, InsAndDelTickTheJobsSourcesAndTheSavedJobShowsThem) {
     const std::string saved = CoreTest::ReadFile(folder->Path() + "/Daily.xml");
     EXPECT_NE(saved.find("\"sub\""), std::string::npos) << saved;
     EXPECT_EQ(saved.find("letter.txt"), std::string::npos) << saved;
+}
+
+TEST(DockedFilesPages, APageOutOfSightStandsStillUntilItIsShown) {
+    SetJob("backup/current_job", JobTest::Job(JobTest::NewList(), "Daily"));
+    SetJob("restore/current_job", JobTest::Job(JobTest::NewList(), "_restore"));
+    auto* backup = Frame().Page("Backup", "Files")->findChild<QTimer*>("update");
+    auto* restore = Frame().Page("Restore", "Files")->findChild<QTimer*>("update");
+    ASSERT_TRUE(Frame().Show("Backup", "Files"));
+    EXPECT_TRUE(WaitFor([&] { return !restore->isActive(); }));
+    EXPECT_TRUE(backup->isActive());
+    ASSERT_TRUE(Frame().Show("Restore", "Files"));
+    EXPECT_TRUE(restore->isActive());
+    EXPECT_TRUE(WaitFor([&] { return !backup->isActive(); }));
+    SetJob("backup/current_job", NodeRef());
+    SetJob("restore/current_job", NodeRef());
 }

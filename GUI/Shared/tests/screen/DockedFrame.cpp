@@ -6,9 +6,14 @@
 #include "ObjectRegistry/RegistryNames.h"
 #include "Plugin/IPluginHandler.h"
 
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace TestScreen {
 
@@ -45,6 +50,15 @@ DockedFrame& DockedFrame::Open(const std::vector<std::string>& pagePlugins) {
         ASSERT_TRUE(tabs.IsValid()) << "no plug-in \"Tabs\" in UI/PShellFrame.so";
         window = static_cast<QWidget*>(tabs->Create());
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 20000)) << "the main window never showed";
+        // A page builds its views at the first tick of its "update" timer and
+        // takes no job before that.
+        std::vector<std::unique_ptr<QSignalSpy>> ticks;
+        for (QTimer* timer : window->findChildren<QTimer*>("update"))
+            if (timer->isActive()) ticks.push_back(std::make_unique<QSignalSpy>(timer, &QTimer::timeout));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return std::all_of(ticks.begin(), ticks.end(), [](const auto& spy) { return spy->count() > 0; }); },
+            5000))
+            << "a docked page never ticked";
     }();
     frame = new DockedFrame(window);
     return *frame;

@@ -23,7 +23,8 @@ class DockedFrame {
 public:
     // The process's main window: on the first call loads "UI/PShellFrame.so"
     // and pagePlugins (paths in the program folder, "UI/PSourcePicker.so"),
-    // makes "Tabs" and waits until the window shows; later calls answer the
+    // makes "Tabs" and waits until the window shows and every docked page's
+    // "update" timer has ticked (the pages are set up); later calls answer the
     // same window and load nothing. Fails the test (and answers a window
     // without pages) when the frame cannot be loaded or does not show.
     static DockedFrame& Open(const std::vector<std::string>& pagePlugins);
