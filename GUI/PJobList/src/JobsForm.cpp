@@ -2,12 +2,15 @@
 #include "JobsForm.h"
 
 #include "DesktopShortcut.h"
+#include "JobView.h"
 #include "MJobsPage.h"
 #include "Object/Exception.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "Platform/System.h"
 #include "SortController.h"
+#include "StressTest.h"
 #include "Uitools.h"
+#include "kit/FormHandlers.h"
 #include "kit/ObjectNames.h"
 
 #include <QCoreApplication>
@@ -18,29 +21,6 @@
 #include <filesystem>
 
 namespace JobList {
-
-namespace {
-
-// Runs a handler of the form for the toolkit: a failure is logged with the
-// handler's code and goes no further, as it must not unwind through Qt.
-template <class Body>
-void Handler(int code, Body&& body) {
-    try {
-        Core::Guarded(code, std::forward<Body>(body));
-    } catch (...) {
-    }
-}
-
-QLabel* Glyph(const char* name, QColor colour, QWidget* parent) {
-    auto* label = Kit::MakeNamed<QLabel>(name, parent);
-    QPixmap glyph(16, 16);
-    glyph.fill(colour);
-    label->setPixmap(glyph);
-    label->hide();
-    return label;
-}
-
-}  // namespace
 
 TJobs::TJobs() {
     Core::Guarded(49887343, [&] {
@@ -68,16 +48,17 @@ TJobs::TJobs() {
         no_jobs->setStyleSheet("background: white; color: grey;");
         Button1 = Kit::MakeNamed<QPushButton>("Button1", "StressTest", this);
         Button1->hide();
-        new_job = Glyph("new_job", QColor(40, 150, 60), this);
-        del_job = Glyph("del_job", QColor(190, 40, 40), this);
-        run_job = Glyph("run_job", QColor(40, 90, 160), this);
-        save_job = Glyph("save_job", QColor(90, 90, 90), this);
+        connect(Button1, &QPushButton::clicked, this, [this] { Kit::RunHandler(17905201, [&] { Button1Click(); }); });
+        new_job = Kit::CommandGlyph("new_job", QColor(40, 150, 60), this);
+        del_job = Kit::CommandGlyph("del_job", QColor(190, 40, 40), this);
+        run_job = Kit::CommandGlyph("run_job", QColor(40, 90, 160), this);
+        save_job = Kit::CommandGlyph("save_job", QColor(90, 90, 90), this);
         BuildPopup();
 
         page_ = Core::MReference<MJobsPage>(new MJobsPage(this));
         page_->Publish();
         connect(lview, &QTreeWidget::itemSelectionChanged, this, [this] {
-            Handler(18520173, [&] {
+            Kit::RunHandler(18520173, [&] {
                 if (!page_->listView.IsValid()) return;
                 const NodeRef current = page_->listView->GetCurrent();
                 if (current.IsValid())
@@ -85,14 +66,9 @@ TJobs::TJobs() {
             });
         });
 
-        update = Kit::MakeNamed<QTimer>("update", this);
-        update->setInterval(100);
-        connect(update, &QTimer::timeout, this, [this] { updateTimer(); });
-        update->start();
-        poll_jobs = Kit::MakeNamed<QTimer>("poll_jobs", this);
-        poll_jobs->setInterval(2000);
-        connect(poll_jobs, &QTimer::timeout, this, [this] { poll_jobsTimer(); });
-        poll_jobs->start();
+        update = Kit::StartTimer(this, "update", 100, [this] { updateTimer(); });
+        poll_jobs = Kit::StartTimer(this, "poll_jobs", 2000, [this] { poll_jobsTimer(); });
+        dump_job = Kit::StartTimer(this, "dump_job", 500, [this] { dump_jobTimer(); });
     });
 }
 
@@ -100,6 +76,8 @@ TJobs::~TJobs() {
     Core::GuardedNoThrow(11906415, [&] {
         update->stop();
         poll_jobs->stop();
+        dump_job->stop();
+        for (const auto& run : stressRuns_) run->Stop();
         Core::IObjectRegistry::GetInstance()->SetString("closing", "1");
         page_->Command("save");
         page_->Detach();
@@ -115,7 +93,7 @@ void TJobs::BuildPopup() {
         action->setObjectName(name);
         action->setShortcut(keys);
         connect(action, &QAction::triggered, this, [this, command] {
-            Handler(83017792, [&] { page_->Command(command); });
+            Kit::RunHandler(83017792, [&] { page_->Command(command); });
         });
     };
     item("Delete1", "Delete Job", QKeySequence(Qt::Key_Delete), "delete");
@@ -132,7 +110,7 @@ void TJobs::BuildPopup() {
     item("UseAsDefault1", "Make Job Settings Default", QKeySequence(), "default");
     QAction* shortcut = job_popup->addAction("Create Desktop Shortcut");
     shortcut->setObjectName("AddDesktopShortcut1");
-    connect(shortcut, &QAction::triggered, this, [this] { Handler(56220718, [&] { AddDesktopShortcut1Click(); }); });
+    connect(shortcut, &QAction::triggered, this, [this] { Kit::RunHandler(56220718, [&] { AddDesktopShortcut1Click(); }); });
     connect(lview, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { job_popup->popup(lview->viewport()->mapToGlobal(at)); });
 }
@@ -148,7 +126,7 @@ void TJobs::AddDesktopShortcut1Click() {
 }
 
 void TJobs::updateTimer() {
-    Handler(18741503, [&] {
+    Kit::RunHandler(18741503, [&] {
         std::error_code error;
         if (std::filesystem::exists(std::string(Core::GetAppPath()) + "stop.action", error))
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -167,9 +145,30 @@ void TJobs::updateTimer() {
 }
 
 void TJobs::poll_jobsTimer() {
-    Handler(25390117, [&] {
+    Kit::RunHandler(25390117, [&] {
         if (UiCommon::PageIsVisible(this)) page_->PollFolder();
     });
+}
+
+// The switch is read at the first look only: a later change of the setting
+// takes effect when the editor starts again.
+void TJobs::dump_jobTimer() {
+    Kit::RunHandler(18741505, [&] {
+        if (jobView_ == nullptr) {
+            if (Core::IObjectRegistry::GetInstance()->GetString("config/gui/debug") != "1") {
+                dump_job->stop();
+                return;
+            }
+            jobView_ = new TJobView(this);
+            jobView_->show();
+        }
+        const MJobsPage& page = *page_;
+        jobView_->Show(JobViewLines(page.listView.IsValid() ? page.listView->GetCurrent() : NodeRef()));
+    });
+}
+
+void TJobs::Button1Click() {
+    for (auto& run : StartStressTest()) stressRuns_.push_back(run);
 }
 
 // Started with "--status" alone: the job whose status file lies in the job

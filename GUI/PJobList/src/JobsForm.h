@@ -5,9 +5,15 @@
 // not, and from then on brings the list up to date while the page is on
 // screen; every 2 s, while shown, the folder is looked at for new and changed
 // job files. Closing the form saves the jobs. Main thread only.
+//
+// Two aids for developers: with "config/gui/debug" at "1" when the page
+// starts, the "Job View" window shows the current job's tree (every 500 ms);
+// the hidden button "StressTest" starts the stress test, which the form ends
+// when it goes.
 #pragma once
 
 #include "Object/MReference.h"
+#include "Thread/MRunnable.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -16,6 +22,8 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <vector>
+
 namespace Kit {
 class SortController;
 }
@@ -23,6 +31,7 @@ class SortController;
 namespace JobList {
 
 class MJobsPage;
+class TJobView;
 
 class TJobs : public QWidget {
 public:
@@ -43,9 +52,12 @@ public:
     QMenu* job_popup;
     QTimer* update;
     QTimer* poll_jobs;
+    QTimer* dump_job;
 
     void updateTimer();
     void poll_jobsTimer();
+    void dump_jobTimer();
+    void Button1Click();
     // The desktop launcher of the current job.
     void AddDesktopShortcut1Click();
 
@@ -56,6 +68,8 @@ private:
 
     Core::MReference<MJobsPage> page_;
     Kit::SortController* sorting_;  // owned by lview
+    TJobView* jobView_ = nullptr;   // owned by the form, made at the first look with the switch on
+    std::vector<Core::MReference<Core::MRunnable>> stressRuns_;
 };
 
 }  // namespace JobList

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <set>
 #include <system_error>
 
@@ -65,6 +66,63 @@ Core::MReference<Core::IFileSystem> ArchiveOf(const std::string& path) {
     return Core::GetFileSystemHandler()->GetFileSystem(Core::MURLString(Core::MString(("cwa://" + path).c_str())));
 }
 
+// The job text of the file path in folder, read through the archive's
+// "job_data" entry when ext (lower case) is ".cwj". The caller closes it.
+Core::MReference<Core::IByteStream> OpenJobText(const std::string& folder, const std::string& path, const std::string& ext) {
+    return ext == ".cwj" ? ArchiveOf(path)->OpenStream(Core::MPathString("job_data"), "r")
+                         : FolderFileSystem(folder)->OpenStream(Core::MPathString(path.c_str()), "r");
+}
+
+// What the engine records in a job file after a run or a size estimate: the
+// job's own nodes of these names and, in each schedule, the nodes whose names
+// begin with "Completion".
+constexpr const char* kEngineRecords[] = {"LastRun", "Size", "Files", "Folders"};
+constexpr char kCompletionPrefix[] = "Completion";
+
+bool IsScheduleRecord(const std::string& name) { return name == "LastRun" || name.rfind(kCompletionPrefix, 0) == 0; }
+
+// The settings of a schedule by path below it, its records left out.
+void ScheduleSettings(const NodeRef& node, const std::string& path, std::map<std::string, std::string>& out) {
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        const NodeRef child = node->GetChild(i);
+        const std::string name = NameOf(child);
+        if (IsScheduleRecord(name) || name.rfind(':', 0) == 0) continue;
+        out[path + name] = std::string(child->GetValue().view());
+        ScheduleSettings(child, path + name + "/", out);
+    }
+}
+
+bool SameSchedule(const NodeRef& left, const NodeRef& right) {
+    std::map<std::string, std::string> a, b;
+    ScheduleSettings(left, "", a);
+    ScheduleSettings(right, "", b);
+    return a == b;
+}
+
+// Copies the engine's records of fromFile into job. A record the file lacks
+// stays as it is. A schedule's completion belongs to the schedule as it ran:
+// it is taken only into a schedule of the same settings, so neither one the
+// job no longer has nor a new run request in its place gets it.
+void TakeOverRecords(const NodeRef& fromFile, const JobNodeRef& job) {
+    for (const char* name : kEngineRecords) {
+        const NodeRef record = fromFile->FindChild(name);
+        if (record.IsValid()) job->AddNode(Core::MPathString(name), record->GetValue());
+    }
+    const NodeRef fileSchedules = fromFile->FindChild("Schedule");
+    const NodeRef schedules = job->FindChild("Schedule");
+    if (!fileSchedules.IsValid() || !schedules.IsValid()) return;
+    for (int i = 0; i < fileSchedules->GetChildCount(); ++i) {
+        const NodeRef fileSchedule = fileSchedules->GetChild(i);
+        const JobNodeRef schedule(schedules->FindChild(fileSchedule->GetName()));
+        if (!schedule.IsValid() || !SameSchedule(schedule, fileSchedule)) continue;
+        for (int j = 0; j < fileSchedule->GetChildCount(); ++j) {
+            const NodeRef record = fileSchedule->GetChild(j);
+            if (NameOf(record).rfind(kCompletionPrefix, 0) == 0)
+                schedule->AddNode(Core::MPathString(record->GetName()), record->GetValue());
+        }
+    }
+}
+
 }  // namespace
 
 std::string JobFolder() {
@@ -76,6 +134,14 @@ std::string JobFolder() {
 bool IsJobFileName(const std::string& name) {
     const std::string ext = Extension(Lower(name));
     return (ext == ".xml" || ext == ".cwj") && name.size() > 4 && name[0] != '_';
+}
+
+bool StampOf(const std::string& path, FileStamp& stamp) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    stamp.written = info.st_mtim;
+    stamp.inode = info.st_ino;
+    return true;
 }
 
 bool NoDefaultFilter::Accept(NodeRef object) { return !object.IsValid() || object->GetName() != "default"; }
@@ -185,26 +251,36 @@ void MJobsPage::SaveJobs(bool asDefault) {
     TellObserver("backup/schedule", "saving_jobs");
 
     const NodeRef current = Filed("backup/current_job").IsValid() ? NodeRef(registry->Get("backup/current_job")) : NodeRef();
+    const std::string folder = JobFolder();
     std::set<std::string> savedNames;
     for (int i = 0; i < jobList->GetChildCount(); ++i) {
         const JobNodeRef job(jobList->GetChild(i));
         if (!job.IsValid() || job->GetName() == "_default") continue;
         if (asDefault && NodeRef(job) != current) continue;
-        const Core::MString checksum = job->GetChecksum();
+        Core::MString checksum = job->GetChecksum();
         if (ValueAt(job, ":Checksum") == std::string(checksum.view())) continue;
         std::string ext = ValueAt(job, ":Format");
         if (ext.empty()) ext = ".xml";
         const std::string base = asDefault ? "_default" : NameOf(job);
         savedNames.insert(base);
         try {
-            WriteJob(job, base, ext);
+            // The engine may have recorded a run in the job's file since it
+            // was loaded: the save keeps those records.
+            bool tookOver = false;
+            Core::GuardedNoThrow(18741504, [&] { tookOver = TakeOverChangedRecords(job, folder, NameOf(job) + ext); });
+            if (tookOver) checksum = job->GetChecksum();
+            const std::string path = folder + "/" + base + ext;
+            WriteJob(job, path, ext);
             job->AddNode(Core::MPathString(":Checksum"), checksum);
+            // The file now holds the job as it is in memory: neither the next
+            // look at the folder nor the next save needs to read it again.
+            FileStamp stamp;
+            if (!asDefault && StampOf(path, stamp)) fileTimes_[base + ext] = stamp;
         } catch (const std::exception& failure) {
             Core::LogError(67259535, failure.what());
         }
     }
 
-    const std::string folder = JobFolder();
     for (int i = 0; i < deletedJobs->Count(); ++i) {
         const std::string name(deletedJobs->Get(i).view());
         if (name.empty() || savedNames.count(name) > 0) continue;
@@ -218,8 +294,7 @@ void MJobsPage::SaveJobs(bool asDefault) {
     deletedJobs->Clear();
 }
 
-void MJobsPage::WriteJob(const JobNodeRef& job, const std::string& base, const std::string& ext) {
-    const std::string path = JobFolder() + "/" + base + ext;
+void MJobsPage::WriteJob(const JobNodeRef& job, const std::string& path, const std::string& ext) {
     if (ext == ".cwj") {
         const auto stream = ArchiveOf(path)->OpenStream(Core::MPathString("job_data"), "cwo");
         SaveJob(job, stream);
@@ -229,14 +304,29 @@ void MJobsPage::WriteJob(const JobNodeRef& job, const std::string& base, const s
     }
 }
 
+bool MJobsPage::TakeOverChangedRecords(const JobNodeRef& job, const std::string& folder, const std::string& fileName) {
+    const auto known = fileTimes_.find(fileName);
+    if (known == fileTimes_.end()) return false;  // never loaded from that file
+    const std::string path = folder + "/" + fileName;
+    FileStamp stamp;
+    if (!StampOf(path, stamp) || stamp == known->second) return false;
+    const JobNodeRef scratch(new JobNode("job list", NodeRef()));
+    const Core::MReference<Core::IByteStream> stream = OpenJobText(folder, path, Extension(Lower(fileName)));
+    LoadJob(scratch, stream, job->GetName());
+    stream->Close();
+    const NodeRef fromFile = scratch->FindChild(job->GetName());
+    if (!fromFile.IsValid()) return false;
+    TakeOverRecords(fromFile, job);
+    job->Update(NodeRef());
+    return true;
+}
+
 void MJobsPage::LoadFile(const std::string& listed) {
     const std::string folder = JobFolder();
     const std::string lname = Lower(listed);
     const std::string ext = Extension(lname);
     const std::string path = folder + "/" + listed;
-    const Core::MReference<Core::IByteStream> stream =
-        ext == ".cwj" ? ArchiveOf(path)->OpenStream(Core::MPathString("job_data"), "r")
-                      : FolderFileSystem(folder)->OpenStream(Core::MPathString(path.c_str()), "r");
+    const Core::MReference<Core::IByteStream> stream = OpenJobText(folder, path, ext);
     // With the extension in capitals the name stays empty and the loader
     // keeps the name stored in the file.
     const size_t listedExt = listed.find(ext);
@@ -275,18 +365,19 @@ void MJobsPage::Detach() {
 
 void MJobsPage::PollFolder() {
     if (!jobList.IsValid()) return;
+    const std::string folder = JobFolder();
     std::error_code error;
-    std::vector<fs::directory_entry> entries;
-    for (const auto& entry : fs::directory_iterator(JobFolder(), error)) entries.push_back(entry);
-    std::sort(entries.begin(), entries.end());
-    for (const auto& entry : entries) {
-        const std::string listed = entry.path().filename().string();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& listed : names) {
         if (!IsJobFileName(listed)) continue;
-        const auto written = entry.last_write_time(error);
+        FileStamp stamp;
+        if (!StampOf(folder + "/" + listed, stamp)) continue;
         const auto known = fileTimes_.find(listed);
-        if (known != fileTimes_.end() && known->second == written) continue;
+        if (known != fileTimes_.end() && known->second == stamp) continue;
         // Recorded first: a bad file is logged once and skipped until it changes.
-        fileTimes_[listed] = written;
+        fileTimes_[listed] = stamp;
         Core::GuardedNoThrow(18741503, [&] { LoadFile(listed); });
     }
 }

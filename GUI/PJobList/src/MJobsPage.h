@@ -15,7 +15,8 @@
 
 #include <QPointer>
 
-#include <filesystem>
+#include <sys/stat.h>
+
 #include <map>
 #include <string>
 
@@ -38,6 +39,22 @@ class NoDefaultFilter : public IFilter {
 public:
     bool Accept(NodeRef object) override;
 };
+
+// What tells one state of a job file from the next: its last-write time and
+// its inode. Every whole-file save renames a new file over the old one, so a
+// save within the same tick of the file system's clock still counts as a
+// change.
+struct FileStamp {
+    timespec written{};
+    ino_t inode = 0;
+    bool operator==(const FileStamp& other) const {
+        return written.tv_sec == other.written.tv_sec && written.tv_nsec == other.written.tv_nsec &&
+               inode == other.inode;
+    }
+};
+
+// The stamp of the file at path; false when it cannot be read.
+bool StampOf(const std::string& path, FileStamp& stamp);
 
 class MJobsPage : public Core::IRegistryObserver, public ICommandable {
 public:
@@ -74,12 +91,17 @@ private:
     // Loads the listed file name from the job folder; raises "Bad job file: "
     // for a name that is only its extension.
     void LoadFile(const std::string& listed);
-    void WriteJob(const JobNodeRef& job, const std::string& base, const std::string& ext);
+    // Writes job to path, into its archive's "job_data" for ext ".cwj".
+    void WriteJob(const JobNodeRef& job, const std::string& path, const std::string& ext);
+    // When fileName in folder changed since the job was loaded from it, job
+    // takes over the engine's records that the file holds; whether it did.
+    bool TakeOverChangedRecords(const JobNodeRef& job, const std::string& folder, const std::string& fileName);
 
     QPointer<TJobs> form_;
     bool savingJobs_ = false;
-    // Listed file name (letter case kept) to its last-write time when loaded.
-    std::map<std::string, std::filesystem::file_time_type> fileTimes_;
+    // Listed file name (letter case kept) to the file as it was when the
+    // page last loaded or wrote it.
+    std::map<std::string, FileStamp> fileTimes_;
 };
 
 }  // namespace JobList

@@ -91,6 +91,99 @@ TEST_F(JobsPage, SaveWritesExactlyTheChangedJobs) {
     EXPECT_FALSE(std::filesystem::exists(Path("Weekly.xml")));
 }
 
+// A job file's text with the nodes given by path.
+std::string JobWith(const char* name, const std::vector<std::pair<const char*, const char*>>& nodes) {
+    JobNodeRef list = JobTest::NewList();
+    JobNodeRef job = JobTest::Job(list, name);
+    for (const auto& [path, value] : nodes) job->AddNode(Core::MPathString(path), value);
+    return JobTest::Saved(job);
+}
+
+// Another page is shown, as while a run is followed: the folder is not polled.
+void ShowAnotherPage(QTabWidget& tabs) { tabs.setCurrentIndex(tabs.addTab(new QWidget, "Run Backup")); }
+
+TEST_F(JobsPage, ASaveKeepsWhatTheEngineRecordedInTheFileSinceTheLoad) {
+    Put("Daily.xml", JobWith("Daily", {{"Settings/Backup/BackupType", "Normal"},
+                                       {"Schedule/001/Type", "Daily"},
+                                       {"Schedule/002/Type", "Weekly"},
+                                       {"Size", "1 MB"}}));
+    Open();
+    ShowAnotherPage(*tabs);
+    // The user drops a schedule and asks for a new run.
+    const NodeRef daily = jobs->FindChild("Daily");
+    daily->FindNode("Schedule/002", false)->Delete();
+    daily->AddNode(Core::MPathString("Settings/Backup/BackupType"), "Differential");
+    daily->AddNode(Core::MPathString("Schedule/500/Type"), "Now");
+    daily->AddNode(Core::MPathString("Schedule/500/StartTime"), "12:00:00");
+    // Meanwhile the engine ran the schedule 001 and the earlier request.
+    Put("Daily.xml", JobWith("Daily", {{"Settings/Backup/BackupType", "Normal"},
+                                       {"Targets/001/Location", "file:///elsewhere"},
+                                       {"Schedule/001/Type", "Daily"},
+                                       {"Schedule/001/CompletionDate", "2026-12-15"},
+                                       {"Schedule/001/CompletionTime", "10:00:00"},
+                                       {"Schedule/002/Type", "Weekly"},
+                                       {"Schedule/002/CompletionDate", "2026-12-14"},
+                                       {"Schedule/500/Type", "Now"},
+                                       {"Schedule/500/StartTime", "10:00:00"},
+                                       {"Schedule/500/CompletionDate", "2026-12-15"},
+                                       {"LastRun", "2026-12-15 10:00:00"},
+                                       {"Size", "42 MB"},
+                                       {"Files", "12"},
+                                       {"Folders", "3"}}));
+    Command("save");
+
+    const JobNodeRef saved = Reload(Path("Daily.xml"), "Daily");
+    const std::pair<const char*, const char*> expected[] = {
+        {"Settings/Backup/BackupType", "Differential"},  // the user's edit wins
+        {"LastRun", "2026-12-15 10:00:00"},
+        {"Size", "42 MB"},
+        {"Files", "12"},
+        {"Folders", "3"},
+        {"Schedule/001/CompletionDate", "2026-12-15"},
+        {"Schedule/001/CompletionTime", "10:00:00"},
+        // only records: other nodes of the file and schedules the job no longer has stay out
+        {"Targets/001/Location", "<missing>"},
+        {"Schedule/002", "<missing>"},
+        // the new request is no completed one
+        {"Schedule/500/StartTime", "12:00:00"},
+        {"Schedule/500/CompletionDate", "<missing>"}};
+    for (const auto& [path, value] : expected)
+        EXPECT_EQ(ValueOf(saved, path), value) << path << "\n" << CoreTest::ReadFile(Path("Daily.xml"));
+    // The job in memory holds the records too, so the list shows them.
+    EXPECT_EQ(ValueOf(daily, "LastRun"), "2026-12-15 10:00:00");
+}
+
+TEST_F(JobsPage, ASecondSaveKeepsWhatTheEngineRecordedRightAfterTheFirst) {
+    Put("Daily.xml", JobWith("Daily", {{"Settings/Backup/BackupType", "Normal"}}));
+    Open();
+    ShowAnotherPage(*tabs);
+    const NodeRef daily = jobs->FindChild("Daily");
+    daily->AddNode(Core::MPathString("Settings/Backup/BackupType"), "Differential");
+    Command("save");
+    // The engine saves its record as it saves every job, at once.
+    JobNodeRef engines = JobTest::Job(JobTest::NewList(), "Daily");
+    engines->AddNode(Core::MPathString("Settings/Backup/BackupType"), "Differential");
+    engines->AddNode(Core::MPathString("LastRun"), "2026-12-15 10:00:00");
+    SaveJobFile(engines, Path("Daily.xml").c_str());
+    daily->AddNode(Core::MPathString("Settings/Backup/BackupType"), "Incremental");
+    Command("save");
+    const JobNodeRef saved = Reload(Path("Daily.xml"), "Daily");
+    EXPECT_EQ(ValueOf(saved, "LastRun"), "2026-12-15 10:00:00") << CoreTest::ReadFile(Path("Daily.xml"));
+    EXPECT_EQ(ValueOf(saved, "Settings/Backup/BackupType"), "Incremental");
+}
+
+TEST_F(JobsPage, ASaveOfAJobWhoseFileIsAsLoadedKeepsTheJobsOwnRecords) {
+    Put("Daily.xml", JobWith("Daily", {{"Size", "1 MB"}, {"LastRun", "2026-12-01 08:00:00"}}));
+    Open();
+    ShowAnotherPage(*tabs);
+    // The size estimate of the editor counted again.
+    jobs->FindChild("Daily")->AddNode(Core::MPathString("Size"), "5 MB");
+    Command("save");
+    const JobNodeRef saved = Reload(Path("Daily.xml"), "Daily");
+    EXPECT_EQ(ValueOf(saved, "Size"), "5 MB");
+    EXPECT_EQ(ValueOf(saved, "LastRun"), "2026-12-01 08:00:00");
+}
+
 TEST_F(JobsPage, DefaultWritesTheCurrentJobAsTheTemplate) {
     Put("Daily.xml", JobText("Daily", "Mirror"));
     Put("Weekly.xml", JobText("Weekly"));
