@@ -47,19 +47,28 @@ std::string JobText(const std::string& name) {
            "  <node name=\"Sources\"/>\r\n</node>\r\n";
 }
 
+// Which pages an editor gets beside the real frame, schedule page and engine.
+struct EditorPages {
+    bool slowClosingPage = false;  // the test page that hangs at the close
+    bool realJobsPage = false;     // the real jobs page in place of the test one
+};
+
 // A program folder with the staged frame, schedule page and engine in UI/,
 // the test pages beside them (the slow-closing one only when asked), the help
 // and the manual; settings of its own that keep the welcome page away.
 class Editor {
 public:
-    explicit Editor(bool slowClosingPage = false) : world_(ProgramWorld::WithEmptyProgramFolder()) {
+    explicit Editor(EditorPages pages = {}) : world_(ProgramWorld::WithEmptyProgramFolder()) {
         const std::string staged = Core::Platform::ExecutableFolder();
         const std::string program = world_.ProgramFolder();
         for (const char* plugin : {"PShellFrame.so", "PTimetable.so", "PJobRunner.so"})
             fs::copy_file(staged + "UI/" + plugin, program + "UI/" + plugin);
+        if (pages.realJobsPage) fs::copy_file(staged + "UI/PJobList.so", program + "UI/PJobList.so");
         for (const fs::directory_entry& page : fs::directory_iterator(staged + "tests/pages")) {
-            if (!slowClosingPage && page.path().filename() == "PTestSlowClose.so") continue;
-            fs::copy_file(page.path(), program + "UI/" + page.path().filename().string());
+            const std::string name = page.path().filename().string();
+            if (!pages.slowClosingPage && name == "PTestSlowClose.so") continue;
+            if (pages.realJobsPage && name == "PTestJobs.so") continue;
+            fs::copy_file(page.path(), program + "UI/" + name);
         }
         for (const char* file : {"libschedcore.so", "colors.ini"}) fs::copy_file(staged + file, program + file);
         fs::copy(staged + "Doc", program + "Doc", fs::copy_options::recursive);
@@ -200,8 +209,22 @@ TEST(EditorModeTest, TerminationClosesTheWindowAndTheJobsAreSaved) {
     EXPECT_FALSE(Contains(ReadFile(editor.Data() + "/errors.log"), "forced shutdown"));
 }
 
+// "stop.action" in the program folder (an uninstall's request) ends the
+// editor at the jobs page's first tick, before any job is loaded, so no job
+// file is written on the way out.
+TEST(EditorModeTest, TheStopRequestInTheProgramFolderEndsTheEditor) {
+    Editor editor({.realJobsPage = true});
+    WriteUnsavedJob(editor, "Daily");
+    const std::string unsaved = ReadFile(editor.Data() + "/jobs/Daily.xml");
+    WriteFile(editor.World().ProgramFolder() + "stop.action", "");
+    const ProgramResult run = editor.World().Run("cwmain", {});
+    EXPECT_EQ(run.status, 0) << run.err << ReadFile(editor.Data() + "/errors.log");
+    EXPECT_TRUE(Contains(ReadFile(editor.Data() + "/cairnstow.log"), "Stopped Cairnstow GUI"));
+    EXPECT_EQ(ReadFile(editor.Data() + "/jobs/Daily.xml"), unsaved);
+}
+
 TEST(EditorModeTest, APageThatHangsAtTheCloseIsEndedAfterASecond) {
-    Editor editor(true);
+    Editor editor({.slowClosingPage = true});
     const int pid = editor.StartShown();
     const uint32_t stopped = Core::Platform::TickCount();
     const ProgramResult run = editor.Terminate(pid);
