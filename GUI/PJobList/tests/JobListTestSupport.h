@@ -43,10 +43,7 @@ inline JobNodeRef Reload(const std::string& path, const char* name) {
     return JobNodeRef(list->FindChild(name));
 }
 
-inline std::string ValueOf(const NodeRef& node, const char* path) {
-    const NodeRef found = node.IsValid() ? node->FindNode(path, false) : NodeRef();
-    return found.IsValid() ? std::string(found->GetValue().view()) : "<missing>";
-}
+using JobTest::ValueOf;
 
 template <class Condition>
 bool WaitFor(Condition condition, int milliseconds = 3000) {

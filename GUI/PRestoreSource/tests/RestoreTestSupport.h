@@ -5,6 +5,7 @@
 
 #include "BackupFiles.h"
 #include "JobNode.h"
+#include "JobTestSupport.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ShownPage.h"
 
@@ -24,11 +25,7 @@ std::string Scratch();
 
 inline Core::MReference<Core::IObjectRegistry> Registry() { return Core::IObjectRegistry::GetInstance(); }
 
-// The value at path below node, "<missing>" when there is none.
-inline std::string ValueOf(const NodeRef& node, const char* path) {
-    const NodeRef found = node.IsValid() ? node->FindNode(path, false) : NodeRef();
-    return found.IsValid() ? std::string(found->GetValue().view()) : "<missing>";
-}
+using JobTest::ValueOf;
 
 // The restore job published now; empty without one.
 inline JobNodeRef CurrentRestoreJob() {

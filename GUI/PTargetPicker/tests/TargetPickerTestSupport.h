@@ -5,6 +5,7 @@
 #pragma once
 
 #include "JobNode.h"
+#include "JobTestSupport.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ShownPage.h"
 
@@ -24,11 +25,7 @@ std::string Scratch();
 
 inline Core::MReference<Core::IObjectRegistry> Registry() { return Core::IObjectRegistry::GetInstance(); }
 
-// The value at path below node, "<missing>" when there is none.
-inline std::string ValueOf(const NodeRef& node, const char* path) {
-    const NodeRef found = node.IsValid() ? node->FindNode(path, false) : NodeRef();
-    return found.IsValid() ? std::string(found->GetValue().view()) : "<missing>";
-}
+using JobTest::ValueOf;
 
 // Delivers the registry names set so far to their observers.
 inline void Flush() { Registry()->Set("flush_updates", Core::MReference<Core::IObject>()); }

@@ -5,6 +5,7 @@
 
 #include "FailureText.h"
 #include "JobNode.h"
+#include "JobTestSupport.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 
 #include <QApplication>
@@ -21,11 +22,7 @@ std::string ErrorLog();
 // A folder of the test process's own.
 std::string Scratch();
 
-// The value at path below node, "<missing>" when there is none.
-inline std::string ValueOf(const NodeRef& node, const char* path) {
-    const NodeRef found = node.IsValid() ? node->FindNode(path, false) : NodeRef();
-    return found.IsValid() ? std::string(found->GetValue().view()) : "<missing>";
-}
+using JobTest::ValueOf;
 
 // Delivers the registry names set so far to its observers.
 inline void Flush() {

@@ -6,6 +6,7 @@
 #include "BackupFiles.h"
 #include "DockedFrame.h"
 #include "JobNode.h"
+#include "JobTestSupport.h"
 #include "ShownPage.h"
 #include "TempFolder.h"
 
@@ -30,10 +31,7 @@ bool WaitFor(Condition condition) {
     return QTest::qWaitFor(condition, 5000);
 }
 
-inline std::string ValueOf(const NodeRef& node, const char* path) {
-    const NodeRef found = node.IsValid() ? node->FindNode(path, false) : NodeRef();
-    return found.IsValid() ? std::string(found->GetValue().view()) : "<missing>";
-}
+using JobTest::ValueOf;
 
 // The restore job published now; empty without one.
 inline JobNodeRef CurrentRestoreJob() {

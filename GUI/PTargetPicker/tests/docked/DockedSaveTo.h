@@ -6,6 +6,7 @@
 
 #include "DockedFrame.h"
 #include "JobNode.h"
+#include "JobTestSupport.h"
 #include "ShownPage.h"
 
 #include "ObjectRegistry/IObjectRegistry.h"
@@ -29,11 +30,7 @@ bool WaitFor(Condition condition) {
     return QTest::qWaitFor(condition, 5000);
 }
 
-// The value at path below node, "<missing>" when there is none.
-inline std::string ValueOf(const NodeRef& node, const char* path) {
-    const NodeRef found = node.IsValid() ? node->FindNode(path, false) : NodeRef();
-    return found.IsValid() ? std::string(found->GetValue().view()) : "<missing>";
-}
+using JobTest::ValueOf;
 
 // The jobs page's save: "abort_run" to "0", the save-to page asked to
 // validate the job; whether the save may go on.

@@ -16,6 +16,12 @@
 
 namespace JobTest {
 
+// The value at path below node, "<missing>" when there is none.
+inline std::string ValueOf(const NodeRef& node, const char* path) {
+    const NodeRef found = node.IsValid() ? node->FindNode(path, false) : NodeRef();
+    return found.IsValid() ? std::string(found->GetValue().view()) : "<missing>";
+}
+
 // A byte stream over a std::string: reads from the start, writes append.
 class MemoryStream : public Core::IByteStream {
 public:
