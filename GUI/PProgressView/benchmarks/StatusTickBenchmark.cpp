@@ -8,6 +8,7 @@
 // The log tick also reports its reading part alone (the log's new lines found
 // and taken apart, "read_ratio"), and what reading the whole log as lines
 // would cost each tick instead ("whole_us").
+#include "AcceptingJobsPage.h"
 #include "IsolatedRegistry.h"
 #include "JobNode.h"
 #include "JobSideFiles.h"
@@ -45,12 +46,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Core::MReference<Core::IObjectRegistry> Registry() { return Core::IObjectRegistry::GetInstance(); }
-
-class AcceptingJobsPage : public ICommandable {
-public:
-    void Command(Core::MString) override {}
-    Core::MReference<CommandList> GetCommands() override { return {}; }
-};
 
 // The backup status page on screen for the job "Daily" while a process
 // named cwjob runs and the job lock is held, as during a run.

@@ -1,6 +1,7 @@
 // The status pages as the editor drives them: the real "UI/PProgressView.so"
 // docked twice, a job bound through the registry, and the files of a run
 // written by the test while a process named cwjob runs.
+#include "AcceptingJobsPage.h"
 #include "FakeRunner.h"
 #include "JobNode.h"
 #include "ObjectRegistry/IObjectRegistry.h"
@@ -26,16 +27,6 @@
 namespace {
 
 Core::MReference<Core::IObjectRegistry> Registry() { return Core::IObjectRegistry::GetInstance(); }
-
-// The jobs page as far as a run needs it: "save" writes nothing and lets it run.
-class AcceptingJobsPage : public ICommandable {
-public:
-    void Command(Core::MString name) override {
-        if (name == "save") ++saves;
-    }
-    Core::MReference<CommandList> GetCommands() override { return {}; }
-    int saves = 0;
-};
 
 class StatusPage : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 // runner (FakeRunner.h) runs.
 #pragma once
 
+#include "AcceptingJobsPage.h"
 #include "DockedFrame.h"
 #include "FakeRunner.h"
 #include "JobNode.h"
@@ -31,16 +32,6 @@ inline TestScreen::DockedFrame& Frame() { return TestScreen::DockedFrame::Open({
 inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
     return QTest::qWaitFor(condition, milliseconds);
 }
-
-// The jobs page as far as a run needs it: "save" writes nothing and lets it run.
-class AcceptingJobsPage : public ICommandable {
-public:
-    void Command(Core::MString name) override {
-        if (name == "save") ++saves;
-    }
-    Core::MReference<CommandList> GetCommands() override { return {}; }
-    int saves = 0;
-};
 
 // The backup status page on screen for the job "Daily", its job and log
 // folders the test's own.
