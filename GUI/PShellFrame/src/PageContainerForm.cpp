@@ -183,6 +183,9 @@ int TPageContainer::LinkTarget(const QTabWidget* tabs, int index, int step) cons
     if (step < 0 && index <= 1) return -1;  // the first real tab follows the blank indent tab
     if (target < 0 || target >= tabs->count()) return -1;
     if (IsBlank(tabs, target) && target + step >= 0 && target + step < tabs->count()) target += step;
+    // A blank or hidden tab is nowhere to go: the link would read "Continue
+    // to" and lead to an empty page.
+    if (IsBlank(tabs, target) || !tabs->isTabVisible(target)) return -1;
     return target;
 }
 

@@ -81,6 +81,24 @@ TEST(PageContainer, LinksSkipBlankTabsAndAreMissingAtTheEnds) {
     EXPECT_EQ(group.tabs.currentWidget(), files);
 }
 
+// Where a page is followed by two blank tabs, or by a tab that is hidden,
+// there is nowhere to continue to: no link that reads "Continue to ".
+TEST(PageContainer, NoLinkLeadsToABlankOrAHiddenTab) {
+    Group group;
+    TPageContainer* files = group.pages[1];
+    TPageContainer* schedule = group.pages[2];
+    group.tabs.insertTab(group.tabs.indexOf(schedule), new QWidget, "  ");
+    group.tabs.setCurrentWidget(files);
+    files->resizeTimer();
+    EXPECT_FALSE(files->Next->isVisibleTo(files)) << files->LNext->text().toStdString();
+
+    group.tabs.addTab(new QWidget, "Log");
+    group.tabs.setTabVisible(group.tabs.count() - 1, false);
+    group.tabs.setCurrentWidget(schedule);
+    schedule->resizeTimer();
+    EXPECT_FALSE(schedule->Next->isVisibleTo(schedule)) << schedule->LNext->text().toStdString();
+}
+
 TEST(PageContainer, ALinkIsUnderlinedUnderTheMouseAndAClickFollowsIt) {
     Group group;
     TPageContainer* files = group.pages[1];
