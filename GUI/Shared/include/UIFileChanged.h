@@ -1,5 +1,4 @@
-// Whether a folder's main log was written since the last look: the job
-// status page reloads its view of the log only then.
+// Whether a folder's main log was written since the last look.
 #pragma once
 
 #include "String/MString.h"
