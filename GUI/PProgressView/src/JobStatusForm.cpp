@@ -11,6 +11,7 @@
 #include "ProcessList.h"
 #include "RunStatus.h"
 #include "Uitools.h"
+#include "kit/FormHandlers.h"
 #include "kit/ObjectNames.h"
 
 #include "IO/ByteSize.h"
@@ -33,14 +34,6 @@ namespace {
 constexpr char kJobLock[] = "Global\\Cairnstow Job Process";
 
 Core::MReference<Core::IObjectRegistry> Registry() { return Core::IObjectRegistry::GetInstance(); }
-
-template <class Body>
-void Handler(int code, Body&& body) {
-    try {
-        Core::Guarded(code, std::forward<Body>(body));
-    } catch (...) {
-    }
-}
 
 // A folder setting with its variables expanded.
 std::string FolderSetting(const char* name) {
@@ -95,9 +88,9 @@ TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()), logTail_(LogF
         for (QPushButton* button : {runBackup, cancelBackup, pauseBackup}) buttons->addWidget(button);
         buttons->addStretch(1);
         form->addLayout(buttons);
-        connect(runBackup, &QPushButton::clicked, this, [this] { Handler(67027311, [&] { runBackupClick(); }); });
-        connect(cancelBackup, &QPushButton::clicked, this, [this] { Handler(67027312, [&] { cancelBackupClick(); }); });
-        connect(pauseBackup, &QPushButton::clicked, this, [this] { Handler(67027313, [&] { pauseBackupClick(); }); });
+        connect(runBackup, &QPushButton::clicked, this, [this] { Kit::RunHandler(67027311, [&] { runBackupClick(); }); });
+        connect(cancelBackup, &QPushButton::clicked, this, [this] { Kit::RunHandler(67027312, [&] { cancelBackupClick(); }); });
+        connect(pauseBackup, &QPushButton::clicked, this, [this] { Kit::RunHandler(67027313, [&] { pauseBackupClick(); }); });
 
         status = Kit::MakeNamed<QGroupBox>("status", " Backup Status ", this);
         auto* rows = new QFormLayout(status);
@@ -140,7 +133,7 @@ TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()), logTail_(LogF
                       style()->standardIcon(QStyle::SP_MessageBoxCritical)};
         logRows->addWidget(logview);
         form->addWidget(log, 1);
-        connect(logview, &QTreeWidget::itemClicked, this, [this] { Handler(65111528, [&] { logviewClick(); }); });
+        connect(logview, &QTreeWidget::itemClicked, this, [this] { Kit::RunHandler(65111528, [&] { logviewClick(); }); });
         SetBlack(status_task);
         run_job = Glyph("run_job", QColor(40, 150, 60), this);
         cancel_job = Glyph("cancel_job", QColor(190, 40, 40), this);
@@ -158,11 +151,11 @@ TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()), logTail_(LogF
 
         update = Kit::MakeNamed<QTimer>("update", this);
         update->setInterval(500);
-        connect(update, &QTimer::timeout, this, [this] { Handler(93370155, [&] { updateTimer(); }); });
+        connect(update, &QTimer::timeout, this, [this] { Kit::RunHandler(93370155, [&] { updateTimer(); }); });
         update->start();
         poll_log = Kit::MakeNamed<QTimer>("poll_log", this);
         poll_log->setInterval(700);
-        connect(poll_log, &QTimer::timeout, this, [this] { Handler(65111527, [&] { poll_logTimer(); }); });
+        connect(poll_log, &QTimer::timeout, this, [this] { Kit::RunHandler(65111527, [&] { poll_logTimer(); }); });
         poll_log->start();
     });
 }
@@ -383,7 +376,7 @@ bool TJobStatus::eventFilter(QObject* watched, QEvent* event) {
     // A key that types a character tells the help bar as a click does.
     if (watched == logview && event->type() == QEvent::KeyPress &&
         !static_cast<QKeyEvent*>(event)->text().isEmpty())
-        Handler(65111529, [&] { logviewClick(); });
+        Kit::RunHandler(65111529, [&] { logviewClick(); });
     return QWidget::eventFilter(watched, event);
 }
 

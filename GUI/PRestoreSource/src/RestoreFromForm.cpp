@@ -7,6 +7,7 @@
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "QtText.h"
 #include "Uitools.h"
+#include "kit/FormHandlers.h"
 #include "kit/ObjectNames.h"
 
 #include <QCoreApplication>
@@ -19,14 +20,6 @@
 namespace RestoreSource {
 
 namespace {
-
-template <class Body>
-void Handler(int code, Body&& body) {
-    try {
-        Core::Guarded(code, std::forward<Body>(body));
-    } catch (...) {
-    }
-}
 
 QPixmap Filled(QColor colour, int size) {
     QPixmap picture(size, size);
@@ -114,7 +107,7 @@ TRestoreFrom::~TRestoreFrom() {
 Core::MReference<MRestoreFromPage> TRestoreFrom::Page() const { return page_; }
 
 void TRestoreFrom::updateTimer() {
-    Handler(65111007, [&] {
+    Kit::RunHandler(65111007, [&] {
         if (!page_.IsValid()) return;
         MRestoreFromPage& page = *page_;
         // The set-up first: the command-line opening needs the job tree.

@@ -9,6 +9,7 @@
 #include "QtText.h"
 #include "SharedFileObjects.h"
 #include "Uitools.h"
+#include "kit/FormHandlers.h"
 #include "kit/ObjectNames.h"
 
 #include <QCoreApplication>
@@ -23,14 +24,6 @@
 namespace SourcePicker {
 
 namespace {
-
-template <class Body>
-void Handler(int code, Body&& body) {
-    try {
-        Core::Guarded(code, std::forward<Body>(body));
-    } catch (...) {
-    }
-}
 
 // The check pictures by state number: an empty box (1), a grey tick through
 // a parent (2), a tick (3), a grey cross through a parent (5), a cross (6),
@@ -209,7 +202,7 @@ void TFiles::updateTimer() {
     if (!page_.IsValid()) return;
     if (page_->setupPending) {
         page_->setupPending = false;
-        Handler(72258348, [&] { page_->SetUp(); });
+        Kit::RunHandler(72258348, [&] { page_->SetUp(); });
         return;
     }
     // A page out of sight has nothing to do: its Show starts the timer again
@@ -218,7 +211,7 @@ void TFiles::updateTimer() {
         update->stop();
         return;
     }
-    Handler(72258348, [&] { RegularWork(); });
+    Kit::RunHandler(72258348, [&] { RegularWork(); });
     // A page on screen where nothing has changed for a while waits for a
     // change, looking five times less often. A change of the views' rows or
     // of the selection, or the person's hand on the page, brings the fast
@@ -297,15 +290,15 @@ void TFiles::SendState(Test&& passes) {
 }
 
 void TFiles::Include1Click() {
-    Handler(18350261, [&] { SendState([](int state) { return state != -1 && state < 2; }); });
+    Kit::RunHandler(18350261, [&] { SendState([](int state) { return state != -1 && state < 2; }); });
 }
 
 void TFiles::Deselect1Click() {
-    Handler(60917342, [&] { SendState([](int state) { return state > 1; }); });
+    Kit::RunHandler(60917342, [&] { SendState([](int state) { return state > 1; }); });
 }
 
 void TFiles::Refresh1Click() {
-    Handler(28463019, [&] {
+    Kit::RunHandler(28463019, [&] {
         // The place or folder whose entries the list shows.
         if (!page_.IsValid() || !page_->listView.IsValid()) return;
         const NodeRef current = page_->listView->GetRoot();
@@ -318,14 +311,14 @@ void TFiles::Refresh1Click() {
 }
 
 void TFiles::Open1Click() {
-    Handler(39581026, [&] {
+    Kit::RunHandler(39581026, [&] {
         const NodeRef current = page_->listView.IsValid() ? page_->listView->GetCurrent() : NodeRef();
         if (current.IsValid()) current->Command("open", "");
     });
 }
 
 void TFiles::goClick() {
-    Handler(41878675, [&] {
+    Kit::RunHandler(41878675, [&] {
         // The views first: the root of a job bound a moment ago is still
         // queued, and a refresh still due would forget the node found.
         if (page_->viewHandler.IsValid()) ApplyPendingViews();

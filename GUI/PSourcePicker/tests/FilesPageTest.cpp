@@ -23,11 +23,7 @@ using SourcePicker::TFiles;
 
 namespace {
 
-// The job's list below path, one line per entry.
-std::string Listed(const JobNodeRef& job, const char* path) {
-    const NodeRef list = job->FindNode(path, false);
-    return list.IsValid() ? JobTest::Dump(list) : "";
-}
+using JobTest::Listed;
 
 class BackupFilesPage : public ::testing::Test {
 protected:

@@ -15,6 +15,7 @@
 #include "SelectTarget.h"
 #include "TargetRules.h"
 #include "Uitools.h"
+#include "kit/FormHandlers.h"
 #include "kit/NumberedRows.h"
 #include "kit/ObjectNames.h"
 
@@ -26,17 +27,6 @@
 namespace TargetPicker {
 
 namespace {
-
-// Runs a handler of the form for the toolkit: a failure is logged with the
-// handler's code and goes no further, as a failure must not unwind through
-// Qt's event loop.
-template <class Body>
-void Handler(int code, Body&& body) {
-    try {
-        Core::Guarded(code, std::forward<Body>(body));
-    } catch (...) {
-    }
-}
 
 // A row of the target settings: a named panel with its caption, its field
 // and its hint, and its place among its siblings.
@@ -302,7 +292,7 @@ void TSaveTo::updateTimer() {
     if (!page_.IsValid()) return;
     if (page_->setupPending) {
         page_->setupPending = false;
-        Handler(90417263, [&] { BuildViews(); });
+        Kit::RunHandler(90417263, [&] { BuildViews(); });
     } else if (UiCommon::PageIsVisible(this)) {
         RegularWork();
     }
@@ -320,11 +310,11 @@ void TSaveTo::showEvent(QShowEvent* event) {
 
 void TSaveTo::RegularWork() {
     MSaveToPage& page = *page_;
-    Handler(57126380, [&] {
+    Kit::RunHandler(57126380, [&] {
         if (page.refreshPending.exchange(false) && page.viewHandler.IsValid()) page.viewHandler->Refresh();
     });
     // The queue first: a target can be made current only once it has its row.
-    Handler(18864205, [&] {
+    Kit::RunHandler(18864205, [&] {
         if (page.viewHandler.IsValid()) page.viewHandler->DoUpdate();
         sort->Resort();
         const NodeRef root = page.targets;
@@ -332,7 +322,7 @@ void TSaveTo::RegularWork() {
             root->GetChildCount() > 0)
             page.listView->SetCurrent(root->GetChild(0));
     });
-    Handler(69730512, [&] {
+    Kit::RunHandler(69730512, [&] {
         const NodeRef root = page.targets;
         if (!root.IsValid()) return;
         const int count = root->GetChildCount();
@@ -343,7 +333,7 @@ void TSaveTo::RegularWork() {
 }
 
 void TSaveTo::TargetSelected() {
-    Handler(42175093, [&] {
+    Kit::RunHandler(42175093, [&] {
         if (!page_->listView.IsValid()) return;
         const NodeRef target = page_->listView->GetCurrent();
         if (!target.IsValid()) return;
@@ -356,7 +346,7 @@ void TSaveTo::TargetSelected() {
 }
 
 void TSaveTo::FormatChange() {
-    Handler(81943620, [&] {
+    Kit::RunHandler(81943620, [&] {
         if (!page_->fileNameValidator.IsValid() || !page_->listView.IsValid()) return;
         const NodeRef target = page_->listView->GetCurrent();
         const NodeRef format = target.IsValid() ? target->FindChild("Format") : NodeRef();
@@ -368,7 +358,7 @@ void TSaveTo::FormatChange() {
 }
 
 void TSaveTo::add_targetClick() {
-    Handler(63091824, [&] {
+    Kit::RunHandler(63091824, [&] {
         if (!page_.IsValid() || !page_->targets.IsValid()) return;
         const JobNodeRef root = page_->targets;
         const NodeRef target = root->AddNode(Core::MPathString(NextTargetId(Kit::ChildNames(root)).c_str()), "");
@@ -380,7 +370,7 @@ void TSaveTo::add_targetClick() {
 }
 
 void TSaveTo::remove_targetClick() {
-    Handler(29587013, [&] {
+    Kit::RunHandler(29587013, [&] {
         if (!page_.IsValid() || !page_->targets.IsValid() || !page_->listView.IsValid()) return;
         const NodeRef current = page_->listView->GetCurrent();
         const JobNodeRef root = page_->targets;
@@ -391,7 +381,7 @@ void TSaveTo::remove_targetClick() {
 }
 
 void TSaveTo::browse_locationClick() {
-    Handler(16620958, [&] {
+    Kit::RunHandler(16620958, [&] {
         Location->setText(QString::fromStdString(TrimLocationEnd(Location->text().toStdString())));
         // The browser stands under the field and reaches to the browse button's end.
         const int width = browse_location->geometry().right() + 1 - Location->geometry().left();

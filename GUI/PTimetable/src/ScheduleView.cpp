@@ -10,6 +10,7 @@
 #include "QtText.h"
 #include "ScheduleText.h"
 #include "Uitools.h"
+#include "kit/FormHandlers.h"
 #include "kit/NumberedRows.h"
 #include "kit/ObjectNames.h"
 
@@ -20,17 +21,6 @@
 namespace Timetable {
 
 namespace {
-
-// Runs a handler of the form for the toolkit: a failure is logged with the
-// handler's code and goes no further, as a failure must not unwind through
-// Qt's event loop.
-template <class Body>
-void Handler(int code, Body&& body) {
-    try {
-        Core::Guarded(code, std::forward<Body>(body));
-    } catch (...) {
-    }
-}
 
 // The mark of a run day: a green disc.
 QPixmap RunDayMark() {
@@ -164,27 +154,27 @@ void TScheduleView::updateTimer() {
     if (!page_.IsValid()) return;
     if (page_->setupPending) {
         page_->setupPending = false;
-        Handler(39689128, [&] { BuildViews(); });
+        Kit::RunHandler(39689128, [&] { BuildViews(); });
     } else if (UiCommon::PageIsVisible(this)) {
         RegularWork();
     }
-    Handler(65111007, [&] { RefreshPreview(); });
+    Kit::RunHandler(65111007, [&] { RefreshPreview(); });
 }
 
 void TScheduleView::RegularWork() {
     MSchedulePage& page = *page_;
-    Handler(94237400, [&] {
+    Kit::RunHandler(94237400, [&] {
         if (page.refreshRequested.exchange(false) && page.viewHandler.IsValid()) page.viewHandler->Refresh();
     });
     // The queue first: a rule can be made current only once it has its row.
-    Handler(24989199, [&] {
+    Kit::RunHandler(24989199, [&] {
         if (page.viewHandler.IsValid()) page.viewHandler->DoUpdate();
         const NodeRef root = page.scheduleRoot;
         if (page.listView.IsValid() && !page.listView->GetCurrent().IsValid() && root.IsValid() &&
             root->GetChildCount() > 0)
             page.listView->SetCurrent(root->GetChild(0));
     });
-    Handler(10452232, [&] {
+    Kit::RunHandler(10452232, [&] {
         const NodeRef rule = page.listView.IsValid() ? page.listView->GetCurrent() : NodeRef();
         const NodeRef type = rule.IsValid() ? rule->FindChild("Type") : NodeRef();
         if (!type.IsValid()) return;
@@ -192,7 +182,7 @@ void TScheduleView::RegularWork() {
         if (never && !Preview->isHidden()) Preview->hide();
         if (!never && Preview->isHidden()) Preview->show();
     });
-    Handler(74993075, [&] {
+    Kit::RunHandler(74993075, [&] {
         const NodeRef root = page.scheduleRoot;
         if (!root.IsValid()) return;
         const int rules = root->GetChildCount();
@@ -215,7 +205,7 @@ void TScheduleView::RefreshPreview() {
 }
 
 void TScheduleView::add_ruleClick() {
-    Handler(80694749, [&] {
+    Kit::RunHandler(80694749, [&] {
         if (!page_.IsValid() || !page_->scheduleRoot.IsValid()) return;
         const JobNodeRef root = page_->scheduleRoot;
         const NodeRef rule = root->AddNode(Core::MPathString(NextRuleId(Kit::ChildNames(root)).c_str()), "");
@@ -227,7 +217,7 @@ void TScheduleView::add_ruleClick() {
 }
 
 void TScheduleView::remove_ruleClick() {
-    Handler(32334858, [&] {
+    Kit::RunHandler(32334858, [&] {
         if (!page_.IsValid() || !page_->scheduleRoot.IsValid() || !page_->listView.IsValid()) return;
         const NodeRef current = page_->listView->GetCurrent();
         const JobNodeRef root = page_->scheduleRoot;

@@ -40,10 +40,7 @@ std::string StateOf(const QTreeWidget* list, const char* name) {
     return row == nullptr ? "<none>" : row->data(0, ItemRole::StateIndex).toString().toStdString();
 }
 
-std::string Listed(const JobNodeRef& job, const char* path) {
-    const NodeRef list = job->FindNode(path, false);
-    return list.IsValid() ? JobTest::Dump(list) : "";
-}
+using JobTest::Listed;
 
 // The backup files page on screen over a real folder tree, reached by typing
 // its path into the address bar.

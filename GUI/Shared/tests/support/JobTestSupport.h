@@ -78,6 +78,12 @@ inline std::string Dump(const NodeRef& node) {
     return out;
 }
 
+// The job's list below path, one line per entry; "" without one.
+inline std::string Listed(const JobNodeRef& job, const char* path) {
+    const NodeRef list = job->FindNode(path, false);
+    return list.IsValid() ? Dump(list) : "";
+}
+
 using CoreTest::FailureText;
 
 inline bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
