@@ -33,6 +33,11 @@ int MFileIcons::AddIcon(const QImage& icon) {
     return lists_.empty() ? -1 : lists_.front()->Count() - 1;
 }
 
+int MFileIcons::AddRgbaIcon(const Core::RgbaImage& icon) {
+    const QImage image = ImageOf(icon);
+    return image.isNull() ? -1 : AddIcon(image);
+}
+
 void MFileIcons::AddImageList(Kit::ImageList* list) {
     if (!lists_.empty()) *list = *lists_.front();
     lists_.push_back(list);

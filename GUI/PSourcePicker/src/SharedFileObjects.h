@@ -30,6 +30,7 @@ class MFileIcons : public IFileIcons {
 public:
     int AddIcon(const QImage& icon) override;
     void AddImageList(Kit::ImageList* list) override;
+    int AddRgbaIcon(const Core::RgbaImage& icon) override;
 
 private:
     std::vector<Kit::ImageList*> lists_;

@@ -28,6 +28,23 @@ TEST(SharedFileObjects, EveryImageListHoldsTheSamePicturesAtTheSameNumbers) {
     EXPECT_EQ(second.GetBitmap(2).toImage().pixelColor(4, 4), QColor(Qt::blue));
 }
 
+TEST(SharedFileObjects, APlainPictureJoinsEveryListWithWhiteTransparent) {
+    Core::MReference<MFileIcons> icons(new MFileIcons);
+    const Core::RgbaImage picture{2, 1, {255, 255, 255, 255, 0, 0, 200, 255}};
+    EXPECT_EQ(icons->AddRgbaIcon(picture), -1);  // no list to hold it yet
+    Kit::ImageList first;
+    Kit::ImageList second;
+    icons->AddImageList(&first);
+    icons->AddImageList(&second);
+    EXPECT_EQ(icons->AddRgbaIcon(picture), 0);
+    const QImage added = second.GetBitmap(0).toImage();
+    EXPECT_EQ(added.size(), QSize(2, 1));
+    EXPECT_EQ(qAlpha(added.pixel(0, 0)), 0);
+    EXPECT_EQ(added.pixelColor(1, 0), QColor(0, 0, 200));
+    EXPECT_EQ(icons->AddRgbaIcon(Core::RgbaImage{2, 2, picture.pixels}), -1);  // bytes for one row only
+    EXPECT_EQ(first.Count(), 1);
+}
+
 TEST(SharedFileObjects, TheBusyCursorCoversEveryControl) {
     QTreeWidget tree;
     QTreeWidget list;

@@ -1,5 +1,6 @@
 #include "MFSOutlook.h"
 
+#include "IconTable.h"
 #include "MItemStream.h"
 #include "TempMessageFiles.h"
 
@@ -101,7 +102,18 @@ MFSOutlook::MFSOutlook() { Core::Guarded(kConstructorCode, [&] { SetName("MFSOut
 
 MFSOutlook::~MFSOutlook() = default;
 
-MString MFSOutlook::GetValue(const MString& /*key*/) { return MString(""); }
+MString MFSOutlook::GetValue(const MString& key) {
+    Node* entry = Entry();
+    int icon = 0;
+    {
+        std::lock_guard tree(Mail::TreeLock());
+        if (entry == nullptr || !Alive(generation_)) return MString("");
+        icon = entry->icon;
+    }
+    // The entry's icon joins the source whichever value is asked first.
+    const int index = Mail::IconIndex(icon);
+    return key == MString("Icon") && index >= 0 ? MString(index) : MString("");
+}
 
 int MFSOutlook::Open(const Core::MPathString& path, const MString& /*mode*/) {
     return Core::Guarded(kOpenCode, [&] {

@@ -31,8 +31,9 @@ public:
     MFSOutlook();
     ~MFSOutlook() override;
 
-    // "Icon" is the entry's icon in the icon source of the selection trees;
-    // as long as no icon source is offered, every key answers the empty text.
+    // "Icon" is the entry's index in the icon source of the selection trees
+    // (IconTable.h), in decimal; the empty text while no icon source is
+    // registered. Asking any key adds the entry's icon to the source.
     Core::MString GetValue(const Core::MString& key) override;
 
     // 0 when every level of path names a folder, else -1 (the folder reached

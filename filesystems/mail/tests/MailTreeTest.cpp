@@ -1,7 +1,9 @@
 // The file system in this process, over the command processor's tree: how
 // many load commands a long folder takes, entries that are no messages, an
-// instance that outlives a shutdown, the temporary files of streams, and a
-// restore that cannot be delivered.
+// instance that outlives a shutdown, the temporary files of streams, a
+// restore that cannot be delivered, and the icons added to the icon source.
+#include "FileIcons.h"
+#include "IconPictures.h"
 #include "MFSOutlook.h"
 #include "MailTestSupport.h"
 #include "TempMessageFiles.h"
@@ -9,6 +11,7 @@
 #include "ErrorLog.h"
 #include "FailureText.h"
 #include "ObjectRegistry/IObjectRegistry.h"
+#include "ObjectRegistry/RegistryNames.h"
 
 #include <sys/stat.h>
 
@@ -175,6 +178,70 @@ TEST_F(MailTree, ARestoreThatCannotBeDeliveredFailsItsClose) {
     EXPECT_THAT(failure, HasSubstr("Unable to restore the message"));
     EXPECT_TRUE(stdfs::is_empty(Mail::TempMessageFolder()));
     EXPECT_TRUE(stdfs::is_empty(world.Store() + "/new"));
+}
+
+// An icon source that keeps the plain pictures it is given and numbers them
+// from 100.
+class RecordingIcons : public IFileIcons {
+public:
+    int AddIcon(const QImage& /*icon*/) override { return -1; }
+    void AddImageList(Kit::ImageList* /*list*/) override {}
+    int AddRgbaIcon(const Core::RgbaImage& icon) override {
+        pictures.push_back(icon.pixels);
+        EXPECT_TRUE(icon.IsComplete() && icon.width == 16 && icon.height == 16);
+        return 99 + static_cast<int>(pictures.size());
+    }
+    std::vector<std::vector<uint8_t>> pictures;
+};
+
+void OfferIconSource(Core::MReference<Core::IObject> source) {
+    Core::GetObjectRegistry()->Set(Core::RegistryNames::kSharedFileIcons, std::move(source));
+}
+
+// The values of the opened folder's entries under key, by name.
+std::vector<std::pair<std::string, std::string>> Values(MFSOutlook& fs, const char* key) {
+    std::vector<std::pair<std::string, std::string>> values;
+    for (bool more = fs.First(); more; more = fs.Next())
+        values.emplace_back(std::string(fs.GetName().view()), std::string(fs.GetValue(key).view()));
+    return values;
+}
+
+// Runs last in this process: the icon table it fills stays filled.
+TEST_F(MailTree, EachIconJoinsTheIconSourceOnceOneIsRegistered) {
+    for (const char* folder : {"Work", "Sent", "Outbox", "Drafts", "Trash"}) world.AddFolder(folder);
+    world.AddFile("", "cur/1:2,S", Message("one", "a@x", "1 Jan 2024 00:00"));
+    world.AddFile("", "new/2", Message("two", "a@x", "1 Jan 2024 00:00"));
+    MFSOutlook fs;
+    ASSERT_EQ(fs.Open(Core::MPathString("Agents/Microsoft Outlook"), ""), 0);
+    ASSERT_TRUE(fs.First());
+    EXPECT_EQ(fs.GetValue("Icon"), Core::MString(""));  // no icon source: no icon, no failure
+    OfferIconSource(Core::MReference<Core::IObject>());
+    EXPECT_EQ(fs.GetValue("Icon"), Core::MString(""));  // an empty handle is none either
+
+    Core::MReference<RecordingIcons> icons(new RecordingIcons);
+    OfferIconSource(Core::MReference<Core::IObject>(icons));
+    EXPECT_EQ(fs.GetValue("requirement"), Core::MString(""));  // any key adds the mailbox's icon
+    EXPECT_EQ(icons->pictures.size(), 1u);
+    EXPECT_EQ(fs.GetValue("Icon"), Core::MString("100"));
+    EXPECT_EQ(icons->pictures.size(), 1u);
+
+    using Row = std::pair<std::string, std::string>;
+    ASSERT_EQ(fs.Open(Core::MPathString("Mailbox"), ""), 0);
+    EXPECT_THAT(Values(fs, "Icon"), testing::ElementsAre(Row{"Trash", "101"}, Row{"Drafts", "102"},
+                                                         Row{"Inbox", "103"}, Row{"Outbox", "104"},
+                                                         Row{"Sent", "105"}, Row{"Work", "106"}));
+    ASSERT_EQ(fs.Open(Core::MPathString("Mailbox/Inbox"), ""), 0);
+    for (const auto& [name, icon] : Values(fs, "Icon")) EXPECT_EQ(icon, "107") << name;
+
+    MFSOutlook other;  // a second instance finds every icon added
+    ASSERT_EQ(other.Open(Core::MPathString("Mailbox"), ""), 0);
+    EXPECT_EQ(Values(other, "Icon").back(), (Row{"Work", "106"}));
+    ASSERT_EQ(icons->pictures.size(), 8u);
+    std::sort(icons->pictures.begin(), icons->pictures.end());
+    EXPECT_EQ(std::unique(icons->pictures.begin(), icons->pictures.end()), icons->pictures.end())
+        << "every icon number has a picture of its own";
+    EXPECT_EQ(Mail::IconPicture(7).pixels, Mail::IconPicture(0).pixels);  // unused numbers show a folder
+    OfferIconSource(Core::MReference<Core::IObject>());
 }
 
 }  // namespace
