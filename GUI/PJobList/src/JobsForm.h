@@ -31,6 +31,7 @@ class SortController;
 namespace JobList {
 
 class MJobsPage;
+class StopMarker;
 class TJobView;
 
 class TJobs : public QWidget {
@@ -68,6 +69,7 @@ private:
 
     Core::MReference<MJobsPage> page_;
     Kit::SortController* sorting_;  // owned by lview
+    StopMarker* stopMarker_;        // owned by the form
     TJobView* jobView_ = nullptr;   // owned by the form, made at the first look with the switch on
     std::vector<Core::MReference<Core::MRunnable>> stressRuns_;
 };

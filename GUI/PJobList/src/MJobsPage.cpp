@@ -357,8 +357,29 @@ void MJobsPage::FirstLoad() {
     PollFolder();
 }
 
+void MJobsPage::ApplyViewUpdates() {
+    if (!viewHandler.IsValid()) return;
+    if (!changes_.IsValid()) {
+        // The first pass gives the handler its root, which it observes from
+        // then on; the counter comes after it. A notice that reached the
+        // handler before the counter was added is taken by the next pass.
+        viewHandler->DoUpdate();
+        changes_ = Core::MReference<ChangeCounter>(new ChangeCounter);
+        jobList->AddObserver(ObserverRef(changes_));
+        unapplied_ = 1;
+        return;
+    }
+    unapplied_ += changes_->Take();
+    if (unapplied_ == 0) return;
+    viewHandler->DoUpdate();
+    // A pass takes up to a batch of updates and as many removals: counting
+    // both against one batch leaves a pass too many at worst, never too few.
+    unapplied_ = std::max(0, unapplied_ - MViewHandlerImpl::kBatchLimit);
+}
+
 void MJobsPage::Detach() {
     if (!viewHandler.IsValid()) return;
+    if (changes_.IsValid()) jobList->RemoveObserver(ObserverRef(changes_));
     viewHandler->SetRoot(NodeRef());
     viewHandler->DoUpdate();
 }

@@ -6,6 +6,7 @@
 // deleted jobs removed. Main thread only.
 #pragma once
 
+#include "ChangeCounter.h"
 #include "Container/IList.h"
 #include "IView.h"
 #include "IViewHandler.h"
@@ -75,6 +76,10 @@ public:
     // Loads every job file that is new or whose last-write time differs from
     // the one seen when it was last loaded. A bad file is logged and skipped.
     void PollFolder();
+    // Hands the view handler's queued changes to the list, when the job tree
+    // changed since they were last handed over (or some are left over from a
+    // pass that took no more than its batch).
+    void ApplyViewUpdates();
 
     bool needsLoad = true;
     Core::MReference<IViewHandler> viewHandler;
@@ -102,6 +107,10 @@ private:
     // Listed file name (letter case kept) to the file as it was when the
     // page last loaded or wrote it.
     std::map<std::string, FileStamp> fileTimes_;
+    // Observes jobList behind the view handler, from the first pass on: a
+    // notice it counted is already in the handler's queue.
+    Core::MReference<ChangeCounter> changes_;
+    int unapplied_ = 0;  // counted notices that a pass may not have taken yet
 };
 
 }  // namespace JobList

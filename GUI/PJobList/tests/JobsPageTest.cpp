@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QLabel>
 
+#include <thread>
+
 using namespace JobListTest;
 
 namespace {
@@ -240,6 +242,24 @@ TEST_F(JobsPage, AJobFileCopiedInShowsWithinTwoAndAHalfSeconds) {
     ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1; }));
     Put("Copied In.xml", JobText("Copied In"));
     EXPECT_TRUE(WaitFor([&] { return Rows() == std::vector<std::string>{"Copied In", "Daily"}; }, 2500));
+}
+
+// The list takes the tree's changes only when there are some, and no more
+// than a batch of them per tick: changes made on another thread, more than
+// one batch of them, all reach the list, and so does one made after a while
+// without any.
+TEST_F(JobsPage, EveryChangeOfTheJobTreeReachesTheListAlsoFromAnotherThread) {
+    Put("Daily.xml", JobText("Daily"));
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1; }));
+    std::thread worker([&] {
+        for (int i = 0; i < 250; ++i) JobTest::Job(jobs, ("Job " + std::to_string(i)).c_str())->Update(NodeRef());
+    });
+    worker.join();
+    EXPECT_TRUE(WaitFor([&] { return Rows().size() == 251; }, 5000)) << Rows().size();
+    QTest::qWait(300);
+    jobs->FindChild("Daily")->Command("rename", "Nightly");
+    EXPECT_TRUE(WaitFor([&] { return list->findItems("Nightly", Qt::MatchExactly, 0).size() == 1; }));
 }
 
 TEST_F(JobsPage, AClickOnSizeSortsByTheByteCountsAndASecondTurnsTheOrder) {
