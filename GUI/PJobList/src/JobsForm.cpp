@@ -127,6 +127,25 @@ void TJobs::AddDesktopShortcut1Click() {
                           Core::Platform::ExecutableFolder());
 }
 
+// Asked again at the next look, when the tabs have settled.
+void TJobs::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    shownKnown_ = false;
+}
+
+void TJobs::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    shownKnown_ = false;
+}
+
+bool TJobs::Shown() {
+    if (!shownKnown_) {
+        shown_ = UiCommon::PageIsVisible(this);
+        shownKnown_ = true;
+    }
+    return shown_;
+}
+
 void TJobs::updateTimer() {
     Kit::RunHandler(18741503, [&] {
         if (stopMarker_->Present()) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -135,7 +154,7 @@ void TJobs::updateTimer() {
             page.FirstLoad();
             SelectStatusJob();
             setWindowTitle("Backup Jobs");
-        } else if (UiCommon::PageIsVisible(this)) {
+        } else if (Shown()) {
             page.ApplyViewUpdates();
             sorting_->Resort();
         }
@@ -146,7 +165,7 @@ void TJobs::updateTimer() {
 
 void TJobs::poll_jobsTimer() {
     Kit::RunHandler(25390117, [&] {
-        if (UiCommon::PageIsVisible(this)) page_->PollFolder();
+        if (Shown()) page_->PollFolder();
     });
 }
 

@@ -262,6 +262,19 @@ TEST_F(JobsPage, EveryChangeOfTheJobTreeReachesTheListAlsoFromAnotherThread) {
     EXPECT_TRUE(WaitFor([&] { return list->findItems("Nightly", Qt::MatchExactly, 0).size() == 1; }));
 }
 
+// While another tab is shown the changes wait; the page shown again takes them.
+TEST_F(JobsPage, ChangesWaitWhileThePageIsOutOfSightAndShowWhenItIsBack) {
+    Put("Daily.xml", JobText("Daily"));
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1; }));
+    tabs->setCurrentIndex(tabs->addTab(new QWidget, "Other"));
+    JobTest::Job(jobs, "Weekly")->Update(NodeRef());
+    QTest::qWait(300);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"Daily"});
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(WaitFor([&] { return Rows() == std::vector<std::string>{"Daily", "Weekly"}; }, 1000));
+}
+
 TEST_F(JobsPage, AClickOnSizeSortsByTheByteCountsAndASecondTurnsTheOrder) {
     Put("Small.xml", JobText("Small", "Normal", "700 MB"));
     Put("Large.xml", JobText("Large", "Normal", "4 GB"));
