@@ -20,6 +20,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace JobList {
 
@@ -107,6 +108,21 @@ private:
     // Listed file name (letter case kept) to the file as it was when the
     // page last loaded or wrote it.
     std::map<std::string, FileStamp> fileTimes_;
+    // The job file names of folder in name order, listed again only when the
+    // folder may have changed since the last listing.
+    std::vector<std::string> JobFiles(const std::string& folder);
+
+    // The folder as it was when it was last listed, and its job files. A
+    // change within the same tick of the file system's clock as that look
+    // leaves the folder's stamp as it was: a listing is trusted only for a
+    // folder that had not changed for a while before it was taken.
+    struct Listing {
+        std::string folder;
+        FileStamp stamp;
+        bool settled = false;
+        std::vector<std::string> jobFiles;
+    };
+    Listing listing_;
     // Observes jobList behind the view handler, from the first pass on: a
     // notice it counted is already in the handler's queue.
     Core::MReference<ChangeCounter> changes_;

@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QLabel>
 
+#include <chrono>
+#include <fstream>
 #include <thread>
 
 using namespace JobListTest;
@@ -240,6 +242,23 @@ TEST_F(JobsPage, AJobFileCopiedInShowsWithinTwoAndAHalfSeconds) {
     Put("Daily.xml", JobText("Daily"));
     Open();
     ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1; }));
+    Put("Copied In.xml", JobText("Copied In"));
+    EXPECT_TRUE(WaitFor([&] { return Rows() == std::vector<std::string>{"Copied In", "Daily"}; }, 2500));
+}
+
+// A folder long unchanged is not listed again at every look, but a job file
+// written over in place (its folder stays as it was) is still seen, and so
+// is one copied in afterwards.
+TEST_F(JobsPage, AJobFileWrittenInPlaceInAFolderLongUnchangedIsSeen) {
+    Put("Daily.xml", JobText("Daily"));
+    const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(30);
+    std::filesystem::last_write_time(folder.Path(), past);
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1; }));
+    { std::ofstream(Path("Daily.xml"), std::ios::trunc) << JobText("Daily", "Incremental"); }
+    ASSERT_EQ(std::filesystem::last_write_time(folder.Path()), past);
+    EXPECT_TRUE(WaitFor([&] { return ValueOf(jobs->FindChild("Daily"), "Settings/Backup/BackupType") == "Incremental"; },
+                        2500));
     Put("Copied In.xml", JobText("Copied In"));
     EXPECT_TRUE(WaitFor([&] { return Rows() == std::vector<std::string>{"Copied In", "Daily"}; }, 2500));
 }
