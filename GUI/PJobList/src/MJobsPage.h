@@ -102,16 +102,15 @@ private:
     // When fileName in folder changed since the job was loaded from it, job
     // takes over the engine's records that the file holds; whether it did.
     bool TakeOverChangedRecords(const JobNodeRef& job, const std::string& folder, const std::string& fileName);
+    // The job file names of folder in name order, listed again only when the
+    // folder may have changed since the last listing.
+    std::vector<std::string> JobFiles(const std::string& folder);
 
     QPointer<TJobs> form_;
     bool savingJobs_ = false;
     // Listed file name (letter case kept) to the file as it was when the
     // page last loaded or wrote it.
     std::map<std::string, FileStamp> fileTimes_;
-    // The job file names of folder in name order, listed again only when the
-    // folder may have changed since the last listing.
-    std::vector<std::string> JobFiles(const std::string& folder);
-
     // The folder as it was when it was last listed, and its job files. A
     // change within the same tick of the file system's clock as that look
     // leaves the folder's stamp as it was: a listing is trusted only for a
