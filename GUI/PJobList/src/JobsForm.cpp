@@ -8,6 +8,7 @@
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "Platform/System.h"
 #include "SortController.h"
+#include "StopMarker.h"
 #include "StressTest.h"
 #include "Uitools.h"
 #include "kit/FormHandlers.h"
@@ -66,6 +67,7 @@ TJobs::TJobs() {
             });
         });
 
+        stopMarker_ = new StopMarker(Core::GetAppPath(), this);
         update = Kit::StartTimer(this, "update", 100, [this] { updateTimer(); });
         poll_jobs = Kit::StartTimer(this, "poll_jobs", 2000, [this] { poll_jobsTimer(); });
         dump_job = Kit::StartTimer(this, "dump_job", 500, [this] { dump_jobTimer(); });
@@ -125,18 +127,35 @@ void TJobs::AddDesktopShortcut1Click() {
                           Core::Platform::ExecutableFolder());
 }
 
+// Asked again at the next look, when the tabs have settled.
+void TJobs::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    shownKnown_ = false;
+}
+
+void TJobs::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    shownKnown_ = false;
+}
+
+bool TJobs::Shown() {
+    if (!shownKnown_) {
+        shown_ = UiCommon::PageIsVisible(this);
+        shownKnown_ = true;
+    }
+    return shown_;
+}
+
 void TJobs::updateTimer() {
     Kit::RunHandler(18741503, [&] {
-        std::error_code error;
-        if (std::filesystem::exists(std::string(Core::GetAppPath()) + "stop.action", error))
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        if (stopMarker_->Present()) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         MJobsPage& page = *page_;
         if (page.needsLoad) {
             page.FirstLoad();
             SelectStatusJob();
             setWindowTitle("Backup Jobs");
-        } else if (UiCommon::PageIsVisible(this)) {
-            page.viewHandler->DoUpdate();
+        } else if (Shown()) {
+            page.ApplyViewUpdates();
             sorting_->Resort();
         }
         no_jobs->setVisible(lview->topLevelItemCount() == 0);
@@ -146,7 +165,7 @@ void TJobs::updateTimer() {
 
 void TJobs::poll_jobsTimer() {
     Kit::RunHandler(25390117, [&] {
-        if (UiCommon::PageIsVisible(this)) page_->PollFolder();
+        if (Shown()) page_->PollFolder();
     });
 }
 
@@ -172,7 +191,10 @@ void TJobs::Button1Click() {
 }
 
 // Started with "--status" alone: the job whose status file lies in the job
-// folder becomes the current job.
+// folder becomes the current job. The frame asks for the status page as it
+// starts, which it refuses while the Backup group has no current job: when
+// that request came before this first load, the page would never show. So
+// the page is asked for again, now that it has its job.
 void TJobs::SelectStatusJob() {
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 2 || arguments[1] != "--status") return;
@@ -182,6 +204,7 @@ void TJobs::SelectStatusJob() {
         if (file.extension() != ".status") continue;
         const NodeRef job = page_->jobList->FindChild(file.stem().string().c_str());
         Core::IObjectRegistry::GetInstance()->Set("backup/current_job", Core::MReference<Core::IObject>(job));
+        if (job.IsValid()) UiCommon::GotoPage("backup/jobstatus");
         return;
     }
 }

@@ -31,6 +31,7 @@ class SortController;
 namespace JobList {
 
 class MJobsPage;
+class StopMarker;
 class TJobView;
 
 class TJobs : public QWidget {
@@ -61,13 +62,24 @@ public:
     // The desktop launcher of the current job.
     void AddDesktopShortcut1Click();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    // Whether the page is the one on screen. Tabs turn, and windows show and
+    // hide, only with a show or hide event of the form: the answer is asked
+    // once after each and kept until the next.
+    bool Shown();
     void BuildPopup();
     void SelectStatusJob();
     void EditNewJob();
 
     Core::MReference<MJobsPage> page_;
     Kit::SortController* sorting_;  // owned by lview
+    StopMarker* stopMarker_;        // owned by the form
+    bool shown_ = false;
+    bool shownKnown_ = false;
     TJobView* jobView_ = nullptr;   // owned by the form, made at the first look with the switch on
     std::vector<Core::MReference<Core::MRunnable>> stressRuns_;
 };

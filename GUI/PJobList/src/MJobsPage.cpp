@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -72,6 +73,9 @@ Core::MReference<Core::IByteStream> OpenJobText(const std::string& folder, const
     return ext == ".cwj" ? ArchiveOf(path)->OpenStream(Core::MPathString("job_data"), "r")
                          : FolderFileSystem(folder)->OpenStream(Core::MPathString(path.c_str()), "r");
 }
+
+// How long a folder must have been unchanged before its listing is kept.
+constexpr time_t kSettledSeconds = 2;
 
 // What the engine records in a job file after a run or a size estimate: the
 // job's own nodes of these names and, in each schedule, the nodes whose names
@@ -357,21 +361,56 @@ void MJobsPage::FirstLoad() {
     PollFolder();
 }
 
+void MJobsPage::ApplyViewUpdates() {
+    if (!viewHandler.IsValid()) return;
+    if (!changes_.IsValid()) {
+        // The first pass gives the handler its root, which it observes from
+        // then on; the counter comes after it. A notice that reached the
+        // handler before the counter was added is taken by the next pass.
+        viewHandler->DoUpdate();
+        changes_ = Core::MReference<ChangeCounter>(new ChangeCounter);
+        jobList->AddObserver(ObserverRef(changes_));
+        unapplied_ = 1;
+        return;
+    }
+    unapplied_ += changes_->Take();
+    if (unapplied_ == 0) return;
+    viewHandler->DoUpdate();
+    // A pass takes up to a batch of updates and as many removals: counting
+    // both against one batch leaves a pass too many at worst, never too few.
+    unapplied_ = std::max(0, unapplied_ - MViewHandlerImpl::kBatchLimit);
+}
+
 void MJobsPage::Detach() {
     if (!viewHandler.IsValid()) return;
+    if (changes_.IsValid()) jobList->RemoveObserver(ObserverRef(changes_));
     viewHandler->SetRoot(NodeRef());
     viewHandler->DoUpdate();
+}
+
+std::vector<std::string> MJobsPage::JobFiles(const std::string& folder) {
+    FileStamp stamp;
+    const bool stamped = StampOf(folder, stamp);
+    if (stamped && listing_.settled && listing_.folder == folder && listing_.stamp == stamp) return listing_.jobFiles;
+    listing_ = Listing{folder, stamp, false, {}};
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::string name = entry.path().filename().string();
+        if (IsJobFileName(name)) listing_.jobFiles.push_back(std::move(name));
+    }
+    std::sort(listing_.jobFiles.begin(), listing_.jobFiles.end());
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    listing_.settled = stamped && !error && now.tv_sec - stamp.written.tv_sec >= kSettledSeconds;
+    return listing_.jobFiles;
 }
 
 void MJobsPage::PollFolder() {
     if (!jobList.IsValid()) return;
     const std::string folder = JobFolder();
-    std::error_code error;
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    for (const std::string& listed : names) {
-        if (!IsJobFileName(listed)) continue;
+    // A job file written in place leaves its folder as it was: every known
+    // file is looked at on every pass.
+    for (const std::string& listed : JobFiles(folder)) {
         FileStamp stamp;
         if (!StampOf(folder + "/" + listed, stamp)) continue;
         const auto known = fileTimes_.find(listed);

@@ -6,6 +6,7 @@
 // deleted jobs removed. Main thread only.
 #pragma once
 
+#include "ChangeCounter.h"
 #include "Container/IList.h"
 #include "IView.h"
 #include "IViewHandler.h"
@@ -19,6 +20,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace JobList {
 
@@ -75,6 +77,10 @@ public:
     // Loads every job file that is new or whose last-write time differs from
     // the one seen when it was last loaded. A bad file is logged and skipped.
     void PollFolder();
+    // Hands the view handler's queued changes to the list, when the job tree
+    // changed since they were last handed over (or some are left over from a
+    // pass that took no more than its batch).
+    void ApplyViewUpdates();
 
     bool needsLoad = true;
     Core::MReference<IViewHandler> viewHandler;
@@ -96,12 +102,30 @@ private:
     // When fileName in folder changed since the job was loaded from it, job
     // takes over the engine's records that the file holds; whether it did.
     bool TakeOverChangedRecords(const JobNodeRef& job, const std::string& folder, const std::string& fileName);
+    // The job file names of folder in name order, listed again only when the
+    // folder may have changed since the last listing.
+    std::vector<std::string> JobFiles(const std::string& folder);
 
     QPointer<TJobs> form_;
     bool savingJobs_ = false;
     // Listed file name (letter case kept) to the file as it was when the
     // page last loaded or wrote it.
     std::map<std::string, FileStamp> fileTimes_;
+    // The folder as it was when it was last listed, and its job files. A
+    // change within the same tick of the file system's clock as that look
+    // leaves the folder's stamp as it was: a listing is trusted only for a
+    // folder that had not changed for a while before it was taken.
+    struct Listing {
+        std::string folder;
+        FileStamp stamp;
+        bool settled = false;
+        std::vector<std::string> jobFiles;
+    };
+    Listing listing_;
+    // Observes jobList behind the view handler, from the first pass on: a
+    // notice it counted is already in the handler's queue.
+    Core::MReference<ChangeCounter> changes_;
+    int unapplied_ = 0;  // counted notices that a pass may not have taken yet
 };
 
 }  // namespace JobList

@@ -5,6 +5,10 @@
 #include <QHeaderView>
 #include <QLabel>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 using namespace JobListTest;
 
 namespace {
@@ -240,6 +244,54 @@ TEST_F(JobsPage, AJobFileCopiedInShowsWithinTwoAndAHalfSeconds) {
     ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1; }));
     Put("Copied In.xml", JobText("Copied In"));
     EXPECT_TRUE(WaitFor([&] { return Rows() == std::vector<std::string>{"Copied In", "Daily"}; }, 2500));
+}
+
+// A folder long unchanged is not listed again at every look, but a job file
+// written over in place (its folder stays as it was) is still seen, and so
+// is one copied in afterwards.
+TEST_F(JobsPage, AJobFileWrittenInPlaceInAFolderLongUnchangedIsSeen) {
+    Put("Daily.xml", JobText("Daily"));
+    const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(30);
+    std::filesystem::last_write_time(folder.Path(), past);
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1; }));
+    { std::ofstream(Path("Daily.xml"), std::ios::trunc) << JobText("Daily", "Incremental"); }
+    ASSERT_EQ(std::filesystem::last_write_time(folder.Path()), past);
+    EXPECT_TRUE(WaitFor([&] { return ValueOf(jobs->FindChild("Daily"), "Settings/Backup/BackupType") == "Incremental"; },
+                        2500));
+    Put("Copied In.xml", JobText("Copied In"));
+    EXPECT_TRUE(WaitFor([&] { return Rows() == std::vector<std::string>{"Copied In", "Daily"}; }, 2500));
+}
+
+// The list takes the tree's changes only when there are some, and no more
+// than a batch of them per tick: changes made on another thread, more than
+// one batch of them, all reach the list, and so does one made after a while
+// without any.
+TEST_F(JobsPage, EveryChangeOfTheJobTreeReachesTheListAlsoFromAnotherThread) {
+    Put("Daily.xml", JobText("Daily"));
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1; }));
+    std::thread worker([&] {
+        for (int i = 0; i < 250; ++i) JobTest::Job(jobs, ("Job " + std::to_string(i)).c_str())->Update(NodeRef());
+    });
+    worker.join();
+    EXPECT_TRUE(WaitFor([&] { return Rows().size() == 251; }, 5000)) << Rows().size();
+    QTest::qWait(300);
+    jobs->FindChild("Daily")->Command("rename", "Nightly");
+    EXPECT_TRUE(WaitFor([&] { return list->findItems("Nightly", Qt::MatchExactly, 0).size() == 1; }));
+}
+
+// While another tab is shown the changes wait; the page shown again takes them.
+TEST_F(JobsPage, ChangesWaitWhileThePageIsOutOfSightAndShowWhenItIsBack) {
+    Put("Daily.xml", JobText("Daily"));
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return Rows().size() == 1; }));
+    tabs->setCurrentIndex(tabs->addTab(new QWidget, "Other"));
+    JobTest::Job(jobs, "Weekly")->Update(NodeRef());
+    QTest::qWait(300);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"Daily"});
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(WaitFor([&] { return Rows() == std::vector<std::string>{"Daily", "Weekly"}; }, 1000));
 }
 
 TEST_F(JobsPage, AClickOnSizeSortsByTheByteCountsAndASecondTurnsTheOrder) {

@@ -206,18 +206,27 @@ void TPageContainer::resizeTimer() {
     int b = -1;
     QTabWidget* tabs = Tabs(&b);
     if (tabs == nullptr) {
+        laidOut_ = LinkInputs();
         Prev->hide();
         Next->hide();
         return;
     }
     const int forward = LinkTarget(tabs, b, 1);
+    const int back = LinkTarget(tabs, b, -1);
+    const LinkInputs inputs{tabs,
+                            b,
+                            forward < 0 ? QString() : tabs->tabText(forward),
+                            back < 0 ? QString() : tabs->tabText(back),
+                            TitlePanel->size(),
+                            PageLabel->geometry().right()};
+    if (inputs == laidOut_) return;
+    laidOut_ = inputs;
     if (forward < 0) {
         Next->hide();
     } else {
         LNext->setText("Continue to " + tabs->tabText(forward));
         PlaceLink(Next, LNext, 28, TitlePanel->width() - 8);
     }
-    const int back = LinkTarget(tabs, b, -1);
     if (back < 0) {
         Prev->hide();
     } else {

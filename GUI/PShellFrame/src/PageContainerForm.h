@@ -79,6 +79,20 @@ private:
     int LinkTarget(const QTabWidget* tabs, int index, int step) const;
     void PlaceLink(QWidget* link, QLabel* label, int extra, int right);
 
+    // What the links are laid out from. The timer runs on for many ticks
+    // after a change of the tab: a run from the same inputs as the last one
+    // would lay the links out as they are, and is left out.
+    struct LinkInputs {
+        const QTabWidget* tabs = nullptr;
+        int index = -1;
+        QString forward;  // the captions the links name; empty for no link
+        QString back;
+        QSize title;
+        int titleRight = 0;
+        bool operator==(const LinkInputs&) const = default;
+    };
+
+    LinkInputs laidOut_;
     Kit::EscapeWatcher escape_;
     Core::MReference<MProgressHandler> handler_;
     bool inUpdate_ = false;

@@ -81,6 +81,25 @@ TEST(PageContainer, LinksSkipBlankTabsAndAreMissingAtTheEnds) {
     EXPECT_EQ(group.tabs.currentWidget(), files);
 }
 
+// A run from what the last one saw leaves the links as they are; a changed
+// caption of the next tab, or a title grown over the link, is laid out anew.
+TEST(PageContainer, ARunLaysTheLinksOutAgainWhenATabCaptionOrTheTitleChanged) {
+    Group group;
+    TPageContainer* jobs = group.pages[0];
+    group.tabs.setCurrentWidget(jobs);
+    jobs->resizeTimer();
+    jobs->resizeTimer();
+    EXPECT_TRUE(jobs->Next->isVisibleTo(jobs));
+    EXPECT_EQ(jobs->LNext->text(), QString("Continue to Files"));
+    group.tabs.setTabText(2, "Source Files");
+    jobs->resizeTimer();
+    EXPECT_EQ(jobs->LNext->text(), QString("Continue to Source Files"));
+    jobs->PageLabel->setText(QString(200, 'W'));
+    jobs->PageLabel->adjustSize();
+    jobs->resizeTimer();
+    EXPECT_FALSE(jobs->Next->isVisibleTo(jobs));
+}
+
 // Where a page is followed by two blank tabs, or by a tab that is hidden,
 // there is nowhere to continue to: no link that reads "Continue to ".
 TEST(PageContainer, NoLinkLeadsToABlankOrAHiddenTab) {

@@ -11,8 +11,12 @@
 
 namespace TestScreen {
 
-WidgetTestEnvironment::WidgetTestEnvironment(std::string programName) : name_(std::move(programName)) {
-    argv_[0] = name_.data();
+WidgetTestEnvironment::WidgetTestEnvironment(std::string programName, std::vector<std::string> arguments)
+    : words_(std::move(arguments)) {
+    words_.insert(words_.begin(), std::move(programName));
+    for (std::string& word : words_) argv_.push_back(word.data());
+    argc_ = static_cast<int>(argv_.size());
+    argv_.push_back(nullptr);
 }
 
 void WidgetTestEnvironment::SetUp() {
@@ -21,7 +25,7 @@ void WidgetTestEnvironment::SetUp() {
     CoreTest::IsolateProcessRegistry(folder_->Path());
     Core::SetLogDir(folder_->Path().c_str());
     ASSERT_TRUE(Start());
-    application_ = std::make_unique<QApplication>(argc_, argv_);
+    application_ = std::make_unique<QApplication>(argc_, argv_.data());
 }
 
 void WidgetTestEnvironment::TearDown() {
