@@ -103,6 +103,10 @@ TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()), logTail_(LogF
         status_file = row("Current File:", "status_file");
         status_nfiles = row("Files Read:", "status_nfiles");
         status_bytes_read = row("Bytes Copied:", "status_bytes_read");
+        status_bytes_written = row("Bytes Written:", "status_bytes_written");
+        status_files_per_sec = row("Files/sec:", "status_files_per_sec");
+        // Written with every status, these two rows stay out of sight.
+        for (QLabel* hidden : {status_bytes_written, status_files_per_sec}) rows->setRowVisible(hidden, false);
         status_bytes_per_sec = row("Bytes/sec:", "status_bytes_per_sec");
         status_time_passed = row("Elapsed Time:", "status_time_passed");
         status_time_left = row("Estimated Time Left:", "status_time_left");
@@ -271,7 +275,8 @@ void TJobStatus::updateTimer() {
         Core::StringList asked;
         if (!ReadJobSideFile(request, asked)) return;
         std::filesystem::remove(request, ignored);
-        WriteAction(UiCommon::Confirm(asked.Value("Request").c_str()) ? "Continue" : "Stop");
+        const bool go = UiCommon::Confirm(asked.Value("Request").c_str(), asked.Value("Title").c_str());
+        WriteAction(go ? "Continue" : "Stop");
     }
     const std::string statusFile = SideFile(".status");
     if (std::filesystem::exists(statusFile, ignored)) {
@@ -286,6 +291,8 @@ void TJobStatus::updateTimer() {
             status_file->setText(QString::fromStdString(shown.file));
             status_nfiles->setText(QString::fromStdString(shown.filesRead));
             status_bytes_read->setText(QString::fromStdString(shown.bytesRead));
+            status_bytes_written->setText(QString::fromStdString(shown.bytesWritten));
+            status_files_per_sec->setText(QString::fromStdString(shown.filesPerSecond));
             status_bytes_per_sec->setText(QString::fromStdString(shown.bytesPerSecond));
             status_time_passed->setText(QString::fromStdString(shown.timePassed));
             status_time_left->setText(QString::fromStdString(shown.timeLeft));

@@ -46,6 +46,8 @@ public:
     QLabel* status_file;
     QLabel* status_nfiles;
     QLabel* status_bytes_read;
+    QLabel* status_bytes_written;  // a hidden row
+    QLabel* status_files_per_sec;  // a hidden row
     QLabel* status_bytes_per_sec;
     QLabel* status_time_passed;
     QLabel* status_time_left;

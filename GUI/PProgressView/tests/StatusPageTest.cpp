@@ -108,11 +108,18 @@ TEST_F(StatusPage, TheFirstFormIsTheBackupPageAndTheSecondTheRestorePage) {
 TEST_F(StatusPage, TheLabelsFollowTheStatusAndPauseAndCancelWriteTheirActions) {
     StartRunner();
     CoreTest::WriteFile(Side(".status"), "CurrentTask=Copying\r\nStartTick=1\r\nTimeStamp=50\r\nFilesRead=12\r\n"
-                                         "Progress=40\r\nCurrentFile=/data/a.txt\r\n");
+                                         "Progress=40\r\nCurrentFile=/data/a.txt\r\nBytesRead=8192\r\n"
+                                         "BytesWritten=3072\r\n");
     ASSERT_TRUE(WaitFor([&] { return Label("status_task") == "Copying"; }));
     EXPECT_FALSE(std::filesystem::exists(Side(".status")));  // read, then deleted
     EXPECT_EQ(Label("status_nfiles").toStdString(), "12");
     EXPECT_EQ(Label("status_file").toStdString(), "/data/a.txt");
+    // Written, but in rows kept out of sight.
+    EXPECT_EQ(Label("status_bytes_written").toStdString(), "3 KB");
+    EXPECT_TRUE(Label("status_files_per_sec").endsWith("/s"));
+    for (const char* hidden : {"status_bytes_written", "status_files_per_sec"})
+        EXPECT_FALSE(backup->findChild<QLabel*>(hidden)->isVisible()) << hidden;
+    EXPECT_TRUE(backup->findChild<QLabel*>("status_bytes_read")->isVisible());
     EXPECT_EQ(backup->findChild<QProgressBar*>("status_prg")->value(), 40);
     ASSERT_TRUE(WaitFor([&] { return Button("pauseBackup")->isEnabled() && !Button("runBackup")->isEnabled(); }));
 
