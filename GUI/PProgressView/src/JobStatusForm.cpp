@@ -118,12 +118,18 @@ TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()), logTail_(LogF
         form->addWidget(status);
 
         log = Kit::MakeNamed<QGroupBox>("log", " Backup Log ", this);
-        auto* logRows = new QVBoxLayout(log);
-        logview = Kit::MakeNamed<QTreeWidget>("logview", log);
+        auto* logLayout = new QVBoxLayout(log);
+        logview = Kit::MakeNamed<QTreeView>("logview", log);
         logview->setRootIsDecorated(false);
+        logview->setUniformRowHeights(true);
         logview->setSelectionBehavior(QAbstractItemView::SelectRows);
+        logview->setSelectionMode(QAbstractItemView::SingleSelection);
         logview->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        logview->setHeaderLabels({"Type", "ID", "Job", "Message", "Time"});
+        type_icons = {style()->standardIcon(QStyle::SP_MessageBoxInformation),
+                      style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                      style()->standardIcon(QStyle::SP_MessageBoxCritical)};
+        logRows = new LogViewModel(type_icons, logview);
+        logview->setModel(logRows);
         const int widths[] = {80, 60, 100, 0, 150};
         for (int column = 0; column < 5; ++column)
             if (widths[column] > 0) logview->setColumnWidth(column, widths[column]);
@@ -132,12 +138,9 @@ TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()), logTail_(LogF
         logview->setSortingEnabled(true);
         logview->sortByColumn(0, Qt::DescendingOrder);
         logview->installEventFilter(this);
-        type_icons = {style()->standardIcon(QStyle::SP_MessageBoxInformation),
-                      style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                      style()->standardIcon(QStyle::SP_MessageBoxCritical)};
-        logRows->addWidget(logview);
+        logLayout->addWidget(logview);
         form->addWidget(log, 1);
-        connect(logview, &QTreeWidget::itemClicked, this, [this] { Kit::RunHandler(65111528, [&] { logviewClick(); }); });
+        connect(logview, &QTreeView::clicked, this, [this] { Kit::RunHandler(65111528, [&] { logviewClick(); }); });
         SetBlack(status_task);
         run_job = Glyph("run_job", QColor(40, 150, 60), this);
         cancel_job = Glyph("cancel_job", QColor(190, 40, 40), this);
@@ -203,7 +206,7 @@ void TJobStatus::runBackupClick() {
     paused = false;
     pauseBackup->setText(pauseBackup->text().replace("Resume", "Pause"));
     status_task->setText("Starting Job");
-    logview->clear();
+    logRows->Clear();
     std::error_code ignored;
     for (const char* extension : {".action", ".status", ".request"}) std::filesystem::remove(SideFile(extension), ignored);
     // The log view shows what the run adds from now on, in the log folder
@@ -346,37 +349,31 @@ void TJobStatus::ShowFailure() {
 
 void TJobStatus::poll_logTimer() {
     if (!page_->currentJob.IsValid() || activity <= 0) return;
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     if (!logTail_.NewLines(lines) || lines.empty()) return;
     AddLogRows(lines);
 }
 
-void TJobStatus::AddLogRows(const std::vector<std::string>& lines) {
+void TJobStatus::AddLogRows(const std::vector<std::string_view>& lines) {
     const std::string kind(page_->kind.view());
     const std::string job(page_->currentJob->GetName().view());
-    QList<QTreeWidgetItem*> items;
+    std::vector<LogRow> rows;
+    rows.reserve(lines.size());
     LogRow row;
-    for (const std::string& line : lines) {
+    for (const std::string_view line : lines) {
         if (!ShownLogRow(line, kind, job, row)) continue;
-        auto* item = new QTreeWidgetItem;
-        const QString texts[] = {QString::fromStdString(row.type), QString::fromStdString(row.code),
-                                 QString::fromStdString(row.place), QString::fromStdString(row.text),
-                                 QString::fromStdString(row.time)};
-        for (int column = 0; column < 5; ++column) item->setText(column, texts[column]);
-        if (const int image = LogRowImage(row.type); image >= 0) item->setIcon(0, type_icons[image]);
         if (row.type == "Error") errorLogged = true;
-        items.append(item);
+        rows.push_back(std::move(row));
     }
-    // All rows of a tick in one go, sorted into place once.
-    logview->addTopLevelItems(items);
+    logRows->Add(std::move(rows));
     log->show();
 }
 
 void TJobStatus::logviewClick() {
-    const QTreeWidgetItem* selected = logview->currentItem();
-    if (selected == nullptr || !selected->isSelected()) return;
-    Registry()->SetString(page_->pagePath + Core::MString("/current_control"),
-                          ("Error_" + selected->text(0).toStdString()).c_str());
+    const QModelIndex current = logview->currentIndex();
+    if (!current.isValid() || !logview->selectionModel()->isRowSelected(current.row())) return;
+    const QString type = logRows->index(current.row(), 0).data().toString();
+    Registry()->SetString(page_->pagePath + Core::MString("/current_control"), ("Error_" + type.toStdString()).c_str());
 }
 
 bool TJobStatus::eventFilter(QObject* watched, QEvent* event) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "LogTail.h"
+#include "LogViewModel.h"
 #include "Object/MReference.h"
 
 #include <QGroupBox>
@@ -20,11 +21,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWidget>
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace JobStatus {
@@ -56,9 +58,10 @@ public:
     QLabel* cancel_job;
     QLabel* pause_job;
     QGroupBox* log;
-    QTreeWidget* logview;
+    QTreeView* logview;
     // The rows' pictures: "Status", "Warning", "Error".
     std::array<QIcon, 3> type_icons;
+    LogViewModel* logRows;
     QTimer* update;
     QTimer* poll_log;
 
@@ -87,7 +90,7 @@ private:
     void ShowStatus();
     void CountDown();
     void ShowFailure();
-    void AddLogRows(const std::vector<std::string>& lines);
+    void AddLogRows(const std::vector<std::string_view>& lines);
 
     Core::MReference<MJobStatusPage> page_;
     bool startingRun_ = false;

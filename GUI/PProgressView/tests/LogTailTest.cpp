@@ -29,9 +29,9 @@ protected:
         std::filesystem::rename(next, path);
     }
     std::vector<std::string> Look() {
-        std::vector<std::string> lines;
+        std::vector<std::string_view> lines;
         EXPECT_TRUE(tail.NewLines(lines));
-        return lines;
+        return {lines.begin(), lines.end()};
     }
 
     CoreTest::TempFolder folder;
@@ -63,7 +63,7 @@ TEST_F(LogTailTest, ALineBeingWrittenWaitsForItsEnd) {
 TEST_F(LogTailTest, ALogMissingAtTheMarkShowsTheRunsFirstLines) {
     tail.Mark();
     EXPECT_TRUE(tail.Marked());
-    std::vector<std::string> none;
+    std::vector<std::string_view> none;
     EXPECT_FALSE(tail.NewLines(none));  // still missing
     Append("first\nsecond\n");
     EXPECT_EQ(Look(), (Lines{"first", "second"}));

@@ -143,8 +143,8 @@ TEST_F(Screen, AStatusPageInMidRunShowsItsErrorRow) {
                    "CurrentFile=/home/ann/Documents/plan.odt\r\n");
     AppendToLog("2026-12-15 10:00:00,Daily,BACKUP STATUS(100): Backup Started\n"
                 "2026-12-15 10:00:04,Daily,BACKUP ERROR(907): 12345678,Error: Unable to read /home/ann/locked.db\n");
-    QTreeWidget* view = LogView();
-    ASSERT_TRUE(WaitFor([&] { return view->topLevelItemCount() == 2; }));
+    QTreeView* view = LogView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() == 2; }));
     QWidget* window = Frame().Window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     auto* gauge = form->findChild<QProgressBar*>("status_prg");
@@ -155,15 +155,15 @@ TEST_F(Screen, AStatusPageInMidRunShowsItsErrorRow) {
     EXPECT_TRUE(Label("status_time_passed").startsWith("00:01:3")) << Label("status_time_passed").toStdString();
 
     // Rows sort by their type, the last first.
-    const QTreeWidgetItem* started = view->topLevelItem(0);
-    const QTreeWidgetItem* error = view->topLevelItem(1);
-    ASSERT_EQ(error->text(0).toStdString(), "Error");
-    EXPECT_EQ(error->text(3).toStdString(), " Unable to read /home/ann/locked.db");
+    const QModelIndex started = view->model()->index(0, 0);
+    const QModelIndex error = view->model()->index(1, 0);
+    ASSERT_EQ(error.data().toString().toStdString(), "Error");
+    EXPECT_EQ(view->model()->index(1, 3).data().toString().toStdString(), " Unable to read /home/ann/locked.db");
     const QRect viewport = TestScreen::ShotArea(window, view->viewport());
-    const QRect errorIcon = view->visualItemRect(error).translated(viewport.topLeft());
+    const QRect errorIcon = view->visualRect(error).translated(viewport.topLeft());
     const QRect errorTypeCell(errorIcon.left(), errorIcon.top(), view->columnWidth(0), errorIcon.height());
-    const QRect startedTypeCell = errorTypeCell.translated(0, view->visualItemRect(started).top() -
-                                                                  view->visualItemRect(error).top());
+    const QRect startedTypeCell =
+        errorTypeCell.translated(0, view->visualRect(started).top() - view->visualRect(error).top());
     const int messageLeft = view->header()->sectionPosition(3);
     const QRect errorMessage(viewport.left() + messageLeft, errorTypeCell.top(), view->columnWidth(3),
                              errorTypeCell.height());
