@@ -348,7 +348,10 @@ void TJobStatus::ShowFailure() {
 }
 
 void TJobStatus::poll_logTimer() {
-    if (!page_->currentJob.IsValid() || activity <= 0) return;
+    if (!page_->currentJob.IsValid() || activity <= 0) {
+        logTail_.Release();  // no run followed: the log is not held open
+        return;
+    }
     std::vector<std::string_view> lines;
     if (!logTail_.NewLines(lines) || lines.empty()) return;
     AddLogRows(lines);

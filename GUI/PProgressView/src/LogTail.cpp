@@ -76,16 +76,25 @@ bool LogTail::NewLines(std::vector<std::string_view>& lines) {
         Mark();
         return marked_;
     }
-    const Core::Platform::FileDescriptor file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    // The file read last stays open while the log's name still finds it:
+    // a look is then one stat and one read.
     struct stat info {};
-    if (!file.IsOpen() || ::fstat(file.Get(), &info) != 0) return false;
+    if (::stat(path_.c_str(), &info) != 0) {
+        Release();
+        return false;
+    }
+    if (!file_.IsOpen() || info.st_dev != device_ || info.st_ino != inode_) {
+        Core::Platform::FileDescriptor opened(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!opened.IsOpen() || ::fstat(opened.Get(), &info) != 0) return false;
+        file_ = std::move(opened);
+    }
     const bool same = info.st_dev == device_ && info.st_ino == inode_ && info.st_size >= bytes_;
     if (same && info.st_size == bytes_) return true;  // nothing new
     if (same) {
-        if (!ReadFrom(file.Get(), bytes_, info.st_size, text_)) return false;
+        if (!ReadFrom(file_.Get(), bytes_, info.st_size, text_)) return false;
     } else {
         // Replaced or shortened: counted again from its start.
-        if (!ReadFrom(file.Get(), 0, info.st_size, text_)) return false;
+        if (!ReadFrom(file_.Get(), 0, info.st_size, text_)) return false;
         device_ = info.st_dev;
         inode_ = info.st_ino;
         bytes_ = 0;
@@ -94,5 +103,7 @@ bool LogTail::NewLines(std::vector<std::string_view>& lines) {
     TakeLines(text_, &lines);
     return true;
 }
+
+void LogTail::Release() { file_.Close(); }
 
 }  // namespace JobStatus

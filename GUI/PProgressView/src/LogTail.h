@@ -16,6 +16,8 @@
 // One thread.
 #pragma once
 
+#include "Platform/FileIO.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -44,12 +46,17 @@ public:
     // The lines accounted for (shown or passed over).
     int64_t LinesSeen() const { return seen_; }
 
+    // Closes the log, which stays open between looks, so that a log removed
+    // or replaced meanwhile is not held; the next look opens it again.
+    void Release();
+
 private:
     // Takes the complete lines of text, which starts at bytes_ of the file.
     void TakeLines(std::string_view text, std::vector<std::string_view>* lines);
 
     std::string path_;
-    std::string text_;  // what the last look read
+    Core::Platform::FileDescriptor file_;  // the log as the last look found it
+    std::string text_;                     // what the last look read
     bool marked_ = false;
     dev_t device_ = 0;
     ino_t inode_ = 0;

@@ -46,20 +46,20 @@ bool LogViewModel::Before(const LogRow& a, const LogRow& b) const {
 void LogViewModel::Add(std::vector<LogRow> rows) {
     if (rows.empty()) return;
     const auto before = [this](const LogRow& a, const LogRow& b) { return Before(a, b); };
-    std::stable_sort(rows.begin(), rows.end(), before);
+    if (!std::is_sorted(rows.begin(), rows.end(), before)) std::stable_sort(rows.begin(), rows.end(), before);
     // Each new row goes after the rows already there that it does not go
-    // before. Places are found among the old rows and filled from the last
-    // one back, so that the places still to fill stay where they were.
-    std::vector<size_t> places(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        places[i] = static_cast<size_t>(std::upper_bound(rows_.begin(), rows_.end(), rows[i], before) - rows_.begin());
-    for (size_t end = rows.size(); end > 0;) {
-        size_t begin = end - 1;
-        while (begin > 0 && places[begin - 1] == places[end - 1]) --begin;
-        const int first = static_cast<int>(places[end - 1]);
-        beginInsertRows(QModelIndex(), first, first + static_cast<int>(end - begin) - 1);
-        rows_.insert(rows_.begin() + first, std::make_move_iterator(rows.begin() + static_cast<ptrdiff_t>(begin)),
-                     std::make_move_iterator(rows.begin() + static_cast<ptrdiff_t>(end)));
+    // before. The stretches of new rows that share a place go in from the
+    // last one back: the rows before a place are never moved by an insert
+    // behind it, so the places still to fill stay where they were.
+    const auto placeOf = [&](const LogRow& row) {
+        return static_cast<int>(std::upper_bound(rows_.begin(), rows_.end(), row, before) - rows_.begin());
+    };
+    for (auto end = rows.end(); end != rows.begin();) {
+        const int place = placeOf(*(end - 1));
+        auto begin = end - 1;
+        while (begin != rows.begin() && placeOf(*(begin - 1)) == place) --begin;
+        beginInsertRows(QModelIndex(), place, place + static_cast<int>(end - begin) - 1);
+        rows_.insert(rows_.begin() + place, std::make_move_iterator(begin), std::make_move_iterator(end));
         endInsertRows();
         end = begin;
     }
