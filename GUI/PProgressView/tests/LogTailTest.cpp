@@ -89,6 +89,21 @@ TEST_F(LogTailTest, AShortenedLogShowsOnlyLinesPastTheCount) {
     EXPECT_EQ(tail.LinesSeen(), 5);
 }
 
+// The log stays open between looks: a removed one must be let go, not read on.
+TEST_F(LogTailTest, ALogRemovedBetweenLooksIsLetGoAndItsSuccessorCounted) {
+    Append("1\n2\n");
+    tail.Mark();
+    Append("3\n");
+    EXPECT_EQ(Look(), Lines{"3"});
+    std::filesystem::remove(path);
+    std::vector<std::string_view> none;
+    EXPECT_FALSE(tail.NewLines(none));
+    Append("a\nb\nc\nd\n");
+    EXPECT_EQ(Look(), Lines{"d"});
+    Append("e\n");
+    EXPECT_EQ(Look(), Lines{"e"});
+}
+
 TEST_F(LogTailTest, ALogReplacedByALongerOneShowsTheLinesPastTheCount) {
     Append("1\n2\n");
     tail.Mark();
