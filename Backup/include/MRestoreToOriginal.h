@@ -1,7 +1,8 @@
 // "Original Location": every entry goes back to where it was backed up from.
 // A backup wrote source path X below its target folder (the target's T with
 // X joined); the inverse is "/" followed by the entry's path below the
-// backup's root, written only where the location map admits it.
+// backup's root (the path alone for a registry key, shortcut or mail item,
+// which has no root), written only where the location map admits it.
 #pragma once
 
 #include "IRestoreToStrategy.h"

@@ -2,6 +2,7 @@
 
 #include "EmptyStream.h"
 #include "MRestoreToSingle.h"
+#include "OriginalPlace.h"
 #include "ReservedFolder.h"
 #include "RunFlags.h"
 #include "SavedSearchName.h"
@@ -27,9 +28,6 @@ constexpr int kUnknownLocationCode = 50627193;
 
 const Core::MString kSavedSearchMark(";0se;");
 const Core::MString kFoundItemMark(";3f;");
-const Core::MString kMailItems("Agents/Microsoft Outlook/");
-
-bool BeginsWith(const Core::MString& text, const Core::MString& prefix) { return text.view().starts_with(prefix.view()); }
 
 // The target path with the colon of a drive component ("C:" whole) removed,
 // when that component holds the first colon after the first "/": a backup
@@ -166,11 +164,8 @@ FileSystemOperationRef MFileSystemIterator::GetOperation() {
             if (targetPath.Pos(kSavedSearchMark) > 0 && targetPath.Pos(kFoundItemMark) > 0)
                 targetPath = targetPath.Left(targetPath.Pos(kFoundItemMark));
         }
-        if (flags.restoreRun && flags.restoreToOriginal) {
-            if (targetPath.Pos(Core::MString("HKEY_")) > 0) into = FileSystemOf("registry://");
-            if (BeginsWith(targetPath, Core::MString("Shortcuts/"))) into = FileSystemOf("link://");
-            if (BeginsWith(targetPath, kMailItems)) into = FileSystemOf("outlook://");
-        }
+        if (flags.restoreRun && flags.restoreToOriginal)
+            if (const char* own = OriginalFileSystemOf(targetPath)) into = FileSystemOf(own);
 
         if (folder) {
             // The folder is made in the target, so that one without files
@@ -188,7 +183,7 @@ FileSystemOperationRef MFileSystemIterator::GetOperation() {
         const bool excluded = include_.IsValid() && !include_->IsIncluded(source_);
         // A plain-folder backup keeps the engine's own files in its reserved
         // folder; a restore never writes them back.
-        const bool skipped = flags.verifyRun ? excluded || BeginsWith(targetPath, kMailItems)
+        const bool skipped = flags.verifyRun ? excluded || IsMailPath(targetPath)
                                              : (!append && (!replace || excluded)) ||
                                                    (flags.restoreRun && InReservedFolder(Core::MPathString(sourcePath)));
         if (skipped) return Skip(sourcePath, targetPath);

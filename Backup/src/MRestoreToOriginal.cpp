@@ -1,6 +1,7 @@
 #include "MRestoreToOriginal.h"
 
 #include "ArchiveName.h"
+#include "OriginalPlace.h"
 
 #include "Object/Exception.h"
 
@@ -19,7 +20,10 @@ Core::MPathString MRestoreToOriginal::GetTargetPath(const Core::MPathString&, co
         if (entry != root && !entry.view().starts_with(rootFolder))
             Core::Raise(30518846, "Not below the backup's root: " + std::string(entry.view()));
         const Core::MPathString below(entry == root ? Core::MString("") : entry.RelativeTo(root));
-        const std::string original = "/" + std::string(ArchiveName::Inside(below).view());
+        // A local file's path lost its root in the archive; a registry key's,
+        // shortcut's or mail item's never had one.
+        const Core::MString inside = ArchiveName::Inside(below);
+        const std::string original = (IsOwnPlacePath(inside) ? "" : "/") + std::string(inside.view());
         if (!locationMap_->Admits(original)) Core::Raise(62077413, "Not a backed-up location: " + original);
         return Core::MPathString(Core::MString(std::string_view(original)));
     });

@@ -162,6 +162,7 @@ TEST_P(RestoreToOriginalTest, EntryGoesBackOnlyWhereABackedUpSourceWas) {
     map.Add("/home/ann/Docs");
     map.Add("/srv/data");
     map.Add("/opt/a=b");
+    map.Add("Agents/Microsoft Outlook/Mailbox");
     const std::string result = ResultOrFailure([&] {
         const Core::MPathString source{Core::MString(std::string_view(GetParam().source))};
         return std::string(MRestoreToOriginal(&map).GetTargetPath("/ignored", source, GetParam().entry).view());
@@ -181,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OriginalCase{"SourceHoldingAnEqualsSign", "", "opt/a=b", "c", "/opt/a=b/c"},
                       OriginalCase{"NotTheTextBeforeTheEqualsSign", "", "opt/a", "c", kNotBackedUp},
                       OriginalCase{"ArchiveRoot", "", "home/ann/Docs", "a.txt", "/home/ann/Docs/a.txt"},
+                      OriginalCase{"MailItemHasNoRoot", "", "Agents/Microsoft Outlook/Mailbox/Work", "Plan.msg", "Agents/Microsoft Outlook/Mailbox/Work/Plan.msg"},
+                      OriginalCase{"FolderAboveTheMailbox", "", "Agents", "Microsoft Outlook", "Agents/Microsoft Outlook"},
+                      OriginalCase{"LocalFolderNamedLikeTheMailbox", "", "home/Agents/Microsoft Outlook/Mailbox", "a", kNotBackedUp},
                       OriginalCase{"NotASource", "/mnt/backup", "/mnt/backup/etc", "passwd", kNotBackedUp},
                       OriginalCase{"SiblingWithLongerName", "/mnt/backup", "/mnt/backup/home/ann", "Docsx", kNotBackedUp},
                       OriginalCase{"OutsideTheRoot", "/mnt/backup", "/mnt/other/home/ann/Docs", "a", "23474216,30518846,Not below the backup's root: "},

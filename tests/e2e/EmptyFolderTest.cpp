@@ -39,11 +39,7 @@ void ExpectEmptyFoldersBelow(const std::string& root, const std::string& source)
 TEST(EmptyFolderJobRun, PlainCopyKeepsEmptyFolders) {
     JobWorld world;
     const std::string source = MakeSourceWithEmptyFolders(world);
-    JobText job("daily");
-    job.Set("Targets/001/Location", "file://" + world.Path("out"));
-    job.Set("Targets/001/Format", "NATIVE");
-    job.Include(source);
-    world.WriteJob("daily.xml", job);
+    world.WriteJob("daily.xml", E2E::PlainBackup(world, source));
     ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
     ExpectEmptyFoldersBelow(world.Path("out"), source);
 }
@@ -51,15 +47,8 @@ TEST(EmptyFolderJobRun, PlainCopyKeepsEmptyFolders) {
 TEST(EmptyFolderJobRun, ArchiveBackupVerifyAndRestoreBringEmptyFoldersBack) {
     JobWorld world;
     const std::string source = MakeSourceWithEmptyFolders(world);
-    JobText backup("daily");
-    backup.Set("Targets/001/Location", "file://" + world.Path("out"));
-    backup.Set("Targets/001/File", "backup.cwa");
-    backup.Set("Targets/001/Format", "cwa");
-    backup.Set("Settings/Compression/CompressionLevel", "Normal");
-    backup.Set("Settings/Security/SecurityLevel", "High");
-    backup.Set("Settings/Security/Password", "pw-Kestrel");
+    JobText backup = E2E::ArchiveBackup(world, source);
     backup.Set("Settings/Backup/VerifyType", "Secure");
-    backup.Include(source);
     world.WriteJob("daily.xml", backup);
     ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
     ASSERT_TRUE(E2E::WaitUntil([&] {
@@ -69,12 +58,8 @@ TEST(EmptyFolderJobRun, ArchiveBackupVerifyAndRestoreBringEmptyFoldersBack) {
     ASSERT_TRUE(world.WaitForJobsToEnd());
     EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(286): Verify Completed"), 0) << world.LogText("cairnstow.log");
 
-    JobText restore("_restore_daily");
-    restore.Set("From", "cwa://" + world.Path("out") + "/backup.cwa");
-    restore.Include("cwa://" + world.Path("out") + "/backup.cwa");
-    restore.Set("Targets/001/TargetType", "Alternate Location");
-    restore.Set("Targets/001/Location", "file://" + world.Path("rest"));
-    restore.Set("Settings/Security/Password", "pw-Kestrel");
+    JobText restore = E2E::RestoreFrom(world, "cwa://" + world.Path("out") + "/backup.cwa", "Alternate Location");
+    restore.Set("Settings/Security/Password", E2E::kArchivePassword);
     world.WriteJob("_restore_daily.xml", restore);
     ASSERT_EQ(world.RunJob({"_restore_daily.xml"}), 0) << world.LogText("cairnstow.log");
     EXPECT_GE(world.LogLine("cairnstow.log", ",_restore_daily,RESTORE STATUS(282): Restore Completed"), 0);

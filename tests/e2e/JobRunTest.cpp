@@ -31,28 +31,6 @@ std::string MakeSource(const JobWorld& world) {
     return source;
 }
 
-// A plain-copy backup of source into the world's "out".
-JobText PlainBackup(const JobWorld& world, const std::string& source, const char* name = "daily") {
-    JobText job(name);
-    job.Set("Targets/001/Location", "file://" + world.Path("out"));
-    job.Set("Targets/001/Format", "NATIVE");
-    job.Include(source);
-    return job;
-}
-
-// An archive backup of source into the world's "out/backup.cwa".
-JobText ArchiveBackup(const JobWorld& world, const std::string& source, const char* name = "daily") {
-    JobText job(name);
-    job.Set("Targets/001/Location", "file://" + world.Path("out"));
-    job.Set("Targets/001/File", "backup.cwa");
-    job.Set("Targets/001/Format", "cwa");
-    job.Set("Settings/Compression/CompressionLevel", "Normal");
-    job.Set("Settings/Security/SecurityLevel", "High");
-    job.Set("Settings/Security/Password", "pw-Kestrel");
-    job.Include(source);
-    return job;
-}
-
 // Whether the lines of a log hold the parts in this order.
 bool InOrder(const JobWorld& world, const std::string& log, const std::vector<std::string>& parts) {
     int at = 0;
@@ -82,7 +60,7 @@ std::vector<std::string> FilesHolding(const std::string& folder, const std::stri
 TEST(JobRun, PlainCopyBackupCopiesTheSourceAndRecordsTheRun) {
     JobWorld world;
     const std::string source = MakeSource(world);
-    world.WriteJob("daily.xml", PlainBackup(world, source));
+    world.WriteJob("daily.xml", E2E::PlainBackup(world, source));
 
     ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
 
@@ -113,7 +91,7 @@ TEST(JobRun, PlainCopyBackupCopiesTheSourceAndRecordsTheRun) {
 
 TEST(JobRun, ScheduledRunRecordsItsCompletionAndAHandRunOnlyLastRun) {
     JobWorld world;
-    world.WriteJob("Daily Job.xml", PlainBackup(world, MakeSource(world), "Daily Job"));
+    world.WriteJob("Daily Job.xml", E2E::PlainBackup(world, MakeSource(world), "Daily Job"));
     ASSERT_EQ(world.RunJob({"Daily Job.xml", "-r3"}), 0) << world.LogText("cairnstow.log");
     const std::string job = world.JobFile("Daily Job.xml");
     EXPECT_NE(job.find("<node name=\"Schedule\">"), std::string::npos);
@@ -125,7 +103,7 @@ TEST(JobRun, ScheduledRunRecordsItsCompletionAndAHandRunOnlyLastRun) {
 TEST(JobRun, EncryptedArchiveRoundTripKeepsThePasswordOutOfEveryFile) {
     JobWorld world;
     const std::string source = MakeSource(world);
-    JobText backup = ArchiveBackup(world, source);
+    JobText backup = E2E::ArchiveBackup(world, source);
     backup.Set("Settings/Backup/VerifyType", "Secure");
     backup.Set("Settings/Actions/ExecAfterBackup", "\"after.cmd %JOB_RESULT%;;min_time=0\"");
     world.WriteScript("after.cmd", "#!/bin/sh\necho \"$1\" >> \"" + world.Path("after.txt") + "\"\n");
@@ -144,12 +122,8 @@ TEST(JobRun, EncryptedArchiveRoundTripKeepsThePasswordOutOfEveryFile) {
     EXPECT_TRUE(E2E::WaitUntil([&] { return CoreTest::ReadFile(world.Path("after.txt")) == "Completed\n"; }));
     EXPECT_NE(world.JobFile("daily.xml").find("LastRun"), std::string::npos);
 
-    JobText restore("_restore_daily");
-    restore.Set("From", "cwa://" + world.Path("out") + "/backup.cwa");
-    restore.Include("cwa://" + world.Path("out") + "/backup.cwa");
-    restore.Set("Targets/001/TargetType", "Alternate Location");
-    restore.Set("Targets/001/Location", "file://" + world.Path("rest"));
-    restore.Set("Settings/Security/Password", "pw-Kestrel");
+    JobText restore = E2E::RestoreFrom(world, "cwa://" + world.Path("out") + "/backup.cwa", "Alternate Location");
+    restore.Set("Settings/Security/Password", E2E::kArchivePassword);
     world.WriteJob("_restore_daily.xml", restore);
     ASSERT_EQ(world.RunJob({"_restore_daily.xml"}), 0) << world.LogText("cairnstow.log");
     EXPECT_GE(world.LogLine("cairnstow.log", ",_restore_daily,RESTORE STATUS(182): Restore Started"), 0);
@@ -168,7 +142,7 @@ TEST(JobRun, EncryptedArchiveRoundTripKeepsThePasswordOutOfEveryFile) {
 TEST(JobRun, VerifyRunThatMeetsADifferenceFails) {
     JobWorld world;
     const std::string source = MakeSource(world);
-    JobText job = PlainBackup(world, source);
+    JobText job = E2E::PlainBackup(world, source);
     job.Set("Settings/Actions/ExecAfterBackup", "\"after.cmd %JOB_RESULT%;;min_time=0\"");
     world.WriteScript("after.cmd", "#!/bin/sh\necho \"$1\" >> \"" + world.Path("after.txt") + "\"\n");
     world.WriteJob("daily.xml", job);
@@ -198,10 +172,10 @@ TEST(JobRun, VerifyRunThatMeetsADifferenceFails) {
 
 TEST(JobRun, SecondJobIsRefusedAndAMissingJobIsNotFound) {
     JobWorld world;
-    JobText waiting = PlainBackup(world, MakeSource(world), "A");
+    JobText waiting = E2E::PlainBackup(world, MakeSource(world), "A");
     waiting.Set("Settings/Actions/ExecBeforeBackup", "::wait;20;");
     world.WriteJob("A.xml", waiting);
-    world.WriteJob("other.xml", PlainBackup(world, world.Path("src"), "other"));
+    world.WriteJob("other.xml", E2E::PlainBackup(world, world.Path("src"), "other"));
     Core::Platform::ChildProcess first = world.StartJob({"A.xml"});
     ASSERT_TRUE(E2E::WaitUntil([&] { return world.StatusValue("A.status", "CurrentTask") == "Waiting"; }));
 
@@ -231,7 +205,7 @@ class JobStop : public ::testing::TestWithParam<StopCase> {};
 TEST_P(JobStop, EndsTheRunThroughItsStopPath) {
     JobWorld world;
     const std::string source = MakeSource(world);
-    JobText job = PlainBackup(world, source);
+    JobText job = E2E::PlainBackup(world, source);
     job.Set("Settings/Actions/ExecBeforeBackup", "\"stop.cmd;;min_time=0\"");
     job.Set("Settings/Actions/ExecAfterBackup", "\"after.cmd %JOB_RESULT%;;min_time=0\"");
     world.WriteScript("stop.cmd", std::string("#!/bin/sh\ncd '") + world.JobDir() + "'\n" + GetParam().command);
@@ -259,7 +233,7 @@ TEST(JobRun, KilledBackupLeavesTheSourceAndTheNextRunRestoresWhole) {
     JobWorld world;
     const std::string source = world.Path("src");
     for (int i = 0; i < 20; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 4 << 20, i);
-    world.WriteJob("daily.xml", ArchiveBackup(world, source));
+    world.WriteJob("daily.xml", E2E::ArchiveBackup(world, source));
     fs::copy(source, world.Path("pristine"), fs::copy_options::recursive);
     Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
     ASSERT_TRUE(E2E::WaitUntil([&] { return world.StatusValue("daily.status", "CurrentTask") == "Copying Files"; }));
@@ -269,12 +243,8 @@ TEST(JobRun, KilledBackupLeavesTheSourceAndTheNextRunRestoresWhole) {
     EXPECT_TRUE(E2E::SameTree(world.Path("pristine"), source, why)) << why;
 
     ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
-    JobText restore("_restore_daily");
-    restore.Set("From", "cwa://" + world.Path("out") + "/backup.cwa");
-    restore.Include("cwa://" + world.Path("out") + "/backup.cwa");
-    restore.Set("Targets/001/TargetType", "Alternate Location");
-    restore.Set("Targets/001/Location", "file://" + world.Path("rest"));
-    restore.Set("Settings/Security/Password", "pw-Kestrel");
+    JobText restore = E2E::RestoreFrom(world, "cwa://" + world.Path("out") + "/backup.cwa", "Alternate Location");
+    restore.Set("Settings/Security/Password", E2E::kArchivePassword);
     world.WriteJob("_restore_daily.xml", restore);
     ASSERT_EQ(world.RunJob({"_restore_daily.xml"}), 0) << world.LogText("cairnstow.log");
     EXPECT_TRUE(E2E::SameTree(source, world.Path("rest") + source, why)) << why;
@@ -308,11 +278,7 @@ TEST(JobRun, SplitBackupSpansVolumesChecksEachAndRestoresPartByPart) {
 
     // Each part restored in order into the same folder rebuilds the file.
     for (size_t n = 0; n < volumes.size(); ++n) {
-        JobText restore("_restore_daily");
-        restore.Set("From", "cwa://" + volumes[n]);
-        restore.Include("cwa://" + volumes[n]);
-        restore.Set("Targets/001/TargetType", "Alternate Location");
-        restore.Set("Targets/001/Location", "file://" + world.Path("rest"));
+        JobText restore = E2E::RestoreFrom(world, "cwa://" + volumes[n], "Alternate Location");
         restore.Set("Targets/001/Replace", "All");
         world.WriteJob("_restore_daily.xml", restore);
         ASSERT_EQ(world.RunJob({"_restore_daily.xml"}), 0) << n << world.LogText("cairnstow.log");
@@ -332,7 +298,7 @@ TEST(JobRun, BackupIntoATargetThatFillsUpFailsAndLeavesTheSource) {
     const std::string source = world.Path("src");
     for (int i = 0; i < 16; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 4 << 20, i);
     fs::copy(source, world.Path("pristine"), fs::copy_options::recursive);
-    world.WriteJob("daily.xml", PlainBackup(world, source));
+    world.WriteJob("daily.xml", E2E::PlainBackup(world, source));
 
     // The target had room when the job looked; something else takes it.
     Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
@@ -360,7 +326,7 @@ TEST(JobRun, BackupIntoATargetThatFillsUpFailsAndLeavesTheSource) {
 TEST(JobRun, WatchdogEndsAJobThatMakesNoStep) {
     JobWorld world;
     std::ofstream(world.DataDir() + "/cairnstow.ini", std::ios::app) << "job/timeout=2\r\n";
-    JobText job = PlainBackup(world, MakeSource(world));
+    JobText job = E2E::PlainBackup(world, MakeSource(world));
     job.Set("Settings/Actions/ExecBeforeBackup", "::wait;10;");
     world.WriteJob("daily.xml", job);
     EXPECT_EQ(world.RunJob({"daily.xml"}), 1);
@@ -370,7 +336,7 @@ TEST(JobRun, WatchdogEndsAJobThatMakesNoStep) {
 
 TEST(JobRun, BackupThatRaisesFailsAndStartsNoVerifyRun) {
     JobWorld world;
-    JobText job = ArchiveBackup(world, MakeSource(world));
+    JobText job = E2E::ArchiveBackup(world, MakeSource(world));
     job.Set("Settings/Backup/VerifyType", "Secure");
     std::string text = job.Text();
     world.WriteJob("daily.xml", job);

@@ -28,14 +28,6 @@ using E2E::JobWorld;
 
 namespace {
 
-JobText PlainBackup(const std::string& source, const std::string& target) {
-    JobText job("daily");
-    job.Set("Targets/001/Location", "file://" + target);
-    job.Set("Targets/001/Format", "NATIVE");
-    job.Include(source);
-    return job;
-}
-
 void SetModified(const std::string& path, time_t when) {
     const struct utimbuf times{when, when};
     ::utime(path.c_str(), &times);
@@ -50,7 +42,8 @@ TEST(JobScenario, ExcludedExtensionsStayOutAndAnIncrementalRunCopiesOnlyWhatChan
     const std::string source = world.Path("src");
     for (const char* name : {"keep.txt", "x.TMP", "y.bak", "x.tmp2", "sub/other.txt"})
         E2E::WriteSampleFile(source + "/" + name, 100, 1);
-    JobText full = PlainBackup(source, world.Path("full"));
+    JobText full = E2E::PlainBackup(world, source);
+    full.Set("Targets/001/Location", "file://" + world.Path("full"));
     full.Set("Settings/Backup/Exclude", "tmp,BAK");
     world.WriteJob("daily.xml", full);
     ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
@@ -61,7 +54,8 @@ TEST(JobScenario, ExcludedExtensionsStayOutAndAnIncrementalRunCopiesOnlyWhatChan
     EXPECT_FALSE(Exists(copy + "/y.bak"));
 
     E2E::WriteSampleFile(source + "/sub/other.txt", 200, 2);
-    JobText incremental = PlainBackup(source, world.Path("changed"));
+    JobText incremental = E2E::PlainBackup(world, source);
+    incremental.Set("Targets/001/Location", "file://" + world.Path("changed"));
     incremental.Set("Settings/Backup/Exclude", "tmp,BAK");
     incremental.Set("Settings/Backup/BackupType", "Incremental");
     world.WriteJob("daily.xml", incremental);
@@ -86,7 +80,7 @@ class JobCommand : public ::testing::TestWithParam<CommandCase> {};
 TEST_P(JobCommand, IsRunAroundTheBackupAndItsFailureIsAWarning) {
     JobWorld world;
     E2E::WriteSampleFile(world.Path("src/a.txt"), 100, 1);
-    JobText job = PlainBackup(world.Path("src"), world.Path("out"));
+    JobText job = E2E::PlainBackup(world, world.Path("src"));
     job.Set("Settings/Actions/ExecBeforeBackup", GetParam().command);
     job.Set("Settings/Actions/ExecAfterBackup", "\"rec.cmd %JOB_RESULT% %JOB_NAME%;;min_time=0\"");
     world.WriteScript("rec.cmd", "#!/bin/sh\necho \"$1 $2\" >> \"" + world.Path("rec.txt") + "\"\n");
@@ -109,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JobScenario, BeforeCommandSeesTheJobStarting) {
     JobWorld world;
     E2E::WriteSampleFile(world.Path("src/a.txt"), 100, 1);
-    JobText job = PlainBackup(world.Path("src"), world.Path("out"));
+    JobText job = E2E::PlainBackup(world, world.Path("src"));
     job.Set("Settings/Actions/ExecBeforeBackup", "\"rec.cmd %JOB_RESULT% %JOB_NAME%;;min_time=0\"");
     world.WriteScript("rec.cmd", "#!/bin/sh\necho \"$1 $2\" >> \"" + world.Path("rec.txt") + "\"\n");
     world.WriteJob("daily.xml", job);
@@ -121,7 +115,7 @@ TEST(JobScenario, PausedRunStandsStillIgnoresALowerCaseStopAndCompletesOnContinu
     JobWorld world;
     const std::string source = world.Path("src");
     for (int i = 0; i < 5; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 1000, i);
-    JobText job = PlainBackup(source, world.Path("out"));
+    JobText job = E2E::PlainBackup(world, source);
     // Paused before the first file, whatever the machine's speed.
     job.Set("Settings/Actions/ExecBeforeBackup", "\"pause.cmd;;min_time=0\"");
     world.WriteScript("pause.cmd", "#!/bin/sh\ncd '" + world.JobDir() +
@@ -168,7 +162,7 @@ TEST_P(JobRestore, FromAPlainFolderFollowsItsTargetTypeAndReplaceRule) {
     E2E::WriteSampleFile(source + "/sub/equal.txt", 100, 2);
     SetModified(source + "/older.txt", 1700000000);
     SetModified(source + "/sub/equal.txt", 1700000000);
-    world.WriteJob("daily.xml", PlainBackup(source, world.Path("out")));
+    world.WriteJob("daily.xml", E2E::PlainBackup(world, source));
     ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
 
     const bool single = std::string(GetParam().targetType) == "Single Folder";
@@ -181,11 +175,7 @@ TEST_P(JobRestore, FromAPlainFolderFollowsItsTargetTypeAndReplaceRule) {
     SetModified(older, 1600000000);
     fs::last_write_time(equal, fs::last_write_time(world.Path("out") + source + "/sub/equal.txt"));
 
-    JobText restore("_restore_x");
-    restore.Set("From", "file://" + world.Path("out"));
-    restore.Include("file://" + world.Path("out"));
-    restore.Set("Targets/001/TargetType", GetParam().targetType);
-    restore.Set("Targets/001/Location", "file://" + world.Path("rest"));
+    JobText restore = E2E::RestoreFrom(world, "file://" + world.Path("out"), GetParam().targetType, "_restore_x");
     restore.Set("Targets/001/Replace", GetParam().replace);
     world.WriteJob("_restore_x.xml", restore);
     ASSERT_EQ(world.RunJob({"_restore_x.xml"}), 0) << world.LogText("cairnstow.log");
@@ -205,12 +195,7 @@ TEST(JobScenario, RestoreFromAFolderWithoutALocationMapFails) {
     JobWorld world;
     E2E::WriteSampleFile(world.Path("src/a.txt"), 100, 1);
     for (const char* type : {"Original Location", "Somewhere Else"}) {
-        JobText restore("_restore_x");
-        restore.Set("From", "file://" + world.Path("src"));
-        restore.Include("file://" + world.Path("src"));
-        restore.Set("Targets/001/TargetType", type);
-        restore.Set("Targets/001/Location", "file://" + world.Path("rest"));
-        world.WriteJob("_restore_x.xml", restore);
+        world.WriteJob("_restore_x.xml", E2E::RestoreFrom(world, "file://" + world.Path("src"), type, "_restore_x"));
         const int failedBefore = static_cast<int>(world.Log("cairnstow.log").size());
         EXPECT_EQ(world.RunJob({"_restore_x.xml"}), 1) << type;
         EXPECT_GE(world.LogLine("cairnstow.log", "RESTORE STATUS(382): Restore Failed", failedBefore), 0)
@@ -251,7 +236,7 @@ TEST(JobScenario, FileThatCannotBeWrittenIsAWarningAndTheRunEndsWithTwo) {
     E2E::WriteSampleFile(source + "/b.txt", 100, 2);
     // A folder where the copy of a.txt goes, with something in it.
     E2E::WriteSampleFile(world.Path("out") + source + "/a.txt/in the way", 10, 3);
-    JobText job = PlainBackup(source, world.Path("out"));
+    JobText job = E2E::PlainBackup(world, source);
     job.Set("Targets/001/Replace", "All");
     world.WriteJob("daily.xml", job);
     EXPECT_EQ(world.RunJob({"daily.xml"}), 2) << world.LogText("cairnstow.log");
@@ -271,7 +256,7 @@ TEST(JobScenario, VerifyRunThatCannotStartFailsTheBackup) {
             fs::copy(entry.path(), programs + "/" + name, fs::copy_options::recursive);
     }
     E2E::WriteSampleFile(world.Path("src/a.txt"), 100, 1);
-    JobText job = PlainBackup(world.Path("src"), world.Path("out"));
+    JobText job = E2E::PlainBackup(world, world.Path("src"));
     job.Set("Settings/Backup/VerifyType", "Secure");
     job.Set("Settings/Actions/ExecBeforeBackup", "\"gone.cmd;;min_time=0\"");
     world.WriteScript("gone.cmd", "#!/bin/sh\nrm -f '" + programs + "/cwjob'\n");
@@ -288,7 +273,7 @@ TEST(JobScenario, VerifyRunThatCannotStartFailsTheBackup) {
 TEST(JobScenario, WaitItemShowsItsProgressInQuarterSeconds) {
     JobWorld world;
     E2E::WriteSampleFile(world.Path("src/a.txt"), 100, 1);
-    JobText job = PlainBackup(world.Path("src"), world.Path("out"));
+    JobText job = E2E::PlainBackup(world, world.Path("src"));
     job.Set("Settings/Actions/ExecBeforeBackup", "::wait;3;");
     world.WriteJob("daily.xml", job);
 
@@ -333,7 +318,7 @@ class JobCommandWait : public ::testing::TestWithParam<LeastWaitCase> {};
 TEST_P(JobCommandWait, CommandWithoutOptionsIsWaitedForFiveSecondsThoughItEndsAtOnce) {
     JobWorld world;
     E2E::WriteSampleFile(world.Path("src/a.txt"), 100, 1);
-    JobText job = PlainBackup(world.Path("src"), world.Path("out"));
+    JobText job = E2E::PlainBackup(world, world.Path("src"));
     job.Set("Settings/Actions/ExecBeforeBackup",
             std::string("\"") + GetParam().firstCommand + "\",\"mark.cmd second;;min_time=0\"");
     world.WriteScript("mark.cmd", "#!/bin/sh\necho \"$(date +%s%3N) $1\" >> \"" + world.Path("marks.txt") + "\"\n");

@@ -62,8 +62,11 @@ JobText& JobText::Set(const std::string& path, const std::string& value) {
 JobText& JobText::Include(const std::string& pathOrUrl) {
     Node* node = &root_.Child("Sources").Child("include");
     const size_t scheme = pathOrUrl.find("://");
-    const std::string head = scheme == std::string::npos ? "file:///" : pathOrUrl.substr(0, scheme + 3) + "/";
     const std::string rest = scheme == std::string::npos ? pathOrUrl : pathOrUrl.substr(scheme + 3);
+    // A URL of an absolute path has the root in its first level ("cwa:///");
+    // one of a named place has the bare scheme ("outlook://").
+    const std::string head = scheme == std::string::npos ? "file:///"
+                             : pathOrUrl.substr(0, scheme + 3) + (rest.starts_with('/') ? "/" : "");
     node = &node->Child(head);
     for (const std::string& level : Levels(rest, '/')) node = &node->Child(level);
     node->value = "include";
@@ -207,6 +210,36 @@ bool SameTree(const std::string& left, const std::string& right, std::string& wh
     for (const auto& [name, bytes] : b)
         if (a.find(name) == a.end()) why += "extra " + name + "; ";
     return why.empty() && !a.empty();
+}
+
+JobText PlainBackup(const JobWorld& world, const std::string& source, const std::string& name) {
+    JobText job(name);
+    job.Set("Targets/001/Location", "file://" + world.Path("out"));
+    job.Set("Targets/001/Format", "NATIVE");
+    job.Include(source);
+    return job;
+}
+
+JobText ArchiveBackup(const JobWorld& world, const std::string& source, const std::string& name) {
+    JobText job(name);
+    job.Set("Targets/001/Location", "file://" + world.Path("out"));
+    job.Set("Targets/001/File", "backup.cwa");
+    job.Set("Targets/001/Format", "cwa");
+    job.Set("Settings/Compression/CompressionLevel", "Normal");
+    job.Set("Settings/Security/SecurityLevel", "High");
+    job.Set("Settings/Security/Password", kArchivePassword);
+    job.Include(source);
+    return job;
+}
+
+JobText RestoreFrom(const JobWorld& world, const std::string& from, const std::string& targetType,
+                    const std::string& name) {
+    JobText job(name);
+    job.Set("From", from);
+    job.Include(from);
+    job.Set("Targets/001/TargetType", targetType);
+    job.Set("Targets/001/Location", "file://" + world.Path("rest"));
+    return job;
 }
 
 }  // namespace E2E

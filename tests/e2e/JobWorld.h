@@ -95,6 +95,17 @@ private:
     CoreTest::TempFolder scratch_;
 };
 
+// The job texts the cases share. A plain-copy backup of source (a path or
+// a URL) into the world's "out"; an encrypted archive backup of it into
+// "out/backup.cwa" with kArchivePassword; a restore of everything in the
+// backup at from (a URL) by targetType, into the world's "rest" where the
+// type takes a location.
+inline const std::string kArchivePassword = "pw-Kestrel";
+JobText PlainBackup(const JobWorld& world, const std::string& source, const std::string& name = "daily");
+JobText ArchiveBackup(const JobWorld& world, const std::string& source, const std::string& name = "daily");
+JobText RestoreFrom(const JobWorld& world, const std::string& from, const std::string& targetType,
+                    const std::string& name = "_restore_daily");
+
 // Waits up to timeoutMs for condition, looking every 20 ms.
 template <class Condition>
 bool WaitUntil(Condition condition, int timeoutMs = 30000) {

@@ -9,12 +9,12 @@
 
 namespace {
 
-using PageRun::PlainBackup;
+using PageRun::SampleBackup;
 
 class DirectRun : public PageRun::PageRun {};
 
 TEST_F(DirectRun, AJobWithABlankInItsNameBacksUpAndThePageShowsItsProgressThenDone) {
-    world.WriteJob("My Job.xml", PlainBackup(world, "My Job"));
+    world.WriteJob("My Job.xml", SampleBackup(world, "My Job"));
     Open(1);
     Select("My Job");
     ShowStatusPage();

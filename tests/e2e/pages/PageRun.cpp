@@ -9,15 +9,11 @@ namespace PageRun {
 
 Core::MReference<Core::IObjectRegistry> Registry() { return Core::IObjectRegistry::GetInstance(); }
 
-E2E::JobText PlainBackup(const E2E::JobWorld& world, const std::string& name) {
+E2E::JobText SampleBackup(const E2E::JobWorld& world, const std::string& name) {
     E2E::WriteSampleFile(world.Path("src/a.txt"), 1000, 1);
     E2E::WriteSampleFile(world.Path("src/sub dir/b.bin"), 200000, 2);
     E2E::WriteSampleFile(world.Path("src/sub dir/c.txt"), 10, 3);
-    E2E::JobText job(name);
-    job.Set("Targets/001/Location", "file://" + world.Path("out"));
-    job.Set("Targets/001/Format", "NATIVE");
-    job.Include(world.Path("src"));
-    return job;
+    return E2E::PlainBackup(world, world.Path("src"), name);
 }
 
 void PageRun::SetUp() {

@@ -22,8 +22,9 @@ namespace PageRun {
 
 Core::MReference<Core::IObjectRegistry> Registry();
 
-// A backup of the world's "src" (three files) by plain copy into "out".
-E2E::JobText PlainBackup(const E2E::JobWorld& world, const std::string& name);
+// Writes three files into the world's "src" and answers a plain-copy backup
+// of it into "out".
+E2E::JobText SampleBackup(const E2E::JobWorld& world, const std::string& name);
 
 class PageRun : public ::testing::Test {
 protected:

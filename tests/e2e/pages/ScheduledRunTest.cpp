@@ -17,7 +17,7 @@
 
 namespace {
 
-using PageRun::PlainBackup;
+using PageRun::SampleBackup;
 using PageRun::Registry;
 
 int Count(const std::string& text, const std::string& part) {
@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_F(ScheduledRun, ARunRequestRunsOnceAndALaterRequestRunsAgain) {
-    world.WriteJob("My Job.xml", PlainBackup(world, "My Job"));
+    world.WriteJob("My Job.xml", SampleBackup(world, "My Job"));
     ASSERT_EQ(Service("--install"), 0) << CoreTest::ReadFile(world.Path("service/actions.out"));
     ASSERT_EQ(Service("--start"), 0) << CoreTest::ReadFile(world.Path("service/actions.out"));
     ASSERT_TRUE(Watching(1)) << Output();
