@@ -91,9 +91,15 @@ struct World {
     bool bound = false;
 };
 
-World& TheWorld() {
-    static World world;
+// The world goes before the application does: its widgets need it.
+std::unique_ptr<World>& WorldSlot() {
+    static std::unique_ptr<World> world;
     return world;
+}
+
+World& TheWorld() {
+    if (WorldSlot() == nullptr) WorldSlot() = std::make_unique<World>();
+    return *WorldSlot();
 }
 
 std::string StatusRecord(int files) {
@@ -168,7 +174,7 @@ void LogTick(benchmark::State& state) {
     Clock::duration page{}, alternative{}, reading{}, whole{};
     int round = 0;
     for (auto _ : state) {
-        world.form->logview->clear();
+        world.form->logRows->Clear();
         Append(world.Log(), TenLines(++round));
         auto start = Clock::now();
         std::string appended;
@@ -182,11 +188,11 @@ void LogTick(benchmark::State& state) {
         benchmark::DoNotOptimize(appended.data());
 
         start = Clock::now();
-        std::vector<std::string> lines;
+        std::vector<std::string_view> lines;
         reader.NewLines(lines);
         JobStatus::LogRow row;
         int shown = 0;
-        for (const std::string& line : lines) shown += JobStatus::ShownLogRow(line, "backup", "Daily", row) ? 1 : 0;
+        for (const std::string_view line : lines) shown += JobStatus::ShownLogRow(line, "backup", "Daily", row) ? 1 : 0;
         reading += Clock::now() - start;
         if (shown != 10) state.SkipWithError("the reader did not take 10 rows");
 
@@ -195,7 +201,7 @@ void LogTick(benchmark::State& state) {
         const Clock::duration tick = Clock::now() - start;
         page += tick;
         state.SetIterationTime(Seconds(tick));
-        if (world.form->logview->topLevelItemCount() != 10) state.SkipWithError("the tick did not show 10 rows");
+        if (world.form->logRows->rowCount() != 10) state.SkipWithError("the tick did not show 10 rows");
 
         if (round % 30 == 1) {
             start = Clock::now();
@@ -226,5 +232,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    WorldSlot().reset();
     return 0;
 }

@@ -73,15 +73,16 @@ void ReadLogLines(std::string_view text) {
     std::remove(path.c_str());
     JobStatus::LogTail tail(path);
     tail.Mark();
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
+    size_t taken = 0;
     size_t from = 0;
     for (size_t at = 0; at <= text.size(); ++at) {
         if (at < text.size() && static_cast<unsigned char>(text[at]) >= 8) continue;
         Write(path, text.substr(from, at - from), "ab");
-        (void)tail.NewLines(lines);
+        if (tail.NewLines(lines)) taken += lines.size();
         from = at;
     }
-    if (lines.size() != complete) std::abort();
+    if (taken != complete) std::abort();
 }
 
 }  // namespace

@@ -103,6 +103,10 @@ TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()), logTail_(LogF
         status_file = row("Current File:", "status_file");
         status_nfiles = row("Files Read:", "status_nfiles");
         status_bytes_read = row("Bytes Copied:", "status_bytes_read");
+        status_bytes_written = row("Bytes Written:", "status_bytes_written");
+        status_files_per_sec = row("Files/sec:", "status_files_per_sec");
+        // Written with every status, these two rows stay out of sight.
+        for (QLabel* hidden : {status_bytes_written, status_files_per_sec}) rows->setRowVisible(hidden, false);
         status_bytes_per_sec = row("Bytes/sec:", "status_bytes_per_sec");
         status_time_passed = row("Elapsed Time:", "status_time_passed");
         status_time_left = row("Estimated Time Left:", "status_time_left");
@@ -114,12 +118,18 @@ TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()), logTail_(LogF
         form->addWidget(status);
 
         log = Kit::MakeNamed<QGroupBox>("log", " Backup Log ", this);
-        auto* logRows = new QVBoxLayout(log);
-        logview = Kit::MakeNamed<QTreeWidget>("logview", log);
+        auto* logLayout = new QVBoxLayout(log);
+        logview = Kit::MakeNamed<QTreeView>("logview", log);
         logview->setRootIsDecorated(false);
+        logview->setUniformRowHeights(true);
         logview->setSelectionBehavior(QAbstractItemView::SelectRows);
+        logview->setSelectionMode(QAbstractItemView::SingleSelection);
         logview->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        logview->setHeaderLabels({"Type", "ID", "Job", "Message", "Time"});
+        type_icons = {style()->standardIcon(QStyle::SP_MessageBoxInformation),
+                      style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                      style()->standardIcon(QStyle::SP_MessageBoxCritical)};
+        logRows = new LogViewModel(type_icons, logview);
+        logview->setModel(logRows);
         const int widths[] = {80, 60, 100, 0, 150};
         for (int column = 0; column < 5; ++column)
             if (widths[column] > 0) logview->setColumnWidth(column, widths[column]);
@@ -128,12 +138,9 @@ TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()), logTail_(LogF
         logview->setSortingEnabled(true);
         logview->sortByColumn(0, Qt::DescendingOrder);
         logview->installEventFilter(this);
-        type_icons = {style()->standardIcon(QStyle::SP_MessageBoxInformation),
-                      style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                      style()->standardIcon(QStyle::SP_MessageBoxCritical)};
-        logRows->addWidget(logview);
+        logLayout->addWidget(logview);
         form->addWidget(log, 1);
-        connect(logview, &QTreeWidget::itemClicked, this, [this] { Kit::RunHandler(65111528, [&] { logviewClick(); }); });
+        connect(logview, &QTreeView::clicked, this, [this] { Kit::RunHandler(65111528, [&] { logviewClick(); }); });
         SetBlack(status_task);
         run_job = Glyph("run_job", QColor(40, 150, 60), this);
         cancel_job = Glyph("cancel_job", QColor(190, 40, 40), this);
@@ -199,7 +206,7 @@ void TJobStatus::runBackupClick() {
     paused = false;
     pauseBackup->setText(pauseBackup->text().replace("Resume", "Pause"));
     status_task->setText("Starting Job");
-    logview->clear();
+    logRows->Clear();
     std::error_code ignored;
     for (const char* extension : {".action", ".status", ".request"}) std::filesystem::remove(SideFile(extension), ignored);
     // The log view shows what the run adds from now on, in the log folder
@@ -271,7 +278,8 @@ void TJobStatus::updateTimer() {
         Core::StringList asked;
         if (!ReadJobSideFile(request, asked)) return;
         std::filesystem::remove(request, ignored);
-        WriteAction(UiCommon::Confirm(asked.Value("Request").c_str()) ? "Continue" : "Stop");
+        const bool go = UiCommon::Confirm(asked.Value("Request").c_str(), asked.Value("Title").c_str());
+        WriteAction(go ? "Continue" : "Stop");
     }
     const std::string statusFile = SideFile(".status");
     if (std::filesystem::exists(statusFile, ignored)) {
@@ -286,6 +294,8 @@ void TJobStatus::updateTimer() {
             status_file->setText(QString::fromStdString(shown.file));
             status_nfiles->setText(QString::fromStdString(shown.filesRead));
             status_bytes_read->setText(QString::fromStdString(shown.bytesRead));
+            status_bytes_written->setText(QString::fromStdString(shown.bytesWritten));
+            status_files_per_sec->setText(QString::fromStdString(shown.filesPerSecond));
             status_bytes_per_sec->setText(QString::fromStdString(shown.bytesPerSecond));
             status_time_passed->setText(QString::fromStdString(shown.timePassed));
             status_time_left->setText(QString::fromStdString(shown.timeLeft));
@@ -338,38 +348,35 @@ void TJobStatus::ShowFailure() {
 }
 
 void TJobStatus::poll_logTimer() {
-    if (!page_->currentJob.IsValid() || activity <= 0) return;
-    std::vector<std::string> lines;
+    if (!page_->currentJob.IsValid() || activity <= 0) {
+        logTail_.Release();  // no run followed: the log is not held open
+        return;
+    }
+    std::vector<std::string_view> lines;
     if (!logTail_.NewLines(lines) || lines.empty()) return;
     AddLogRows(lines);
 }
 
-void TJobStatus::AddLogRows(const std::vector<std::string>& lines) {
+void TJobStatus::AddLogRows(const std::vector<std::string_view>& lines) {
     const std::string kind(page_->kind.view());
     const std::string job(page_->currentJob->GetName().view());
-    QList<QTreeWidgetItem*> items;
+    std::vector<LogRow> rows;
+    rows.reserve(lines.size());
     LogRow row;
-    for (const std::string& line : lines) {
+    for (const std::string_view line : lines) {
         if (!ShownLogRow(line, kind, job, row)) continue;
-        auto* item = new QTreeWidgetItem;
-        const QString texts[] = {QString::fromStdString(row.type), QString::fromStdString(row.code),
-                                 QString::fromStdString(row.place), QString::fromStdString(row.text),
-                                 QString::fromStdString(row.time)};
-        for (int column = 0; column < 5; ++column) item->setText(column, texts[column]);
-        if (const int image = LogRowImage(row.type); image >= 0) item->setIcon(0, type_icons[image]);
         if (row.type == "Error") errorLogged = true;
-        items.append(item);
+        rows.push_back(std::move(row));
     }
-    // All rows of a tick in one go, sorted into place once.
-    logview->addTopLevelItems(items);
+    logRows->Add(std::move(rows));
     log->show();
 }
 
 void TJobStatus::logviewClick() {
-    const QTreeWidgetItem* selected = logview->currentItem();
-    if (selected == nullptr || !selected->isSelected()) return;
-    Registry()->SetString(page_->pagePath + Core::MString("/current_control"),
-                          ("Error_" + selected->text(0).toStdString()).c_str());
+    const QModelIndex current = logview->currentIndex();
+    if (!current.isValid() || !logview->selectionModel()->isRowSelected(current.row())) return;
+    const QString type = logRows->index(current.row(), 0).data().toString();
+    Registry()->SetString(page_->pagePath + Core::MString("/current_control"), ("Error_" + type.toStdString()).c_str());
 }
 
 bool TJobStatus::eventFilter(QObject* watched, QEvent* event) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "LogTail.h"
+#include "LogViewModel.h"
 #include "Object/MReference.h"
 
 #include <QGroupBox>
@@ -20,11 +21,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWidget>
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace JobStatus {
@@ -46,6 +48,8 @@ public:
     QLabel* status_file;
     QLabel* status_nfiles;
     QLabel* status_bytes_read;
+    QLabel* status_bytes_written;  // a hidden row
+    QLabel* status_files_per_sec;  // a hidden row
     QLabel* status_bytes_per_sec;
     QLabel* status_time_passed;
     QLabel* status_time_left;
@@ -54,9 +58,10 @@ public:
     QLabel* cancel_job;
     QLabel* pause_job;
     QGroupBox* log;
-    QTreeWidget* logview;
+    QTreeView* logview;
     // The rows' pictures: "Status", "Warning", "Error".
     std::array<QIcon, 3> type_icons;
+    LogViewModel* logRows;
     QTimer* update;
     QTimer* poll_log;
 
@@ -85,7 +90,7 @@ private:
     void ShowStatus();
     void CountDown();
     void ShowFailure();
-    void AddLogRows(const std::vector<std::string>& lines);
+    void AddLogRows(const std::vector<std::string_view>& lines);
 
     Core::MReference<MJobStatusPage> page_;
     bool startingRun_ = false;

@@ -68,18 +68,20 @@ bool EightDigitsAt(std::string_view text, size_t at) {
 // line, and a regular expression would be compiled for each.
 void AssignCleaned(std::string& text, std::string_view message) {
     text.clear();
-    for (size_t at = 0; at < message.size();) {
+    size_t kept = 0;  // where the text not yet copied starts
+    for (size_t at = 0; at < message.size(); ++at) {
+        if (!IsDigit(message[at])) continue;
         size_t end = at;
         while (EightDigitsAt(message, end)) {
             end += 8;
             while (end < message.size() && (message[end] == ',' || message[end] == ' ')) ++end;
         }
-        if (end > at) {
-            at = end;
-        } else {
-            text += message[at++];
-        }
+        if (end == at) continue;
+        text.append(message.substr(kept, at - kept));
+        kept = end;
+        at = end - 1;
     }
+    text.append(message.substr(kept));
     for (size_t found = text.find("Error: "); found != std::string::npos; found = text.find("Error: ", found))
         text.erase(found, 7);
 }

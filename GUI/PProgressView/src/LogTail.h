@@ -10,16 +10,19 @@
 //
 //     LogTail tail("/var/log/cairnstow/cairnstow.log");
 //     tail.Mark();                 // a run starts: what is there is old
-//     std::vector<std::string> lines;
+//     std::vector<std::string_view> lines;
 //     if (tail.NewLines(lines)) …  // each tick
 //
 // One thread.
 #pragma once
 
+#include "Platform/FileIO.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace JobStatus {
@@ -34,21 +37,26 @@ public:
     // Whether Mark has been called.
     bool Marked() const { return marked_; }
 
-    // Appends the lines added since the last look to lines. Before any Mark,
-    // the first look only marks. False when the log is missing or cannot be
-    // read (nothing is counted then).
-    bool NewLines(std::vector<std::string>& lines);
+    // Gives in lines the lines added since the last look, as views of the
+    // tail's own copy that hold until the next look. Before any Mark, the
+    // first look only marks. False when the log is missing or cannot be read
+    // (nothing is counted then).
+    bool NewLines(std::vector<std::string_view>& lines);
 
     // The lines accounted for (shown or passed over).
     int64_t LinesSeen() const { return seen_; }
 
+    // Closes the log, which stays open between looks, so that a log removed
+    // or replaced meanwhile is not held; the next look opens it again.
+    void Release();
+
 private:
-    // Reads the file from offset on; false when it cannot.
-    bool ReadFrom(int descriptor, off_t offset, std::string& text) const;
     // Takes the complete lines of text, which starts at bytes_ of the file.
-    void TakeLines(const std::string& text, std::vector<std::string>* lines);
+    void TakeLines(std::string_view text, std::vector<std::string_view>* lines);
 
     std::string path_;
+    Core::Platform::FileDescriptor file_;  // the log as the last look found it
+    std::string text_;                     // what the last look read
     bool marked_ = false;
     dev_t device_ = 0;
     ino_t inode_ = 0;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace JobStatus {
 
@@ -18,13 +19,16 @@ uint32_t Unsigned(const std::string& text) {
     return static_cast<uint32_t>(std::strtoull(text.c_str(), nullptr, 10));
 }
 
-// A real number truncated; fallback when text is not a number.
-int64_t Truncated(const std::string& text, int64_t fallback) {
+// A real number truncated; nothing when text is not a number.
+std::optional<int64_t> Truncated(const std::string& text) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end == text.c_str() || *end != '\0' || !(value > -9.2e18 && value < 9.2e18)) return fallback;
+    if (text.empty() || end == text.c_str() || *end != '\0' || !(value > -9.2e18 && value < 9.2e18)) return {};
     return static_cast<int64_t>(value);
 }
+
+// A count that is never below zero; 0 when text is not a number.
+int64_t Count(const std::string& text) { return std::max<int64_t>(0, Truncated(text).value_or(0)); }
 
 bool IsFinished(const std::string& task) { return task == "Done" || task == "Failed"; }
 
@@ -57,7 +61,10 @@ RunDisplay ReadStatus(const Core::StringList& record, uint32_t now, uint32_t loa
     if (!shown.fresh) return shown;
 
     const uint32_t startTick = Unsigned(record.Value("StartTick"));
-    const int64_t bytesRead = std::max<int64_t>(0, Truncated(record.Value("BytesRead"), 0));
+    const std::string readText = record.Value("BytesRead");
+    const int64_t bytesRead = Count(readText);
+    // The counts are read in turn: one that follows an unreadable count is not trusted either.
+    const int64_t bytesWritten = Truncated(readText) ? Count(record.Value("BytesWritten")) : 0;
     const int64_t filesRead = Unsigned(record.Value("FilesRead"));
     // Counts near the top of 64 bits (a huge "Size" or "BytesRead") must not
     // overflow: the products are taken in 128 bits.
@@ -67,7 +74,7 @@ RunDisplay ReadStatus(const Core::StringList& record, uint32_t now, uint32_t loa
         progress = static_cast<int64_t>(
             std::min<Wide>(Wide{100} * (bytesRead / 1024 + 1) * 1024 / (Wide{jobSize} + 1) + 1, 100));
     const std::string given = record.Value("Progress");
-    if (!given.empty()) progress = Truncated(given, progress);
+    if (!given.empty()) progress = Truncated(given).value_or(progress);
     progress = std::clamp<int64_t>(progress, 0, 100);
 
     const int64_t elapsed = static_cast<uint32_t>(now - startTick);
@@ -75,6 +82,8 @@ RunDisplay ReadStatus(const Core::StringList& record, uint32_t now, uint32_t loa
     if (startTick != 0 && progress < 100) left = elapsed / (progress + 1) * (100 - progress);
     const int64_t perSecond = elapsed > 0 ? static_cast<int64_t>(std::min<Wide>(Wide{bytesRead} * 1000 / elapsed, INT64_MAX))
                                             : 0;
+    // Millions of files must not wrap the product round to a small rate.
+    const int64_t filesPerSecond = elapsed > 0 ? filesRead * 1000 / elapsed : 0;
 
     shown.task = record.Value("CurrentTask");
     shown.split = record.Value("IsSplit") == "1";
@@ -82,7 +91,9 @@ RunDisplay ReadStatus(const Core::StringList& record, uint32_t now, uint32_t loa
     shown.file = ShortFileName(record.Value("CurrentFile"));
     shown.filesRead = std::to_string(filesRead);
     shown.bytesRead = std::string(Core::b2s(bytesRead).view());
+    shown.bytesWritten = std::string(Core::b2s(bytesWritten).view());
     shown.bytesPerSecond = std::string(Core::b2s(perSecond).view()) + "/s";
+    shown.filesPerSecond = std::to_string(filesPerSecond) + "/s";
     shown.timePassed = ClockText(startTick != 0 ? elapsed : 0);
     shown.timeLeft = shown.finished ? "00:00:00" : ClockText(left);
     if (Lower(shown.task).find("done") != std::string::npos) progress = 100;

@@ -15,7 +15,9 @@ struct RunDisplay {
     std::string file;  // at most 40 characters
     std::string filesRead;
     std::string bytesRead;
+    std::string bytesWritten;
     std::string bytesPerSecond;
+    std::string filesPerSecond;
     std::string timePassed;
     std::string timeLeft;
     int progress = 0;  // 0 to 100

@@ -29,9 +29,9 @@ protected:
         std::filesystem::rename(next, path);
     }
     std::vector<std::string> Look() {
-        std::vector<std::string> lines;
+        std::vector<std::string_view> lines;
         EXPECT_TRUE(tail.NewLines(lines));
-        return lines;
+        return {lines.begin(), lines.end()};
     }
 
     CoreTest::TempFolder folder;
@@ -63,7 +63,7 @@ TEST_F(LogTailTest, ALineBeingWrittenWaitsForItsEnd) {
 TEST_F(LogTailTest, ALogMissingAtTheMarkShowsTheRunsFirstLines) {
     tail.Mark();
     EXPECT_TRUE(tail.Marked());
-    std::vector<std::string> none;
+    std::vector<std::string_view> none;
     EXPECT_FALSE(tail.NewLines(none));  // still missing
     Append("first\nsecond\n");
     EXPECT_EQ(Look(), (Lines{"first", "second"}));
@@ -87,6 +87,21 @@ TEST_F(LogTailTest, AShortenedLogShowsOnlyLinesPastTheCount) {
     Append("7\n");
     EXPECT_EQ(Look(), Lines{"7"});
     EXPECT_EQ(tail.LinesSeen(), 5);
+}
+
+// The log stays open between looks: a removed one must be let go, not read on.
+TEST_F(LogTailTest, ALogRemovedBetweenLooksIsLetGoAndItsSuccessorCounted) {
+    Append("1\n2\n");
+    tail.Mark();
+    Append("3\n");
+    EXPECT_EQ(Look(), Lines{"3"});
+    std::filesystem::remove(path);
+    std::vector<std::string_view> none;
+    EXPECT_FALSE(tail.NewLines(none));
+    Append("a\nb\nc\nd\n");
+    EXPECT_EQ(Look(), Lines{"d"});
+    Append("e\n");
+    EXPECT_EQ(Look(), Lines{"e"});
 }
 
 TEST_F(LogTailTest, ALogReplacedByALongerOneShowsTheLinesPastTheCount) {

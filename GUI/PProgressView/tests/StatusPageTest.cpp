@@ -17,7 +17,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeWidget>
+#include <QHeaderView>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -78,7 +79,15 @@ protected:
         std::fwrite(text.data(), 1, text.size(), log);
         std::fclose(log);
     }
-    static QTreeWidget* LogView(const QWidget* form) { return form->findChild<QTreeWidget*>("logview"); }
+    static QTreeView* LogView(const QWidget* form) { return form->findChild<QTreeView*>("logview"); }
+    static int Rows(const QTreeView* view) { return view->model()->rowCount(); }
+    // The texts of a row of the log view, by its columns.
+    static std::vector<std::string> Texts(const QTreeView* view, int row) {
+        std::vector<std::string> texts;
+        for (int column = 0; column < view->model()->columnCount(); ++column)
+            texts.push_back(view->model()->index(row, column).data().toString().toStdString());
+        return texts;
+    }
     std::string Side(const char* extension) const { return folder.Path() + "/My Job" + extension; }
     std::string ActionWritten() const { return Core::StringList::FromText(CoreTest::ReadFile(Side(".action"))).Value("Action"); }
     QString Label(const char* name) const { return backup->findChild<QLabel*>(name)->text(); }
@@ -108,11 +117,18 @@ TEST_F(StatusPage, TheFirstFormIsTheBackupPageAndTheSecondTheRestorePage) {
 TEST_F(StatusPage, TheLabelsFollowTheStatusAndPauseAndCancelWriteTheirActions) {
     StartRunner();
     CoreTest::WriteFile(Side(".status"), "CurrentTask=Copying\r\nStartTick=1\r\nTimeStamp=50\r\nFilesRead=12\r\n"
-                                         "Progress=40\r\nCurrentFile=/data/a.txt\r\n");
+                                         "Progress=40\r\nCurrentFile=/data/a.txt\r\nBytesRead=8192\r\n"
+                                         "BytesWritten=3072\r\n");
     ASSERT_TRUE(WaitFor([&] { return Label("status_task") == "Copying"; }));
     EXPECT_FALSE(std::filesystem::exists(Side(".status")));  // read, then deleted
     EXPECT_EQ(Label("status_nfiles").toStdString(), "12");
     EXPECT_EQ(Label("status_file").toStdString(), "/data/a.txt");
+    // Written, but in rows kept out of sight.
+    EXPECT_EQ(Label("status_bytes_written").toStdString(), "3 KB");
+    EXPECT_TRUE(Label("status_files_per_sec").endsWith("/s"));
+    for (const char* hidden : {"status_bytes_written", "status_files_per_sec"})
+        EXPECT_FALSE(backup->findChild<QLabel*>(hidden)->isVisible()) << hidden;
+    EXPECT_TRUE(backup->findChild<QLabel*>("status_bytes_read")->isVisible());
     EXPECT_EQ(backup->findChild<QProgressBar*>("status_prg")->value(), 40);
     ASSERT_TRUE(WaitFor([&] { return Button("pauseBackup")->isEnabled() && !Button("runBackup")->isEnabled(); }));
 
@@ -178,14 +194,14 @@ TEST_F(StatusPage, TheLogViewShowsTheRunsLinesAndAnErrorShowsTheFailure) {
                 "2024-01-01 10:00:00,my job,BACKUP ERROR(907): 12345678,Error: disk full\n"
                 "2024-01-01 10:00:01,Other Job,BACKUP ERROR(908): not this job\n"
                 "2024-01-01 10:00:02,My Job,RESTORE STATUS(100): not this page\n");
-    QTreeWidget* view = LogView(backup);
-    ASSERT_TRUE(WaitFor([&] { return view->topLevelItemCount() == 1; }));
-    const QTreeWidgetItem* row = view->topLevelItem(0);
-    const std::vector<std::string> shown = {row->text(0).toStdString(), row->text(1).toStdString(),
-                                            row->text(2).toStdString(), row->text(3).toStdString(),
-                                            row->text(4).toStdString()};
-    EXPECT_EQ(shown, (std::vector<std::string>{"Error", "907", "my job", " disk full", "2024-01-01 10:00:00"}));
-    EXPECT_FALSE(row->icon(0).isNull());
+    QTreeView* view = LogView(backup);
+    ASSERT_TRUE(WaitFor([&] { return Rows(view) == 1; }));
+    EXPECT_EQ(Texts(view, 0), (std::vector<std::string>{"Error", "907", "my job", " disk full", "2024-01-01 10:00:00"}));
+    EXPECT_FALSE(view->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    std::vector<std::string> headers;
+    for (int column = 0; column < 5; ++column)
+        headers.push_back(view->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+    EXPECT_EQ(headers, (std::vector<std::string>{"Type", "ID", "Job", "Message", "Time"}));
 
     // The next status brings the failure to the front.
     Registry()->SetString("goto_page", "");
@@ -197,8 +213,9 @@ TEST_F(StatusPage, TheLogViewShowsTheRunsLinesAndAnErrorShowsTheFailure) {
     EXPECT_TRUE(std::string(Registry()->GetString("goto_page").view()).ends_with("|backup/jobstatus"));
 
     // A click on the row, or a typed key, tells the help bar about its type.
-    view->setCurrentItem(view->topLevelItem(0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(view->topLevelItem(0)).center());
+    const QModelIndex first = view->model()->index(0, 0);
+    view->setCurrentIndex(first);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
     EXPECT_EQ(std::string(Registry()->GetString("backup/jobstatus/current_control").view()), "Error_Error");
     Registry()->SetString("backup/jobstatus/current_control", "");
     QTest::keyClick(view, Qt::Key_A);
@@ -207,8 +224,39 @@ TEST_F(StatusPage, TheLogViewShowsTheRunsLinesAndAnErrorShowsTheFailure) {
     // The next run starts with an empty view and a black task.
     runner.Die();
     Run();
-    EXPECT_EQ(view->topLevelItemCount(), 0);
+    EXPECT_EQ(Rows(view), 0);
     EXPECT_FALSE(backup->findChild<QLabel*>("status_task")->font().bold());
+}
+
+// Rows go in by their type, the last first, those of one type in the order
+// they came; a click on a column's header sorts by that column.
+TEST_F(StatusPage, TheLogViewKeepsItsRowsInTheOrderItsHeaderShows) {
+    Run();
+    StartRunner();
+    CoreTest::WriteFile(Side(".status"), "CurrentTask=Copying\r\nStartTick=1\r\nTimeStamp=50\r\n");
+    ASSERT_TRUE(WaitFor([&] { return Label("status_task") == "Copying"; }));
+    QTreeView* view = LogView(backup);
+    AppendToLog("2024-01-01 10:00:01,My Job,BACKUP STATUS(3): a\n"
+                "2024-01-01 10:00:02,My Job,BACKUP ERROR(1): b\n"
+                "2024-01-01 10:00:03,My Job,BACKUP STATUS(5): c\n");
+    ASSERT_TRUE(WaitFor([&] { return Rows(view) == 3; }));
+    AppendToLog("2024-01-01 10:00:04,My Job,BACKUP WARNING(2): d\n"
+                "2024-01-01 10:00:05,My Job,BACKUP STATUS(4): e\n"
+                "2024-01-01 10:00:06,My Job,BACKUP ERROR(6): f\n");
+    ASSERT_TRUE(WaitFor([&] { return Rows(view) == 6; }));
+    const auto column = [&](int at) {
+        std::string texts;
+        for (int row = 0; row < Rows(view); ++row) texts += Texts(view, row)[static_cast<size_t>(at)] + " ";
+        return texts;
+    };
+    EXPECT_EQ(column(3), " d  a  c  e  b  f ");
+    view->setCurrentIndex(view->model()->index(0, 0));  // the row "d"
+    QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, {},
+                      QPoint(view->header()->sectionViewportPosition(1) + 5, view->header()->height() / 2));
+    const Qt::SortOrder order = view->header()->sortIndicatorOrder();
+    EXPECT_EQ(view->header()->sortIndicatorSection(), 1);
+    EXPECT_EQ(column(1), order == Qt::AscendingOrder ? "1 2 3 4 5 6 " : "6 5 4 3 2 1 ");
+    EXPECT_EQ(Texts(view, view->currentIndex().row())[3], " d");  // the current row moved with its row
 }
 
 TEST_F(StatusPage, TheRestorePageIgnoresBackupLines) {
@@ -222,12 +270,12 @@ TEST_F(StatusPage, TheRestorePageIgnoresBackupLines) {
     ASSERT_TRUE(WaitFor([&] { return restore->findChild<QLabel*>("status_task")->text() == "Restoring"; }));
     AppendToLog("2024-01-01 10:00:00,_restore,BACKUP ERROR(907): not a restore line\n"
                 "2024-01-01 10:00:01,_restore,RESTORE STATUS(200): Restore Started\n");
-    QTreeWidget* view = LogView(restore);
-    ASSERT_TRUE(WaitFor([&] { return view->topLevelItemCount() == 1; }));
-    EXPECT_EQ(view->topLevelItem(0)->text(0).toStdString(), "Status");
-    EXPECT_EQ(view->topLevelItem(0)->text(3).toStdString(), " Restore Started");
+    QTreeView* view = LogView(restore);
+    ASSERT_TRUE(WaitFor([&] { return Rows(view) == 1; }));
+    EXPECT_EQ(Texts(view, 0)[0], "Status");
+    EXPECT_EQ(Texts(view, 0)[3], " Restore Started");
     EXPECT_EQ(restore->findChild<QLabel*>("status_task")->font().bold(), false);
-    EXPECT_EQ(LogView(backup)->topLevelItemCount(), 0);
+    EXPECT_EQ(Rows(LogView(backup)), 0);
 }
 
 TEST_F(StatusPage, TheSchedulerRoadSavesTheRequestAndKeepsNoneInMemory) {

@@ -26,8 +26,9 @@ void GotoPage(const Core::MString& pagePath);
 bool PageIsVisible(const QWidget* form);
 
 // Asks question in the modal box with "OK" and "Cancel" (whether or not it
-// holds a "?"); true for "OK" or Enter.
-bool Confirm(const Core::MString& question);
+// holds a "?"), titled caption, or the editor's own title when caption is
+// empty; true for "OK" or Enter.
+bool Confirm(const Core::MString& question, const Core::MString& caption = Core::MString());
 
 // Shows text (which may hold the label's HTML) in the editor's message box.
 // A text holding "?" anywhere asks: the box waits, modal, with "OK" (1, also

@@ -28,10 +28,11 @@ std::atomic<int> appVisible{0};
 QPointer<TCWMessage> CWMessage;
 QPointer<TCWProgress> CWProgress;
 
-// The box for text, on the main thread. A question waits for its answer; a
-// box that still waits is never destroyed here, its own call does that once
-// it has the answer and a newer box took its place.
-int ShowBox(const QString& text, bool asks) {
+// The box for text, on the main thread, titled caption unless that is empty.
+// A question waits for its answer; a box that still waits is never destroyed
+// here, its own call does that once it has the answer and a newer box took
+// its place.
+int ShowBox(const QString& text, bool asks, const QString& caption) {
     if (asks && !Kit::HasDisplay()) {
         Core::LogError(kNoDisplayAnswer, "No display to ask a question: the answer is Cancel");
         return TCWMessage::kNo;
@@ -40,6 +41,7 @@ int ShowBox(const QString& text, bool asks) {
     auto* box = new TCWMessage;
     CWMessage = box;
     box->SetMessage(text, asks);
+    if (!caption.isEmpty()) box->setWindowTitle(caption);
     if (!asks) {
         if (!Kit::HasDisplay()) Core::LogError(kNoDisplayAnswer, "No display to show a message: the answer is OK");
         box->show();
@@ -54,10 +56,11 @@ int ShowBox(const QString& text, bool asks) {
     return answer;
 }
 
-int AskOnMainThread(const Core::MString& text, bool asks) {
+int AskOnMainThread(const Core::MString& text, bool asks, const Core::MString& caption = Core::MString()) {
     int answer = asks ? TCWMessage::kNo : 1;
     const QString shown = ToQt(text);
-    Kit::RunOnMainThread([&] { answer = ShowBox(shown, asks); }, true);
+    const QString title = ToQt(caption);
+    Kit::RunOnMainThread([&] { answer = ShowBox(shown, asks, title); }, true);
     return answer;
 }
 
@@ -82,7 +85,9 @@ bool PageIsVisible(const QWidget* form) {
     return inTabs;
 }
 
-bool Confirm(const Core::MString& question) { return AskOnMainThread(question, true) > 0; }
+bool Confirm(const Core::MString& question, const Core::MString& caption) {
+    return AskOnMainThread(question, true, caption) > 0;
+}
 
 int cwShowMessage(const Core::MString& text) { return AskOnMainThread(text, text.Pos('?') > 0); }
 

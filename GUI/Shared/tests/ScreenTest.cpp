@@ -56,10 +56,20 @@ TEST_F(Screen, TheQuestionBoxShowsTwoButtonsAndAnswersEnterAndEscape) {
     // The box's own background fills most of what the person sees.
     EXPECT_GT(Count(shot, QColor(243, 242, 233)), 329 * 144 / 2);
 
-    WhenModalShown([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
-    EXPECT_FALSE(UiCommon::Confirm("Stop the job"));
-    WhenModalShown([](QWidget* box) { static_cast<TCWMessage*>(box)->yes->click(); });
+    // A question's own title, then the editor's title again for one without.
+    QString title;
+    WhenModalShown([&](QWidget* box) {
+        title = box->windowTitle();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(UiCommon::Confirm("Insert the next disc", "Next Volume"));
+    EXPECT_EQ(title.toStdString(), "Next Volume");
+    WhenModalShown([&](QWidget* box) {
+        title = box->windowTitle();
+        static_cast<TCWMessage*>(box)->yes->click();
+    });
     EXPECT_TRUE(UiCommon::Confirm("Stop the job"));
+    EXPECT_EQ(title.toStdString(), "Cairnstow 2.0");
 }
 
 TEST_F(Screen, AQuestionStaysWhileAMessageArrives) {

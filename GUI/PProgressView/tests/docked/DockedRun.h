@@ -15,7 +15,7 @@
 
 #include <QLabel>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -77,7 +77,7 @@ protected:
         std::fclose(log);
     }
     QString Label(const char* name) const { return form->findChild<QLabel*>(name)->text(); }
-    QTreeWidget* LogView() const { return form->findChild<QTreeWidget*>("logview"); }
+    QTreeView* LogView() const { return form->findChild<QTreeView*>("logview"); }
 
     CoreTest::TempFolder folder;
     Core::MReference<AcceptingJobsPage> jobsPage{new AcceptingJobsPage};

@@ -36,16 +36,22 @@ int Pixels(const QImage& shot, QRect area, const std::function<bool(QColor)>& te
     return count;
 }
 
+// What a question box showed.
+struct Question {
+    std::string text;
+    std::string title;
+};
+
 // Clicks button ("yes" for OK, "no" for Cancel) in the next question box
-// that waits, keeping its text in asked. The box waits inside the page's own
-// handler, so the person's click comes from the event loop.
-std::unique_ptr<QTimer> AnswerNextQuestion(const char* button, std::string& asked) {
+// that waits, keeping what it showed in asked. The box waits inside the
+// page's own handler, so the person's click comes from the event loop.
+std::unique_ptr<QTimer> AnswerNextQuestion(const char* button, Question& asked) {
     auto clicker = std::make_unique<QTimer>();
     QTimer* timer = clicker.get();
     QObject::connect(timer, &QTimer::timeout, [timer, button, &asked] {
         QWidget* box = WaitingBox();
         if (box == nullptr) return;
-        asked = TestScreen::ShownMessage();
+        asked = {TestScreen::ShownMessage(), box->windowTitle().toStdString()};
         timer->stop();
         QTest::mouseClick(box->findChild<QPushButton*>(button), Qt::LeftButton);
     });
@@ -72,11 +78,12 @@ TEST_F(Screen, ARequestIsAnsweredInItsBox) {
     for (const auto& [button, answer] : answers) {
         SCOPED_TRACE(answer);
         std::filesystem::remove(Side(".action"));
-        std::string asked;
+        Question asked;
         const auto clicker = AnswerNextQuestion(button, asked);
         CoreTest::WriteFile(Side(".request"), "Title=Next Volume.\r\nRequest=Please insert a new media in /media\r\n");
         ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Side(".action")); }));
-        EXPECT_EQ(asked, "Please insert a new media in /media");
+        EXPECT_EQ(asked.text, "Please insert a new media in /media");
+        EXPECT_EQ(asked.title, "Next Volume.");
         EXPECT_FALSE(std::filesystem::exists(Side(".request")));
         EXPECT_EQ(ActionIn(Side(".action")), answer);
     }
@@ -110,19 +117,20 @@ TEST_F(Screen, CancelAsksAndSendsTheStopThatFitsTheStep) {
             return !std::filesystem::exists(Side(".status")) && Label("status_task") == step.task && cancel->isEnabled();
         }));
         std::filesystem::remove(Side(".action"));
-        std::string asked;
+        Question asked;
         const auto clicker = AnswerNextQuestion("yes", asked);
         QTest::mouseClick(cancel, Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Side(".action")); }));
-        EXPECT_EQ(asked, step.question);
+        EXPECT_EQ(asked.text, step.question);
+        EXPECT_EQ(asked.title, "Cairnstow 2.0");  // the editor's own
         EXPECT_EQ(ActionIn(Side(".action")), step.action);
     }
     // Declined, nothing is sent.
     std::filesystem::remove(Side(".action"));
-    std::string asked;
+    Question asked;
     const auto clicker = AnswerNextQuestion("no", asked);
     QTest::mouseClick(cancel, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return !asked.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !asked.text.empty(); }));
     EXPECT_FALSE(std::filesystem::exists(Side(".action")));
 }
 
@@ -135,8 +143,8 @@ TEST_F(Screen, AStatusPageInMidRunShowsItsErrorRow) {
                    "CurrentFile=/home/ann/Documents/plan.odt\r\n");
     AppendToLog("2026-12-15 10:00:00,Daily,BACKUP STATUS(100): Backup Started\n"
                 "2026-12-15 10:00:04,Daily,BACKUP ERROR(907): 12345678,Error: Unable to read /home/ann/locked.db\n");
-    QTreeWidget* view = LogView();
-    ASSERT_TRUE(WaitFor([&] { return view->topLevelItemCount() == 2; }));
+    QTreeView* view = LogView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() == 2; }));
     QWidget* window = Frame().Window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     auto* gauge = form->findChild<QProgressBar*>("status_prg");
@@ -147,15 +155,15 @@ TEST_F(Screen, AStatusPageInMidRunShowsItsErrorRow) {
     EXPECT_TRUE(Label("status_time_passed").startsWith("00:01:3")) << Label("status_time_passed").toStdString();
 
     // Rows sort by their type, the last first.
-    const QTreeWidgetItem* started = view->topLevelItem(0);
-    const QTreeWidgetItem* error = view->topLevelItem(1);
-    ASSERT_EQ(error->text(0).toStdString(), "Error");
-    EXPECT_EQ(error->text(3).toStdString(), " Unable to read /home/ann/locked.db");
+    const QModelIndex started = view->model()->index(0, 0);
+    const QModelIndex error = view->model()->index(1, 0);
+    ASSERT_EQ(error.data().toString().toStdString(), "Error");
+    EXPECT_EQ(view->model()->index(1, 3).data().toString().toStdString(), " Unable to read /home/ann/locked.db");
     const QRect viewport = TestScreen::ShotArea(window, view->viewport());
-    const QRect errorIcon = view->visualItemRect(error).translated(viewport.topLeft());
+    const QRect errorIcon = view->visualRect(error).translated(viewport.topLeft());
     const QRect errorTypeCell(errorIcon.left(), errorIcon.top(), view->columnWidth(0), errorIcon.height());
-    const QRect startedTypeCell = errorTypeCell.translated(0, view->visualItemRect(started).top() -
-                                                                  view->visualItemRect(error).top());
+    const QRect startedTypeCell =
+        errorTypeCell.translated(0, view->visualRect(started).top() - view->visualRect(error).top());
     const int messageLeft = view->header()->sectionPosition(3);
     const QRect errorMessage(viewport.left() + messageLeft, errorTypeCell.top(), view->columnWidth(3),
                              errorTypeCell.height());
