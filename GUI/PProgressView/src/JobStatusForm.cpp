@@ -159,11 +159,9 @@ TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()), logTail_(LogF
         update = Kit::MakeNamed<QTimer>("update", this);
         update->setInterval(500);
         connect(update, &QTimer::timeout, this, [this] { Kit::RunHandler(93370155, [&] { updateTimer(); }); });
-        update->start();
         poll_log = Kit::MakeNamed<QTimer>("poll_log", this);
         poll_log->setInterval(700);
         connect(poll_log, &QTimer::timeout, this, [this] { Kit::RunHandler(65111527, [&] { poll_logTimer(); }); });
-        poll_log->start();
     });
 }
 
@@ -176,6 +174,16 @@ TJobStatus::~TJobStatus() {
 }
 
 Core::MReference<MJobStatusPage> TJobStatus::Page() const { return page_; }
+
+void TJobStatus::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    update->start();
+}
+
+void TJobStatus::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    update->stop();
+}
 
 std::string TJobStatus::SideFile(const char* extension) const {
     return JobFolder() + "/" + std::string(page_->currentJob->GetName().view()) + extension;
@@ -290,6 +298,7 @@ void TJobStatus::updateTimer() {
                                             size.IsValid() ? Core::s2b(size->GetValue()) : 0);
         if (shown.fresh) {
             activity = 6000;
+            if (!poll_log->isActive()) poll_log->start();
             status_task->setText(QString::fromStdString(shown.task));
             status_file->setText(QString::fromStdString(shown.file));
             status_nfiles->setText(QString::fromStdString(shown.filesRead));
@@ -349,7 +358,10 @@ void TJobStatus::ShowFailure() {
 
 void TJobStatus::poll_logTimer() {
     if (!page_->currentJob.IsValid() || activity <= 0) {
-        logTail_.Release();  // no run followed: the log is not held open
+        // No run followed: the log is not held open, and a fresh status
+        // starts the timer again.
+        logTail_.Release();
+        poll_log->stop();
         return;
     }
     std::vector<std::string_view> lines;

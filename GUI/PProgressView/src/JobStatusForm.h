@@ -3,11 +3,12 @@
 // the job runner writes in the job folder, and stops or pauses it through
 // the action file.
 //
-// Its 500 ms update timer works only while the page is on screen: it
+// Its 500 ms update timer runs only while the page is on screen: it
 // answers a request, shows a fresh status and counts the run's activity
 // down, so that a runner gone without a last status ends as "Failed". Its
-// 700 ms log timer adds the run's new lines of "cairnstow.log" to the log
-// view, on screen or not; an "Error" row marks the run as failed.
+// 700 ms log timer runs while a run is followed, on screen or not, and adds
+// the run's new lines of "cairnstow.log" to the log view; an "Error" row
+// marks the run as failed. An idle editor is woken by neither.
 // Main thread only.
 #pragma once
 
@@ -74,6 +75,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 public:
 

@@ -29,6 +29,7 @@ MJobStatusPage::MJobStatusPage(TJobStatus* form) : form_(form) {
     const bool restore = hidden.find("Backup") != std::string::npos || backupTaken;
     kind = restore ? "restore" : "backup";
     pagePath = kind + Core::MString("/jobstatus");
+    currentJobName = kind + Core::MString("/current_job");
 }
 
 void MJobStatusPage::Publish() {
@@ -51,7 +52,8 @@ void MJobStatusPage::Detach() {
 
 void MJobStatusPage::Notify(Core::MString name) {
     Core::GuardedNoThrow(10066366, [&] {
-        const Core::MString currentName = kind + Core::MString("/current_job");
+        // Every notice of the registry comes here, many a second: the test is kept cheap.
+        const Core::MString& currentName = currentJobName;
         if (name != currentName && name != "init_pages") return;
         const bool restore = kind == "restore";
         const std::string title = Title(kind) + "," + (restore ? "Restore From" : "Backup Job");

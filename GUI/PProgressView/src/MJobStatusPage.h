@@ -30,6 +30,7 @@ public:
 
     Core::MString kind;      // "backup" or "restore"
     Core::MString pagePath;  // kind + "/jobstatus"
+    Core::MString currentJobName;  // kind + "/current_job"
     JobNodeRef currentJob;
 
 private:
