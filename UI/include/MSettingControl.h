@@ -24,7 +24,9 @@
 // The adapter's own writes into its control are never reported. The person's
 // edits are: a burst of change events less than 11 ms apart is reported once,
 // 10 ms after its last event, with the control's value then, and after each
-// report the previous handler given to the constructor runs. The adapter
+// report the previous handler given to the constructor runs. A value shown
+// while an edit waits replaces it, unless it is the value the adapter itself
+// last showed or reported (the node's echo of that report). The adapter
 // holds its control weakly: once the form has deleted the control, reading or
 // writing it fails with "null c" and nothing is reported.
 //
@@ -102,7 +104,10 @@ public:
     // Shows the validated value without reporting it.
     void SetValue(Core::MString value) override {
         Core::Guarded(33578503, [&] {
-            trailing_->stop();  // the value shown now supersedes an edit not yet reported
+            // The node's echo of the adapter's own last write or report says
+            // nothing new: what the person typed since then stands.
+            if (trailing_->isActive() && ValidateText(value) == known_) return;
+            trailing_->stop();  // any other value supersedes an edit not yet reported
             DSettingControl::SetValue(value);
         });
     }
@@ -118,8 +123,14 @@ public:
     void SetText(Core::MString text) override {
         Core::Guarded(WriteCode(), [&] {
             if (control_.isNull()) Core::Raise(52932055, "null c");
+            known_ = text;
+            const QString shown = ToQt(text);
+            // Writing the text a field already shows would only throw its
+            // cursor and selection to the end.
+            if constexpr (kText)
+                if (Read(control_.data()) == shown) return;
             NotifyPause quiet(notify_);
-            Write(control_.data(), ToQt(text));
+            Write(control_.data(), shown);
         });
     }
 
@@ -144,6 +155,7 @@ private:
         try {
             Core::Guarded(27622732, [&] {
                 NotifyPause quiet(notify_);
+                known_ = GetValue();
                 ReportChange();
                 if (previous_) previous_();
             });
@@ -247,6 +259,9 @@ private:
     QPointer<T> control_;
     ControlHandler previous_;
     bool notify_ = true;
+    // The value the node holds as far as the adapter knows: the last it
+    // showed or reported.
+    Core::MString known_;
     // Fires 10 ms after the last change event of a burst; also the context
     // of the control's connections, so that they end with the adapter.
     std::unique_ptr<QTimer> trailing_;

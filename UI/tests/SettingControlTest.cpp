@@ -196,6 +196,36 @@ TEST_F(SettingControl, ABurstOfEditsIsReportedOnceWithTheLastValue) {
     EXPECT_EQ(ValueOf(root, "Name"), "Weekly");
 }
 
+TEST_F(SettingControl, TheEchoOfAReportKeepsWhatThePersonTypedSinceAndTheCursor) {
+    auto* edit = Named<QLineEdit>("Name", &form);
+    Bind(edit);
+    view->SetRoot(root);
+    reports = 0;
+    edit->setText("Off");
+    WaitForReport(1);
+    const NodeRef node = root->FindNode("Name", false);
+
+    // The person types on, and before that edit is reported the node's
+    // change from the first report comes back to the view.
+    edit->setText("Offsite");
+    view->Update(node);
+    EXPECT_EQ(edit->text().toStdString(), "Offsite");
+    WaitForReport(2);
+    EXPECT_EQ(ValueOf(root, "Name"), "Offsite");
+
+    edit->setCursorPosition(3);
+    view->Update(node);
+    EXPECT_EQ(edit->cursorPosition(), 3);
+
+    // A value set elsewhere still replaces an edit not yet reported.
+    edit->setText("Offsite 2");
+    node->SetValue("Nightly");
+    view->Update(node);
+    EXPECT_EQ(edit->text().toStdString(), "Nightly");
+    EXPECT_FALSE(QTest::qWaitFor([&] { return reports > 2; }, 50));
+    EXPECT_EQ(ValueOf(root, "Name"), "Nightly");
+}
+
 TEST_F(SettingControl, FailuresCarryTheirIds) {
     EXPECT_TRUE(Holds(FailureText([&] { new MSettingControl<QCheckBox>(nullptr, view, {}, "", ""); }),
                       "21872315,70927155,null c"));
