@@ -121,15 +121,19 @@ void MObjectRegistry::DeliverPending() {
 }
 
 void MObjectRegistry::NotifyObservers(const MString& name) {
-    const MReference<IList<MReference<IRegistryObserver>>> list = observers_;
-    if (!list.IsValid()) return;
+    const MReference<IList<MReference<IRegistryObserver>>> handle = observers_;
+    if (!handle.IsValid()) return;
+    // Looked up once: the handle keeps the list alive, and every name is
+    // told to every observer, so this loop runs often.
+    IList<MReference<IRegistryObserver>>* const list = handle.operator->();
+    const int listId = list->GetId32();
     int known = list->Count();
     for (int position = 0, first = 1;; ++position, first = 0) {
         MReference<IRegistryObserver> observer;
         {
             // Count and Get as one step: another thread may change the list
             // between observers, but not between these two.
-            ObjScopeLock listLock(list->GetId32(), kNotifyCode);
+            ObjScopeLock listLock(listId, kNotifyCode);
             // An observer that left the list during its Notify moved the
             // ones behind it forward by one.
             if (!first && list->Count() < known && position > 0) {

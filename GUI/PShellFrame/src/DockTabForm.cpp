@@ -105,7 +105,12 @@ public:
 
     void Notify(MString name) override {
         Core::Guarded(81875701, [&] {
+            // Only these names change the window; the others are not worth a
+            // trip to the main thread.
             const std::string text(name.view());
+            if (text.find("/current_job") == std::string::npos && text != Names::kProductName &&
+                text != Names::kProductVersion)
+                return;
             QPointer<TDockTab> form = form_;
             Kit::RunOnMainThread([form, text] { Apply(form, text); }, false);
         });

@@ -26,7 +26,11 @@ bool IsDebug() {
 }  // namespace
 
 MSidePage::MSidePage(const Core::MString& page, TSideBar* sideBar)
-    : debug_(IsDebug()), page_(page), sideBar_(sideBar) {}
+    : debug_(IsDebug()),
+      page_(page),
+      controlName_(page + Names::kCurrentControlSuffix),
+      jobName_(PagePart(page) + "/current_job"),
+      sideBar_(sideBar) {}
 
 MSidePage::~MSidePage() = default;
 
@@ -65,9 +69,10 @@ void MSidePage::Detach() {
 // A failure is logged here: it must not end the registry's delivery.
 void MSidePage::Notify(Core::MString name) {
     Core::GuardedNoThrow(83529170, [&] {
+        if (!(name == controlName_) && !(name == page_) && !(name == jobName_)) return;
         Core::ObjScopeLock hold(GetId32(), 83529171);
         if (!observing_) return;
-        if (name == page_ + Names::kCurrentControlSuffix) {
+        if (name == controlName_) {
             const Core::MString control = RegistryText(name);
             if (!(control == lastControl_)) {
                 ShowHelp(page_ + "/" + control);
@@ -75,7 +80,7 @@ void MSidePage::Notify(Core::MString name) {
             }
         }
         if (name == page_) TakeCommandable();
-        if (name == PagePart(page_) + "/current_job") TakeCurrentJob();
+        if (name == jobName_) TakeCurrentJob();
     });
 }
 
@@ -95,7 +100,7 @@ void MSidePage::TakeCommandable() {
 }
 
 void MSidePage::TakeCurrentJob() {
-    const Core::MReference<Core::IObject> object = RegistryObject(PagePart(page_) + "/current_job");
+    const Core::MReference<Core::IObject> object = RegistryObject(jobName_);
     const JobNodeRef job = object.IsValid() && dynamic_cast<JobNode*>(object.GetObject()) != nullptr
                                ? JobNodeRef(object)
                                : JobNodeRef();

@@ -53,6 +53,9 @@ private:
 
     const bool debug_;
     const Core::MString page_;
+    // The names heard, made once: the registry tells every name it announces.
+    const Core::MString controlName_;
+    const Core::MString jobName_;
     QPointer<TSideBar> sideBar_;
     Core::MString lastControl_;
     Core::MReference<ICommandable> commandable_;

@@ -8,7 +8,7 @@
 #include "RegistryText.h"
 
 MObjectDetails::MObjectDetails(const Core::MString& page, Kit::CollapsiblePanel* panel, Kit::RichLabel* text)
-    : page_(page), panel_(panel), text_(text) {}
+    : detailsName_(page + Core::RegistryNames::kDetailsStringSuffix), panel_(panel), text_(text) {}
 
 void MObjectDetails::Attach() {
     Core::Guarded(38205716, [&] {
@@ -27,7 +27,7 @@ void MObjectDetails::Detach() {
 // A failure is logged here: it must not end the registry's delivery.
 void MObjectDetails::Notify(Core::MString name) {
     Core::GuardedNoThrow(70843902, [&] {
-        if (!observing_ || !(name == page_ + Core::RegistryNames::kDetailsStringSuffix)) return;
+        if (!observing_ || !(name == detailsName_)) return;
         const Core::MString value = RegistryText(name);
         const QString text = value.Length() == 0 ? QString(Core::RegistryNames::kNoDetails) : ToQt(value);
         const QPointer<Kit::CollapsiblePanel> panel = panel_;

@@ -26,7 +26,7 @@ public:
     void Notify(Core::MString name) override;
 
 private:
-    const Core::MString page_;
+    const Core::MString detailsName_;  // the one name heard, made once
     const QPointer<Kit::CollapsiblePanel> panel_;
     const QPointer<Kit::RichLabel> text_;
     std::atomic<bool> observing_{false};

@@ -146,8 +146,9 @@ void SelectJobEvent::Detach() {
 
 // A failure is logged here: it must not end the registry's delivery.
 void SelectJobEvent::Notify(Core::MString name) {
+    static const Core::MString kRefresh = Core::MString(Names::kBackupFiles) + "/search_refresh";
     Core::GuardedNoThrow(31957208, [&] {
-        if (!observing_ || !(name == Core::MString(Names::kBackupFiles) + "/search_refresh")) return;
+        if (!observing_ || !(name == kRefresh)) return;
         const Core::MReference<Core::IObject> job = RegistryObject(Names::kBackupCurrentJob);
         if (!job.IsValid() || dynamic_cast<JobNode*>(job.GetObject()) == nullptr) return;
         const QPointer<TSideBar> sideBar = sideBar_;
