@@ -1,5 +1,6 @@
 // The manager on a job folder of its own: the watcher's lines for saves,
 // copies, deletes and renames, the status file, a run request and a kill job.
+#include "OwnPidNamespace.h"
 #include "Platform/ProcessLauncher.h"
 #include "ProcessList.h"
 #include "ScheduleTestSupport.h"
@@ -160,6 +161,7 @@ TEST_F(ScheduleManagerTest, ARunRequestLaunchesOnceAboutTwoSecondsLater) {
 }
 
 TEST_F(ScheduleManagerTest, KillJobEndsTheJobRunnerOfItsOwnerAndIsDeleted) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     // A kill job ends the first job runner of its file's owner, so the
     // owner here is a user whose only job runner is this test's: other
     // tests and other people's runs on this machine go on.
