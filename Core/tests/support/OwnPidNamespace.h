@@ -64,8 +64,12 @@ inline PidNamespaceRun RunInOwnPidNamespace() {
         return PidNamespaceRun::kRanThere;
     }
     std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    // The case runs in this process's folder; when an earlier case removed
+    // that folder, in the program folder (where ctest starts the cases).
+    char folder[4096];
+    const std::string workingFolder = ::getcwd(folder, sizeof folder) != nullptr ? "" : Core::Platform::ExecutableFolder();
     Core::Platform::ChildProcess run = Core::Platform::ChildProcess::Start(
-        {Core::Platform::ExecutableFolder() + "cwpidns", self, filter, "--gtest_also_run_disabled_tests"});
+        {Core::Platform::ExecutableFolder() + "cwpidns", self, filter, "--gtest_also_run_disabled_tests"}, workingFolder);
     if (!run.Started()) {
         ADD_FAILURE() << "cwpidns cannot be started beside the test program (errno " << run.StartError() << ")";
         return PidNamespaceRun::kRanThere;
