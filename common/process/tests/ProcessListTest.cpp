@@ -73,7 +73,12 @@ TEST_F(ProcessListTest, NameLongerThanTheKernelKeepsIsReadFromTheExecutable) {
 
 TEST_F(ProcessListTest, ProcessIgnoringTermIsKilledAfterTheGracePeriod) {
     CW_ONLY_IN_OWN_PID_NAMESPACE();
-    ChildProcess child = StartNamed({Copy("/bin/sh", "stubborn"), "-c", "trap '' TERM; while :; do sleep 0.05; done"}, "stubborn");
+    // The shell says when it ignores SIGTERM: one sent before would end it.
+    const std::string ready = folder / "ready";
+    ChildProcess child = StartNamed(
+        {Copy("/bin/sh", "stubborn"), "-c", "trap '' TERM; : > '" + ready + "'; while :; do sleep 0.05; done"}, "stubborn");
+    for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(ready));
     Process::Entry found;
     ASSERT_TRUE(Process::FindFirst("stubborn", Process::kAnyUser, found));
     const auto start = std::chrono::steady_clock::now();
