@@ -146,7 +146,7 @@ TEST_F(ScheduleManagerTest, ARunRequestLaunchesOnceAboutTwoSecondsLater) {
     const std::string job = jobs + "/Request.xml";
     const auto written = std::chrono::steady_clock::now();
     SchedTest::SaveJob(job, {{"Schedule/500/Type", "Now"}, {"Schedule/500/StartTime", "10:00:00"},
-                             {"Schedule/500/BeginDate", "2026-12-15"}, {"Schedule/500/EndDate", "2026-12-16"},
+                             {"Schedule/500/BeginDate", "2000-01-01"}, {"Schedule/500/EndDate", "2100-01-01"},
                              {"Schedule/500/Args", "Request.xml -r500"}});
     ASSERT_TRUE(WaitForLine("Schedule::execute_win32_schedule() [", kWait)) << Lines();
     const auto launched = std::chrono::steady_clock::now();
