@@ -74,7 +74,6 @@ QFrame* ColourPanel(const char* name, QWidget* parent, QColor colour) {
     return panel;
 }
 
-
 // The page commands of the jobs page.
 void JobsCommand(const char* command) {
     Core::MReference<ICommandable> jobs(Core::GetObjectRegistry()->Get(MString(Names::kBackupJobs)));
