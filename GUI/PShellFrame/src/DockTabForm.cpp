@@ -332,7 +332,7 @@ void TDockTab::initTimer() {
         Core::GetObjectRegistry()->SetString(Names::kGuiLoaded, "");
         if (level_ == 1) MainStartup();
         Core::Guarded(30199628, [this] {
-            if (PageControl->count() > 1) PageControl->setCurrentIndex(1);
+            if (PageControl->count() > 1) ShowTab(1);
         });
     });
 }
@@ -416,7 +416,7 @@ void TDockTab::BuildGroup(const Frame::LayoutGroup& layout, const std::string& h
             if (spacers[i] == group->Spacer2) group->Spacer2 = nullptr;
             delete spacers[i].data();
         }
-        if (group->PageControl->count() > 1) group->PageControl->setCurrentIndex(1);
+        if (group->PageControl->count() > 1) group->ShowTab(1);
     });
 }
 
@@ -439,8 +439,11 @@ void TDockTab::DockOnePage(TDockTab* group, const std::string& name, int index) 
     Core::Guarded(36609621, [&] {
         container->DockPage(form);
         container->DockSideBar(sideBar);
-        // The tab shows the container's caption: the page's own tab text
-        // reaches both through the container's update.
+        // The tab shows the container's caption, which starts as the page's
+        // own tab text: the container's update then carries every later
+        // caption of the page to both.
+        const QString pageTab = form->windowTitle().section(',', 0, 0);
+        if (!pageTab.isEmpty()) container->setWindowTitle(pageTab);
         const int tab = group->PageControl->addTab(container, container->windowTitle());
         QWidget* icons = form->findChild<QWidget*>("Icons", Qt::FindDirectChildrenOnly);
         auto* pageIcon = icons != nullptr ? icons->findChild<QLabel*>("PageIcon") : nullptr;
@@ -476,16 +479,17 @@ void TDockTab::restore_last_pageTimer() {
         if (!group.isEmpty() && group != objectName().toLower()) return;
         for (int i = 0; i < PageControl->count(); ++i) {
             if (TabMatchName(i).contains(wanted)) {
-                ShowRequestedTab(i);
+                ShowTab(i);
                 return;
             }
         }
     });
 }
 
-void TDockTab::ShowRequestedTab(int index) {
-    // A request is no click: the tab-change check, which Qt would run for
-    // any change of the current tab, is the user's alone.
+void TDockTab::ShowTab(int index) {
+    // A tab the program shows (a page request, the start-up's first tab) is
+    // no click: the tab-change check, which Qt would run for any change of
+    // the current tab, is the user's alone.
     if (inChange_) return;
     inChange_ = true;
     PageControl->setCurrentIndex(index);

@@ -172,8 +172,10 @@ TEST_F(MainWindowTest, APageTabShowsItsContainersCaptionAndTheLinksNameIt) {
     ASSERT_NE(backup, nullptr);
     const int schedule = TabNamed(*backup, "backupschedule7");
     const int saveTo = TabNamed(*backup, "backupsaveto4");
+    const int jobSettings = TabNamed(*backup, "backupjobsettings5");
     ASSERT_GE(schedule, 0);
     ASSERT_GE(saveTo, 0);
+    ASSERT_GE(jobSettings, 0);
     // The schedule page's form is "Schedule,No Job Selected" by now; its
     // design caption "ScheduleView" never reaches the tab.
     EXPECT_TRUE(QTest::qWaitFor([&] { return backup->PageControl->tabText(schedule) == "Schedule"; }, 3000))
@@ -182,9 +184,10 @@ TEST_F(MainWindowTest, APageTabShowsItsContainersCaptionAndTheLinksNameIt) {
 
     Core::MReference<JobNode> job(new JobNode("Daily", NodeRef()));
     Core::GetObjectRegistry()->Set(Core::MString(Names::kBackupCurrentJob), Core::MReference<Core::IObject>(job));
-    UiCommon::GotoPage("backup/saveto");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentName(*backup) == "backupsaveto4"; }));
-    auto* container = qobject_cast<TPageContainer*>(backup->PageControl->widget(saveTo));
+    // The page before the spacer ahead of Schedule links to it.
+    UiCommon::GotoPage("backup/jobsettings");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentName(*backup) == "backupjobsettings5"; }));
+    auto* container = dynamic_cast<TPageContainer*>(backup->PageControl->widget(jobSettings));
     ASSERT_NE(container, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return container->LNext->text() == "Continue to Schedule"; }, 3000))
         << container->LNext->text().toStdString();

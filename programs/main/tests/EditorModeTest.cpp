@@ -88,7 +88,7 @@ public:
             for (const char* plugin : {"PSourcePicker.so", "PTargetPicker.so", "PProgressView.so", "PRestoreSource.so"})
                 fs::copy_file(staged + "UI/" + plugin, program + "UI/" + plugin);
             fs::copy(staged + "File", program + "File", fs::copy_options::recursive);
-            for (const char* file : {"sources.xml", "targets.xml"}) fs::copy_file(staged + file, program + file);
+            for (const char* file : {"sources.xml", "targets.xml", "help.xml", "qmlinkc.xml"}) fs::copy_file(staged + file, program + file);
         }
         for (const fs::directory_entry& page : fs::directory_iterator(staged + "tests/pages")) {
             const std::string name = page.path().filename().string();
