@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -158,6 +160,52 @@ TEST_F(DiscChainTest, FailedBurnFailsTheStatusAndKeepsTheArchive) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("There was a problem with the optical drive or media(29)"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::exists(root / "cd/backup.cwa")) << "the archive survives the eject";
+}
+
+// The burning driver's lines in the service's log: each operation entered and
+// left, its debug lines with the operation's id, the image laid out first.
+TEST_F(DiscChainTest, TheDriversLogLinesNameTheirKindUnitAndOperation) {
+    MakeProgramFolder(Service::Real, {});
+    const std::string archive = MakeArchive("archive.cwa", 256 * 1024, 4);
+    const ProgramRun run = Session("cmd erase quick\nput " + archive + " backup.cwa\ncmd end_session\npoll get_status 100; 400\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (int i = 0; i < 500 && Process::IsProcessRunning("cwdiscd", true); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string log = CoreTest::ReadFile(root / "logs/cwdiscd.log");
+    const std::string field = "\\|[0-9]+";
+    const std::string head = field + field + "\\|[^|\n]+\\|62985780\\|";
+    // EndSession is 62985825, the burn job 62985829.
+    for (const std::string& line : {"T" + head + ">>\\|62985825\n", "T" + head + "<<\\|62985825\n",
+                                    "T" + head + ">>\\|62985829\n", "D" + head + "[0-9]{5}\\|62985825\\|Preparing\\.\\.\\.\n",
+                                    "D" + head + "[0-9]{5}\\|62985829\\|Burning\\.\\.\\.\\.\n"})
+        EXPECT_TRUE(std::regex_search(log, std::regex(line))) << line << "\n" << log;
+    EXPECT_FALSE(std::regex_search(log, std::regex("(^|\n) " + head))) << "a driver line without its kind:\n" << log;
+    EXPECT_LT(log.find("Preparing..."), log.find("Burning....")) << log;
+}
+
+// Another disc-writing service of the user, watching a command folder of its
+// own, is not this client's: the client starts its own and gets its answer.
+TEST_F(DiscChainTest, AServiceOfAnotherCommandFolderIsNotTakenForOurs) {
+    MakeProgramFolder(Service::Real, {"cdw/timeout=3"});
+    const std::string other = root / "other";
+    fs::create_directories(other);
+    ::chmod(other.c_str(), 0700);
+    Core::Platform::ChildProcess foreign = Core::Platform::ChildProcess::Start(
+        {program + "/cwdiscd", "-l", root / "logs/other.log", "-f", other + "/action.in"});
+    ASSERT_TRUE(foreign.Started());
+    Process::Entry listed;
+    for (int i = 0; i < 250 && !(Process::Read(foreign.Pid(), listed) && listed.name == "cwdiscd"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(listed.name, "cwdiscd");
+
+    const ProgramRun run = Session("value media_type\n");
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("timed out"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(other + "/action.out")) << "the other service was asked nothing";
+    EXPECT_FALSE(foreign.IsFinished()) << "nor shut down";
+    ::kill(foreign.Pid(), SIGTERM);
+    EXPECT_TRUE(foreign.WaitFor(10000));
 }
 
 TEST_F(DiscChainTest, SilentServiceTimesOut) {
