@@ -45,12 +45,15 @@ bool ShowsPopup(const QImage& shot) {
            shot.pixelColor(4, 46) == kPanel;
 }
 
-// The popup as it looks with job's last status, drawn in this process.
-QImage PopupShowing(const std::string& job, const std::string& status) {
+// The popup as it looks after following job through statuses, drawn in
+// this process.
+QImage PopupShowing(const std::string& job, const std::vector<std::string>& statuses) {
     TrayTest::TrayWorld world;
     TStatusPopup popup(world.Folders(), {});
-    world.JobFile(job + ".status", status);
-    popup.PollJobs();
+    for (const std::string& status : statuses) {
+        world.JobFile(job + ".status", status);
+        popup.PollJobs();
+    }
     return popup.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
@@ -66,8 +69,9 @@ std::vector<std::string> WithDisplay(const std::string& display) {
 TEST(TrayScreen, TheStagedTrayShowsAJobRunToItsEnd) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "no X server";
     const std::string display = std::getenv("DISPLAY");
-    const QImage done = PopupShowing("daily", "CurrentTask=Done\r\nCurrentFile=N/A\r\n").copy(kTaskArea);
-    ASSERT_NE(done, PopupShowing("daily", "CurrentTask=Copying Files\r\n").copy(kTaskArea));
+    const std::string copying = "CurrentTask=Copying Files\r\n";
+    const QImage done = PopupShowing("daily", {copying, "CurrentTask=Done\r\nCurrentFile=N/A\r\n"}).copy(kTaskArea);
+    ASSERT_NE(done, PopupShowing("daily", {copying}).copy(kTaskArea));
 
     E2E::JobWorld world;
     for (unsigned i = 0; i < 5; ++i) E2E::WriteSampleFile(world.Path("src/f" + std::to_string(i)), 100000, i);
@@ -78,6 +82,9 @@ TEST(TrayScreen, TheStagedTrayShowsAJobRunToItsEnd) {
 
     Core::Platform::StartOptions trayOptions;
     trayOptions.environment = WithDisplay(display);
+    // As in this process (see TestScreen.cpp): on a real X server the leak
+    // check would report the platform's session-bus thread, not our code.
+    trayOptions.environment->push_back("ASAN_OPTIONS=detect_leaks=0");
     Core::Platform::ChildProcess tray =
         Core::Platform::ChildProcess::Start({Core::Platform::ExecutableFolder() + "cwtray"}, trayOptions);
     ASSERT_TRUE(tray.Started());
@@ -91,8 +98,10 @@ TEST(TrayScreen, TheStagedTrayShowsAJobRunToItsEnd) {
     Keep(shot, "tray_job_run_shown");
     // Shown from now on at every look until the task reads "Done".
     QString gone;
+    QImage lastShown;
     auto stillShown = [&](const char* phase) {
         shot = ShootCorner();
+        if (ShowsPopup(shot)) lastShown = shot;
         if (!ShowsPopup(shot) && gone.isEmpty()) {
             gone = phase;
             Keep(shot, "tray_job_run_gone");
@@ -113,7 +122,7 @@ TEST(TrayScreen, TheStagedTrayShowsAJobRunToItsEnd) {
     EXPECT_TRUE(WaitFor([&] { return !stillShown("copying") || shot.copy(kTaskArea) == done; }, 30000))
         << "no \"Done\" at the end";
     EXPECT_TRUE(gone.isEmpty()) << "the popup went away while the job was " << gone.toStdString();
-    Keep(shot, "tray_job_run_done");
+    Keep(lastShown, "tray_job_run_done");
 
     ASSERT_TRUE(run.WaitFor(60000));
     EXPECT_EQ(run.ExitCode(), 0);
