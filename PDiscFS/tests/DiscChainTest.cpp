@@ -2,11 +2,13 @@
 // program folder of the test's own, through the disc-writing service cwdiscd
 // and the burning driver, read back by xorriso, an independent reader.
 //
-// These cases start (or stand in for) the user's one disc-writing service, so
-// they run alone.
+// These cases start (or stand in for) disc-writing services and wait for
+// them to end by their program name, so each runs in a PID namespace of its
+// own.
 #include "DiscServiceClient.h"
 #include "IsolatedRegistry.h"
 #include "ObjectRegistry/IObjectRegistry.h"
+#include "OwnPidNamespace.h"
 #include "Platform/ProcessLauncher.h"
 #include "ProcessList.h"
 #include "TempFolder.h"
@@ -121,6 +123,7 @@ protected:
 // burns. The second job copies the first archive off the image before the
 // erase and burns both.
 TEST_F(DiscChainTest, JobsBurnIntoAnImageAndKeepEarlierArchives) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     MakeProgramFolder(Service::Real, {});
     const std::string first = MakeArchive("first.cwa", 3 * 1024 * 1024 + 99, 1);
     const ProgramRun one = Session("put " + first + " backup1.cwa\n"
@@ -146,6 +149,7 @@ TEST_F(DiscChainTest, JobsBurnIntoAnImageAndKeepEarlierArchives) {
 // A burn that fails stays failed: "get_status" fails with the write fault and
 // the local archive survives the eject.
 TEST_F(DiscChainTest, FailedBurnFailsTheStatusAndKeepsTheArchive) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     const std::string small = root / "small";
     fs::create_directories(small);
     if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
@@ -167,6 +171,7 @@ TEST_F(DiscChainTest, FailedBurnFailsTheStatusAndKeepsTheArchive) {
 // driver without its kind. (The service's log holds its last run only: the
 // burn's own debug lines are gone with an earlier run.)
 TEST_F(DiscChainTest, TheDriversLogLinesNameTheirKindUnitAndOperation) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     MakeProgramFolder(Service::Real, {});
     const std::string archive = MakeArchive("archive.cwa", 256 * 1024, 4);
     const ProgramRun run = Session("put " + archive + " backup.cwa\ncmd stop_after_erase\ncmd end_session\n"
@@ -185,6 +190,7 @@ TEST_F(DiscChainTest, TheDriversLogLinesNameTheirKindUnitAndOperation) {
 // Another disc-writing service of the user, watching a command folder of its
 // own, is not this client's: the client starts its own and gets its answer.
 TEST_F(DiscChainTest, AServiceOfAnotherCommandFolderIsNotTakenForOurs) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     MakeProgramFolder(Service::Real, {"cdw/timeout=3"});
     const std::string other = root / "other";
     fs::create_directories(other);
@@ -208,6 +214,7 @@ TEST_F(DiscChainTest, AServiceOfAnotherCommandFolderIsNotTakenForOurs) {
 }
 
 TEST_F(DiscChainTest, SilentServiceTimesOut) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     MakeProgramFolder(Service::Silent, {"cdw/timeout=2"});
     const auto start = std::chrono::steady_clock::now();
     const ProgramRun run = Session("value media_type\n");
@@ -220,6 +227,7 @@ TEST_F(DiscChainTest, SilentServiceTimesOut) {
 }
 
 TEST_F(DiscChainTest, MissingServiceFailsAtOnce) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     MakeProgramFolder(Service::Missing, {});
     const auto start = std::chrono::steady_clock::now();
     const ProgramRun run = Session("value media_type\n");
@@ -229,6 +237,7 @@ TEST_F(DiscChainTest, MissingServiceFailsAtOnce) {
 }
 
 TEST_F(DiscChainTest, ShutdownWithoutAServiceWritesNothing) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     CoreTest::IsolateProcessRegistry(root.Path());
     Core::GetObjectRegistry()->SetString("config/temp_dir", Core::MString((root / "temp").c_str()));
     EXPECT_EQ(DiscService::CdAction("shutdown", ""), "");
