@@ -61,6 +61,19 @@ TEST_F(ProcessListTest, WholeNamesMatchIgnoringCaseAndExeAndCarryTheRealUser) {
     EXPECT_FALSE(Process::IsAlive(found));
 }
 
+TEST_F(ProcessListTest, ReadByIdGivesTheListedEntryWhileItRuns) {
+    ChildProcess child = StartNamed({Copy("/bin/sleep", "cwprobe"), "30"}, "cwprobe");
+    Process::Entry read;
+    ASSERT_TRUE(Process::Read(child.Pid(), read));
+    EXPECT_EQ(read.name, "cwprobe");
+    EXPECT_EQ(read.uid, ::getuid());
+    ASSERT_EQ(Process::End(read, 5000), 0);
+    EXPECT_FALSE(Process::Read(child.Pid(), read)) << "ended (a zombie until reaped)";
+    child.Wait();
+    EXPECT_FALSE(Process::Read(child.Pid(), read));
+    EXPECT_FALSE(Process::Read(0, read));
+}
+
 TEST_F(ProcessListTest, NameLongerThanTheKernelKeepsIsReadFromTheExecutable) {
     CW_ONLY_IN_OWN_PID_NAMESPACE();
     const std::string name = "cairnstow-job-runner";

@@ -223,7 +223,7 @@ TEST_P(UninstallRun, StopsTheCompanionsAndDeletesTheUserDataUnlessAskedToKeepIt)
     const std::string outside = setup.world.Root() + "/outside";
     fs::create_directories(outside);
     WriteFile(outside + "/precious", "kept");
-    fs::create_directory_symlink(outside, maker + "/link");
+    fs::create_directory_symlink(outside, setup.world.DataFolder() + "/link");
     WriteFile(setup.world.DataFolder() + "/read-only", "x");
     ::chmod((setup.world.DataFolder() + "/read-only").c_str(), 0400);
     RegistryStore machine = setup.Machine();
@@ -254,6 +254,24 @@ INSTANTIATE_TEST_SUITE_P(Preferences, UninstallRun,
                          [](const ::testing::TestParamInfo<UninstallCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The maker's folder holds another product of the maker: only this
+// product's folder goes, and the maker's folder stays for the other one.
+TEST(UninstallRun, LeavesTheMakersOtherProductsAndTheirFolder) {
+    InstallerWorld setup;
+    const std::string maker = setup.world.Root() + "/common/Morvane";
+    fs::create_directories(maker + "/Other");
+    WriteFile(maker + "/Other/keep.txt", "kept");
+    fs::create_directories(setup.world.DataFolder() + "/jobs");
+    WriteFile(setup.world.DataFolder() + "/jobs/daily.xml", "job");
+
+    ASSERT_EQ(setup.world.Run("cwmain", {"--uninstall"}).status, 0);
+
+    EXPECT_FALSE(Exists(maker + "/Cairnstow"));
+    EXPECT_EQ(ReadFile(maker + "/Other/keep.txt"), "kept");
+    EXPECT_EQ(Names(maker), std::vector<std::string>{"Other"});
+    EXPECT_FALSE(setup.Machine().KeyExists(Core::kDataFolderKey));
+}
 
 TEST(UninstallRun, DataFolderOutsideAMakerFolderGoesAlone) {
     InstallerWorld setup;
