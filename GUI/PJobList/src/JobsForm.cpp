@@ -254,8 +254,13 @@ void TJobs::EditRow(QTreeWidgetItem* row) {
 void TJobs::lviewChange(bool stateChange) {
     Kit::RunHandler(18520174, [&] {
         if (stateChange && !change_job->isActive()) change_job->start();
-        Core::IObjectRegistry::GetInstance()->SetString(Core::RegistryNames::kEditingJob, Core::RegistryNames::kOff);
-        if (!savedDeleteShortCut_.isEmpty()) Delete1->setShortcut(savedDeleteShortCut_);
+        // Every cell the view writes is a change: only a change of the value
+        // is written, so that a refill of many rows stays cheap.
+        const auto registry = Core::IObjectRegistry::GetInstance();
+        if (registry->GetString(Core::RegistryNames::kEditingJob) != Core::RegistryNames::kOff)
+            registry->SetString(Core::RegistryNames::kEditingJob, Core::RegistryNames::kOff);
+        if (!savedDeleteShortCut_.isEmpty() && Delete1->shortcut() != savedDeleteShortCut_)
+            Delete1->setShortcut(savedDeleteShortCut_);
     });
 }
 

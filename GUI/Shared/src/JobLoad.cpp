@@ -45,8 +45,6 @@ Core::MString DecodeValue(Core::MString raw, const Core::MString& nodeName) {
     return raw;
 }
 
-}  // namespace
-
 // One element of the text as the tree takes it.
 struct ReadNode {
     bool isClose = false;

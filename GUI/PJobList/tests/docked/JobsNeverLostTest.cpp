@@ -19,12 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The names of the job folder's files.
-std::set<std::string> FolderFiles() {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Path(""))) names.insert(entry.path().filename().string());
-    return names;
-}
+using JobTest::ValueOf;
 
 class JobsNeverLost : public DockedJobs {
 protected:
@@ -35,6 +30,12 @@ protected:
     }
     std::string ErrorLog() const { return CoreTest::ReadFile(logs.Path() + "/errors.log"); }
     static std::string Bytes(const std::string& file) { return CoreTest::ReadFile(Path(file)); }
+    // The names of the job folder's files.
+    static std::set<std::string> FolderFiles() {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Path(""))) names.insert(entry.path().filename().string());
+        return names;
+    }
     // The job of file read back as the engine reads it.
     static NodeRef Reload(const std::string& file, const char* name) {
         JobNodeRef list = JobTest::NewList();
@@ -85,7 +86,7 @@ std::string FullJobText(const char* name) {
     JobNodeRef job = JobTest::Job(JobTest::NewList(), name);
     job->AddNode(Core::MPathString("Settings/Backup/BackupType"), "Normal");
     job->AddNode(Core::MPathString("Settings/Backup/Compression"), "5");
-    job->AddNode(Core::MPathString("Sources/file:\\/\\/home\\/ann\\/Documents"), "1");
+    job->AddNode(Core::MPathString("Sources/include/home/ann/Documents"), "include");
     job->AddNode(Core::MPathString("Targets/1/Location"), "/media/ann/STICK/backup.cwa");
     job->AddNode(Core::MPathString("Targets/1/Format"), "cwa");
     return JobTest::Saved(job);
