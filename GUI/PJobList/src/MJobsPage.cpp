@@ -306,10 +306,11 @@ void MJobsPage::SaveJobs(bool asDefault) {
         const std::string base = asDefault ? "_default" : NameOf(job);
         const std::string path = folder + "/" + base + format;
         if (unloadable_.count(base + format) > 0) {
-            // The file holds a job that does not load: the user's bytes stay,
-            // and so do the files of the jobs deleted meanwhile.
+            // The file holds a job that does not load: the user's bytes stay.
+            // A job given that name meanwhile keeps its old file too.
             Core::LogError(67259535, "Unable to save job over a job file that does not load: " + path);
-            keepDeleted = true;
+            const auto own = jobFiles_.find(base);
+            if (own == jobFiles_.end() || own->second != base + format) keepDeleted = true;
             continue;
         }
         savedNames.insert(base);
@@ -336,14 +337,18 @@ void MJobsPage::SaveJobs(bool asDefault) {
         const std::string name(deletedJobs->Get(i).view());
         if (name.empty() || savedNames.count(name) > 0) continue;
         std::error_code error;
+        // A file that does not load is the user's, whatever job had its name.
+        const auto remove = [&](const std::string& file) {
+            return unloadable_.count(file) == 0 && fs::remove(folder + "/" + file, error);
+        };
         const std::string xml = folder + "/" + name + ".xml";
-        bool removed = fs::remove(xml, error);
+        bool removed = remove(name + ".xml");
         if (removed) fs::remove(folder + "/" + name + ".tmp", error);
-        removed = fs::remove(folder + "/" + name + ".cwj", error) || removed;
+        removed = remove(name + ".cwj") || removed;
         // The file the job was loaded from, its letter case kept.
         const auto loadedFrom = jobFiles_.find(name);
         if (loadedFrom != jobFiles_.end()) {
-            removed = fs::remove(folder + "/" + loadedFrom->second, error) || removed;
+            removed = remove(loadedFrom->second) || removed;
             jobFiles_.erase(loadedFrom);
         }
         if (!removed) Core::LogError(30538562, "Unable to delete job: " + xml, ENOENT);

@@ -150,6 +150,20 @@ TEST_F(JobsNeverLost, AJobFileThatDoesNotLoadIsToldOnceAndNoSaveWritesIt) {
     EXPECT_EQ(Bytes("Unnamed.xml"), unnamed);
     EXPECT_EQ(Bytes("Textonly.xml"), noJob);
     EXPECT_EQ(ErrorLog(), told) << "told once only";
+
+    // A job given the name of such a file, and back, leaves both files as they were.
+    const std::string readable = Bytes("Readable.xml");
+    const JobNodeRef jobs(Registry()->Get("backup/job_list"));
+    jobs->FindChild("Readable")->Command("rename", "Mangled");
+    Save();
+    NextLook(list, "AfterRenameOntoBroken");
+    EXPECT_EQ(Bytes("Mangled.xml"), mangled);
+    EXPECT_EQ(Bytes("Readable.xml"), readable);
+    jobs->FindChild("Mangled")->Command("rename", "Readable");
+    Save();
+    NextLook(list, "AfterRenameBack");
+    EXPECT_EQ(Bytes("Mangled.xml"), mangled);
+    EXPECT_EQ(Bytes("Readable.xml"), readable);
 }
 
 TEST_F(JobsNeverLost, AJobWhoseFileStopsLoadingKeepsTheUsersBytes) {
