@@ -297,12 +297,18 @@ void MJobsPage::SaveJobs(bool asDefault) {
         if (!job.IsValid() || job->GetName() == "_default") continue;
         if (asDefault && NodeRef(job) != current) continue;
         Core::MString checksum = job->GetChecksum();
-        // The template is written whenever it is asked for: the job's own
-        // file being up to date says nothing of "_default.xml".
-        if (!asDefault && ValueAt(job, ":Checksum") == std::string(checksum.view())) continue;
         // What follows the name in the job's file name, letter case kept.
         std::string format = ValueAt(job, ":Format");
         if (format.empty()) format = ".xml";
+        // An unchanged job is skipped only when its file holds it under its
+        // name: the checksum does not see a new name, whose file is still
+        // to be written. The template is written whenever it is asked for.
+        const auto saved = jobFiles_.find(NameOf(job));
+        const bool inItsFile = saved != jobFiles_.end() && saved->second == NameOf(job) + format;
+        if (!asDefault && inItsFile && ValueAt(job, ":Checksum") == std::string(checksum.view())) {
+            savedNames.insert(NameOf(job));  // its file is no deleted job's
+            continue;
+        }
         const std::string base = asDefault ? "_default" : NameOf(job);
         const std::string path = folder + "/" + base + format;
         if (unloadable_.count(base + format) > 0) {

@@ -59,7 +59,7 @@ TEST(Screen, APersonBacksUpAFolderAndRestoresOneSubFolderToItsOriginalPlace) {
 
     // Beside the build's program folder, not among the many folders of the
     // temp folder: the address search lists every folder on the way.
-    const CoreTest::TempFolder parent(fs::path(Core::GetAppPath()).parent_path().parent_path().string());
+    const CoreTest::TempFolder parent(fs::path(Core::Platform::ExecutableFolder()).parent_path().parent_path().string());
     const std::string src = parent.Path() + "/src";
     E2E::WriteSampleFile(src + "/docs/report.txt", 3000, 1);
     E2E::WriteSampleFile(src + "/docs/plans/house plan.bin", 300000, 2);
