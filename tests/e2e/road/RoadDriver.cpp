@@ -97,10 +97,11 @@ private:
 
     void Shoot(const std::string& name) {
         ++shot_;
-        if (window_ == nullptr || shots_.empty()) return;
+        if (shots_.empty()) return;
         QTest::qWait(200);  // the last change paints
         QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect area = window_->frameGeometry();
+        // Without the main window, the whole screen.
+        const QRect area = window_ != nullptr ? window_->frameGeometry() : screen->geometry();
         QDir().mkpath(QString::fromStdString(shots_));
         screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
             .save(QString::fromStdString(shots_ + "/road-" + std::to_string(shot_) + "-" + name + ".png"));
@@ -201,15 +202,24 @@ private:
         return job.IsValid() ? std::string(job->GetName().view()) : "";
     }
 
+    // The top-level windows: name, title and whether they show.
+    static std::string Windows() {
+        std::string names;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            names += top->objectName().toStdString() + " \"" + top->windowTitle().toStdString() + "\"" +
+                     (top->isVisible() ? " shown" : "") + "; ";
+        return names;
+    }
+
     void OpenEditor() {
-        WaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
                 for (QWidget* top : QApplication::topLevelWidgets())
-                    if (top->isVisible() && top->findChild<QTabWidget*>() != nullptr && top->findChild<QWidget*>("Jobs"))
-                        window_ = top;
+                    if (top->isVisible() && top->findChild<QWidget*>("Jobs") != nullptr) window_ = top;
                 return window_ != nullptr;
             },
-            "the main window never showed", 60000);
+            60000);
+        Expect(shown, "the main window never showed; windows: " + Windows());
         window_->activateWindow();
         WaitFor([&] { return Core::IObjectRegistry::GetInstance()->Exists("backup/job_list"); },
                 "the jobs page never loaded");
@@ -335,5 +345,18 @@ extern "C" __attribute__((visibility("default"))) void CreatePluginFunc(Core::IP
     *plugin = new Core::MPlugin<QWidget, RoadPlugin, 91700090>("Road");
     if (std::string(program_invocation_short_name) != "cwmain" || Env("CW_ROAD_REPORT").empty() || qApp == nullptr)
         return;
-    QTimer::singleShot(0, qApp, [] { Road().Walk(); });
+    // The editor is still being built while its plug-ins load, and it pumps
+    // events on the way (the splash): the road starts only once the main
+    // window shows, from the main loop, never from inside the building.
+    auto* look = new QTimer(qApp);
+    QObject::connect(look, &QTimer::timeout, qApp, [look] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->findChild<QWidget*>("Jobs") != nullptr) {
+                look->stop();
+                look->deleteLater();
+                QTimer::singleShot(1000, qApp, [] { Road().Walk(); });
+                return;
+            }
+    });
+    look->start(200);
 }
