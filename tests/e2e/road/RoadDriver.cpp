@@ -16,6 +16,7 @@
 #include "ItemRoles.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "Plugin/MPlugin.h"
+#include "IO/MPathString.h"
 #include "String/MString.h"
 
 #include <QAbstractButton>
@@ -259,14 +260,24 @@ private:
     void SetTarget() {
         QWidget* saveTo = Page("Backup", "SaveTo");
         TurnTo(saveTo, "Save To");
-        Type(saveTo->findChild<QLineEdit*>("Location"), QString::fromStdString(Env("CW_ROAD_OUT")), false);
-        QTest::keyClick(saveTo->findChild<QLineEdit*>("Location"), Qt::Key_Tab);
+        // The page gives a job without targets its first one as it shows:
+        // its file name field fills then.
+        auto* file = saveTo->findChild<QLineEdit*>("File");
+        auto* location = saveTo->findChild<QLineEdit*>("Location");
+        Expect(file != nullptr && location != nullptr, "no target fields");
+        WaitFor([&] { return !file->text().isEmpty(); }, "the page sets up no target");
+        const QString out = QString::fromStdString(Env("CW_ROAD_OUT"));
+        Type(location, out, false);
+        QTest::keyClick(location, Qt::Key_Tab);
+        QTest::qWait(500);
+        Expect(location->text() == out, "the location reads \"" + location->text().toStdString() + "\"");
     }
 
     void SaveJobs() {
         TurnTo(Page("Backup", "Jobs"), "Backup Jobs");
         ClickTask("Save Changes");
-        const std::string folder(Core::IObjectRegistry::GetInstance()->GetString("config/job_dir").view());
+        const Core::MString setting = Core::IObjectRegistry::GetInstance()->GetString("config/job_dir");
+        const std::string folder(Core::MString(Core::MPathString(setting).EvalEnv()).view());
         WaitFor([&] { return fs::exists(folder + "/Road Trip.xml"); }, "no \"Road Trip.xml\" in " + folder);
     }
 

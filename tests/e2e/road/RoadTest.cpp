@@ -72,8 +72,16 @@ TEST(Screen, APersonBacksUpAFolderAndRestoresOneSubFolderToItsOriginalPlace) {
 
     const std::string data = world.DataDir();
     const std::string settings = CoreTest::ReadFile(data + "/cairnstow.ini");
-    CoreTest::WriteFile(data + "/cairnstow.ini", CoreTest::ReadFile(Core::Platform::ExecutableFolder() + "cairnstow.ini") +
-                                                     settings + "gui/show_welcome=0\r\n");
+    // The world's folders first: the first line of a setting is the one read.
+    CoreTest::WriteFile(data + "/cairnstow.ini", settings + "gui/show_welcome=0\r\n" +
+                                                     CoreTest::ReadFile(Core::Platform::ExecutableFolder() + "cairnstow.ini"));
+    // The template of new jobs, as an installed editor has it: the settings
+    // that no page of this build edits.
+    E2E::JobText templ("_default");
+    templ.Set("Settings/Backup/BackupType", "Normal");
+    templ.Set("Settings/Compression/CompressionLevel", "Normal");
+    templ.Set("Settings/Security/SecurityLevel", "None");
+    world.WriteJob("_default.xml", templ);
     const std::string program = MakeProgramFolder(world);
     const std::string report = world.Path("road.report");
     ::setenv("CW_ROAD_REPORT", report.c_str(), 1);
