@@ -316,23 +316,46 @@ private:
         QWidget* files = Page("Restore", "Files");
         WaitFor([&] { return files != nullptr && files->isVisible(); }, "the restore files page does not show");
         auto* list = files->findChild<QTreeWidget*>("lview");
-        // Down the backup's folders to the one that holds "docs".
-        WaitFor([&] { return list->topLevelItemCount() > 0; }, "the backup lists nothing");
-        for (int depth = 0; depth < 40 && Row(list, "docs") == nullptr; ++depth) {
-            if (list->topLevelItemCount() != 1) break;
-            QTreeWidgetItem* only = list->topLevelItem(0);
-            const QString name = only->text(0);
-            list->scrollToItem(only);
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(only).center());
-            WaitFor([&] { return list->topLevelItemCount() != 1 || list->topLevelItem(0)->text(0) != name; },
-                    "opening \"" + name.toStdString() + "\" shows nothing new: " + Rows(list));
+        // Down the backup's folders in the tree, a click on each, to the one
+        // that holds "docs".
+        auto* tree = files->findChild<QTreeWidget*>("tview");
+        WaitFor([&] { return tree->currentItem() != nullptr; }, "the backup shows no tree");
+        QTreeWidgetItem* at = tree->currentItem();
+        const QStringList folders =
+            QString::fromStdString(Env("CW_ROAD_PARENT") + "/src").split('/', Qt::SkipEmptyParts);
+        for (const QString& folder : folders) {
+            tree->expandItem(at);
+            QTreeWidgetItem* next = nullptr;
+            WaitFor(
+                [&] {
+                    for (int i = 0; i < at->childCount() && next == nullptr; ++i)
+                        if (at->child(i)->text(0) == folder) next = at->child(i);
+                    return next != nullptr;
+                },
+                "the backup's tree shows no \"" + folder.toStdString() + "\" below \"" + at->text(0).toStdString() + "\"");
+            tree->scrollToItem(next);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(next).center());
+            at = next;
         }
         WaitFor([&] { return Row(list, "docs") != nullptr; }, "the backup shows no \"docs\": " + Rows(list));
         Press(list, Row(list, "docs"), Qt::Key_Insert);
         WaitFor([&] { return StateOf(Row(list, "docs")) == 3; }, "\"docs\" is not ticked");
     }
 
+    // Whether a job program runs: the road's own, as the editor runs in a
+    // process namespace of its own.
+    static bool JobProgramRuns() {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::ifstream comm(entry.path() / "comm");
+            std::string name;
+            if (std::getline(comm, name) && name == "cwjob") return true;
+        }
+        return false;
+    }
+
     void RunRestore() {
+        // The backup's job program ends a little after its "Done".
+        WaitFor([] { return !JobProgramRuns(); }, "the backup's job program never ends");
         QWidget* status = Page("Restore", "JobStatus");
         TurnTo(status, "the restore status page");
         auto* run = status->findChild<QAbstractButton*>("runBackup");

@@ -90,7 +90,10 @@ TEST(Screen, APersonBacksUpAFolderAndRestoresOneSubFolderToItsOriginalPlace) {
     ::setenv("CW_ROAD_OUT", world.Path("out").c_str(), 1);
     ::setenv("LD_LIBRARY_PATH", Core::Platform::ExecutableFolder().c_str(), 1);
 
-    Core::Platform::ChildProcess editor = Core::Platform::ChildProcess::Start({program + "cwmain"}, world.Root());
+    // The status page refuses a run while any job program runs: the editor
+    // sees only its own, in a process namespace of its own.
+    Core::Platform::ChildProcess editor = Core::Platform::ChildProcess::Start(
+        {"unshare", "--pid", "--fork", "--mount-proc", program + "cwmain"}, world.Root());
     ASSERT_GT(editor.Pid(), 0);
     if (!editor.WaitFor(600000)) {
         ::kill(editor.Pid(), SIGKILL);
