@@ -131,8 +131,9 @@ void EnsureServiceRunning(const std::string& commandFile, const std::string& res
         ::unlink(commandFile.c_str());
         ::unlink(resultFile.c_str());
         const std::vector<std::string> argv = {program, "-l", log, "-f", commandFile};
-        std::string line = "\"" + program + "\"";
-        for (size_t i = 1; i < argv.size(); ++i) line += " " + Core::Platform::QuoteArgument(argv[i]);
+        std::string line("\"");
+        line.append(program).append("\"");
+        for (size_t i = 1; i < argv.size(); ++i) line.append(" ").append(Core::Platform::QuoteArgument(argv[i]));
         WriteDiscLog("Command line: " + line);
         auto child = std::make_unique<Core::Platform::ChildProcess>(Core::Platform::ChildProcess::Start(argv, Core::GetAppPath()));
         if (!child->Started()) Core::RaiseWithSystemText(kCdActionCode, "Unable to start " + program, child->StartError());

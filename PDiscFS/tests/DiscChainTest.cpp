@@ -2,11 +2,13 @@
 // program folder of the test's own, through the disc-writing service cwdiscd
 // and the burning driver, read back by xorriso, an independent reader.
 //
-// These cases start (or stand in for) the user's one disc-writing service, so
-// they run alone.
+// These cases start (or stand in for) the user's one disc-writing service,
+// which the client finds by its program name, so each runs in a PID
+// namespace of its own.
 #include "DiscServiceClient.h"
 #include "IsolatedRegistry.h"
 #include "ObjectRegistry/IObjectRegistry.h"
+#include "OwnPidNamespace.h"
 #include "Platform/ProcessLauncher.h"
 #include "ProcessList.h"
 #include "TempFolder.h"
@@ -119,6 +121,7 @@ protected:
 // burns. The second job copies the first archive off the image before the
 // erase and burns both.
 TEST_F(DiscChainTest, JobsBurnIntoAnImageAndKeepEarlierArchives) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     MakeProgramFolder(Service::Real, {});
     const std::string first = MakeArchive("first.cwa", 3 * 1024 * 1024 + 99, 1);
     const ProgramRun one = Session("put " + first + " backup1.cwa\n"
@@ -144,6 +147,7 @@ TEST_F(DiscChainTest, JobsBurnIntoAnImageAndKeepEarlierArchives) {
 // A burn that fails stays failed: "get_status" fails with the write fault and
 // the local archive survives the eject.
 TEST_F(DiscChainTest, FailedBurnFailsTheStatusAndKeepsTheArchive) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     const std::string small = root / "small";
     fs::create_directories(small);
     if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
@@ -161,6 +165,7 @@ TEST_F(DiscChainTest, FailedBurnFailsTheStatusAndKeepsTheArchive) {
 }
 
 TEST_F(DiscChainTest, SilentServiceTimesOut) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     MakeProgramFolder(Service::Silent, {"cdw/timeout=2"});
     const auto start = std::chrono::steady_clock::now();
     const ProgramRun run = Session("value media_type\n");
@@ -173,6 +178,7 @@ TEST_F(DiscChainTest, SilentServiceTimesOut) {
 }
 
 TEST_F(DiscChainTest, MissingServiceFailsAtOnce) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     MakeProgramFolder(Service::Missing, {});
     const auto start = std::chrono::steady_clock::now();
     const ProgramRun run = Session("value media_type\n");
@@ -182,6 +188,7 @@ TEST_F(DiscChainTest, MissingServiceFailsAtOnce) {
 }
 
 TEST_F(DiscChainTest, ShutdownWithoutAServiceWritesNothing) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     CoreTest::IsolateProcessRegistry(root.Path());
     Core::GetObjectRegistry()->SetString("config/temp_dir", Core::MString((root / "temp").c_str()));
     EXPECT_EQ(DiscService::CdAction("shutdown", ""), "");

@@ -57,6 +57,15 @@ QImage Shoot(const QWidget* window, const QString& name) {
     return shot;
 }
 
+QImage ShootScreen(const QString& name) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return QImage();
+    QImage shot = screen->grabWindow(0).toImage();
+    QDir().mkpath(CW_SCREENSHOT_DIR);
+    shot.save(QString(CW_SCREENSHOT_DIR) + "/" + name + ".png");
+    return shot;
+}
+
 QRect ShotArea(const QWidget* window, const QWidget* part) {
     const QPoint frame = window->geometry().topLeft() - window->frameGeometry().topLeft();
     return QRect(part->mapTo(window, QPoint(0, 0)) + frame, part->size());

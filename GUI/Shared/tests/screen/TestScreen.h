@@ -20,6 +20,10 @@ void Stop();
 // screenshot folder; a null image when it cannot be taken.
 QImage Shoot(const QWidget* window, const QString& name);
 
+// The whole screen now, saved as <name>.png in the screenshot folder; a null
+// image when it cannot be taken.
+QImage ShootScreen(const QString& name);
+
 // Where part (a widget inside window) lies in a Shoot of window, its frame
 // included.
 QRect ShotArea(const QWidget* window, const QWidget* part);
