@@ -159,7 +159,8 @@ endfunction()
 # Core/tests/support/OwnPidNamespace.h.)
 # SCREEN names the cases that show windows as a person sees them: they run
 # with CW_TEST_SCREEN=1 (the test's environment then starts an X server of
-# its own) and carry the "screen" label instead of the executable's labels.
+# its own) and carry the "screen" label instead of the executable's labels;
+# a pattern named by SLOW as well adds the "slow" label to them.
 function(cw_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;SLOW;SCREEN;SERIAL;ENVIRONMENTS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
     if(NOT CW_TESTS)
@@ -174,6 +175,14 @@ function(cw_test name)
     endif()
     set(apart ${ARG_SLOW} ${ARG_SCREEN} ${ARG_SERIAL})
     list(JOIN apart ":" excluded)
+    # A pattern both SLOW and SCREEN names a screen case that is slow as well.
+    set(screen_labels "screen")
+    foreach(pattern IN LISTS ARG_SCREEN)
+        if(pattern IN_LIST ARG_SLOW)
+            list(REMOVE_ITEM ARG_SLOW "${pattern}")
+            set(screen_labels "screen;slow")
+        endif()
+    endforeach()
     list(JOIN ARG_SLOW ":" slow)
     foreach(environment IN LISTS ARG_ENVIRONMENTS)
         if(NOT apart)
@@ -191,7 +200,7 @@ function(cw_test name)
     endforeach()
     if(ARG_SCREEN)
         list(JOIN ARG_SCREEN ":" screen)
-        cw_discover_cases(${name} "${screen}" "screen" NONE EXTRA_ENVIRONMENT "CW_TEST_SCREEN=1")
+        cw_discover_cases(${name} "${screen}" "${screen_labels}" NONE EXTRA_ENVIRONMENT "CW_TEST_SCREEN=1")
     endif()
 endfunction()
 

@@ -182,9 +182,10 @@ TEST_F(ListView, StateIconClicksAndEditsBecomeCommands) {
 
     control.clearSelection();
     control.topLevelItem(1)->setSelected(true);
-    control.topLevelItem(0)->setText(0, "typed");  // the edited row is not the one renamed
-    EXPECT_EQ(b->Commands(), (std::vector<std::string>{"rename:typed"}));
-    EXPECT_EQ(a->Commands().size(), 1u);
+    // The row edited is the one renamed, whichever row is selected.
+    control.topLevelItem(0)->setText(0, "typed");
+    EXPECT_EQ(a->Commands(), (std::vector<std::string>{"state:right", "rename:typed"}));
+    EXPECT_TRUE(b->Commands().empty());
 }
 
 TEST_F(ListView, DrawingARowLoadsItsDetails) {
@@ -235,7 +236,7 @@ TEST_F(ListView, AWorkerIsRefusedAndNothingChanges) {
         [&] { view->DoEndUpdate(); },        [&] { view->Clear(); },
         [&] { view->GetSelected(); },        [&] { view->DoSelect(a); },
         [&] { view->OnDblClick(); },         [&] { view->OnMouseDown(Qt::LeftButton, QPoint(1, 1)); },
-        [&] { view->OnEdited("x"); },        [&] { view->OnCustomDrawItem(row); },
+        [&] { view->OnEdited(row, "x"); }, [&] { view->OnCustomDrawItem(row); },
         [&] { view->OnSelectItem(row, true); }, [&] { handler->DoUpdate(); }};
     for (const auto& call : calls) EXPECT_TRUE(Holds(FailureOnWorker(call), ",Only main thread allowed[MTID:"));
     EXPECT_TRUE(Holds(FailureOnWorker([&] { view->OnSelectItem(row, true); }), "56235965,47011314,Only main thread"));
