@@ -5,6 +5,8 @@
 
 #include "EngineFolders.h"
 #include "IO/IArchiveFileSystem.h"
+#include "IO/IFileSystemHandler.h"
+#include "IO/MURLString.h"
 #include "JobRunText.h"
 #include "JobStatusFiles.h"
 #include "MFileSystemIterator.h"
@@ -19,6 +21,7 @@
 #include "VolumeName.h"
 #include "WatchDog.h"
 
+#include <optional>
 #include <string>
 
 using Core::MPathString;
@@ -81,8 +84,15 @@ void JobRun::CopyLoop() {
     }
 }
 
+Core::MReference<Core::IFileSystem> JobRun::BackupRoot() {
+    // The backup's own files lie at its root, whatever part of it is selected.
+    if (!backupRoot_.IsValid())
+        backupRoot_ = Core::GetFileSystemHandler()->GetFileSystem(Core::MURLString(GetJobValue(job_, "From")));
+    return backupRoot_;
+}
+
 void JobRun::ReadRestoreMap() {
-    locationMap_ = std::make_unique<LocationMap>(ReadLocationMap(sources_->GetFileSystem()));
+    locationMap_ = std::make_unique<LocationMap>(ReadLocationMap(BackupRoot()));
     targets_->SetLocationMap(locationMap_.get());
 }
 
@@ -112,21 +122,31 @@ void JobRun::RunSource() {
     const bool fromBackup = job_->FindNode(MString("From"), false).IsValid();
     Caption("Creating FileSystem Iterator");
     auto source = sources_->GetFileSystem();
-    FileSystemIteratorRef walk(new MFileSystemIterator(source, targets_->OpenTarget(), operation_,
-                                                       targets_->GetRestoreToStrategy(), targets_->GetReplaceStrategy(),
-                                                       sources_->GetIncludeStrategy()));
+    Core::MReference<MFileSystemIterator> walk(new MFileSystemIterator(
+        source, targets_->OpenTarget(), operation_, targets_->GetRestoreToStrategy(), targets_->GetReplaceStrategy(),
+        sources_->GetIncludeStrategy()));
+    if (fromBackup) walk->PassOverReservedFolder();
+    const std::optional<MPathString> targetInside = TargetInsideSource();
+    if (targetInside) walk->PassOver(*targetInside);
     IFileSystemIterator& files = *walk;
     if (!fromBackup && !flags.verifyRun && locationMapVolume_ != volume_)
         Core::Guarded(91299839, [&] {
             locationMapVolume_ = volume_;
             ::WriteLocationMap(targets_->OpenTarget(), *locationMap_);
         });
-    if (fromBackup) Core::Guarded(66049275, [&] { ReadContinuation(files); });
+    if (fromBackup) Core::Guarded(66049275, [&] { ReadContinuation(); });
 
     bool hasFile = files.First();
+    ReportFolderFailures(*walk);
     while (hasFile && stopState_ == 0 && VolumeHasRoom()) {
         CopyFile(files);
         if (stopState_ == 0) hasFile = files.Next();
+        ReportFolderFailures(*walk);
+    }
+    if (targetInside && walk->MetPassedOverPlace() && !targetPassedOver_) {
+        targetPassedOver_ = true;
+        fileWarnings_ += 1;
+        Event(EventType::Warning, 500, MString("Target inside the source passed over: ") + MString(*targetInside));
     }
 
     if (stopState_ != 2 && IsBackupRun() && freeSpace_ <= kLowSpaceLimit)
@@ -135,8 +155,31 @@ void JobRun::RunSource() {
         hasSource_ = sources_->Next();
 }
 
-void JobRun::ReadContinuation(IFileSystemIterator& files) {
-    const SplitInfo info = ReadSplitInfo(files.GetSource());
+std::optional<MPathString> JobRun::TargetInsideSource() {
+    // A target that the walk would meet grows while the walk copies it.
+    const Core::MURLString location(targets_->GetLocation());
+    const Core::MURLString source(sources_->GetURL());
+    if (location.GetType().LowerCase() != MString("file") || source.GetType().LowerCase() != MString("file"))
+        return std::nullopt;
+    const MPathString target = location.GetPath();
+    const std::string_view below = source.GetPath().view();
+    const std::string_view inside = target.view();
+    const bool atOrBelow = below == "/" ? inside.starts_with('/')
+                                        : inside.starts_with(below) &&
+                                              (inside.size() == below.size() || inside[below.size()] == '/');
+    if (below.empty() || !atOrBelow) return std::nullopt;
+    return target;
+}
+
+void JobRun::ReportFolderFailures(MFileSystemIterator& walk) {
+    for (const std::string& failure : walk.TakeFolderFailures()) {
+        fileWarnings_ += 1;
+        Event(EventType::Warning, 500, TrimmedMessage(failure));
+    }
+}
+
+void JobRun::ReadContinuation() {
+    const SplitInfo info = ReadSplitInfo(BackupRoot());
     if (info.part > 1) {
         continueFile_ = info.continueFile;
         continuePosition_ = info.continuePos;
@@ -150,9 +193,10 @@ void JobRun::CopyFile(IFileSystemIterator& files) {
         auto source = files.GetSource();
         const MString currentPath = MString(source->GetPath() + MPathString(source->GetName()));
         // Entries before the resume point of a continued source are neither
-        // counted nor copied: the earlier volume holds them.
+        // counted nor copied: the earlier volume holds them. The file
+        // continued from there was counted there too.
         const bool beforeResumePoint = resumeFile_.Length() > 0 && !SamePlace(resumeFile_, currentPath);
-        if (!MString(source->GetAttrib()).Pos('d') && !beforeResumePoint) filesDone_ += 1;
+        if (!MString(source->GetAttrib()).Pos('d') && resumeFile_.Length() == 0) filesDone_ += 1;
         if (beforeResumePoint) return;
 
         operation_->SetMode(continueFile_.Length() > 0 && SamePlace(continueFile_, currentPath) ? MString("wa") : MString(""));
@@ -267,7 +311,7 @@ void JobRun::ReadAnswer() {
         if (answer == MString("Pause")) paused = true;
         if (answer == MString("Continue")) paused = false;
         if (!paused) return;
-        Wait(1000);
+        SleepUnlessStopped(1000);
     }
 }
 

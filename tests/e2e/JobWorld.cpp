@@ -59,8 +59,12 @@ JobText& JobText::Set(const std::string& path, const std::string& value) {
     return *this;
 }
 
-JobText& JobText::Include(const std::string& pathOrUrl) {
-    Node* node = &root_.Child("Sources").Child("include");
+JobText& JobText::Include(const std::string& pathOrUrl) { return Mark("include", pathOrUrl, "include"); }
+
+JobText& JobText::Exclude(const std::string& path) { return Mark("exclude", path, "exclude"); }
+
+JobText& JobText::Mark(const char* list, const std::string& pathOrUrl, const char* value) {
+    Node* node = &root_.Child("Sources").Child(list);
     const size_t scheme = pathOrUrl.find("://");
     const std::string rest = scheme == std::string::npos ? pathOrUrl : pathOrUrl.substr(scheme + 3);
     // A URL of an absolute path has the root in its first level ("cwa:///");
@@ -69,6 +73,13 @@ JobText& JobText::Include(const std::string& pathOrUrl) {
                              : pathOrUrl.substr(0, scheme + 3) + (rest.starts_with('/') ? "/" : "");
     node = &node->Child(head);
     for (const std::string& level : Levels(rest, '/')) node = &node->Child(level);
+    node->value = value;
+    return *this;
+}
+
+JobText& JobText::IncludeLevels(const std::vector<std::string>& levels) {
+    Node* node = &root_.Child("Sources").Child("include");
+    for (const std::string& level : levels) node = &node->Child(level);
     node->value = "include";
     return *this;
 }
