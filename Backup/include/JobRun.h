@@ -107,6 +107,8 @@ private:
     void CopyFile(IFileSystemIterator& files);
     void StepFile(IFileSystemIterator& files, const FileSystemOperationRef& op, const Core::MString& currentPath);
     bool ConvertStepFailure(IFileSystemIterator& files, const FileSystemOperationRef& op);
+    // ERROR 763 and stop state 2, once.
+    void TargetWriteFailed();
     void SendStatus(const FileSystemOperationRef& op);
     void ReadAnswer();
     void VolumeFull(IFileSystemIterator& files);

@@ -73,8 +73,15 @@ void JobRun::CopyLoop() {
         while (hasSource_ && hasTarget_ && stopState_ == 0) Core::Guarded(67973304, [&] { RunSource(); });
     });
 
-    // F. After the last source.
-    if (stopState_ == 2) targets_->CloseTarget();
+    // F. After the last source. A target that failed reports the same
+    // failure again as it closes.
+    if (stopState_ == 2) {
+        try {
+            targets_->CloseTarget();
+        } catch (const Core::Exception& failure) {
+            Core::LogError(64029377, failure.Message());
+        }
+    }
     if (stopState_ == 0 && IsBackupRun() && filesDone_ > 0) {
         Core::Guarded(81322511, [&] {
             WriteSplitInfo(targets_->OpenTarget(), volume_, continueFile_, continuePosition_, true);
@@ -210,6 +217,12 @@ void JobRun::CopyFile(IFileSystemIterator& files) {
         if (!op.IsValid()) Core::Raise(24548950, "op is null");
         StepFile(files, op, currentPath);
     } catch (const Core::Exception& failure) {
+        // An archive's writer may fail between the steps (while it opens or
+        // ends an entry): the target is as full as when a step fails.
+        if (IsBackupRun() && failure.Message().find("46228652") != std::string::npos) {
+            TargetWriteFailed();
+            return;
+        }
         fileWarnings_ += 1;
         Event(EventType::Warning, 500, TrimmedMessage(failure.Message()));
     } catch (...) {
@@ -270,12 +283,15 @@ bool JobRun::ConvertStepFailure(IFileSystemIterator& files, const FileSystemOper
     } catch (...) {
     }
     files.GetTarget()->Command(MString("rollback"), MString("1"));
-    op->CloseStreams();
+    try {
+        op->CloseStreams();
+    } catch (const Core::Exception& again) {
+        Core::LogError(64029377, again.Message());  // the stream that failed fails to close
+    }
     Core::LogError(64029377, message);
     const RunFlags& flags = GetRunFlags();
     if (!flags.restoreRun && message.find("46228652") != std::string::npos) {
-        Event(EventType::Error, 763, MString("Unable to write to target location"));
-        stopState_ = 2;
+        TargetWriteFailed();
         return true;
     }
     if (flags.restoreRun && message.find("Read failed") != std::string::npos) {
@@ -284,6 +300,12 @@ bool JobRun::ConvertStepFailure(IFileSystemIterator& files, const FileSystemOper
         return true;
     }
     return false;
+}
+
+void JobRun::TargetWriteFailed() {
+    if (stopState_ == 2) return;
+    Event(EventType::Error, 763, MString("Unable to write to target location"));
+    stopState_ = 2;
 }
 
 void JobRun::SendStatus(const FileSystemOperationRef& op) {

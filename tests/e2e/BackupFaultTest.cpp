@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -153,3 +157,38 @@ TEST_P(RootFolderTarget, KeepsItsPathInTheStartedLineAndTheBackupFile) {
 INSTANTIATE_TEST_SUITE_P(Root, RootFolderTarget,
                          ::testing::Values(RootTarget{"Alone", nullptr, "/"}, RootTarget{"WithAFile", "set.cwa", "/set.cwa"}),
                          [](const ::testing::TestParamInfo<RootTarget>& info) { return std::string(info.param.name); });
+
+TEST(BackupFault, AnArchiveWhoseDiskFillsFailsAtTheWriteAsAPlainCopyDoes) {
+    JobWorld world;
+    const std::string target = world.Path("out");
+    fs::create_directories(target);
+    if (::geteuid() != 0 ||
+        std::system(("mount -t tmpfs -o size=48m tmpfs '" + target + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "a small tmpfs of its own needs root";
+    const std::string source = world.Path("src");
+    for (int i = 0; i < 16; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 4 << 20, i);
+    JobText job = E2E::ArchiveBackup(world, source);
+    job.Set("Settings/Compression/CompressionLevel", "None");
+    job.Set("Settings/Security/SecurityLevel", "None");
+    world.WriteJob("daily.xml", job);
+
+    // The target had room when the job looked; something else takes it.
+    Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
+    const bool copying =
+        E2E::WaitUntil([&] { return world.StatusValue("daily.status", "CurrentTask") == "Copying Files"; });
+    {
+        std::ofstream filler(target + "/filler", std::ios::binary);
+        const std::string block(1 << 20, 'z');
+        while (filler.write(block.data(), block.size()) && filler.flush()) {
+        }
+    }
+    const bool ended = run.WaitFor(60000);
+    std::system(("umount -l '" + target + "'").c_str());
+    ASSERT_TRUE(copying);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.ExitCode(), 1);
+    EXPECT_GE(world.LogLine("cairnstow.log", "ERROR(763): Unable to write to target location"), 0)
+        << world.LogText("cairnstow.log");
+    EXPECT_LT(world.LogLine("cairnstow.log", "ERROR(987)"), 0) << world.LogText("cairnstow.log");
+    EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(366): Backup Failed"), 0);
+}

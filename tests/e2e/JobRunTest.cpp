@@ -274,6 +274,7 @@ TEST(JobRun, SplitBackupSpansVolumesChecksEachAndRestoresPartByPart) {
     for (size_t n = 1; n <= volumes.size(); ++n)
         EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(715): Verify Volume " + std::to_string(n) + " Success"), 0) << n;
     EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(725): Verify All Volumes Passed"), 0);
+    EXPECT_GE(world.LogLine("cairnstow.log", "  Files: 2  Time: "), 0) << "a file cut across volumes counts once";
     EXPECT_NE(world.JobFile("daily.xml").find("LastRun"), std::string::npos) << "no second process";
 
     // Each part restored in order into the same folder rebuilds the file.

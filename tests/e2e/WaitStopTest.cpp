@@ -65,7 +65,7 @@ TEST_P(WaitStop, ASigtermEndsTheWaitAsTheUsersStop) {
     if (GetParam().fullTarget) std::system(("umount -l '" + target + "'").c_str());
     ASSERT_TRUE(waiting) << world.LogText("cairnstow.log");
     ASSERT_TRUE(ended) << "still waiting after the SIGTERM";
-    EXPECT_EQ(run.ExitCode(), 1);
+    EXPECT_EQ(run.ExitCode(), 1) << world.LogText("cairnstow.log") << world.LogText("backup.log");
     EXPECT_GE(world.LogLine("cairnstow.log", "WARNING(550): Job Cancelled by User"), 0) << world.LogText("cairnstow.log");
     EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(366): Backup Failed"), 0);
     EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Failed");
