@@ -46,7 +46,9 @@ public:
 
     bool First() override;
     bool Next() override;
-    // For a folder, or a file that is not to be written (the replace rule
+    // A folder is made in the target only when the walk finds it empty (and
+    // the job takes it); a folder with entries comes with the first file
+    // written below it. For a folder, or a file that is not to be written (the replace rule
     // refuses it or the include rule leaves it out, unless the target mode
     // appends; in a verify run a file left out or a mail item; in a restore
     // run a file of the backup's reserved folder), the operation
