@@ -7,11 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -162,8 +159,7 @@ TEST(BackupFault, AnArchiveWhoseDiskFillsFailsAtTheWriteAsAPlainCopyDoes) {
     JobWorld world;
     const std::string target = world.Path("out");
     fs::create_directories(target);
-    if (::geteuid() != 0 ||
-        std::system(("mount -t tmpfs -o size=48m tmpfs '" + target + "' 2>/dev/null").c_str()) != 0)
+    if (!E2E::MountSmallDisk(target, 48))
         GTEST_SKIP() << "a small tmpfs of its own needs root";
     const std::string source = world.Path("src");
     for (int i = 0; i < 16; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 4 << 20, i);
@@ -176,14 +172,9 @@ TEST(BackupFault, AnArchiveWhoseDiskFillsFailsAtTheWriteAsAPlainCopyDoes) {
     Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
     const bool copying =
         E2E::WaitUntil([&] { return world.StatusValue("daily.status", "CurrentTask") == "Copying Files"; });
-    {
-        std::ofstream filler(target + "/filler", std::ios::binary);
-        const std::string block(1 << 20, 'z');
-        while (filler.write(block.data(), block.size()) && filler.flush()) {
-        }
-    }
+    E2E::FillDisk(target);
     const bool ended = run.WaitFor(60000);
-    std::system(("umount -l '" + target + "'").c_str());
+    E2E::UnmountSmallDisk(target);
     ASSERT_TRUE(copying);
     ASSERT_TRUE(ended);
     EXPECT_EQ(run.ExitCode(), 1);

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -189,6 +190,22 @@ std::string JobWorld::WriteScript(const std::string& name, const std::string& te
     std::ofstream(path, std::ios::binary) << text;
     ::chmod(path.c_str(), 0755);
     return path;
+}
+
+bool MountSmallDisk(const std::string& folder, int megabytes) {
+    fs::create_directories(folder);
+    const std::string command =
+        "mount -t tmpfs -o size=" + std::to_string(megabytes) + "m tmpfs '" + folder + "' 2>/dev/null";
+    return ::geteuid() == 0 && std::system(command.c_str()) == 0;
+}
+
+void UnmountSmallDisk(const std::string& folder) { std::system(("umount -l '" + folder + "'").c_str()); }
+
+void FillDisk(const std::string& folder) {
+    std::ofstream filler(folder + "/filler", std::ios::binary);
+    const std::string block(1 << 20, 'z');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
 }
 
 void WriteSampleFile(const std::string& path, size_t size, unsigned seed) {

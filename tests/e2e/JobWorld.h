@@ -125,6 +125,14 @@ bool WaitUntil(Condition condition, int timeoutMs = 30000) {
     return true;
 }
 
+// Mounts a tmpfs of megabytes on folder; false (nothing mounted) when that
+// cannot be done, as without root.
+bool MountSmallDisk(const std::string& folder, int megabytes);
+// Unmounts it again.
+void UnmountSmallDisk(const std::string& folder);
+// Fills the disk that holds folder with a file "filler" in it.
+void FillDisk(const std::string& folder);
+
 // Writes size bytes of a repeatable mixture to path (parents made).
 void WriteSampleFile(const std::string& path, size_t size, unsigned seed);
 // Whether every regular file below one folder is in the other with the same

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -41,8 +39,7 @@ TEST_P(WaitStop, ASigtermEndsTheWaitAsTheUsersStop) {
     fs::create_directories(target);
     JobText job = E2E::PlainBackup(world, source);
     if (GetParam().fullTarget) {
-        if (::geteuid() != 0 ||
-            std::system(("mount -t tmpfs -o size=16m tmpfs '" + target + "' 2>/dev/null").c_str()) != 0)
+        if (!E2E::MountSmallDisk(target, 16))
             GTEST_SKIP() << "a small tmpfs of its own needs root";
         for (int i = 0; i < 6; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 4 << 20, i);
     } else {
@@ -62,7 +59,7 @@ TEST_P(WaitStop, ASigtermEndsTheWaitAsTheUsersStop) {
         ::kill(run.Pid(), SIGKILL);
         run.Wait();
     }
-    if (GetParam().fullTarget) std::system(("umount -l '" + target + "'").c_str());
+    if (GetParam().fullTarget) E2E::UnmountSmallDisk(target);
     ASSERT_TRUE(waiting) << world.LogText("cairnstow.log");
     ASSERT_TRUE(ended) << "still waiting after the SIGTERM";
     EXPECT_EQ(run.ExitCode(), 1) << world.LogText("cairnstow.log") << world.LogText("backup.log");
