@@ -56,6 +56,9 @@ MListView::MListView(QTreeWidget* control) : control_(control) {
     Core::Guarded(kConstruct, [&] {
         RequireMainThread(kConstructThread);
         if (control_ == nullptr) Core::Raise(kNullTarget, "null target");
+        // The first column takes the room the others leave (DoEndUpdate); a
+        // stretched last column would take it back at every update.
+        control_->header()->setStretchLastSection(false);
         ConnectEvents();
     });
 }

@@ -130,6 +130,30 @@ TEST_F(ListView, EmptyColumnsHideAndComeBackWithTheirWidth) {
     EXPECT_EQ(control.columnWidth(0), 0);
 }
 
+// A list as the pages make it, with Qt's stretched last column: the first
+// column keeps the room the others leave however often the rows change.
+TEST(ListViewColumns, TheFirstColumnKeepsItsRoomAcrossUpdates) {
+    QTreeWidget control;
+    control.setHeaderLabels({"Name", "Last Run", "Size"});
+    control.resize(400, 200);
+    control.setColumnWidth(1, 100);
+    control.setColumnWidth(2, 60);
+    const ListViewRef view(new MListView(&control));
+    const HandlerRef handler(new MViewHandlerImpl);
+    handler->AddView(view);
+    const TestNodeRef root = Make("root");
+    handler->SetRoot(root);
+    for (const char* name : {"Alpha", "Beta", "Gamma", "Delta"}) {
+        const TestNodeRef child = Make(name, root);
+        child->SetColumn("LastRun", "today");
+        child->SetColumn("Size", "1 KB");
+        child->Update(NodeRef());
+        handler->DoUpdate();
+        EXPECT_EQ(control.columnWidth(0), 400 - 160 - 20) << "after " << name;
+        EXPECT_EQ(control.columnWidth(2), 60) << "after " << name;
+    }
+}
+
 TEST_F(ListView, DoubleClickOpensTheSelectedRowWhereverThePointerIs) {
     TestNodeRef a = Child("a");
     TestNodeRef b = Child("b");

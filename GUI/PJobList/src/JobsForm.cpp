@@ -13,6 +13,7 @@
 #include "Uitools.h"
 #include "kit/FormHandlers.h"
 #include "kit/ObjectNames.h"
+#include "kit/PageIcon.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -54,6 +55,7 @@ TJobs::TJobs() {
         del_job = Kit::CommandGlyph("del_job", QColor(190, 40, 40), this);
         run_job = Kit::CommandGlyph("run_job", QColor(40, 90, 160), this);
         save_job = Kit::CommandGlyph("save_job", QColor(90, 90, 90), this);
+        Kit::AddPageIcon(this, QColor(50, 100, 170));
         BuildPopup();
 
         page_ = Core::MReference<MJobsPage>(new MJobsPage(this));
