@@ -18,6 +18,7 @@
 #include "EngineLog.h"
 #include "FileSystemOperation.h"
 #include "IO/IFileSystem.h"
+#include "IO/MPathString.h"
 #include "JobNode.h"
 #include "Object/MReference.h"
 #include "String/MString.h"
@@ -27,11 +28,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class MSourceIterator;
 class MTargetIterator;
 class IFileSystemIterator;
+class MFileSystemIterator;
 class WatchDogObserver;
 namespace Core::Platform {
 class NamedLock;
@@ -92,10 +95,20 @@ private:
     void BuildBackupMap();
     void PrepareMedia();
     void RunSource();
-    void ReadContinuation(IFileSystemIterator& files);
+    // The target's location when it is a local folder at or below the
+    // current source, which the walk then passes over.
+    std::optional<Core::MPathString> TargetInsideSource();
+    // WARNING 500 for every folder the walk could not make.
+    void ReportFolderFailures(MFileSystemIterator& walk);
+    void ReadContinuation();
+    // The file system of the backup a restore or verify reads ("From"),
+    // opened on its root once.
+    Core::MReference<Core::IFileSystem> BackupRoot();
     void CopyFile(IFileSystemIterator& files);
     void StepFile(IFileSystemIterator& files, const FileSystemOperationRef& op, const Core::MString& currentPath);
     bool ConvertStepFailure(IFileSystemIterator& files, const FileSystemOperationRef& op);
+    // ERROR 763 and stop state 2, once.
+    void TargetWriteFailed();
     void SendStatus(const FileSystemOperationRef& op);
     void ReadAnswer();
     void VolumeFull(IFileSystemIterator& files);
@@ -156,6 +169,7 @@ private:
 
     // Copy-loop state.
     std::unique_ptr<LocationMap> locationMap_;
+    Core::MReference<Core::IFileSystem> backupRoot_;
     Core::MString resumeFile_{""};
     int64_t resumePosition_ = 0;
     Core::MString continueFile_{""};
@@ -173,6 +187,7 @@ private:
     // When the copy loop last read the action file.
     uint32_t lastAnswerTick_ = 0;
     int fileWarnings_ = 0;
+    bool targetPassedOver_ = false;  // its warning is written once a run
 
     // Completion state.
     bool completed_ = false;

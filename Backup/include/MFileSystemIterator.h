@@ -34,6 +34,8 @@
 #include "IO/MPathString.h"
 
 #include <deque>
+#include <string>
+#include <vector>
 
 class MFileSystemIterator : public IFileSystemIterator {
 public:
@@ -44,7 +46,9 @@ public:
 
     bool First() override;
     bool Next() override;
-    // For a folder, or a file that is not to be written (the replace rule
+    // A folder is made in the target only when the walk finds it empty (and
+    // the job takes it); a folder with entries comes with the first file
+    // written below it. For a folder, or a file that is not to be written (the replace rule
     // refuses it or the include rule leaves it out, unless the target mode
     // appends; in a verify run a file left out or a mail item; in a restore
     // run a file of the backup's reserved folder), the operation
@@ -64,7 +68,36 @@ public:
     FileSystemRef GetSource() override { return source_; }
     FileSystemRef GetTarget() override { return target_; }
 
+    // From now on the walk neither hands out nor enters the reserved folder
+    // of a backup (ReservedFolder.h), wherever it meets one: what a restore
+    // or verify from a backup reads holds the backup's own files there.
+    void PassOverReservedFolder();
+    // From now on the walk neither hands out nor enters the entry at place
+    // (a full path of the source file system): a backup's target that lies
+    // inside its source.
+    void PassOver(const Core::MPathString& place);
+    // Whether the walk passed over a PassOver place that the include
+    // strategy takes (one it leaves out anyway is passed over unnoted).
+    bool MetPassedOverPlace() const { return metPassedOver_; }
+    // The failures of folders that First or Next could not make (the
+    // target's texts), since the last call; the walk went on without them.
+    std::vector<std::string> TakeFolderFailures();
+
 private:
+    // A folder met and not yet walked; into is set once GetOperation has
+    // found that the folder is to be made at target when it turns out empty.
+    struct PendingFolder {
+        Core::MPathString path;
+        Core::MString target;
+        FileSystemRef into;
+    };
+
+    // The next entry, passed-over places included: the rest of the open
+    // folder, then the pending folders; makes each empty folder noted.
+    bool Advance();
+    // Whether the current entry is one the walk passes over.
+    bool PassesOver();
+    void MakeFolder(const PendingFolder& folder);
     // Queues the current entry's path when it is a folder.
     void QueueIfFolder();
     // Notes the target's path and the folder now open, and without a
@@ -82,7 +115,11 @@ private:
     RestoreToStrategyRef restoreTo_;
     ReplaceStrategyRef replace_;
     IncludeStrategyRef include_;
-    std::deque<Core::MPathString> pending_;
+    std::deque<PendingFolder> pending_;
+    std::vector<Core::MPathString> passOver_;
+    std::vector<std::string> folderFailures_;
+    bool passOverReserved_ = false;
+    bool metPassedOver_ = false;
     Core::MPathString targetRoot_{""};
     Core::MPathString sourceFolder_{""};
     Core::MPathString targetFolder_{""};

@@ -60,6 +60,9 @@ public:
     FileSystemRef OpenTarget();
     // Closes the volume (an archive is completed); the location stays.
     void CloseTarget();
+    // The location of the volume last opened, path variables evaluated;
+    // empty before the first opening.
+    const Core::MString& GetLocation() const { return locationText_; }
 
     // The drive of the location: the mount point that holds the location
     // file system's folder, or, for a device name ("sr0:/..."), the text up
@@ -102,6 +105,7 @@ private:
     NodeRef job_;
     FileSystemRef target_;
     FileSystemRef location_;
+    Core::MString locationText_{""};
     FileSystemOperationRef operation_;
     MediaStrategyRef media_;
     MediaObserver* const* observers_;

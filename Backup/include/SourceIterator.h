@@ -48,7 +48,8 @@ public:
     // The file system of GetURL, opened on its path; for a source that its
     // file system cannot open as a folder (a file), standing on its entry in
     // the parent folder. Raises the handler's "Unknown url type: " for a
-    // scheme that nothing serves.
+    // scheme that nothing serves, and "Unable to open source: <path>" for a
+    // local path that does not exist.
     Core::MReference<Core::IFileSystem> GetFileSystem();
     // A new MIncludeChanged when "Settings/Backup/BackupType" is exactly
     // "Incremental", else a new MIncludeAll, with the excluded extensions and

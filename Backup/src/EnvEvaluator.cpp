@@ -61,6 +61,8 @@ MString EnvEvaluator::Evaluate(const MString& text) {
 }
 
 MPathString EnvEvaluator::EvaluatePath(const MPathString& path) {
+    // The root folder has neither parent nor name, and stays itself.
+    if (path.Parent().Length() == 0 && path.File().Length() == 0) return MPathString(Evaluate(path));
     // Parent first: the record keeps the order of evaluation.
     const MPathString parent(Evaluate(path.Parent()));
     return parent + MPathString(Evaluate(path.File()));

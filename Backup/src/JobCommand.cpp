@@ -3,6 +3,7 @@
 #include "EngineFolders.h"
 #include "EngineLog.h"
 #include "JobStatusFiles.h"
+#include "StopRequest.h"
 
 #include "IO/MPathString.h"
 #include "Object/Exception.h"
@@ -69,7 +70,7 @@ void Wait(const MString& item, const MString& options) {
     const MString task = taskOption.empty() ? MString("Waiting") : MString(std::string_view(taskOption));
     const int steps = 4 * seconds;
     for (int step = 0; step < steps; ++step) {
-        Core::Platform::SleepMs(kWaitStepMs);
+        if (!SleepUnlessStopped(kWaitStepMs)) return;  // the run is being stopped: nothing to wait for
         WriteWaitStatus(task, step * 100 / steps);
     }
     WriteWaitStatus(task, 100);

@@ -126,6 +126,7 @@ void JobRun::WriteFinalStatus() {
     host_.CloseForm();
     if (stopState_ != 2) RestoreJobFromCopy();
     sources_ = Core::MReference<MSourceIterator>();
+    backupRoot_ = Core::MReference<Core::IFileSystem>();
     targets_ = TargetIteratorRef();
     operation_ = FileSystemOperationRef();
     jobFolder_ = Core::MReference<Core::IFileSystem>();

@@ -5,6 +5,8 @@
 
 #include "EngineFolders.h"
 #include "IO/IArchiveFileSystem.h"
+#include "IO/IFileSystemHandler.h"
+#include "IO/MURLString.h"
 #include "JobRunText.h"
 #include "JobStatusFiles.h"
 #include "MFileSystemIterator.h"
@@ -19,6 +21,7 @@
 #include "VolumeName.h"
 #include "WatchDog.h"
 
+#include <optional>
 #include <string>
 
 using Core::MPathString;
@@ -75,8 +78,15 @@ void JobRun::CopyLoop() {
         while (hasSource_ && hasTarget_ && stopState_ == 0) Core::Guarded(67973304, [&] { RunSource(); });
     });
 
-    // F. After the last source.
-    if (stopState_ == 2) targets_->CloseTarget();
+    // F. After the last source. A target that failed reports the same
+    // failure again as it closes.
+    if (stopState_ == 2) {
+        try {
+            targets_->CloseTarget();
+        } catch (const Core::Exception& failure) {
+            Core::LogError(64029377, failure.Message());
+        }
+    }
     if (stopState_ == 0 && IsBackupRun() && filesDone_ > 0) {
         Core::Guarded(81322511, [&] {
             WriteSplitInfo(targets_->OpenTarget(), volume_, continueFile_, continuePosition_, true);
@@ -86,8 +96,15 @@ void JobRun::CopyLoop() {
     }
 }
 
+Core::MReference<Core::IFileSystem> JobRun::BackupRoot() {
+    // The backup's own files lie at its root, whatever part of it is selected.
+    if (!backupRoot_.IsValid())
+        backupRoot_ = Core::GetFileSystemHandler()->GetFileSystem(Core::MURLString(GetJobValue(job_, "From")));
+    return backupRoot_;
+}
+
 void JobRun::ReadRestoreMap() {
-    locationMap_ = std::make_unique<LocationMap>(ReadLocationMap(sources_->GetFileSystem()));
+    locationMap_ = std::make_unique<LocationMap>(ReadLocationMap(BackupRoot()));
     targets_->SetLocationMap(locationMap_.get());
 }
 
@@ -117,21 +134,31 @@ void JobRun::RunSource() {
     const bool fromBackup = job_->FindNode(MString("From"), false).IsValid();
     Caption("Creating FileSystem Iterator");
     auto source = sources_->GetFileSystem();
-    FileSystemIteratorRef walk(new MFileSystemIterator(source, targets_->OpenTarget(), operation_,
-                                                       targets_->GetRestoreToStrategy(), targets_->GetReplaceStrategy(),
-                                                       sources_->GetIncludeStrategy()));
+    Core::MReference<MFileSystemIterator> walk(new MFileSystemIterator(
+        source, targets_->OpenTarget(), operation_, targets_->GetRestoreToStrategy(), targets_->GetReplaceStrategy(),
+        sources_->GetIncludeStrategy()));
+    if (fromBackup) walk->PassOverReservedFolder();
+    const std::optional<MPathString> targetInside = TargetInsideSource();
+    if (targetInside) walk->PassOver(*targetInside);
     IFileSystemIterator& files = *walk;
     if (!fromBackup && !flags.verifyRun && locationMapVolume_ != volume_)
         Core::Guarded(91299839, [&] {
             locationMapVolume_ = volume_;
             ::WriteLocationMap(targets_->OpenTarget(), *locationMap_);
         });
-    if (fromBackup) Core::Guarded(66049275, [&] { ReadContinuation(files); });
+    if (fromBackup) Core::Guarded(66049275, [&] { ReadContinuation(); });
 
     bool hasFile = files.First();
+    ReportFolderFailures(*walk);
     while (hasFile && stopState_ == 0 && VolumeHasRoom()) {
         CopyFile(files);
         if (stopState_ == 0) hasFile = files.Next();
+        ReportFolderFailures(*walk);
+    }
+    if (targetInside && walk->MetPassedOverPlace() && !targetPassedOver_) {
+        targetPassedOver_ = true;
+        fileWarnings_ += 1;
+        Event(EventType::Warning, 500, MString("Target inside the source passed over: ") + MString(*targetInside));
     }
 
     if (stopState_ != 2 && IsBackupRun() && freeSpace_ <= kLowSpaceLimit)
@@ -140,8 +167,31 @@ void JobRun::RunSource() {
         hasSource_ = sources_->Next();
 }
 
-void JobRun::ReadContinuation(IFileSystemIterator& files) {
-    const SplitInfo info = ReadSplitInfo(files.GetSource());
+std::optional<MPathString> JobRun::TargetInsideSource() {
+    // A target that the walk would meet grows while the walk copies it.
+    const Core::MURLString location(targets_->GetLocation());
+    const Core::MURLString source(sources_->GetURL());
+    if (location.GetType().LowerCase() != MString("file") || source.GetType().LowerCase() != MString("file"))
+        return std::nullopt;
+    const MPathString target = location.GetPath();
+    const std::string_view below = source.GetPath().view();
+    const std::string_view inside = target.view();
+    const bool atOrBelow = below == "/" ? inside.starts_with('/')
+                                        : inside.starts_with(below) &&
+                                              (inside.size() == below.size() || inside[below.size()] == '/');
+    if (below.empty() || !atOrBelow) return std::nullopt;
+    return target;
+}
+
+void JobRun::ReportFolderFailures(MFileSystemIterator& walk) {
+    for (const std::string& failure : walk.TakeFolderFailures()) {
+        fileWarnings_ += 1;
+        Event(EventType::Warning, 500, TrimmedMessage(failure));
+    }
+}
+
+void JobRun::ReadContinuation() {
+    const SplitInfo info = ReadSplitInfo(BackupRoot());
     if (info.part > 1) {
         continueFile_ = info.continueFile;
         continuePosition_ = info.continuePos;
@@ -155,9 +205,10 @@ void JobRun::CopyFile(IFileSystemIterator& files) {
         auto source = files.GetSource();
         const MString currentPath = MString(source->GetPath() + MPathString(source->GetName()));
         // Entries before the resume point of a continued source are neither
-        // counted nor copied: the earlier volume holds them.
+        // counted nor copied: the earlier volume holds them. The file
+        // continued from there was counted there too.
         const bool beforeResumePoint = resumeFile_.Length() > 0 && !SamePlace(resumeFile_, currentPath);
-        if (!MString(source->GetAttrib()).Pos('d') && !beforeResumePoint) filesDone_ += 1;
+        if (!MString(source->GetAttrib()).Pos('d') && resumeFile_.Length() == 0) filesDone_ += 1;
         if (beforeResumePoint) return;
 
         operation_->SetMode(continueFile_.Length() > 0 && SamePlace(continueFile_, currentPath) ? MString("wa") : MString(""));
@@ -171,6 +222,12 @@ void JobRun::CopyFile(IFileSystemIterator& files) {
         if (!op.IsValid()) Core::Raise(24548950, "op is null");
         StepFile(files, op, currentPath);
     } catch (const Core::Exception& failure) {
+        // An archive's writer may fail between the steps (while it opens or
+        // ends an entry): the target is as full as when a step fails.
+        if (IsBackupRun() && failure.Message().find("46228652") != std::string::npos) {
+            TargetWriteFailed();
+            return;
+        }
         fileWarnings_ += 1;
         Event(EventType::Warning, 500, TrimmedMessage(failure.Message()));
     } catch (...) {
@@ -231,12 +288,15 @@ bool JobRun::ConvertStepFailure(IFileSystemIterator& files, const FileSystemOper
     } catch (...) {
     }
     files.GetTarget()->Command(MString("rollback"), MString("1"));
-    op->CloseStreams();
+    try {
+        op->CloseStreams();
+    } catch (const Core::Exception& again) {
+        Core::LogError(64029377, again.Message());  // the stream that failed fails to close
+    }
     Core::LogError(64029377, message);
     const RunFlags& flags = GetRunFlags();
     if (!flags.restoreRun && message.find("46228652") != std::string::npos) {
-        Event(EventType::Error, 763, MString("Unable to write to target location"));
-        stopState_ = 2;
+        TargetWriteFailed();
         return true;
     }
     if (flags.restoreRun && message.find("Read failed") != std::string::npos) {
@@ -245,6 +305,12 @@ bool JobRun::ConvertStepFailure(IFileSystemIterator& files, const FileSystemOper
         return true;
     }
     return false;
+}
+
+void JobRun::TargetWriteFailed() {
+    if (stopState_ == 2) return;
+    Event(EventType::Error, 763, MString("Unable to write to target location"));
+    stopState_ = 2;
 }
 
 void JobRun::SendStatus(const FileSystemOperationRef& op) {
@@ -276,7 +342,7 @@ void JobRun::ReadAnswer() {
         if (answer == MString("Pause")) paused = true;
         if (answer == MString("Continue")) paused = false;
         if (!paused) return;
-        Wait(1000);
+        SleepUnlessStopped(1000);
     }
 }
 

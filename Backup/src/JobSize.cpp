@@ -10,7 +10,6 @@
 #include "Platform/System.h"
 #include "Progress/IProgressHandler.h"
 
-#include <cerrno>
 #include <exception>
 #include <string>
 
@@ -65,7 +64,7 @@ struct Estimate {
 
 Core::MReference<JobSize> JobSize::Start(JobNodeRef job, JobSizeTimings timings) {
     return Core::Guarded(kConstructorCode, [&] {
-        if (!job.IsValid()) Core::RaiseWithSystemText(kJobNullCode, "job is null", errno);
+        if (!job.IsValid()) Core::Raise(kJobNullCode, "job is null");
         Core::MReference<JobSize> estimator(new JobSize(std::move(job), timings));
         estimator->thread_ = Core::MReference<Core::MThread>(new Core::MThread);
         estimator->thread_->SetPriority(1);  // the pool's lowest
@@ -125,6 +124,7 @@ void JobSize::Pass(const JobNodeRef& job) {
     uint32_t published = Core::Platform::TickCount();
     for (bool source = sources.First(); source && goOn(); source = sources.Next()) {
         MFileSystemIterator walk(sources.GetFileSystem(), {}, {}, {}, {}, {});
+        if (job->FindNode(MString("From"), false).IsValid()) walk.PassOverReservedFolder();
         for (bool entry = walk.First(); entry && goOn(); entry = walk.Next()) {
             Core::Platform::SleepMs(0);
             Core::MReference<Core::IFileSystem> fs = walk.GetSource();

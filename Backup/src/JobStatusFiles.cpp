@@ -2,6 +2,7 @@
 
 #include "IO/MSystemTime.h"
 #include "Platform/System.h"
+#include "StopRequest.h"
 #include "String/StringList.h"
 
 #include <unistd.h>
@@ -156,7 +157,7 @@ int StatusUpdate::Notify(int kind, const MString& first, const MString& second) 
     UserInteraction* interaction = GetUserInteraction();
     const MString action = interaction ? interaction->ReadAction(false, true) : MString("");
     if (action == MString("Stop_After_Erase")) return 2;
-    if (action == MString("Stop")) return 1;
+    if (action == MString("Stop") || StopRequested()) return 1;
     return 0;
 }
 
@@ -172,8 +173,10 @@ void UserInteraction::WriteRequest(const MString& title, const MString& request)
 
 MString UserInteraction::ReadAction(bool wait, bool remove) {
     if (actionPath_.empty()) return MString("");
+    // A stop request (SIGTERM) is the user's Stop to any question.
     if (wait)
-        while (::access(actionPath_.c_str(), F_OK) != 0) Core::Platform::SleepMs(kActionPollMs);
+        while (::access(actionPath_.c_str(), F_OK) != 0)
+            if (!SleepUnlessStopped(kActionPollMs)) return MString("Stop");
     Core::StringList entries;
     MString action("");
     bool missing = false;

@@ -3,20 +3,22 @@
 #include "BackupLog.h"
 #include "ProcessList.h"
 
+#include "IO/MPathString.h"
 #include "Object/Exception.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
 
 #include <unistd.h>
 
-#include <cerrno>
 
 namespace {
 
-// The job name of the log lines: the job path up to its first ".xml".
+// The job name of the log lines, as every engine line gives it: the job
+// file's name up to its first ".xml".
 Core::MString JobName(const Core::MString& jobPath) {
-    const int xml = jobPath.LowerCase().Pos(Core::MString(".xml"));
-    return xml > 0 ? jobPath.Left(xml) : jobPath;
+    const Core::MString file = Core::MPathString(jobPath).File();
+    const int xml = file.LowerCase().Pos(Core::MString(".xml"));
+    return xml > 0 ? file.Left(xml) : file;
 }
 
 bool LaptopDriveSetting() {
@@ -102,7 +104,7 @@ bool MBurnMediaStrategy::WaitForCompletion() {
             LogWarning(233, "Backup will stop once media preparation is finished.");
         } else if (stop == 1 || stop == 2) {
             Shutdown();
-            Core::RaiseWithSystemText(74806135, "Operation Cancelled", errno);
+            Core::Raise(74806135, "Operation Cancelled");
         } else if (percentage.ToIntDef(0) >= 100) {
             return true;
         }

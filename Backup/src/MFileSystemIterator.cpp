@@ -12,8 +12,8 @@
 #include "Object/Exception.h"
 
 #include <cctype>
-#include <cerrno>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -74,7 +74,7 @@ MFileSystemIterator::MFileSystemIterator(FileSystemRef source, FileSystemRef tar
       replace_(std::move(replace)),
       include_(std::move(include)) {
     Core::Guarded(kConstructorCode, [&] {
-        if (!source_.IsValid()) Core::RaiseWithSystemText(kSourceNullCode, "source null", errno);
+        if (!source_.IsValid()) Core::Raise(kSourceNullCode, "source null");
         // Handed over standing on an entry: the walk starts from it.
         if (source_->GetName().Length() > 0) {
             singleEntry_ = true;
@@ -96,34 +96,71 @@ MFileSystemIterator::MFileSystemIterator(FileSystemRef source, FileSystemRef tar
 
 bool MFileSystemIterator::First() {
     return Core::Guarded(kFirstCode, [&] {
-        const bool found = singleEntry_ || source_->First();
-        if (found) QueueIfFolder();
+        bool found = singleEntry_ || source_->First();
         ComputeTargetFolder();
+        while (found && PassesOver()) found = Advance();
+        if (found) QueueIfFolder();
         return found;
     });
 }
 
 bool MFileSystemIterator::Next() {
     return Core::Guarded(kNextCode, [&] {
-        bool found = false;
-        if (singleEntry_)
-            singleEntry_ = false;
-        else
-            found = source_->Next();
-        while (!found && !pending_.empty()) {
-            const Core::MPathString folder = std::move(pending_.front());
-            pending_.pop_front();
-            source_->Open(folder, Core::MString(""));
-            found = source_->First();
-            ComputeTargetFolder();
-        }
+        bool found = Advance();
+        while (found && PassesOver()) found = Advance();
         if (found) QueueIfFolder();
         return found;
     });
 }
 
+bool MFileSystemIterator::Advance() {
+    bool found = false;
+    if (singleEntry_)
+        singleEntry_ = false;
+    else
+        found = source_->Next();
+    while (!found && !pending_.empty()) {
+        const PendingFolder folder = std::move(pending_.front());
+        pending_.pop_front();
+        source_->Open(folder.path, Core::MString(""));
+        found = source_->First();
+        ComputeTargetFolder();
+        if (!found && folder.into.IsValid()) MakeFolder(folder);
+    }
+    return found;
+}
+
+void MFileSystemIterator::PassOverReservedFolder() { passOverReserved_ = true; }
+
+void MFileSystemIterator::PassOver(const Core::MPathString& place) { passOver_.push_back(place); }
+
+bool MFileSystemIterator::PassesOver() {
+    const Core::MPathString entry = source_->GetPath().Folder() + source_->GetName();
+    if (passOverReserved_ && InReservedFolder(entry)) return true;
+    for (const Core::MPathString& place : passOver_)
+        if (entry == place) {
+            // A place the job leaves out anyway is no news.
+            if (!include_.IsValid() || include_->IsIncluded(source_)) metPassedOver_ = true;
+            return true;
+        }
+    return false;
+}
+
+void MFileSystemIterator::MakeFolder(const PendingFolder& folder) {
+    try {
+        folder.into->Command(Core::MString(Core::kMakeFolderCommand), folder.target);
+    } catch (const Core::Exception& failure) {
+        folderFailures_.push_back(failure.Message());
+    } catch (...) {
+        folderFailures_.push_back("Unknown Error");
+    }
+}
+
+std::vector<std::string> MFileSystemIterator::TakeFolderFailures() { return std::exchange(folderFailures_, {}); }
+
 void MFileSystemIterator::QueueIfFolder() {
-    if (source_->GetAttrib().Pos('d') > 0) pending_.emplace_back(source_->GetPath().Folder() + source_->GetName());
+    if (source_->GetAttrib().Pos('d') > 0)
+        pending_.push_back(PendingFolder{source_->GetPath().Folder() + source_->GetName(), Core::MString(""), {}});
 }
 
 void MFileSystemIterator::ComputeTargetFolder() {
@@ -147,7 +184,7 @@ FileSystemOperationRef MFileSystemIterator::Skip(const Core::MString& sourcePath
 FileSystemOperationRef MFileSystemIterator::GetOperation() {
     return Core::Guarded(kGetOperationCode, [&]() -> FileSystemOperationRef {
         if (!operation_.IsValid()) return {};
-        if (!target_.IsValid()) Core::RaiseWithSystemText(kTargetNullCode, "target null", errno);
+        if (!target_.IsValid()) Core::Raise(kTargetNullCode, "target null");
         const Core::MString name = source_->GetName();
         const Core::MString sourcePath = source_->GetPath().Folder() + name;
         Core::MString targetPath = TargetPathOf(name);
@@ -168,13 +205,19 @@ FileSystemOperationRef MFileSystemIterator::GetOperation() {
             if (const char* own = OriginalFileSystemOf(targetPath)) into = FileSystemOf(own);
 
         if (folder) {
-            // The folder is made in the target, so that one without files
-            // comes back too; its files are entries of their own. A restore
-            // into one folder makes none.
+            // A folder is made when the walk finds it empty, so that one
+            // without files comes back too; one with entries comes with the
+            // first of them that is written, and one the job leaves out, or
+            // whose entries it all leaves out, not at all. A restore into one
+            // folder makes none.
             const bool ownFiles = flags.restoreRun && InReservedFolder(Core::MPathString(sourcePath));
             const bool flat = restoreTo_.IsValid() && dynamic_cast<MRestoreToSingle*>(restoreTo_.GetObject()) != nullptr;
-            const bool makeFolder = !flags.verifyRun && !ownFiles && !flat;
-            if (makeFolder) into->Command(Core::MString(Core::kMakeFolderCommand), targetPath);
+            const bool excluded = include_.IsValid() && !include_->IsIncluded(source_);
+            const bool makeFolder = !flags.verifyRun && !ownFiles && !flat && !excluded;
+            if (makeFolder && !pending_.empty() && pending_.back().path == Core::MPathString(sourcePath)) {
+                pending_.back().target = targetPath;
+                pending_.back().into = into;
+            }
             return Skip(sourcePath, targetPath);
         }
 
@@ -188,8 +231,8 @@ FileSystemOperationRef MFileSystemIterator::GetOperation() {
                                                    (flags.restoreRun && InReservedFolder(Core::MPathString(sourcePath)));
         if (skipped) return Skip(sourcePath, targetPath);
 
-        if (name.Length() == 0) Core::RaiseWithSystemText(kEmptyNameCode, "empty source file name", errno);
-        if (targetPath.Length() == 0) Core::RaiseWithSystemText(kEmptyNameCode, "empty target file name", errno);
+        if (name.Length() == 0) Core::Raise(kEmptyNameCode, "empty source file name");
+        if (targetPath.Length() == 0) Core::Raise(kEmptyNameCode, "empty target file name");
         // The source first: should the target fail to open, the source
         // stream goes with its handle and the operation stays as it was.
         Core::MReference<Core::IByteStream> from = source_->OpenStream(Core::MPathString(name), operation_->GetSourceMode());

@@ -16,7 +16,6 @@
 #include "ObjectRegistry/RegistryNames.h"
 #include "Platform/MountTable.h"
 
-#include <cerrno>
 #include <string_view>
 #include <utility>
 
@@ -55,7 +54,7 @@ std::optional<int> LevelOf(const Core::MString& value, const Level (&levels)[N])
 // The value of the job's node at path; raises code,message without one.
 Core::MString RequiredJobValue(const NodeRef& job, const char* path, int code, const char* message) {
     const NodeRef node = job->FindNode(path, false);
-    if (!node.IsValid()) Core::RaiseWithSystemText(code, message, errno);
+    if (!node.IsValid()) Core::Raise(code, message);
     return node->GetValue();
 }
 
@@ -65,9 +64,9 @@ MTargetIterator::MTargetIterator(NodeRef job, FileSystemOperationRef operation, 
                                  MediaObserver* const* observers)
     : job_(std::move(job)), operation_(std::move(operation)), observers_(observers), jobPath_(jobPath) {
     Core::Guarded(77631517, [&] {
-        if (!job_.IsValid()) Core::RaiseWithSystemText(21089223, "job null", errno);
+        if (!job_.IsValid()) Core::Raise(21089223, "job null");
         targets_ = job_->FindNode("Targets", false);
-        if (!targets_.IsValid()) Core::RaiseWithSystemText(71786780, "Targets not found", errno);
+        if (!targets_.IsValid()) Core::Raise(71786780, "Targets not found");
     });
 }
 
@@ -95,7 +94,7 @@ bool MTargetIterator::Next() {
         if (targetIndex_ < targets_->GetChildCount() - 1) {
             ++targetIndex_;
         } else if (!CurrentTarget().IsValid()) {
-            Core::RaiseWithSystemText(97718767, "target not found", errno);
+            Core::Raise(97718767, "target not found");
         }
         OpenTarget();
         return true;
@@ -109,21 +108,22 @@ NodeRef MTargetIterator::CurrentTarget() {
 MTargetIterator::FileSystemRef MTargetIterator::OpenTarget() {
     return Core::Guarded(51682395, [&] {
         if (target_.IsValid()) return target_;
-        if (!job_.IsValid()) Core::RaiseWithSystemText(64617936, "job is null", errno);
+        if (!job_.IsValid()) Core::Raise(64617936, "job is null");
         const NodeRef target = CurrentTarget();
-        if (!target.IsValid()) Core::RaiseWithSystemText(42287386, "target not found", errno);
+        if (!target.IsValid()) Core::Raise(42287386, "target not found");
 
         Core::MString location = GetEnvEvaluator().Evaluate(GetTargetSetting(target, "Location"));
         // A disc that a verify run reads back is read as an ordinary drive.
         if (operation_->GetTargetMode().Pos(Core::MString("r")) > 0 && location.Pos(Core::MString("cdw://")) > 0)
             location = location.Replace("cdw://", "file://");
         location_ = FileSystemOf(location);
+        locationText_ = location;
 
         splitSize_ = 0;
         if (const std::optional<Core::MString> size = FindTargetSetting(target, "Size"); size && *size != "auto") {
             splitSize_ = Core::s2b(*size);
             if (splitSize_ < MediaStrategy::kLeastRoom)
-                Core::RaiseWithSystemText(81293871, "Split size cannot be smaller than 6 MB", errno);
+                Core::Raise(81293871, "Split size cannot be smaller than 6 MB");
         }
         media_ = ChooseMediaStrategy(location, location_, jobPath_);
         for (MediaObserver* const* observer = observers_; observer && *observer; ++observer)
@@ -148,7 +148,7 @@ MediaStrategyRef MTargetIterator::ChooseMediaStrategy(const Core::MString& locat
 }
 
 MTargetIterator::FileSystemRef MTargetIterator::OpenArchive(const NodeRef& target, const Core::MString& location) {
-    if (!location_.IsValid()) Core::RaiseWithSystemText(41830266, "no location opened", errno);
+    if (!location_.IsValid()) Core::Raise(41830266, "no location opened");
     const Core::MString format = GetTargetSetting(target, "Format");
     Core::MReference<IArchiveFileSystem> archive(FileSystemOf(format.LowerCase() + "://"));
     const Core::MPathString file =

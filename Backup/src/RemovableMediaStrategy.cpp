@@ -4,7 +4,6 @@
 
 #include "Object/Exception.h"
 
-#include <cerrno>
 #include <string>
 
 namespace {
@@ -64,10 +63,10 @@ bool RemovableMediaStrategy::WaitForCompletion() {
         if (status.Length() == 0) return false;
         const Core::MString percentage = Field(status, 0), task = Field(status, 1);
         if (Field(status, 9).ToIntDef(0) != 0)
-            Core::RaiseWithSystemText(99824375, "An error occurred when " + std::string(task.view()), errno);
+            Core::Raise(99824375, "An error occurred when " + std::string(task.view()));
         if (NotifyObservers(MediaObserver::kStatus, percentage, task) != 0) {
             Shutdown();
-            Core::RaiseWithSystemText(74806135, "Operation Cancelled", errno);
+            Core::Raise(74806135, "Operation Cancelled");
         }
         if (percentage.ToIntDef(0) >= 100) return true;
     }

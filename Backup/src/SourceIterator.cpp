@@ -9,7 +9,7 @@
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
 
-#include <cerrno>
+#include <string>
 
 namespace {
 
@@ -19,6 +19,7 @@ constexpr int kFirstCode = 76722975;
 constexpr int kNextCode = 75775531;
 constexpr int kGetFileSystemCode = 81784861;
 constexpr int kGetIncludeStrategyCode = 87997252;
+constexpr int kSourceMissingCode = 81784862;
 
 const Core::MString kMailSourceMark("Agents/Microsoft Outlook");
 
@@ -34,7 +35,7 @@ bool EndsWithSlash(const Core::MString& text) { return text.Length() > 0 && text
 
 MSourceIterator::MSourceIterator(JobNodeRef job) {
     Core::Guarded(kConstructorCode, [&] {
-        if (!job.IsValid()) Core::RaiseWithSystemText(kJobNullCode, "job null", errno);
+        if (!job.IsValid()) Core::Raise(kJobNullCode, "job null");
         job_ = job;
         includeRoot_ = JobNodeAt(job_, "Sources/include");
 
@@ -120,6 +121,10 @@ Core::MReference<Core::IFileSystem> MSourceIterator::GetFileSystem() {
         // out standing on its entry in the parent folder, where the walk
         // then starts.
         const Core::MPathString path = url.GetPath();
+        // A missing folder would walk as an empty one: the run would end as
+        // if there were nothing to back up.
+        if (url.GetType().LowerCase() == Core::MString("file") && path.Length() > 0 && !fs->Exists(path))
+            Core::Raise(kSourceMissingCode, "Unable to open source: " + std::string(path.view()));
         const Core::MPathString parent = path.Parent();
         if (fs->GetPath().Length() > 0 || parent.Length() == 0 || !fs->Exists(path)) return fs;
         fs->Open(parent, Core::MString(""));

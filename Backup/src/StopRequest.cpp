@@ -1,7 +1,10 @@
 #include "StopRequest.h"
 
+#include "Platform/System.h"
+
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -24,3 +27,12 @@ void HearTerminateAsStop() {
 bool StopRequested() { return stopRequested.load(); }
 
 void RequestStop() { stopRequested.store(true); }
+
+bool SleepUnlessStopped(uint32_t milliseconds) {
+    constexpr uint32_t kSlice = 100;
+    for (uint32_t slept = 0; !StopRequested(); slept += kSlice) {
+        if (slept >= milliseconds) return true;
+        Core::Platform::SleepMs(std::min(kSlice, milliseconds - slept));
+    }
+    return false;
+}

@@ -11,7 +11,6 @@
 
 #include "Object/Exception.h"
 
-#include <cerrno>
 
 RestoreToStrategyRef MakeRestoreToStrategy(const NodeRef& target, const LocationMap* locationMap) {
     return Core::Guarded(26042397, [&]() -> RestoreToStrategyRef {
@@ -24,7 +23,7 @@ RestoreToStrategyRef MakeRestoreToStrategy(const NodeRef& target, const Location
         }
         if (type == "Single Folder") return RestoreToStrategyRef(new MRestoreToSingle);
         if (type == "Alternate Location") return RestoreToStrategyRef(new MRestoreToAlternate);
-        Core::RaiseWithSystemText(46988145, "target type unknown", errno);
+        Core::Raise(46988145, "target type unknown");
     });
 }
 
@@ -35,6 +34,6 @@ ReplaceStrategyRef MakeReplaceStrategy(const NodeRef& target) {
         const Core::MString& value = *setting;
         if (value == "Older") return ReplaceStrategyRef(new MReplaceOlder);
         if (value == "All") return ReplaceStrategyRef(new MReplaceAll);
-        Core::RaiseWithSystemText(83500806, "replace type unknown", errno);
+        Core::Raise(83500806, "replace type unknown");
     });
 }

@@ -89,6 +89,13 @@ TEST_F(EnvEvaluatorTest, PathEvaluatesParentAndNameApart) {
     EXPECT_EQ(ReadFile(record), "/T/%CWTEST_STAMP%=/T/one\r\nb-%CWTEST_STAMP%.cwa=b-one.cwa\r\n");
 }
 
+TEST_F(EnvEvaluatorTest, PathInTheRootFolderKeepsTheRoot) {
+    RunKind backup(false);
+    EnvEvaluator evaluator(record);
+    for (const char* path : {"/", "/set.cwa"})
+        EXPECT_EQ(evaluator.EvaluatePath(Core::MPathString(path)), Core::MPathString(path)) << path;
+}
+
 TEST_F(EnvEvaluatorTest, UnwritableRecordRaises) {
     RunKind backup(false);
     EnvEvaluator evaluator(folder / "missing/envs.dat");

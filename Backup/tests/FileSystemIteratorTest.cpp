@@ -136,9 +136,20 @@ TEST_P(WalkStartTest, YieldsTheEntries) {
 INSTANTIATE_TEST_SUITE_P(
     Starts, WalkStartTest,
     ::testing::Values(StartCase{"FileYieldsItselfAlone", "single.txt", {"single.txt"}},
-                      StartCase{"FolderYieldsItselfThenItsEntries", "Report", {"Report", "Report/a.txt", "Report/sub", "Report/sub/b.txt"}},
-                      StartCase{"CaseTwinIsNoMatch", "report", {}}),
+                      StartCase{"FolderYieldsItselfThenItsEntries", "Report", {"Report", "Report/a.txt", "Report/sub", "Report/sub/b.txt"}}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// A missing folder would walk as an empty one, and a backup of nothing
+// would pass for a success.
+TEST_F(FileSystemIteratorTest, ACaseTwinIsNoMatchAndTheSourceIsMissing) {
+    Files({"Report/a.txt"});
+    JobNodeRef job = BackupTest::NewJob();
+    BackupTest::AddLevels(job, {"Sources", "include", "file://", (source_ + "/report").c_str()}, "include");
+    MSourceIterator sources(job);
+    ASSERT_TRUE(sources.First());
+    EXPECT_NE(FailureText([&] { sources.GetFileSystem(); }).find("Unable to open source: " + source_ + "/report"),
+              std::string::npos);
+}
 
 TEST_F(FileSystemIteratorTest, BackupWritesFilesBelowTheTargetAndMakesEmptyFolders) {
     Files({"a.txt", "a:b.txt", "sub/c.txt"});
@@ -281,8 +292,8 @@ TEST_F(FileSystemIteratorTest, WithoutOperationOrTarget) {
     MFileSystemIterator noTarget(FileSystemOn(source_), {}, Copy(), {}, All(), {});
     EXPECT_EQ(Walk(noTarget, scratch_.Path()), (std::vector<std::string>{"src", "src/a.txt"}));
     ASSERT_TRUE(noTarget.First());
-    EXPECT_EQ(FailureText([&] { noTarget.GetOperation(); }).rfind("35621786,99935912,target null, ", 0), 0u);
-    EXPECT_EQ(FailureText([] { MFileSystemIterator walk({}, {}, {}, {}, {}, {}); }).rfind("61207329,98289005,source null, ", 0),
+    EXPECT_EQ(FailureText([&] { noTarget.GetOperation(); }).rfind("35621786,99935912,target null[MTID:", 0), 0u);
+    EXPECT_EQ(FailureText([] { MFileSystemIterator walk({}, {}, {}, {}, {}, {}); }).rfind("61207329,98289005,source null[MTID:", 0),
               0u);
 }
 

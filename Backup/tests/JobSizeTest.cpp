@@ -202,7 +202,7 @@ TEST_F(JobSizeTest, FailedPassIsLoggedAndTheNextRequestIsServed) {
 }
 
 TEST(JobSizeStartTest, EmptyJobIsRefused) {
-    EXPECT_EQ(CoreTest::FailureText([] { JobSize::Start(JobNodeRef()); }).rfind("86262128,77510585,job is null, ", 0), 0u);
+    EXPECT_EQ(CoreTest::FailureText([] { JobSize::Start(JobNodeRef()); }).rfind("86262128,77510585,job is null[MTID:", 0), 0u);
 }
 
 // The monitor runs its estimator with the real waits: a pass begins two

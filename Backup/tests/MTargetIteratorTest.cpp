@@ -59,9 +59,9 @@ std::string ReadThrough(const FileSystemRef& fileSystem, const char* path) {
 }
 
 TEST(TargetIteratorTest, AJobNeedsItsTargetsNode) {
-    EXPECT_TRUE(StartsWith(FailureText([] { MTargetIterator(NodeRef(), Copy(), "", nullptr); }), "77631517,21089223,job null, "));
+    EXPECT_TRUE(StartsWith(FailureText([] { MTargetIterator(NodeRef(), Copy(), "", nullptr); }), "77631517,21089223,job null[MTID:"));
     EXPECT_TRUE(StartsWith(FailureText([] { MTargetIterator(Job({{"Settings/Backup/BackupType", "Full"}}), Copy(), "", nullptr); }),
-                           "77631517,71786780,Targets not found, "));
+                           "77631517,71786780,Targets not found[MTID:"));
     JobNodeRef job(new JobNode("daily", NodeRef()));
     JobNodeRef targets(new JobNode("Targets", NodeRef(job)));
     MTargetIterator iterator(NodeRef(job), Copy(), "", nullptr);
@@ -188,11 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, TargetFailureTest,
     ::testing::Values(
         MissingCase{"NoCompressionLevel", With(kArchive, {{"Settings/Security/SecurityLevel", "None"}}),
-                    "11692904,51682395,18205806,CompressionLevel level not found, "},
+                    "11692904,51682395,18205806,CompressionLevel level not found[MTID:"},
         MissingCase{"NoSecurityLevel", With(kArchive, {{"Settings/Compression/CompressionLevel", "None"}}),
-                    "11692904,51682395,79386283,SecurityLevel not found, "},
-        MissingCase{"SplitOfFiveMegabytes", {{"Targets/001/Size", "5M"}}, "11692904,51682395,81293871,Split size cannot be smaller than 6 MB, "},
-        MissingCase{"SplitOfNothing", {{"Targets/001/Size", "0"}}, "11692904,51682395,81293871,Split size cannot be smaller than 6 MB, "},
+                    "11692904,51682395,79386283,SecurityLevel not found[MTID:"},
+        MissingCase{"SplitOfFiveMegabytes", {{"Targets/001/Size", "5M"}}, "11692904,51682395,81293871,Split size cannot be smaller than 6 MB[MTID:"},
+        MissingCase{"SplitOfNothing", {{"Targets/001/Size", "0"}}, "11692904,51682395,81293871,Split size cannot be smaller than 6 MB[MTID:"},
         MissingCase{"SplitOfSixMegabytes", {{"Targets/001/Size", "6M"}}, "<no failure>"},
         MissingCase{"SplitAuto", {{"Targets/001/Size", "auto"}}, "<no failure>"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -138,7 +138,7 @@ TEST_P(DiscWaitTest, EraseWaitsForTheDiscServiceAndObeysTheStatusAnswers) {
     EXPECT_EQ(strategy.sleeps.front(), 1000u);
 }
 
-const char* const kCancelled = "74806135,Operation Cancelled, ";
+const char* const kCancelled = "74806135,Operation Cancelled";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, DiscWaitTest,
@@ -161,7 +161,7 @@ TEST(DiscMediaTest, AStopAfterEraseThatTheServiceTakesIsLogged) {
     strategy.AddObserver(&rig.observer);
     EXPECT_TRUE(strategy.PrepareMedia(false, true));
     EXPECT_TRUE(BackupTest::LogHasLineEndingWith(
-        "cairnstow.log", ",/jobs/stopafter,BACKUP WARNING(233): Backup will stop once media preparation is finished."));
+        "cairnstow.log", ",stopafter,BACKUP WARNING(233): Backup will stop once media preparation is finished."));
 }
 
 TEST(DiscMediaTest, OnlyAnEraseIsPrepared) {
@@ -220,7 +220,7 @@ TEST_P(DiscFinalizeTest, WaitsForTheBackgroundJobThenClosesTheSession) {
     EXPECT_EQ(rig.device->calls, calls);
     EXPECT_EQ(rig.observer.heard, (Strings{kPause, "0:100:Copying", "0:100:Closing", kResume}));
     EXPECT_EQ(strategy.sleeps.back() == 8000u, !GetParam().laptopDrive);
-    const std::string warning = "," + (media / GetParam().name) +
+    const std::string warning = "," + std::string(GetParam().name) +
                                 ",BACKUP WARNING(198): Cannot find backup file on media. Please verify the backup manually.";
     EXPECT_EQ(BackupTest::LogHasLineEndingWith("cairnstow.log", warning), !GetParam().fileOnMedia);
 }
@@ -266,7 +266,7 @@ TEST(RemovableMediaTest, FailuresOfTheDevice) {
         rig.device->status = {"30;Formatting;;;;;;;;17"};
         Quiet<RemovableMediaStrategy> strategy(rig.fileSystem, "");
         strategy.AddObserver(&rig.observer);
-        EXPECT_TRUE(StartsWith(FailureText([&] { strategy.PrepareMedia(true, false); }), "99824375,An error occurred when Formatting, "));
+        EXPECT_TRUE(StartsWith(FailureText([&] { strategy.PrepareMedia(true, false); }), "99824375,An error occurred when Formatting"));
         EXPECT_EQ(rig.device->calls, Strings{"prepare 2"}) << "an error leaves the device's service running";
         EXPECT_EQ(rig.observer.heard.back(), kResume);
     }

@@ -108,7 +108,7 @@ TEST_P(ReplaceArgumentTest, EveryRuleChecksItsArgumentsFirst) {
     const std::pair<int, std::unique_ptr<IReplaceStrategy>> rules[] = {
         {17348136, std::make_unique<MReplaceMissing>()}, {11819097, std::make_unique<MReplaceOlder>()}, {10010202, std::make_unique<MReplaceAll>()}};
     for (const auto& [code, rule] : rules) {
-        const std::string expected = std::to_string(code) + "," + c.failure + ", ";
+        const std::string expected = std::to_string(code) + "," + c.failure + "[MTID:";
         EXPECT_EQ(FailureText([&] { rule->ShouldReplace(path, source, target); }).rfind(expected, 0), 0u) << expected;
     }
 }

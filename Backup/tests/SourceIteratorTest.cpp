@@ -78,7 +78,7 @@ TEST_F(SourceIteratorTest, NoSourcesWithoutIncludeTreeOrIncludedNode) {
 }
 
 TEST_F(SourceIteratorTest, EmptyJobFails) {
-    EXPECT_EQ(CoreTest::FailureText([] { MSourceIterator sources{JobNodeRef()}; }).rfind("35732514,65438809,job null, ", 0),
+    EXPECT_EQ(CoreTest::FailureText([] { MSourceIterator sources{JobNodeRef()}; }).rfind("35732514,65438809,job null[MTID:", 0),
               0u);
 }
 

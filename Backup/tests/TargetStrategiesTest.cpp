@@ -73,9 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Choice{"NoSetting", "", false, "Alternate"}, Choice{"Alternate", "Alternate Location", false, "Alternate"},
                       Choice{"Single", "Single Folder", false, "Single"},
                       Choice{"OriginalWithMap", "Original Location", true, "Original"},
-                      Choice{"OriginalWithoutMap", "Original Location", false, "26042397,46988145,target type unknown, "},
-                      Choice{"OriginalLowerCase", "original location", true, "26042397,46988145,target type unknown, "},
-                      Choice{"Unknown", "Elsewhere", true, "26042397,46988145,target type unknown, "}),
+                      Choice{"OriginalWithoutMap", "Original Location", false, "26042397,46988145,target type unknown[MTID:"},
+                      Choice{"OriginalLowerCase", "original location", true, "26042397,46988145,target type unknown[MTID:"},
+                      Choice{"Unknown", "Elsewhere", true, "26042397,46988145,target type unknown[MTID:"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ReplaceChoiceTest : public ::testing::TestWithParam<Choice> {};
@@ -88,7 +88,7 @@ TEST_P(ReplaceChoiceTest, SettingChoosesStrategy) {
 INSTANTIATE_TEST_SUITE_P(Settings, ReplaceChoiceTest,
                          ::testing::Values(Choice{"NoSetting", "", false, "Missing"}, Choice{"None", "None", false, "Missing"},
                                            Choice{"Older", "Older", false, "Older"}, Choice{"All", "All", false, "All"},
-                                           Choice{"LowerCase", "all", false, "71793329,83500806,replace type unknown, "}),
+                                           Choice{"LowerCase", "all", false, "71793329,83500806,replace type unknown[MTID:"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StrategyChoiceTest, JobWithoutTargetGetsTheBackupStrategies) {
@@ -103,8 +103,8 @@ TEST(RestoreToFolderTest, EachStrategyPlacesTheSourceFolder) {
     EXPECT_EQ(MRestoreToSingle().GetTargetFolder(target, source), MPathString("/restore"));
     EXPECT_EQ(MRestoreToAlternate().GetTargetFolder(target, source), MPathString("/restore/home/ann/Docs"));
     EXPECT_EQ(MRestoreToAlternate().GetTargetFolder("", source), MPathString("/home/ann/Docs"));
-    EXPECT_EQ(FailureText([] { MRestoreToSingle().GetTargetFolder("", "/x"); }).rfind("91645222,47965139,target path unknown, ", 0), 0u);
-    EXPECT_EQ(FailureText([] { MRestoreToAlternate().GetTargetFolder("", ""); }).rfind("52300159,47965139,target path unknown, ", 0), 0u);
+    EXPECT_EQ(FailureText([] { MRestoreToSingle().GetTargetFolder("", "/x"); }).rfind("91645222,47965139,target path unknown[MTID:", 0), 0u);
+    EXPECT_EQ(FailureText([] { MRestoreToAlternate().GetTargetFolder("", ""); }).rfind("52300159,47965139,target path unknown[MTID:", 0), 0u);
 }
 
 struct PathCase {

@@ -274,6 +274,7 @@ TEST(JobRun, SplitBackupSpansVolumesChecksEachAndRestoresPartByPart) {
     for (size_t n = 1; n <= volumes.size(); ++n)
         EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(715): Verify Volume " + std::to_string(n) + " Success"), 0) << n;
     EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(725): Verify All Volumes Passed"), 0);
+    EXPECT_GE(world.LogLine("cairnstow.log", "  Files: 2  Time: "), 0) << "a file cut across volumes counts once";
     EXPECT_NE(world.JobFile("daily.xml").find("LastRun"), std::string::npos) << "no second process";
 
     // Each part restored in order into the same folder rebuilds the file.
@@ -292,8 +293,7 @@ TEST(JobRun, BackupIntoATargetThatFillsUpFailsAndLeavesTheSource) {
     JobWorld world;
     const std::string target = world.Path("out");
     fs::create_directories(target);
-    if (::geteuid() != 0 ||
-        std::system(("mount -t tmpfs -o size=48m tmpfs '" + target + "' 2>/dev/null").c_str()) != 0)
+    if (!E2E::MountSmallDisk(target, 48))
         GTEST_SKIP() << "a small tmpfs of its own needs root";
     const std::string source = world.Path("src");
     for (int i = 0; i < 16; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 4 << 20, i);
@@ -304,14 +304,9 @@ TEST(JobRun, BackupIntoATargetThatFillsUpFailsAndLeavesTheSource) {
     Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
     const bool copying =
         E2E::WaitUntil([&] { return world.StatusValue("daily.status", "CurrentTask") == "Copying Files"; });
-    {
-        std::ofstream filler(target + "/filler", std::ios::binary);
-        const std::string block(1 << 20, 'z');
-        while (filler.write(block.data(), block.size()) && filler.flush()) {
-        }
-    }
+    E2E::FillDisk(target);
     const bool ended = run.WaitFor(60000);
-    std::system(("umount -l '" + target + "'").c_str());
+    E2E::UnmountSmallDisk(target);
     ASSERT_TRUE(copying);
     ASSERT_TRUE(ended);
     EXPECT_EQ(run.ExitCode(), 1);

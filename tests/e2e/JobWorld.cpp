@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -59,8 +60,12 @@ JobText& JobText::Set(const std::string& path, const std::string& value) {
     return *this;
 }
 
-JobText& JobText::Include(const std::string& pathOrUrl) {
-    Node* node = &root_.Child("Sources").Child("include");
+JobText& JobText::Include(const std::string& pathOrUrl) { return Mark("include", pathOrUrl, "include"); }
+
+JobText& JobText::Exclude(const std::string& path) { return Mark("exclude", path, "exclude"); }
+
+JobText& JobText::Mark(const char* list, const std::string& pathOrUrl, const char* value) {
+    Node* node = &root_.Child("Sources").Child(list);
     const size_t scheme = pathOrUrl.find("://");
     const std::string rest = scheme == std::string::npos ? pathOrUrl : pathOrUrl.substr(scheme + 3);
     // A URL of an absolute path has the root in its first level ("cwa:///");
@@ -69,6 +74,13 @@ JobText& JobText::Include(const std::string& pathOrUrl) {
                              : pathOrUrl.substr(0, scheme + 3) + (rest.starts_with('/') ? "/" : "");
     node = &node->Child(head);
     for (const std::string& level : Levels(rest, '/')) node = &node->Child(level);
+    node->value = value;
+    return *this;
+}
+
+JobText& JobText::IncludeLevels(const std::vector<std::string>& levels) {
+    Node* node = &root_.Child("Sources").Child("include");
+    for (const std::string& level : levels) node = &node->Child(level);
     node->value = "include";
     return *this;
 }
@@ -178,6 +190,22 @@ std::string JobWorld::WriteScript(const std::string& name, const std::string& te
     std::ofstream(path, std::ios::binary) << text;
     ::chmod(path.c_str(), 0755);
     return path;
+}
+
+bool MountSmallDisk(const std::string& folder, int megabytes) {
+    fs::create_directories(folder);
+    const std::string command =
+        "mount -t tmpfs -o size=" + std::to_string(megabytes) + "m tmpfs '" + folder + "' 2>/dev/null";
+    return ::geteuid() == 0 && std::system(command.c_str()) == 0;
+}
+
+void UnmountSmallDisk(const std::string& folder) { std::system(("umount -l '" + folder + "'").c_str()); }
+
+void FillDisk(const std::string& folder) {
+    std::ofstream filler(folder + "/filler", std::ios::binary);
+    const std::string block(1 << 20, 'z');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
 }
 
 void WriteSampleFile(const std::string& path, size_t size, unsigned seed) {

@@ -34,6 +34,12 @@ public:
     // levels "file:///", then one per folder) is valued "include". An "url"
     // with "://" in it is split after its "://" the same way.
     JobText& Include(const std::string& pathOrUrl);
+    // The node reached below "Sources/include" through levels, each named
+    // whole, is valued "include": as the restore page's tree selects a part
+    // of a backup, its first level the backup's URL.
+    JobText& IncludeLevels(const std::vector<std::string>& levels);
+    // The node below "Sources/exclude" for a local path is valued "exclude".
+    JobText& Exclude(const std::string& path);
     // The job file's text: one node per line, CR LF, passwords scrambled.
     std::string Text() const;
 
@@ -45,6 +51,8 @@ private:
         Node& Child(const std::string& childName);
     };
     static void Write(const Node& node, int depth, std::string& out);
+    // The node of a local path below the list root, valued value.
+    JobText& Mark(const char* list, const std::string& pathOrUrl, const char* value);
 
     std::string name_;
     Node root_;
@@ -116,6 +124,14 @@ bool WaitUntil(Condition condition, int timeoutMs = 30000) {
     }
     return true;
 }
+
+// Mounts a tmpfs of megabytes on folder; false (nothing mounted) when that
+// cannot be done, as without root.
+bool MountSmallDisk(const std::string& folder, int megabytes);
+// Unmounts it again.
+void UnmountSmallDisk(const std::string& folder);
+// Fills the disk that holds folder with a file "filler" in it.
+void FillDisk(const std::string& folder);
 
 // Writes size bytes of a repeatable mixture to path (parents made).
 void WriteSampleFile(const std::string& path, size_t size, unsigned seed);
