@@ -334,12 +334,14 @@ TEST_P(FlippedPayloadByte, IsRefusedNotDelivered) {
         (*damaged)[kHeaderSize + at] ^= 0x20;
         if (encrypted) RegisterPrompt(Core::RegistryNames::kRestorePwd2, {"secret"});
         Core::MReference<FileStore> reader(new FileStore(MemoryStream(damaged)));
-        std::vector<uint8_t> chunk(kMaxChunkData);
-        const std::string failure = FailureText([&] {
-            reader->SeekTo(positions[0], "entry");
-            while (reader->ReadData(chunk.data(), int(chunk.size())) > 0) {}
-        });
-        EXPECT_NE(failure.find("Unable to unpack data"), std::string::npos) << "payload byte " << at << ": " << failure;
+        // A changed byte that the decoder passes over (bzip2 has such) gives
+        // the same bytes; any other is refused.
+        Bytes read;
+        const std::string failure = FailureText([&] { read = ReadBack(*reader, positions[0]); });
+        if (failure == "<no failure>")
+            EXPECT_EQ(read, content) << "payload byte " << at;
+        else
+            EXPECT_NE(failure.find("Unable to unpack data"), std::string::npos) << "payload byte " << at << ": " << failure;
     }
 }
 

@@ -46,6 +46,12 @@ JobText ArchiveJob(const JobWorld& world, const std::string& source, bool encryp
 
 std::string ReadBytes(const std::string& path) { return CoreTest::ReadFile(path); }
 
+// Where the block that starts at offset ends: header, payload, tail.
+size_t BlockEnd(const std::string& archive, size_t offset) {
+    const auto* payload = reinterpret_cast<const unsigned char*>(archive.data() + offset + 28);
+    return offset + 32 + (payload[0] | payload[1] << 8 | payload[2] << 16 | size_t(payload[3]) << 24) + 24;
+}
+
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -153,9 +159,11 @@ INSTANTIATE_TEST_SUITE_P(Archives, SingleByteFlip, ::testing::Values(false, true
 TEST(DamagedArchive, ACutArchiveRestoresWhatItHoldsAndSaysEntriesMayBeMissing) {
     BackedUpWorld backup(false);
     ASSERT_EQ(backup.status, 0) << backup.world.LogText("cairnstow.log");
-    // Cut inside the block that holds the end of the large file: the small
-    // file before it stays whole, the large one is lost.
-    WriteBytes(backup.archive, backup.pristine.substr(0, 4500000));
+    // Cut inside the second block, which holds the end of the large file:
+    // the small file of the first block stays whole, the others are lost.
+    const size_t first = BlockEnd(backup.pristine, 0);
+    ASSERT_LT(BlockEnd(backup.pristine, first), backup.pristine.size());
+    WriteBytes(backup.archive, backup.pristine.substr(0, (first + BlockEnd(backup.pristine, first)) / 2));
     std::string log;
     const int result = backup.Restore(log);
     EXPECT_EQ(result, 2) << log;
@@ -193,7 +201,8 @@ TEST(DamagedArchive, ADamagedFileKeepsNoPartOfItAndTheRestGoesOn) {
     ASSERT_EQ(backup.status, 0) << backup.world.LogText("cairnstow.log");
     // A byte inside the second block, which holds the rest of b.bin.
     std::string damaged = backup.pristine;
-    damaged[4400000] ^= 0x04;
+    const size_t first = BlockEnd(damaged, 0);
+    damaged[(first + BlockEnd(damaged, first)) / 2] ^= 0x04;
     WriteBytes(backup.archive, damaged);
     std::string log;
     EXPECT_EQ(backup.Restore(log), 2) << log;
