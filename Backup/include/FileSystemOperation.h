@@ -42,6 +42,7 @@ public:
     // The target open mode; "" restores the class's default.
     void SetMode(const Core::MString& mode) { targetMode = mode; }
     Core::MString GetSourcePath() const { return sourcePath; }
+    Core::MString GetTargetPath() const { return targetPath; }
     // Advances the source by count bytes: a seek from the beginning on a
     // file, else reading and dropping. Answers the seek's result, or the
     // count of the last read (1 for a count of 0 or less, 0 when the source

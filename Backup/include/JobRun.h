@@ -109,6 +109,12 @@ private:
     bool ConvertStepFailure(IFileSystemIterator& files, const FileSystemOperationRef& op);
     // ERROR 763 and stop state 2, once.
     void TargetWriteFailed();
+    // Removes the target file of a restore that failed part way.
+    void RemovePartialFile(IFileSystemIterator& files, const FileSystemOperationRef& op);
+    // Once per run: a WARNING when the archive restored from had no readable
+    // index, so that entries the scan of its blocks missed are not lost in
+    // silence.
+    void WarnOfRebuiltIndex(const Core::MReference<Core::IFileSystem>& source);
     void SendStatus(const FileSystemOperationRef& op);
     void ReadAnswer();
     void VolumeFull(IFileSystemIterator& files);
@@ -151,6 +157,7 @@ private:
     std::unique_ptr<Core::Platform::NamedLock> jobLock_;
     int stopState_ = 0;  // 0 running, 1 stopped by the user, 2 target or source failed
     bool moreParts_ = false;
+    bool indexRebuiltWarned_ = false;
     int verifySetting_ = 0;
     bool eraseDisc_ = false;
     bool resetArchiveBit_ = true;

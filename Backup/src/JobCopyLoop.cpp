@@ -150,6 +150,7 @@ void JobRun::RunSource() {
 
     bool hasFile = files.First();
     ReportFolderFailures(*walk);
+    if (fromBackup) WarnOfRebuiltIndex(source);
     while (hasFile && stopState_ == 0 && VolumeHasRoom()) {
         CopyFile(files);
         if (stopState_ == 0) hasFile = files.Next();
@@ -295,6 +296,12 @@ bool JobRun::ConvertStepFailure(IFileSystemIterator& files, const FileSystemOper
     }
     Core::LogError(64029377, message);
     const RunFlags& flags = GetRunFlags();
+    // A file restored part way (a damaged archive entry, a failed write) is
+    // never left as if whole: it goes, and the warning names it.
+    if (flags.restoreRun && !flags.verifyRun) {
+        RemovePartialFile(files, op);
+        message = "File not restored: " + std::string(op->GetTargetPath().view()) + ": " + message;
+    }
     if (!flags.restoreRun && message.find("46228652") != std::string::npos) {
         TargetWriteFailed();
         return true;
@@ -304,6 +311,7 @@ bool JobRun::ConvertStepFailure(IFileSystemIterator& files, const FileSystemOper
         stopState_ = 2;
         return true;
     }
+    if (flags.restoreRun && !flags.verifyRun) Core::Raise(16482093, message);
     return false;
 }
 
@@ -311,6 +319,26 @@ void JobRun::TargetWriteFailed() {
     if (stopState_ == 2) return;
     Event(EventType::Error, 763, MString("Unable to write to target location"));
     stopState_ = 2;
+}
+
+void JobRun::RemovePartialFile(IFileSystemIterator& files, const FileSystemOperationRef& op) {
+    try {
+        const MPathString path(op->GetTargetPath());
+        auto target = files.GetTarget();
+        if (target->Exists(path)) target->Delete(path);
+    } catch (const Core::Exception& failure) {
+        Core::LogError(16482093, failure.Message());
+    }
+}
+
+void JobRun::WarnOfRebuiltIndex(const Core::MReference<Core::IFileSystem>& source) {
+    if (indexRebuiltWarned_ || source->Command(MString(kIndexRebuiltCommand), MString("")) != MString("1")) return;
+    indexRebuiltWarned_ = true;
+    fileWarnings_ += 1;
+    MString from("");
+    if (JobNodeRef node = job_->FindNode(MString("From"), false); node.IsValid()) from = node->GetValue();
+    Event(EventType::Warning, 500,
+          MString("Archive index missing or damaged, rebuilt from its blocks (entries may be missing): ") + from);
 }
 
 void JobRun::SendStatus(const FileSystemOperationRef& op) {

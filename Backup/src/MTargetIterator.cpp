@@ -11,6 +11,7 @@
 #include "IO/ByteSize.h"
 #include "IO/IArchiveFileSystem.h"
 #include "IO/IFileSystemHandler.h"
+#include "IO/OpenMode.h"
 #include "Object/Exception.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
@@ -153,14 +154,17 @@ MTargetIterator::FileSystemRef MTargetIterator::OpenArchive(const NodeRef& targe
     Core::MReference<IArchiveFileSystem> archive(FileSystemOf(format.LowerCase() + "://"));
     const Core::MPathString file =
         VolumeFileName(Core::MPathString(GetEnvEvaluator().Evaluate(GetTargetSetting(target, "File"))), volume_);
-    const Core::MString mode = operation_->GetTargetMode();
-    archive->OpenArchive(location_->OpenStream(Core::MPathString(location) + file, mode), mode);
     const Core::MString compression = RequiredJobValue(job_, "Settings/Compression/CompressionLevel", 18205806,
                                                        "CompressionLevel level not found");
-    if (const std::optional<int> level = LevelOf(compression, kCompressionLevels)) archive->SetCompression(*level);
     const Core::MString security =
         RequiredJobValue(job_, "Settings/Security/SecurityLevel", 79386283, "SecurityLevel not found");
-    if (const std::optional<int> level = LevelOf(security, kSecurityLevels)) archive->SetEncryption(*level);
+    const std::optional<int> encryption = LevelOf(security, kSecurityLevels);
+    const Core::MString mode = operation_->GetTargetMode();
+    // An encrypted archive holds values derived from its password.
+    const Core::MString fileMode = encryption.value_or(0) > 0 ? Core::OwnerOnlyMode(mode) : mode;
+    archive->OpenArchive(location_->OpenStream(Core::MPathString(location) + file, fileMode), mode);
+    if (const std::optional<int> level = LevelOf(compression, kCompressionLevels)) archive->SetCompression(*level);
+    if (encryption) archive->SetEncryption(*encryption);
     const NodeRef password = job_->FindNode("Settings/Security/Password", false);
     if (password.IsValid() && password->GetValue().Length() > 0 && security != "None")
         archive->SetPassword(password->GetValue());

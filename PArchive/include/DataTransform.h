@@ -57,8 +57,10 @@ public:
 
 // Type id 1: packs a block into the compressed buffer format at the level that
 // the archive's compression setting (0..9) and the block's score choose,
-// encrypted under the password when it is not empty and without checksum,
-// then scrambles the packed bytes. The level plays no part in decoding.
+// encrypted under the password when it is not empty and with the checksum of
+// the block's bytes, then scrambles the packed bytes. The level plays no part
+// in decoding; a block read back is checked against its checksum when it
+// carries one (blocks of older archives carry none and are taken as they are).
 class DT_ECL final : public DataTransform {
 public:
     DT_ECL(int level, std::string password) : DataTransform(1, std::move(password)), level_(level) {}

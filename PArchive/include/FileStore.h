@@ -99,7 +99,9 @@ public:
     void SeekTo(uint64_t position, const Core::MString& entryName);
     // Delivers the current chunk's bytes of the entry being read (buffer
     // holds at least the chunk: 65,536 bytes always do) and moves on; 0 at
-    // the entry's end chunk, and again on every later call.
+    // the entry's end chunk, and again on every later call. Raises "Entry
+    // damaged: <name>" at the end chunk when the bytes delivered since the
+    // entry was sought differ from the count the end chunk records.
     int ReadData(uint8_t* buffer, int length);
 
     // The walk over the entry names of the whole archive: FirstEntry from
@@ -144,6 +146,9 @@ public:
     // The caller's verdict on the entry written last: 1 asks to keep it out
     // of the index (see MFileCWA::Close).
     void SetRollback(int value) { rollback_ = value; }
+    // Whether a block's password check gave up (the stream is then closed):
+    // a read that failed for it found no damage.
+    bool PasswordRefused() const { return passwordRefused_; }
     int GetRollback() const { return rollback_; }
     int OpenEntryCount() const { return openEntries_; }
 
@@ -231,6 +236,8 @@ private:
     DuplicateTable duplicates_;
     Core::MString entryName_;
     uint64_t entryLength_ = 0;
+    // Reading: the content bytes delivered since the entry was sought.
+    uint64_t delivered_ = 0;
     uint64_t blockPosition_ = 0;
     int64_t readEnd_ = -1;
     uint32_t storeId_ = 0;
@@ -240,6 +247,7 @@ private:
     bool pending_ = false;
     bool consumed_ = true;
     bool closed_ = false;
+    bool passwordRefused_ = false;
 
     // Writing. The stream offset of every block written, by sequence number
     // (a reference's part above the offset); the offsets of the current

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <set>
 
 using namespace ArchiveTest;
@@ -167,14 +169,62 @@ TEST_F(ArchiveRecoveryTest, ValuesWithoutIndexMarkAreReadAndTheIndexRebuilt) {
     EXPECT_EQ(progress->started.size(), 1u);
 }
 
-TEST_F(ArchiveRecoveryTest, DamagedIndexBehindAGoodTrailerFailsTheOpenClearly) {
+// One damaged byte of the index, or of the trailer that leads to it, loses
+// nothing that the blocks still hold: the index is rebuilt from them, as for
+// a lost trailer, and the archive says so.
+struct IndexDamage {
+    const char* what;
+    // The offset of the byte changed, for an archive and its index position.
+    std::function<size_t(const Bytes&, uint64_t)> at;
+};
+
+void PrintTo(const IndexDamage& damage, std::ostream* out) { *out << damage.what; }
+
+class DamagedIndex : public ArchiveRecoveryTest, public ::testing::WithParamInterface<IndexDamage> {};
+
+TEST_P(DamagedIndex, IsRebuiltFromTheBlocks) {
+    auto bytes = std::make_shared<Bytes>();
+    const Tree tree = {{"a.txt", Bytes(10, 1)}, {"docs/b.bin", CodecTest::Random(70000, 2)}};
+    WriteArchive(bytes, tree);
+    Core::MReference<MFileSystemCWA> intact = OpenForReading(bytes);
+    EXPECT_EQ(intact->Command(kIndexRebuiltCommand, ""), Core::MString(""));
+    const uint64_t index = GetLE64(bytes->data() + bytes->size() - 16);
+    (*bytes)[GetParam().at(*bytes, index)] ^= 0x10;
+
+    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
+    EXPECT_EQ(ListFiles(*archive), (std::map<std::string, int64_t>{{"a.txt", 10}, {"docs/b.bin", 70000}}));
+    EXPECT_EQ(archive->Command(kIndexRebuiltCommand, ""), Core::MString("1"));
+    for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedIndex,
+    ::testing::Values(
+        IndexDamage{"index block mark", [](const Bytes&, uint64_t index) { return size_t(StoreFormat::BlockOf(index)) + 8; }},
+        IndexDamage{"index payload",
+                    [](const Bytes& bytes, uint64_t index) {
+                        const size_t block = size_t(StoreFormat::BlockOf(index));
+                        return block + 32 + GetLE32(bytes.data() + block + 28) / 2;
+                    }},
+        IndexDamage{"trailer index block offset", [](const Bytes& bytes, uint64_t) { return bytes.size() - 16 + 4; }},
+        IndexDamage{"trailer index chunk offset", [](const Bytes& bytes, uint64_t) { return bytes.size() - 16; }},
+        IndexDamage{"trailer index mark", [](const Bytes& bytes, uint64_t) { return bytes.size() - 1; }}),
+    [](const auto& info) { return TestName(info.param.what); });
+
+TEST_F(ArchiveRecoveryTest, AnArchiveWithoutTrailerSaysItsIndexWasRebuilt) {
     auto bytes = std::make_shared<Bytes>();
     WriteArchive(bytes, {{"a.txt", Bytes(10, 1)}});
-    const uint64_t index = GetLE64(bytes->data() + bytes->size() - 16);
-    const size_t block = size_t(StoreFormat::BlockOf(index));
-    (*bytes)[block + 8] ^= 0xFF;
-    const std::string failure = FailureText([&] { OpenForReading(bytes); });
-    EXPECT_NE(failure.find("Bad block header at: " + std::to_string(block)), std::string::npos) << failure;
+    bytes->resize(bytes->size() - 32);
+    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
+    EXPECT_EQ(ListFiles(*archive), (std::map<std::string, int64_t>{{"a.txt", 10}}));
+    EXPECT_EQ(archive->Command(kIndexRebuiltCommand, ""), Core::MString("1"));
+}
+
+TEST_F(ArchiveRecoveryTest, AnIndexRefusedForItsPasswordIsNoDamageAndFailsTheOpen) {
+    auto bytes = std::make_shared<Bytes>();
+    WriteArchive(bytes, {{"a.txt", Bytes(10, 1)}}, {5, 5, "right"});
+    RegisterPrompt(Core::RegistryNames::kRestorePwd2, {""});
+    EXPECT_NE(FailureText([&] { OpenForReading(bytes); }), "");
 }
 
 TEST_F(ArchiveRecoveryTest, CancelledRebuildRaisesAndTheNextWalkScansAgain) {

@@ -169,6 +169,22 @@ TEST_F(CwfsArchiveTest, AFileTooShortForABlockIsNoArchive) {
     }
 }
 
+TEST_F(CwfsArchiveTest, AnArchiveWhoseTrailerNoLongerLeadsToItsIndexIsStillListedAndCopied) {
+    MakeTree(scratch / "src", {{"kept.txt", CodecTest::TextLike(3000, 2)}, {"sub/b.bin", CodecTest::Random(90000, 3)}});
+    ASSERT_EQ(Cwfs({"cp", "-r", (scratch / "src").string(), ArchiveUrl()}, scratch).status, 0);
+    std::string bytes = ReadFile(scratch / "a.cwa");
+    bytes[bytes.size() - 16 + 4] ^= 0x01;  // the trailer's index position
+    std::ofstream(scratch / "a.cwa", std::ios::binary | std::ios::trunc) << bytes;
+    const CwfsRun listed = Cwfs({"ls", "-r", ArchiveUrl()}, scratch);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("kept.txt"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("b.bin"), std::string::npos) << listed.out;
+    fs::create_directories(scratch / "out");
+    const CwfsRun copied = Cwfs({"cp", "-r", ArchiveUrl("src"), (scratch / "out").string()}, scratch);
+    EXPECT_EQ(copied.status, 0) << copied.err;
+    EXPECT_EQ(TreeOf(scratch / "out/src"), TreeOf(scratch / "src"));
+}
+
 TEST_F(CwfsArchiveTest, AnEncryptedArchiveIsItsOwnersOnly) {
     MakeTree(scratch / "src", {{"f.txt", CodecTest::TextLike(100, 3)}});
     const mode_t umask = ::umask(022);

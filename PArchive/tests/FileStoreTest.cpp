@@ -4,6 +4,7 @@
 
 #include "ArchiveTestSupport.h"
 #include "TestData.h"
+#include "ObjectRegistry/RegistryNames.h"
 #include "fs/ArchiveRegistry.h"
 #include "store/StoreFormat.h"
 
@@ -346,6 +347,56 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"tail payload", -17, 1, "Block header - tail mismatch"},
                       Damage{"compressed bytes", 100, 0x12345678, "Unable to unpack data"}),
     [](const auto& info) { return TestName(info.param.what); });
+
+// A block is written with the checksum of its bytes, so that one changed byte
+// of its payload never decodes into other bytes, even where nothing else
+// would notice (stored blocks, with or without a password).
+class FlippedPayloadByte : public FileStoreTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(FlippedPayloadByte, IsRefusedNotDelivered) {
+    const auto [level, encrypted] = GetParam();
+    Core::MReference<FileStore> store = NewStore(level, encrypted ? "secret" : "");
+    const Bytes content = CodecTest::TextLike(300000, 7);
+    const std::vector<uint64_t> positions = WriteEntries(*store, {content});
+    const uint32_t payload = GetLE32(bytes->data() + 28);
+    for (const uint32_t at : {uint32_t(24 + 8), payload / 2, payload - 1}) {
+        auto damaged = std::make_shared<Bytes>(*bytes);
+        (*damaged)[kHeaderSize + at] ^= 0x20;
+        if (encrypted) RegisterPrompt(Core::RegistryNames::kRestorePwd2, {"secret"});
+        Core::MReference<FileStore> reader(new FileStore(MemoryStream(damaged)));
+        // A changed byte that the decoder passes over (bzip2 has such) gives
+        // the same bytes; any other is refused.
+        Bytes read;
+        const std::string failure = FailureText([&] { read = ReadBack(*reader, positions[0]); });
+        if (failure == "<no failure>")
+            EXPECT_EQ(read, content) << "payload byte " << at;
+        else
+            EXPECT_NE(failure.find("Unable to unpack data"), std::string::npos) << "payload byte " << at << ": " << failure;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, FlippedPayloadByte,
+                         ::testing::Combine(::testing::Values(0, 1, 5, 9), ::testing::Bool()), [](const auto& info) {
+                             return LevelName(info.param);
+                         });
+
+TEST_F(FileStoreTest, AnEntryThatLosesChunksOnTheWayIsDamagedNotShort) {
+    // Blocks without a checksum, as older archives hold them: the chunks of
+    // the first block end early where a type word was damaged, and the
+    // entry's walk goes on in the next block up to its end chunk.
+    Core::MReference<FileStore> store(new FileStore(MemoryStream(bytes)));
+    store->SetTransform(std::make_unique<DT_Identity>());
+    const Bytes content = CodecTest::Random(6000000, 3);
+    const std::vector<uint64_t> positions = WriteEntries(*store, {content});
+    Core::MReference<FileStore> intact(new FileStore(MemoryStream(bytes)));
+    ASSERT_EQ(ReadBack(*intact, positions[0]), content);
+    const size_t nameChunk = kChunkHeaderSize + std::string("entry0").size() + 1;
+    const size_t tenthData = kHeaderSize + nameChunk + 10 * (kChunkHeaderSize + kMaxChunkData);
+    PutLE32(bytes->data() + tenthData + 4, 0);
+    Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
+    const std::string failure = FailureText([&] { ReadBack(*reader, positions[0]); });
+    EXPECT_NE(failure.find("Entry damaged: entry"), std::string::npos) << failure;
+}
 
 TEST_F(FileStoreTest, ABlockDecodedAheadFailsOnlyWhenItIsRead) {
     Core::MReference<FileStore> store = NewStore();

@@ -59,3 +59,8 @@ public:
     static Core::MReference<Core::IByteStream> OpenContainer(Core::IFileSystem& location, const Core::MPathString& path,
                                                              const Core::MString& mode);
 };
+
+// The command that asks an archive opened for reading whether its stored
+// index was missing or could not be read, so that its walk lists what a scan
+// of its blocks found (entries may be missing): "1" when so, else "".
+inline constexpr char kIndexRebuiltCommand[] = "index_rebuilt";

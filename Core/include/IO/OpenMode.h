@@ -57,4 +57,9 @@ struct OpenMode {
     bool CreatesFolder() const { return folder && create; }
 };
 
+// mode with the attribute letter "e" added: an entry that the open creates or
+// replaces is made for its owner only (it holds values derived from a
+// password).
+MString OwnerOnlyMode(const MString& mode);
+
 }  // namespace Core

@@ -44,4 +44,11 @@ OpenMode::OpenMode(const MString& mode) {
     });
 }
 
+MString OwnerOnlyMode(const MString& mode) {
+    const OpenMode parts(mode);
+    MString owned = parts.mainLetters + MString("-") + parts.attribLetters + MString("e");
+    if (parts.flagLetters.Length() > 0) owned = owned + MString("-") + parts.flagLetters;
+    return owned;
+}
+
 }  // namespace Core

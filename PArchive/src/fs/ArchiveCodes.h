@@ -19,5 +19,6 @@ inline constexpr int kOpenedForReading = 32888228;      // "Archive opened for r
 inline constexpr int kOpenedForWriting = 16573773;      // "Archive opened for writing"
 inline constexpr int kBadArchiveMode = 88672886;        // "Archive mode must either read or write"
 inline constexpr int kEntryNameTooLong = 32668074;      // "Entry name too long: "
+inline constexpr int kEntryDamaged = 64420917;          // "Entry damaged: " (size against the index)
 
 }  // namespace ArchiveCodes

@@ -9,9 +9,10 @@
 #include <string>
 
 MFileCWA::MFileCWA(const Core::MPathString& path, const Core::MString& mode, Core::MReference<FileStore> store,
-                   MFileSystemCWA* fileSystem, Core::MReference<Core::IObject> keepAlive, uint64_t readPosition)
+                   MFileSystemCWA* fileSystem, Core::MReference<Core::IObject> keepAlive, uint64_t readPosition,
+                   std::optional<uint64_t> expectedSize)
     : storeHandle_(std::move(store)), store_(nullptr), path_(path), fileSystem_(fileSystem),
-      keepAlive_(std::move(keepAlive)) {
+      keepAlive_(std::move(keepAlive)), expectedSize_(expectedSize) {
     Core::Guarded(88543797, [&] {
         if (!storeHandle_.IsValid()) Core::Raise(ArchiveCodes::kStoreNull, "store null");
         store_ = storeHandle_.operator->();
@@ -52,7 +53,12 @@ int64_t MFileCWA::Read(char* buffer, int64_t count) {
                     continue;
                 }
                 fill_ = uint32_t(store_->ReadData(buffer_.get(), int(kBufferSize)));
-                if (fill_ == 0) break;
+                delivered_ += fill_;
+                if (fill_ == 0) {
+                    if (expectedSize_ && delivered_ != *expectedSize_)
+                        Core::Raise(ArchiveCodes::kEntryDamaged, std::string("Entry damaged: ") + path_.c_str());
+                    break;
+                }
             }
             return delivered;
         } catch (const Core::Exception& failure) {

@@ -9,7 +9,9 @@
 // copy failed is kept out of the index.
 //
 // Read entries: the store is positioned on the entry before the stream is
-// made; reads are served one chunk at a time from a 64 KiB buffer.
+// made; reads are served one chunk at a time from a 64 KiB buffer. An entry
+// whose bytes end before (or after) the size the index records for it is
+// damaged: the read that reaches its end raises "Entry damaged: <path>".
 #pragma once
 
 #include "FileStore.h"
@@ -20,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class MFileSystemCWA;
 
@@ -28,10 +31,12 @@ public:
     // A mode holding "w" writes a new entry (the store's AddFile, whose
     // failures pass through); any other reads. fileSystem receives the index
     // entry at Close; keepAlive holds it for as long as the stream lives
-    // (empty for the archive's own files, written while it closes). Raises
-    // "store null" for a null store.
+    // (empty for the archive's own files, written while it closes).
+    // expectedSize is the size the index records for a read entry, when
+    // known. Raises "store null" for a null store.
     MFileCWA(const Core::MPathString& path, const Core::MString& mode, Core::MReference<FileStore> store,
-             MFileSystemCWA* fileSystem, Core::MReference<Core::IObject> keepAlive, uint64_t readPosition = 0);
+             MFileSystemCWA* fileSystem, Core::MReference<Core::IObject> keepAlive, uint64_t readPosition = 0,
+             std::optional<uint64_t> expectedSize = std::nullopt);
     // Closes the stream first.
     ~MFileCWA() override;
 
@@ -55,6 +60,8 @@ private:
     Core::MReference<Core::IObject> keepAlive_;
     std::unique_ptr<uint8_t[]> buffer_;
     uint64_t written_ = 0;
+    std::optional<uint64_t> expectedSize_;
+    uint64_t delivered_ = 0;
     uint64_t entryPosition_ = 0;
     uint32_t fill_ = 0;
     uint32_t readOffset_ = 0;

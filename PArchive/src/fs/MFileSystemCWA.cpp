@@ -84,6 +84,7 @@ Core::MReference<Core::IByteStream> MFileSystemCWA::OpenStream(const Core::MPath
             }
         }
         uint64_t position = 0;
+        std::optional<uint64_t> size;
         if (indexLoaded_) {
             const IndexNode* node = GetFileFromIndex(fullPath);
             // Folders made on the way to an entry have no position of their own.
@@ -91,12 +92,13 @@ Core::MReference<Core::IByteStream> MFileSystemCWA::OpenStream(const Core::MPath
                 Core::Raise(ArchiveCodes::kNotFoundInIndex,
                                           std::string("Unable to find file: ") + shortPath.c_str());
             position = node->position;
+            size = node->size;
             store.SeekTo(position, fullPath);
         } else {
             FindByScan(shortPath, fullPath);
             position = scanPosition_;
         }
-        return Core::MReference<Core::IByteStream>(new MFileCWA(fullPath, mode, store_, this, self, position));
+        return Core::MReference<Core::IByteStream>(new MFileCWA(fullPath, mode, store_, this, self, position, size));
     });
 }
 
@@ -159,6 +161,8 @@ int MFileSystemCWA::Delete(const Core::MPathString& /*path*/) {
 
 Core::MString MFileSystemCWA::Command(const Core::MString& command, const Core::MString& argument) {
     return Core::Guarded(83133485, [&] {
+        if (command == Core::MString(kIndexRebuiltCommand))
+            return Core::MString(!closed_ && reading_ && !storedIndexRead_ ? "1" : "");
         if (command == Core::MString("rollback")) Store().SetRollback(int(argument.ToIntDef(0)));
         if (command == Core::MString(Core::kMakeFolderCommand)) {
             Store();

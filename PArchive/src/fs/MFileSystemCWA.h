@@ -25,6 +25,7 @@
 #include "fs/IndexNode.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -80,12 +81,15 @@ public:
     Core::MReference<Core::IByteStream> OpenStream(const Core::MPathString& path, const Core::MString& mode) override;
     // Entries are never removed: raises "Not implemented".
     int Delete(const Core::MPathString& path) override;
+    // kIndexRebuiltCommand answers "1" for an archive opened for reading
+    // whose stored index was missing or could not be read (its walk lists
+    // what a scan of the blocks finds), else "";
     // "rollback" with "1" keeps the entry written next out of the index;
     // kMakeFolderCommand keeps the folder at the argument (taken as
     // OpenStream takes a path) in the archive even without entries: at
     // close, a folder still without entries gets an empty entry of the
-    // reserved name, which the walk hides. Every command answers the empty
-    // text.
+    // reserved name, which the walk hides. Every other command answers the
+    // empty text.
     Core::MString Command(const Core::MString& command, const Core::MString& argument) override;
 
     using IArchiveFileSystem::OpenArchive;
@@ -118,6 +122,9 @@ private:
     FileStore& Store();
     void RebuildIndex();
     void LoadOwnFiles();
+    // Runs read, a read of the archive's own index or values file: false when
+    // it failed on damage (logged), the failure itself for a refused password.
+    bool ReadOwnFile(const std::function<void()>& read);
     // The entry stream of the archive's own file name at position.
     Core::MReference<Core::IByteStream> OpenOwnFile(const char* name, uint64_t position);
     void WriteOwnFile(const char* name, std::string_view bytes);
@@ -144,6 +151,8 @@ private:
     Core::MReference<FileStore> store_;
     std::shared_ptr<IndexNode> root_;
     bool indexLoaded_ = false;
+    // Reading: whether the index came from the archive's own index file.
+    bool storedIndexRead_ = false;
     IndexCacheKey cacheKey_;
 
     // The walk: the node walked, kept alive through its tree's root.

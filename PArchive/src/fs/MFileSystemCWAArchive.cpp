@@ -13,6 +13,8 @@
 #include "fs/RescueRecord.h"
 #include "store/StoreFormat.h"
 
+#include <functional>
+
 
 using StoreFormat::GetLE64;
 using StoreFormat::PutLE64;
@@ -75,6 +77,7 @@ void MFileSystemCWA::OpenArchive(Core::MReference<Core::IByteStream> stream, con
         root_ = std::make_shared<IndexNode>();
         root_->name = "root";
         indexLoaded_ = !reading_;
+        storedIndexRead_ = false;
         walkRoot_.reset();
         walkNode_ = nullptr;
         scanStarted_ = false;
@@ -103,13 +106,8 @@ void MFileSystemCWA::OpenArchive(const Core::MPathString& path, const Core::MStr
 }
 
 Core::MString MFileSystemCWA::ContainerMode(const Core::MString& mode) const {
-    if (encryption_ == 0) return mode;
-    // An encrypted archive holds values derived from its password: the file
-    // is made for its owner only.
-    const Core::OpenMode parts(mode);
-    Core::MString secret = parts.mainLetters + Core::MString("-") + parts.attribLetters + Core::MString("e");
-    if (parts.flagLetters.Length() > 0) secret = secret + Core::MString("-") + parts.flagLetters;
-    return secret;
+    // An encrypted archive holds values derived from its password.
+    return encryption_ == 0 ? mode : Core::OwnerOnlyMode(mode);
 }
 
 Core::MReference<Core::IByteStream> MFileSystemCWA::OpenOwnFile(const char* name, uint64_t position) {
@@ -149,22 +147,48 @@ void MFileSystemCWA::LoadOwnFiles() {
         // The values file first, so that the rescue record is known when the
         // index blocks ask for the archive's password.
         if (GetLE64(trailer + 8) == kTrailerMagic + 1 && valuesPosition != 0) {
-            {
+            ValuesMap values;
+            const bool read = ReadOwnFile([&] {
                 PasswordSwap swap(password_, ValuesPassword());
                 SetTransform(1);
-                Core::MReference<Core::IByteStream> values = OpenOwnFile(kValuesEntry, valuesPosition);
-                ReadValuesFile(*values, values_);
-            }
-            SetCurrentRescueRecord(values_[Core::MString("safe_p")]);
+                Core::MReference<Core::IByteStream> stream = OpenOwnFile(kValuesEntry, valuesPosition);
+                ReadValuesFile(*stream, values);
+            });
             SetTransform(0);
+            if (read) {
+                values_ = std::move(values);
+                SetCurrentRescueRecord(values_[Core::MString("safe_p")]);
+            }
         }
         if (GetLE64(trailer + 24) == kTrailerMagic && indexPosition != 0) {
-            Core::MReference<Core::IByteStream> index = OpenOwnFile(kIndexEntry, indexPosition);
-            ReadIndexFile(*index, *root_);
-            CacheIndex(cacheKey_, root_);
-            indexLoaded_ = true;
+            indexLoaded_ = ReadOwnFile([&] {
+                Core::MReference<Core::IByteStream> index = OpenOwnFile(kIndexEntry, indexPosition);
+                ReadIndexFile(*index, *root_);
+            });
+            storedIndexRead_ = indexLoaded_;
+            if (indexLoaded_) {
+                CacheIndex(cacheKey_, root_);
+            } else {
+                root_ = std::make_shared<IndexNode>();
+                root_->name = "root";
+            }
         }
     });
+}
+
+bool MFileSystemCWA::ReadOwnFile(const std::function<void()>& read) {
+    try {
+        read();
+        return true;
+    } catch (const Core::Exception& failure) {
+        // A wrong or missing password is no damage: the archive cannot be
+        // read at all, and its blocks are no way round.
+        if (Store().PasswordRefused()) throw;
+        // A damaged file of the archive's own is taken as missing: the
+        // entries are still in the blocks, and the first walk finds them.
+        Core::LogError(51540061, failure.Message());
+        return false;
+    }
 }
 
 uint64_t MFileSystemCWA::EntryPosition(const char* name) {

@@ -394,6 +394,7 @@ FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
     if (check != 0 && !ownFile) {
         const std::optional<std::string> password = FindBlockPassword(check, transform_->Password());
         if (!password) {
+            passwordRefused_ = true;
             stream_->Close();
             return BlockRead::Refused;
         }
@@ -449,6 +450,7 @@ void FileStore::SeekTo(uint64_t position, const Core::MString& entryName) {
         CheckOpen();
         entryName_ = entryName;
         consumed_ = false;
+        delivered_ = 0;
         if (LoadBlock(int64_t(BlockOf(position)), true).result != BlockRead::Ok) RaiseReadBlockFailed();
         main_->SetPosition(OffsetOf(position));
     });
@@ -482,7 +484,16 @@ int FileStore::ReadData(uint8_t* buffer, int length) {
                     Core::Raise(38094477, std::string("Cannot read name data of file: ") +
                                                             std::string(text.substr(0, text.find('\0'))));
                 }
-                case kChunkEnd: return 0;
+                case kChunkEnd: {
+                    // An entry that delivered other than the bytes it
+                    // received lost chunks on the way (a damaged block whose
+                    // chunks ended early, or a walk that ran into another
+                    // entry's): never handed on as if whole.
+                    const std::span<const uint8_t> received = main_->GetChunkData();
+                    if (received.size() != 8 || GetLE64(received.data()) != delivered_)
+                        Core::Raise(30718251, std::string("Entry damaged: ") + entryName_.c_str());
+                    return 0;
+                }
                 case kChunkReference: bytes = ResolveReference(main_->GetChunkData()); break;
                 case kChunkData: bytes = main_->GetChunkData(); break;
                 default:
@@ -492,6 +503,7 @@ int FileStore::ReadData(uint8_t* buffer, int length) {
             }
             if (int64_t(bytes.size()) > length) Core::Raise(73693883, "bad read size");
             std::copy(bytes.begin(), bytes.end(), buffer);
+            delivered_ += bytes.size();
             main_->Next();
             consumed_ = false;
             return int(bytes.size());
@@ -534,6 +546,7 @@ bool FileStore::NextEntry() {
         const std::span<const uint8_t> name = main_->GetChunkData();
         const auto text = std::string_view(reinterpret_cast<const char*>(name.data()), name.size());
         entryName_ = Core::MString(text.substr(0, text.find('\0')));
+        delivered_ = 0;
         // The chunk after the name is current and not yet reported, so that
         // an end chunk right after the name belongs to this entry.
         main_->Next();

@@ -61,9 +61,11 @@ int DT_Identity::Decode(std::span<uint8_t> destination, std::span<uint8_t> sourc
 
 int DT_ECL::Encode(std::span<uint8_t> destination, std::span<const uint8_t> source) {
     // Packed straight into the destination: a block's encoding needs no
-    // buffer beyond the two the caller holds.
+    // buffer beyond the two the caller holds. Every block carries the
+    // checksum of its bytes, so that a damaged block is refused when read
+    // rather than decoded into other bytes.
     const TECLCompressionLevel level = ChooseCompressionLevel(level_, CompressionScore(source));
-    const size_t packed = ECLCompressAndEncryptInto(source, destination, Password(), level, true);
+    const size_t packed = ECLCompressAndEncryptInto(source, destination, Password(), level, false);
     if (packed == 0) RaiseUnableToPack();
     Scramble(destination.first(packed));
     return int(packed);

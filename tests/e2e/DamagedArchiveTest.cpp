@@ -1,0 +1,229 @@
+// Restores from damaged archives through the staged job program: a flipped
+// byte anywhere, an archive cut short, a trailer that no longer leads to the
+// index. A restore never hands back wrong or short bytes as a whole file: a
+// file it could not restore whole is gone and named in a WARNING line, and
+// the run exits 2 (or 1 when it could not read the archive at all).
+#include "JobWorld.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using E2E::JobText;
+using E2E::JobWorld;
+
+namespace {
+
+// A source of three files over two blocks of an archive.
+std::string MakeSource(const JobWorld& world) {
+    const std::string source = world.Path("src");
+    E2E::WriteSampleFile(source + "/a.txt", 1000, 1);
+    E2E::WriteSampleFile(source + "/sub/b.bin", 5000000, 2);
+    E2E::WriteSampleFile(source + "/sub/c.txt", 300000, 3);
+    return source;
+}
+
+// An archive backup of source into "out/backup.cwa", encrypted or not.
+JobText ArchiveJob(const JobWorld& world, const std::string& source, bool encrypted) {
+    JobText job = E2E::ArchiveBackup(world, source);
+    if (!encrypted) {
+        job.Set("Settings/Security/SecurityLevel", "None");
+        job.Set("Settings/Security/Password", "");
+    }
+    return job;
+}
+
+std::string ReadBytes(const std::string& path) { return CoreTest::ReadFile(path); }
+
+// Where the block that starts at offset ends: header, payload, tail.
+size_t BlockEnd(const std::string& archive, size_t offset) {
+    const auto* payload = reinterpret_cast<const unsigned char*>(archive.data() + offset + 28);
+    return offset + 32 + (payload[0] | payload[1] << 8 | payload[2] << 16 | size_t(payload[3]) << 24) + 24;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A world with a backup of its source made, ready to restore.
+struct BackedUpWorld {
+    explicit BackedUpWorld(bool encrypted) : encrypted(encrypted) {
+        source = MakeSource(world);
+        world.WriteJob("daily.xml", ArchiveJob(world, source, encrypted));
+        status = world.RunJob({"daily.xml"});
+        archive = world.Path("out/backup.cwa");
+        pristine = ReadBytes(archive);
+        JobText restore = E2E::RestoreFrom(world, "cwa://" + archive, "Alternate Location");
+        if (encrypted) restore.Set("Settings/Security/Password", E2E::kArchivePassword);
+        world.WriteJob("_restore_daily.xml", restore);
+    }
+
+    // Restores the archive as it now stands into a new "rest"; the run's
+    // cairnstow.log lines only.
+    int Restore(std::string& log) {
+        fs::remove_all(world.Path("rest"));
+        fs::remove(world.LogDir() + "/cairnstow.log");
+        const int result = world.RunJob({"_restore_daily.xml"}, 120000);
+        log = world.LogText("cairnstow.log");
+        return result;
+    }
+
+    // Why the restore of the last run broke the rule: a file is the source's
+    // own bytes or it is named in a WARNING line; an exit status of 0 is a
+    // whole and identical tree without WARNING.
+    std::string Broken(int result, const std::string& log) const {
+        const std::string restored = world.Path("rest") + source;
+        std::string why;
+        if (result == 0) {
+            if (!E2E::SameTree(source, restored, why)) return "exit 0 with " + why;
+            if (log.find("WARNING(") != std::string::npos) return "exit 0 with a WARNING";
+            return "";
+        }
+        if (result != 1 && result != 2) return "exit " + std::to_string(result);
+        if (!fs::exists(world.Path("rest"))) return "";
+        for (const auto& entry : fs::recursive_directory_iterator(world.Path("rest"))) {
+            if (!entry.is_regular_file()) continue;
+            const std::string path = entry.path().string();
+            const std::string original = source + "/" + fs::relative(entry.path(), restored).string();
+            if (fs::exists(original) && ReadBytes(original) == ReadBytes(path)) continue;
+            if (log.find("WARNING(") == std::string::npos || log.find(path) == std::string::npos)
+                why += "wrong file without a WARNING naming it: " + path + "; ";
+        }
+        return why;
+    }
+
+    JobWorld world;
+    bool encrypted;
+    std::string source;
+    std::string archive;
+    std::string pristine;
+    int status = -1;
+};
+
+// The number of flips each case makes, spread evenly over the archive; the
+// environment may ask for more ("CAIRNSTOW_TEST_FLIPS") and for one share of
+// them ("CAIRNSTOW_TEST_FLIP_SHARE" as "k/n": the flips whose number is k
+// modulo n), so that a long check can run in several processes.
+int FlipCount() {
+    const char* text = std::getenv("CAIRNSTOW_TEST_FLIPS");
+    return text != nullptr && std::atoi(text) > 1 ? std::atoi(text) : 12;
+}
+
+bool InShare(int flip) {
+    const char* text = std::getenv("CAIRNSTOW_TEST_FLIP_SHARE");
+    int share = 0;
+    int shares = 1;
+    if (text == nullptr || std::sscanf(text, "%d/%d", &share, &shares) != 2 || shares < 1) return true;
+    return flip % shares == share;
+}
+
+}  // namespace
+
+class SingleByteFlip : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SingleByteFlip, NeverRestoresWrongBytesAsAWholeFile) {
+    BackedUpWorld backup(GetParam());
+    ASSERT_EQ(backup.status, 0) << backup.world.LogText("cairnstow.log");
+    const size_t size = backup.pristine.size();
+    const int flips = FlipCount();
+    int failed = 0, warned = 0, clean = 0;
+    for (int flip = 0; flip < flips; ++flip) {
+        if (!InShare(flip)) continue;
+        const size_t at = size_t((uint64_t(size) - 1) * uint64_t(flip) / uint64_t(flips - 1));
+        std::string damaged = backup.pristine;
+        damaged[at] = char(damaged[at] ^ (1 << (flip % 8)));
+        WriteBytes(backup.archive, damaged);
+        std::string log;
+        const int result = backup.Restore(log);
+        (result == 0 ? clean : result == 2 ? warned : failed) += 1;
+        EXPECT_EQ(backup.Broken(result, log), "") << "byte " << at << " of " << size << ", exit " << result << "\n"
+                                                  << log;
+    }
+    std::cout << "exit 0: " << clean << ", exit 2: " << warned << ", exit 1: " << failed << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, SingleByteFlip, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Encrypted" : "Plain"; });
+
+TEST(DamagedArchive, ACutArchiveRestoresWhatItHoldsAndSaysEntriesMayBeMissing) {
+    BackedUpWorld backup(false);
+    ASSERT_EQ(backup.status, 0) << backup.world.LogText("cairnstow.log");
+    // Cut inside the second block, which holds the end of the large file:
+    // the small file of the first block stays whole, the others are lost.
+    const size_t first = BlockEnd(backup.pristine, 0);
+    ASSERT_LT(BlockEnd(backup.pristine, first), backup.pristine.size());
+    WriteBytes(backup.archive, backup.pristine.substr(0, (first + BlockEnd(backup.pristine, first)) / 2));
+    std::string log;
+    const int result = backup.Restore(log);
+    EXPECT_EQ(result, 2) << log;
+    EXPECT_NE(log.find("WARNING(500): Archive index missing or damaged, rebuilt from its blocks (entries may be "
+                       "missing): cwa://" + backup.archive),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(backup.Broken(result, log), "");
+    EXPECT_EQ(ReadBytes(backup.world.Path("rest") + backup.source + "/a.txt"), ReadBytes(backup.source + "/a.txt"));
+}
+
+TEST(DamagedArchive, AFlippedIndexPositionRestoresEverythingFromTheBlocksWithAWarning) {
+    BackedUpWorld backup(true);
+    ASSERT_EQ(backup.status, 0) << backup.world.LogText("cairnstow.log");
+    std::string damaged = backup.pristine;
+    damaged[damaged.size() - 16 + 4] ^= 0x01;  // the trailer's index position: its block offset
+    WriteBytes(backup.archive, damaged);
+    std::string log;
+    EXPECT_EQ(backup.Restore(log), 2) << log;
+    EXPECT_NE(log.find("Archive index missing or damaged, rebuilt from its blocks"), std::string::npos) << log;
+    std::string why;
+    EXPECT_TRUE(E2E::SameTree(backup.source, backup.world.Path("rest") + backup.source, why)) << why;
+}
+
+TEST(DamagedArchive, AnIntactArchiveRestoresWithoutWarning) {
+    BackedUpWorld backup(false);
+    ASSERT_EQ(backup.status, 0) << backup.world.LogText("cairnstow.log");
+    std::string log;
+    EXPECT_EQ(backup.Restore(log), 0) << log;
+    EXPECT_EQ(backup.Broken(0, log), "");
+}
+
+TEST(DamagedArchive, ADamagedFileKeepsNoPartOfItAndTheRestGoesOn) {
+    BackedUpWorld backup(false);
+    ASSERT_EQ(backup.status, 0) << backup.world.LogText("cairnstow.log");
+    // A byte inside the second block, which holds the rest of b.bin.
+    std::string damaged = backup.pristine;
+    const size_t first = BlockEnd(damaged, 0);
+    damaged[(first + BlockEnd(damaged, first)) / 2] ^= 0x04;
+    WriteBytes(backup.archive, damaged);
+    std::string log;
+    EXPECT_EQ(backup.Restore(log), 2) << log;
+    const std::string restored = backup.world.Path("rest") + backup.source;
+    EXPECT_FALSE(fs::exists(restored + "/sub/b.bin"));
+    EXPECT_NE(log.find("WARNING(500): 16482093,File not restored: " + restored + "/sub/b.bin"), std::string::npos)
+        << log;
+    EXPECT_EQ(ReadBytes(restored + "/a.txt"), ReadBytes(backup.source + "/a.txt"));
+    EXPECT_EQ(backup.Broken(2, log), "");
+}
+
+TEST(ArchiveFile, AnEncryptedArchiveIsMadeForItsOwnerOnly) {
+    for (const bool encrypted : {false, true}) {
+        JobWorld world;
+        const std::string source = world.Path("src");
+        E2E::WriteSampleFile(source + "/a.txt", 1000, 1);
+        world.WriteJob("daily.xml", ArchiveJob(world, source, encrypted));
+        ::umask(022);
+        ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+        struct stat state {};
+        ASSERT_EQ(::stat(world.Path("out/backup.cwa").c_str(), &state), 0);
+        EXPECT_EQ(state.st_mode & 0777, encrypted ? 0600u : 0644u) << encrypted;
+    }
+}
