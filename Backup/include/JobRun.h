@@ -62,6 +62,8 @@ public:
     static constexpr char kJobLockName[] = "Global\\Cairnstow Job Process";
     // At or below this many free bytes a backup closes its volume.
     static constexpr int64_t kLowSpaceLimit = 5373952;
+    // A job file (or its copy) larger than this is refused unread.
+    static constexpr size_t kJobFileLimit = size_t{8} << 20;
 
     explicit JobRun(JobRunHost& host);
     ~JobRun();
@@ -91,8 +93,10 @@ private:
     void ReadRestoreMap();
     void BuildBackupMap();
     void PrepareMedia();
+    bool QuestionUnanswered();
     void RunSource();
     void ReadContinuation(IFileSystemIterator& files);
+    void ReportLeftOut(Core::IFileSystem& source, const Core::MString& walkRoot);
     void CopyFile(IFileSystemIterator& files);
     void StepFile(IFileSystemIterator& files, const FileSystemOperationRef& op, const Core::MString& currentPath);
     bool ConvertStepFailure(IFileSystemIterator& files, const FileSystemOperationRef& op);

@@ -7,6 +7,7 @@
 #include "IO/IArchiveFileSystem.h"
 #include "JobRunText.h"
 #include "JobStatusFiles.h"
+#include "LeftOutEntries.h"
 #include "MFileSystemIterator.h"
 #include "SourceIterator.h"
 #include "MTargetIterator.h"
@@ -100,9 +101,21 @@ void JobRun::BuildBackupMap() {
     }
 }
 
+// A question for media that nobody answered within the job's time-out: the
+// unattended run fails as one that cannot write to its target.
+bool JobRun::QuestionUnanswered() {
+    const UserInteraction* interaction = GetUserInteraction();
+    if (interaction == nullptr || !interaction->QuestionUnanswered()) return false;
+    Event(EventType::Error, 763, MString("Unable to write to target location"));
+    return true;
+}
+
 void JobRun::PrepareMedia() {
     while (!targets_->MediaReady())
-        if (!targets_->RequestNewMedia(MString("No media in drive."))) Core::Raise(51749566, "Target media not available");
+        if (!targets_->RequestNewMedia(MString("No media in drive."))) {
+            if (QuestionUnanswered()) stopState_ = 2;
+            Core::Raise(51749566, "Target media not available");
+        }
     if (!targets_->PrepareMedia(false, eraseDisc_)) Core::Raise(98234784, "Failed to prepare target media");
     freeSpace_ = targets_->FreeSpace();
 }
@@ -112,6 +125,8 @@ void JobRun::RunSource() {
     const bool fromBackup = job_->FindNode(MString("From"), false).IsValid();
     Caption("Creating FileSystem Iterator");
     auto source = sources_->GetFileSystem();
+    const MString walkRoot = WalkRoot(*source);
+    TakeLeftOutBelow(*source, walkRoot);  // what earlier walks of this source noted is theirs
     FileSystemIteratorRef walk(new MFileSystemIterator(source, targets_->OpenTarget(), operation_,
                                                        targets_->GetRestoreToStrategy(), targets_->GetReplaceStrategy(),
                                                        sources_->GetIncludeStrategy()));
@@ -124,15 +139,25 @@ void JobRun::RunSource() {
     if (fromBackup) Core::Guarded(66049275, [&] { ReadContinuation(files); });
 
     bool hasFile = files.First();
+    ReportLeftOut(*source, walkRoot);
     while (hasFile && stopState_ == 0 && VolumeHasRoom()) {
         CopyFile(files);
         if (stopState_ == 0) hasFile = files.Next();
+        ReportLeftOut(*source, walkRoot);
     }
 
     if (stopState_ != 2 && IsBackupRun() && freeSpace_ <= kLowSpaceLimit)
         VolumeFull(files);  // the same source again on the next volume
     else
         hasSource_ = sources_->Next();
+}
+
+void JobRun::ReportLeftOut(Core::IFileSystem& source, const MString& walkRoot) {
+    if (!IsBackupRun()) return;
+    for (const MString& entry : TakeLeftOutBelow(source, walkRoot)) {
+        fileWarnings_ += 1;
+        Event(EventType::Warning, 500, MString("Left out, ") + entry);
+    }
 }
 
 void JobRun::ReadContinuation(IFileSystemIterator& files) {
@@ -273,6 +298,13 @@ void JobRun::ReadAnswer() {
 
 void JobRun::VolumeFull(IFileSystemIterator& files) {
     RunFlags& flags = GetRunFlags();
+    if (targets_->FullBesideEarlierArchive()) {
+        // The target cannot hold this backup beside the one before it, which
+        // stays whole: the run fails instead of asking for room.
+        Event(EventType::Error, 763, MString("Unable to write to target location"));
+        stopState_ = 2;
+        return;
+    }
     if (!flags.volumesSpanned) {
         flags.volumesSpanned = true;
         flags.allVolumesVerified = true;
@@ -296,7 +328,7 @@ void JobRun::VolumeFull(IFileSystemIterator& files) {
             bytesWritten_ = 0;
             freeSpace_ = targets_->FreeSpace();
         } else {
-            stopState_ = 1;
+            stopState_ = QuestionUnanswered() ? 2 : 1;
         }
     });
     hasTarget_ = targets_->Next();
@@ -305,7 +337,9 @@ void JobRun::VolumeFull(IFileSystemIterator& files) {
 
 void JobRun::CheckVolume(int volume) {
     RunFlags& flags = GetRunFlags();
-    const std::string name(VolumeFileName(MPathString(targetText_), volume).view());
+    MPathString path = VolumeFileName(MPathString(targetText_), volume);
+    if (targets_.IsValid()) path = targets_->ReadableVolumePath(path);
+    const std::string name(path.view());
     std::string failure;
     if (ReadVolumeBack(name, failure)) {
         Event(EventType::Status, 715, MString("Verify Volume ") + MString(volume) + MString(" Success"));
