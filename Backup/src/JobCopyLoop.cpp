@@ -298,13 +298,6 @@ void JobRun::ReadAnswer() {
 
 void JobRun::VolumeFull(IFileSystemIterator& files) {
     RunFlags& flags = GetRunFlags();
-    if (targets_->FullBesideEarlierArchive()) {
-        // The target cannot hold this backup beside the one before it, which
-        // stays whole: the run fails instead of asking for room.
-        Event(EventType::Error, 763, MString("Unable to write to target location"));
-        stopState_ = 2;
-        return;
-    }
     if (!flags.volumesSpanned) {
         flags.volumesSpanned = true;
         flags.allVolumesVerified = true;
@@ -320,6 +313,14 @@ void JobRun::VolumeFull(IFileSystemIterator& files) {
     if (verifySetting_ != 0) {
         if (!targets_->MediaReady()) Core::Raise(66132147, "Target media not available");
         CheckVolume(flags.volumesCompleted);
+    }
+    // Measured once the full volume is closed (and its buffers are written).
+    if (targets_->FullBesideEarlierArchive()) {
+        // The target cannot hold this backup beside the one before it, which
+        // stays whole: the run fails instead of asking for room.
+        Event(EventType::Error, 763, MString("Unable to write to target location"));
+        stopState_ = 2;
+        return;
     }
     Core::Guarded(12345671, [&] {
         if (targets_->RequestNewMedia(MString("Next Volume."))) {
