@@ -64,19 +64,20 @@ JobRun::Next JobRun::StartUp() {
     const MString tempArgument =
         xml > 0 ? jobArgument_.Left(xml) + MString(".tmp") + jobArgument_.Right(xml + 3) : jobArgument_;
     tempJobPath_ = GetJobDir() + MPathString(tempArgument);
-    if (!NamesFileInJobFolder(jobArgument_)) {
-        // Nothing is read, written or locked beside a file outside the job folder.
-        Event(EventType::Error, 539, MString("Job Not Found: ") + jobArgument_);
-        exitStatus_ = kJobExitFailed;
-        host_.CloseForm();
-        return Next::Return;
-    }
 
     // 2. An editor process runs no job.
     Caption("Determine Loader");
     const bool editorUp = Core::Guarded(32428306, [] { return Core::GetObjectRegistry()->Exists("gui_loaded"); });
     if (editorUp) {
         flags.logTag = "GENERAL";
+        return Next::Return;
+    }
+
+    if (!NamesFileInJobFolder(jobArgument_)) {
+        // Nothing is read, written or locked beside a file outside the job folder.
+        Event(EventType::Error, 539, MString("Job Not Found: ") + jobArgument_);
+        exitStatus_ = kJobExitFailed;
+        host_.CloseForm();
         return Next::Return;
     }
 
