@@ -153,23 +153,36 @@ endfunction()
 # that wait for seconds by design: they carry the "slow" label as well.
 # ENVIRONMENTS runs the whole suite once under each setting given, every case
 # named with the setting after it ("Suite.Case[NAME=value]").
-# SERIAL names the cases that act on every process of the user by name (a
-# kill by program name): they run alone, so no other test's program is hit.
+# SERIAL names the cases that run alone, for something of the machine that
+# other cases use too. (A case that ends, lists or counts processes by name
+# needs no SERIAL: it runs in a PID namespace of its own, see
+# Core/tests/support/OwnPidNamespace.h.)
 # SCREEN names the cases that show windows as a person sees them: they run
 # with CW_TEST_SCREEN=1 (the test's environment then starts an X server of
-# its own) and carry the "screen" label instead of the executable's labels.
+# its own) and carry the "screen" label instead of the executable's labels;
+# a pattern named by SLOW as well adds the "slow" label to them.
 function(cw_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;SLOW;SCREEN;SERIAL;ENVIRONMENTS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
     if(NOT CW_TESTS)
         return()
     endif()
+    # cwpidns: the cases that end, list or count processes by name run in a
+    # PID namespace of their own through it (Core/tests/support/OwnPidNamespace.h).
     cw_program(${name} SOURCES ${ARG_SOURCES} LINKS ${ARG_LINKS} cwtestsupport GTest::gtest GTest::gmock GTest::gtest_main
-        INCLUDES ${ARG_INCLUDES} DEFINITIONS ${ARG_DEFINITIONS} DEPENDS ${ARG_DEPENDS})
+        INCLUDES ${ARG_INCLUDES} DEFINITIONS ${ARG_DEFINITIONS} DEPENDS ${ARG_DEPENDS} cwpidns)
     if(NOT ARG_ENVIRONMENTS)
         set(ARG_ENVIRONMENTS NONE)
     endif()
     set(apart ${ARG_SLOW} ${ARG_SCREEN} ${ARG_SERIAL})
     list(JOIN apart ":" excluded)
+    # A pattern both SLOW and SCREEN names a screen case that is slow as well.
+    set(screen_labels "screen")
+    foreach(pattern IN LISTS ARG_SCREEN)
+        if(pattern IN_LIST ARG_SLOW)
+            list(REMOVE_ITEM ARG_SLOW "${pattern}")
+            set(screen_labels "screen;slow")
+        endif()
+    endforeach()
     list(JOIN ARG_SLOW ":" slow)
     foreach(environment IN LISTS ARG_ENVIRONMENTS)
         if(NOT apart)
@@ -187,7 +200,7 @@ function(cw_test name)
     endforeach()
     if(ARG_SCREEN)
         list(JOIN ARG_SCREEN ":" screen)
-        cw_discover_cases(${name} "${screen}" "screen" NONE EXTRA_ENVIRONMENT "CW_TEST_SCREEN=1")
+        cw_discover_cases(${name} "${screen}" "${screen_labels}" NONE EXTRA_ENVIRONMENT "CW_TEST_SCREEN=1")
     endif()
 endfunction()
 
@@ -214,10 +227,14 @@ function(cw_discover_cases name filter labels environment)
     set_property(GLOBAL PROPERTY CW_DISCOVERY_COUNT ${serial})
     set(cases cw_cases_${serial})
     # NO_PRETTY_VALUES: a named parameter keeps its name alone, without the
-    # value comment that discovery would append.
+    # value comment that discovery would append. Discovery lists the cases
+    # when ctest starts: on a loaded machine a sanitized executable may take
+    # far longer than the default 5 s for that, and one that times out stops
+    # the whole run.
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${CW_PROGRAM_DIR}
         DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120
         NO_PRETTY_VALUES
         TEST_FILTER "${filter}"
         TEST_SUFFIX "${suffix}"
@@ -290,7 +307,7 @@ endfunction()
 # and fuzz runs use, and links the programs that are there into <prefix>/bin/.
 # Call once, after every component.
 function(cw_install_program_folder)
-    set(test_only "[^/]*_tests" "[^/]*_benchmarks" "[^/]*_fuzzer" "parchive_[a-z]*_tree" cwfs cwplatform_helper
+    set(test_only "[^/]*_tests" "[^/]*_benchmarks" "[^/]*_fuzzer" "parchive_[a-z]*_tree" cwfs cwplatform_helper cwpidns
         linkprobe "File/PMemFS[.]so" "File/storage_fake[.]so" tests testplugins backuptest registrytest tracetest)
     set(excluded)
     foreach(pattern IN LISTS test_only)

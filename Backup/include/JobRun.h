@@ -174,6 +174,8 @@ private:
     int stepCounter_ = 0;
     uint32_t startTick_ = 0;
     uint32_t lastStatusTick_ = 0;
+    // When the copy loop last read the action file.
+    uint32_t lastAnswerTick_ = 0;
     int fileWarnings_ = 0;
 
     // Completion state.

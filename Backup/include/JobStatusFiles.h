@@ -8,18 +8,36 @@
 #include "MediaObserver.h"
 #include "String/MString.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 // The status writer of one job run. The start time and tick are taken when it
-// is made. Not synchronised: the job's thread writes, and the watchdog's
-// thread only writes its last "Failed" (each thread has a temporary file of
-// its own).
+// is made. The job's thread writes, and the watchdog's thread only writes its
+// last "Failed"; the file is written by one of them at a time, in the order
+// of the calls (each thread has a temporary file of its own).
+//
+// The copy loop posts a record after nearly every step, far more often than
+// any watcher looks (they poll every 100 ms or slower): a posted record is
+// only kept as the latest one, and a thread of the writer's own puts the
+// latest on disk, at most every 50 ms. Every other record is written at
+// once, and the record posted before it is dropped, so the file never goes
+// back to an older record; a posted record still waiting when the writer
+// goes is written then.
 class StatusUpdate : public MediaObserver {
 public:
     using TickSource = uint32_t (*)();
 
+    // The shortest time between two writes of posted records.
+    static constexpr std::chrono::milliseconds kPostedWritePause{50};
+
     explicit StatusUpdate(const Core::MString& jobPath, TickSource ticks = nullptr);
+    ~StatusUpdate();
+    StatusUpdate(const StatusUpdate&) = delete;
+    StatusUpdate& operator=(const StatusUpdate&) = delete;
 
     // The short record: CurrentTask, Progress (left out when negative),
     // Seconds, StartTime, StartTick, TimeStamp. A failed write is tried again
@@ -29,6 +47,11 @@ public:
     // (each left out when negative), CurrentFile and IsSplit.
     void WriteFullStatus(int filesRead, int64_t bytesRead, int64_t bytesWritten, const Core::MString& currentFile,
                          const Core::MString& task, const Core::MString& split, int progress, int retries);
+    // The full record without "IsSplit" and without retry, kept as the latest
+    // and written by the writer's thread within 50 ms of the last write (its
+    // Seconds and TimeStamp are those of that write).
+    void PostFullStatus(int filesRead, int64_t bytesRead, int64_t bytesWritten, const Core::MString& currentFile,
+                        const Core::MString& task, int progress);
 
     // Kind 0 (a media operation's status: first the percentage, second the
     // task): writes the short record, then reads and removes the action
@@ -44,12 +67,39 @@ public:
                            const Core::MString& task, const Core::MString& split, int progress) const;
 
 private:
+    // The fields of a posted record.
+    struct Posted {
+        int filesRead = 0;
+        int64_t bytesRead = 0;
+        int64_t bytesWritten = 0;
+        Core::MString currentFile;
+        Core::MString task;
+        int progress = 0;
+    };
+
+    // Writes a record at once, dropping the one posted before.
     void Write(const std::string& text, int retries);
+    // Puts text in the file, with the retries; fileLock_ held.
+    void WriteFile(const std::string& text, int retries);
+    // The thread that writes the posted records.
+    void WritePosted();
 
     std::string path_;
     Core::MString startTime_;
     uint32_t startTick_;
     TickSource ticks_;
+
+    // Held while the file is written, before state_; keeps the writes in order.
+    std::mutex fileLock_;
+    // Guards what follows.
+    std::mutex state_;
+    std::condition_variable wake_;
+    Posted posted_;
+    bool hasPosted_ = false;
+    bool stopping_ = false;
+    std::chrono::steady_clock::time_point lastWrite_{};
+    // Started with the first posted record.
+    std::thread writer_;
 };
 
 // The request and action files of one job run.

@@ -41,6 +41,11 @@ bool SamePlace(const MString& a, const MString& b) {
     return left == right;
 }
 
+const MString kCopyingTask("Copying Files");
+const MString kVerifyingTask("Verifying Files");
+// How long after one look at the action file the next one is due.
+constexpr uint32_t kAnswerPauseMs = 50;
+
 bool IsBackupRun() {
     const RunFlags& flags = GetRunFlags();
     return !flags.restoreRun && !flags.verifyRun;
@@ -272,10 +277,14 @@ void JobRun::SendStatus(const FileSystemOperationRef& op) {
     lastStatusTick_ = Core::Platform::TickCount();
     Caption("Sending Status to GUI");
     const int progress = ProgressPercent(bytesRead_, totalSize_, filesDone_, totalFiles_);
-    GetStatusUpdate()->WriteFullStatus(filesDone_, bytesRead_, bytesWritten_, op->GetSourcePath(),
-                                       MString(GetRunFlags().verifyRun ? "Verifying Files" : "Copying Files"),
-                                       MString(""), progress, 0);
-    ReadAnswer();
+    GetStatusUpdate()->PostFullStatus(filesDone_, bytesRead_, bytesWritten_, op->GetSourcePath(),
+                                      GetRunFlags().verifyRun ? kVerifyingTask : kCopyingTask, progress);
+    // The watchers write their answers no faster than they read the status:
+    // the action file is looked at as often as the status is written.
+    if (lastStatusTick_ - lastAnswerTick_ >= kAnswerPauseMs || StopRequested()) {
+        lastAnswerTick_ = lastStatusTick_;
+        ReadAnswer();
+    }
     host_.SetCaption(ThroughputCaption(bytesRead_, bytesWritten_, filesDone_,
                                        Core::Platform::TickCount() - startTick_));
     host_.ProcessMessages();

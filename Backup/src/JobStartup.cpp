@@ -170,6 +170,8 @@ JobRun::Next JobRun::OpenJob() {
     filesDone_ = 0;
     volume_ = 1;
     startTick_ = lastStatusTick_ = Core::Platform::TickCount();
+    // The first status update reads the action file.
+    lastAnswerTick_ = startTick_ - 1000;
     return Next::Continue;
 }
 

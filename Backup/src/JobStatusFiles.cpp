@@ -40,6 +40,15 @@ StatusUpdate::StatusUpdate(const MString& jobPath, TickSource ticks)
     startTick_ = ticks_();
 }
 
+StatusUpdate::~StatusUpdate() {
+    {
+        std::lock_guard state(state_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (writer_.joinable()) writer_.join();
+}
+
 std::string StatusUpdate::ShortRecord(const MString& task, int progress) const {
     const uint32_t now = ticks_();
     std::string record;
@@ -75,11 +84,71 @@ void StatusUpdate::WriteFullStatus(int filesRead, int64_t bytesRead, int64_t byt
     Write(FullRecord(filesRead, bytesRead, bytesWritten, currentFile, task, split, progress), retries);
 }
 
+void StatusUpdate::PostFullStatus(int filesRead, int64_t bytesRead, int64_t bytesWritten,
+                                  const MString& currentFile, const MString& task, int progress) {
+    if (path_.empty()) return;
+    {
+        std::lock_guard state(state_);
+        posted_.filesRead = filesRead;
+        posted_.bytesRead = bytesRead;
+        posted_.bytesWritten = bytesWritten;
+        posted_.currentFile = currentFile;
+        posted_.task = task;
+        posted_.progress = progress;
+        if (hasPosted_) return;  // the writer is on its way
+        hasPosted_ = true;
+        if (!writer_.joinable()) writer_ = std::thread([this] { WritePosted(); });
+    }
+    wake_.notify_one();
+}
+
+void StatusUpdate::WritePosted() {
+    std::unique_lock state(state_);
+    for (;;) {
+        wake_.wait(state, [&] { return stopping_ || hasPosted_; });
+        if (!hasPosted_) return;
+        const auto due = lastWrite_ + kPostedWritePause;
+        if (!stopping_ && std::chrono::steady_clock::now() < due) {
+            wake_.wait_until(state, due, [&] { return stopping_; });
+            continue;
+        }
+        // The file lock first, as every writer takes them: a record written
+        // at once meanwhile has dropped this one.
+        state.unlock();
+        {
+            std::lock_guard file(fileLock_);
+            state.lock();
+            if (!hasPosted_) continue;
+            const Posted posted = std::move(posted_);
+            hasPosted_ = false;
+            state.unlock();
+            WriteFile(FullRecord(posted.filesRead, posted.bytesRead, posted.bytesWritten, posted.currentFile,
+                                 posted.task, MString(""), posted.progress),
+                      0);
+        }
+        state.lock();
+    }
+}
+
 void StatusUpdate::Write(const std::string& text, int retries) {
     if (path_.empty()) return;
+    std::lock_guard file(fileLock_);
+    {
+        std::lock_guard state(state_);
+        hasPosted_ = false;
+    }
+    WriteFile(text, retries);
+}
+
+void StatusUpdate::WriteFile(const std::string& text, int retries) {
     for (int attempt = 0;; ++attempt) {
-        if (WriteJobSideFile(path_, text)) return;
-        if (attempt >= retries) return;  // dropped: the next write tries again
+        const bool written = WriteJobSideFile(path_, text);
+        if (written || attempt >= retries) {
+            // A failed write is dropped: the next write tries again.
+            std::lock_guard state(state_);
+            lastWrite_ = std::chrono::steady_clock::now();
+            return;
+        }
         Core::Platform::SleepMs(kRetryPauseMs);
     }
 }
@@ -110,8 +179,13 @@ MString UserInteraction::ReadAction(bool wait, bool remove) {
         while (::access(actionPath_.c_str(), F_OK) != 0) Core::Platform::SleepMs(kActionPollMs);
     Core::StringList entries;
     MString action("");
-    if (ReadJobSideFile(actionPath_, entries)) action = MString(std::string_view(entries.Value("Action")));
-    if (remove) DeleteActionFile();
+    bool missing = false;
+    if (ReadJobSideFile(actionPath_, entries))
+        action = MString(std::string_view(entries.Value("Action")));
+    else
+        missing = errno == ENOENT;
+    // A file that is not there needs no deleting.
+    if (remove && !missing) DeleteActionFile();
     return action;
 }
 

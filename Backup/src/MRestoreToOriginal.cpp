@@ -23,7 +23,7 @@ Core::MPathString MRestoreToOriginal::GetTargetPath(const Core::MPathString&, co
         // A local file's path lost its root in the archive; a registry key's,
         // shortcut's or mail item's never had one.
         const Core::MString inside = ArchiveName::Inside(below);
-        const std::string original = (IsOwnPlacePath(inside) ? "" : "/") + std::string(inside.view());
+        const std::string original = std::string(IsOwnPlacePath(inside) ? "" : "/").append(inside.view());
         if (!locationMap_->Admits(original)) Core::Raise(62077413, "Not a backed-up location: " + original);
         return Core::MPathString(Core::MString(std::string_view(original)));
     });

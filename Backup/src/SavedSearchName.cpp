@@ -12,10 +12,14 @@ constexpr std::string_view kFolder = ";e28;";
 constexpr std::string_view kItem = ";a15;";
 constexpr std::string_view kLocation = ";3f;";
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::string result;
+    size_t start = 0;
+    for (size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
+        result.append(text.substr(start, at - start)).append(to);
+        start = at + from.size();
+    }
+    return result.append(text.substr(start));
 }
 
 }  // namespace
@@ -37,7 +41,7 @@ std::optional<Core::MString> DecodeSavedSearchName(const Core::MString& path, bo
     std::string name = between(item, kItem.size(), location);
     const std::string_view encoded = text.substr(location + kLocation.size());
     if (const size_t slash = encoded.find('/'); slash != std::string_view::npos)
-        name += "/" + std::string(encoded.substr(slash + 1));
+        name.append("/").append(encoded.substr(slash + 1));
     std::string searched = between(folder, kFolder.size(), item);
 
     if (toOriginal) {

@@ -150,6 +150,36 @@ TEST_F(StatusFileTest, ReaderInAnotherProcessNeverSeesAPartialFile) {
     EXPECT_EQ(ReadFile(output), "0\n");
 }
 
+// The copy loop's records after its steps are posted: the writer keeps the
+// latest and puts it on disk on its own thread; a record written at once
+// drops the one posted before, so the file never goes back to older news.
+TEST_F(StatusFileTest, PostedRecordsEndWithTheLatestAndNeverOverwriteALaterOne) {
+    fakeTick = 0;
+    {
+        StatusUpdate status(MString(job.c_str()), &FakeTicks);
+        fakeTick = 700;
+        for (int i = 1; i <= 2000; ++i) status.PostFullStatus(i, i * 10LL, i * 5LL, "/src/f", "Copying Files", i / 20);
+        EXPECT_TRUE(BackupTest::WaitUntil([&] {
+            return ReadFile(statusPath).find("FilesRead=2000\r\n") != std::string::npos;
+        })) << ReadFile(statusPath);
+        EXPECT_EQ(WithoutStartTime(ReadFile(statusPath)),
+                  "CurrentTask=Copying Files\r\nProgress=100\r\nSeconds=0.7\r\nStartTick=0\r\nTimeStamp=700\r\n"
+                  "FilesRead=2000\r\nBytesRead=20000\r\nBytesWritten=10000\r\nCurrentFile=/src/f\r\n");
+
+        status.PostFullStatus(2001, 1, 1, "/src/g", "Copying Files", 1);
+        status.WriteFullStatus(2001, 1, 1, "N/A", "Done", "0", -1, 1);
+    }  // the writer's thread has ended here
+    EXPECT_NE(ReadFile(statusPath).find("CurrentTask=Done\r\n"), std::string::npos) << ReadFile(statusPath);
+
+    // A record still posted when the writer goes is written then.
+    {
+        StatusUpdate status(MString(job.c_str()), &FakeTicks);
+        status.WriteStatus("Starting Backup", -1, 0);
+        status.PostFullStatus(1, 2, 3, "/src/last", "Copying Files", 4);
+    }
+    EXPECT_NE(ReadFile(statusPath).find("CurrentFile=/src/last\r\n"), std::string::npos) << ReadFile(statusPath);
+}
+
 class ActionFileTest : public ::testing::Test {
 protected:
     void WriteAction(const std::string& text) { std::ofstream(actionPath, std::ios::binary) << text; }

@@ -45,6 +45,7 @@
 #include "store/BlockEncoders.h"
 #include "store/Digests.h"
 #include "store/DuplicateTable.h"
+#include "store/ReferencedChunks.h"
 
 #include <cstdint>
 #include <deque>
@@ -220,6 +221,8 @@ private:
     // Reading: the decoded blocks, and the one walked.
     BlockCache cache_;
     BlockCache::Slot* walked_ = nullptr;
+    // Reading: the chunks that reference chunks pointed at.
+    ReferencedChunks referenced_;
     Block* main_ = &filling_;
     std::unique_ptr<uint8_t[]> transfer_;
     std::string ownFilePassword_;

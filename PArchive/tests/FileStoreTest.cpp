@@ -73,11 +73,11 @@ TEST(Block, ChunksFollowEachOtherAndTheRunEndsAtAZeroLength) {
     EXPECT_FALSE(block.First());
 }
 
-TEST(Block, ADiscardedBlockIsZeroAndTakesChunksAgain) {
+TEST(Block, AClearedFullBlockIsZeroAndTakesChunksAgain) {
     Block block;
     const Bytes data(kMaxChunkData, 9);
     while (!block.IsFull()) block.AddChunk(kChunkData, data.data(), kMaxChunkData);
-    block.Discard();
+    block.Clear();
     EXPECT_EQ(block.GetUsed(), 0u);
     const std::span<uint8_t> bytes = block.DecodeTarget();
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; }));
@@ -155,6 +155,36 @@ TEST_F(FileStoreTest, EntriesAndReferencesReadInAnyOrderAcrossMoreBlocksThanAreK
         const size_t i = k % 2 == 0 ? k / 2 : contents.size() - 1 - k / 2;
         EXPECT_EQ(ReadBack(*reader, positions[i]), contents[i]) << i;
     }
+}
+
+// A memory file that counts the bytes read from it.
+class CountingFile : public MemoryFile {
+public:
+    using MemoryFile::MemoryFile;
+    int64_t Read(char* buffer, int64_t count) override {
+        const int64_t n = MemoryFile::Read(buffer, count);
+        if (n > 0) bytesRead += n;
+        return n;
+    }
+    int64_t bytesRead = 0;
+};
+
+// A duplicate met again and again, each time after the walk has left its
+// block far behind, comes from the copy kept the first time: a pass in
+// written order reads each block about once.
+TEST_F(FileStoreTest, AReadInWrittenOrderReadsTheBlockOfARepeatedDuplicateOnce) {
+    const Bytes shared = CodecTest::Random(60000, 7);
+    std::vector<Bytes> contents = {shared};
+    for (uint32_t i = 0; i < 6; ++i) {
+        contents.push_back(CodecTest::Random(5 * 1048576, 200 + i));  // more blocks than are kept decoded
+        contents.push_back(shared);
+    }
+    Core::MReference<FileStore> store = NewStore(0);
+    const std::vector<uint64_t> positions = WriteEntries(*store, contents);
+    auto* file = new CountingFile(bytes);
+    Core::MReference<FileStore> reader{new FileStore(Core::MReference<Core::IByteStream>(file))};
+    for (size_t i = 0; i < contents.size(); ++i) EXPECT_EQ(ReadBack(*reader, positions[i]), contents[i]) << i;
+    EXPECT_LE(file->bytesRead, int64_t(bytes->size() + kBlockSize + kHeaderSize + kTailSize));
 }
 
 TEST_F(FileStoreTest, ReadsOfferingLessThanTheChunkAreRefused) {

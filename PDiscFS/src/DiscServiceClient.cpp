@@ -4,6 +4,7 @@
 #include "DiscDrives.h"
 #include "DiscShared.h"
 #include "Object/Exception.h"
+#include "Platform/FileIO.h"
 #include "Platform/ProcessLauncher.h"
 #include "ProcessList.h"
 
@@ -22,6 +23,8 @@ namespace DiscService {
 namespace {
 
 constexpr char kServiceName[] = "cwdiscd";
+// Where the service keeps its process id, in its command folder.
+constexpr char kPidFileName[] = "cwdiscd.pid";
 constexpr int kDefaultTimeoutSeconds = 3600;
 constexpr int kReadAttempts = 10;
 
@@ -106,7 +109,20 @@ void WriteCommandFile(const std::string& path, const std::string& text) {
     }
 }
 
-bool ServiceRunning() { return Process::IsProcessRunning(kServiceName, true); }
+// Whether the service of this command folder runs: the process whose id it
+// keeps in the folder's pid file is alive, this user's and cwdiscd. A
+// service of the user that serves another folder would never answer here.
+bool ServiceRunning(const std::string& folder) {
+    std::string text;
+    const Core::Platform::FileDescriptor file(::open((folder + "/" + kPidFileName).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen() || Core::Platform::ReadAll(file.Get(), text) != 0) return false;
+    char* end = nullptr;
+    const long pid = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || pid <= 0) return false;
+    Process::Entry service;
+    return Process::Read(static_cast<pid_t>(pid), service) && service.uid == ::getuid() &&
+           Process::SameProgramName(kServiceName, service.name);
+}
 
 // Raises when the service this library started has ended without answering.
 void CheckServiceAlive(const std::string& action, const std::string& resultFile) {
@@ -122,17 +138,18 @@ long TimeoutSetting() {
     return end == text.c_str() ? kDefaultTimeoutSeconds : parsed;
 }
 
-void EnsureServiceRunning(const std::string& commandFile, const std::string& resultFile) {
+void EnsureServiceRunning(const std::string& folder, const std::string& commandFile, const std::string& resultFile) {
     ClientState& state = State();
     if (state.serviceState != 0) return;
-    if (!ServiceRunning()) {
+    if (!ServiceRunning(folder)) {
         const std::string program = std::string(Core::GetAppPath()) + kServiceName;
         const std::string log = LogFolder() + "/cwdiscd.log";
         ::unlink(commandFile.c_str());
         ::unlink(resultFile.c_str());
         const std::vector<std::string> argv = {program, "-l", log, "-f", commandFile};
-        std::string line = "\"" + program + "\"";
-        for (size_t i = 1; i < argv.size(); ++i) line += " " + Core::Platform::QuoteArgument(argv[i]);
+        std::string line("\"");
+        line.append(program).append("\"");
+        for (size_t i = 1; i < argv.size(); ++i) line.append(" ").append(Core::Platform::QuoteArgument(argv[i]));
         WriteDiscLog("Command line: " + line);
         auto child = std::make_unique<Core::Platform::ChildProcess>(Core::Platform::ChildProcess::Start(argv, Core::GetAppPath()));
         if (!child->Started()) Core::RaiseWithSystemText(kCdActionCode, "Unable to start " + program, child->StartError());
@@ -150,13 +167,13 @@ std::string RealCdAction(const std::string& action, const std::string& params, c
     const std::string resultFile = folder + "/action.out";
 
     // Without a service there is nothing to shut down, and nothing is touched.
-    if (action == "shutdown" && !ServiceRunning()) return {};
+    if (action == "shutdown" && !ServiceRunning(folder)) return {};
     if (!MakeFolders(folder, 0700)) Core::RaiseWithSystemText(kCdActionCode, "Unable to create " + folder, errno);
     ::chmod(folder.c_str(), 0700);
     ::unlink(commandFile.c_str());
     ::unlink(resultFile.c_str());
 
-    EnsureServiceRunning(commandFile, resultFile);
+    EnsureServiceRunning(folder, commandFile, resultFile);
     state.used = true;
     state.folder = folder;
     state.timeoutSeconds = timeout;

@@ -3,8 +3,9 @@
 // from "action.out" beside it.
 //
 // CdAction sends one command and answers the answer's "result". It starts the
-// service (this user's only) when this was not done since the library loaded
-// or the last restart and none runs. It raises:
+// service when this was not done since the library loaded or the last restart
+// and none runs for the command folder (the one whose id the folder's
+// "cwdiscd.pid" holds: alive, this user's and cwdiscd). It raises:
 // - at once when the service cannot be started, or when the service it
 //   started ends while a command waits for the answer;
 // - "cd action timed out: <action>" when no answer came within

@@ -2,11 +2,13 @@
 // program folder of the test's own, through the disc-writing service cwdiscd
 // and the burning driver, read back by xorriso, an independent reader.
 //
-// These cases start (or stand in for) the user's one disc-writing service, so
-// they run alone.
+// These cases start (or stand in for) disc-writing services and wait for
+// them to end by their program name, so each runs in a PID namespace of its
+// own.
 #include "DiscServiceClient.h"
 #include "IsolatedRegistry.h"
 #include "ObjectRegistry/IObjectRegistry.h"
+#include "OwnPidNamespace.h"
 #include "Platform/ProcessLauncher.h"
 #include "ProcessList.h"
 #include "TempFolder.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +25,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -119,6 +123,7 @@ protected:
 // burns. The second job copies the first archive off the image before the
 // erase and burns both.
 TEST_F(DiscChainTest, JobsBurnIntoAnImageAndKeepEarlierArchives) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     MakeProgramFolder(Service::Real, {});
     const std::string first = MakeArchive("first.cwa", 3 * 1024 * 1024 + 99, 1);
     const ProgramRun one = Session("put " + first + " backup1.cwa\n"
@@ -144,6 +149,7 @@ TEST_F(DiscChainTest, JobsBurnIntoAnImageAndKeepEarlierArchives) {
 // A burn that fails stays failed: "get_status" fails with the write fault and
 // the local archive survives the eject.
 TEST_F(DiscChainTest, FailedBurnFailsTheStatusAndKeepsTheArchive) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     const std::string small = root / "small";
     fs::create_directories(small);
     if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
@@ -160,7 +166,55 @@ TEST_F(DiscChainTest, FailedBurnFailsTheStatusAndKeepsTheArchive) {
     EXPECT_TRUE(fs::exists(root / "cd/backup.cwa")) << "the archive survives the eject";
 }
 
+// The burning driver's lines in the service's log: each operation entered and
+// left as trace lines naming the driver and the operation, and no line of the
+// driver without its kind. (The service's log holds its last run only: the
+// burn's own debug lines are gone with an earlier run.)
+TEST_F(DiscChainTest, TheDriversLogLinesNameTheirKindUnitAndOperation) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
+    MakeProgramFolder(Service::Real, {});
+    const std::string archive = MakeArchive("archive.cwa", 256 * 1024, 4);
+    const ProgramRun run = Session("put " + archive + " backup.cwa\ncmd stop_after_erase\ncmd end_session\n"
+                                   "cmd end_session\npoll get_status 100;Writing 400\n");
+    ASSERT_NE(run.out.find("100;Writing DVD"), std::string::npos) << run.out << run.err;
+    for (int i = 0; i < 500 && Process::IsProcessRunning("cwdiscd", true); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string log = CoreTest::ReadFile(root / "logs/cwdiscd.log");
+    const std::string head = "\\|[0-9]+\\|[0-9]+\\|[^|\n]+\\|62985780\\|";
+    // Open is 62985801.
+    for (const std::string& line : {"\nT" + head + ">>\\|62985801\n", "\nT" + head + "<<\\|62985801\n"})
+        EXPECT_TRUE(std::regex_search(log, std::regex(line))) << line << "\n" << log;
+    EXPECT_FALSE(std::regex_search(log, std::regex("\n " + head))) << "a driver line without its kind:\n" << log;
+}
+
+// Another disc-writing service of the user, watching a command folder of its
+// own, is not this client's: the client starts its own and gets its answer.
+TEST_F(DiscChainTest, AServiceOfAnotherCommandFolderIsNotTakenForOurs) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
+    MakeProgramFolder(Service::Real, {"cdw/timeout=3"});
+    const std::string other = root / "other";
+    fs::create_directories(other);
+    ::chmod(other.c_str(), 0700);
+    Core::Platform::ChildProcess foreign = Core::Platform::ChildProcess::Start(
+        {program + "/cwdiscd", "-l", root / "logs/other.log", "-f", other + "/action.in"});
+    ASSERT_TRUE(foreign.Started());
+    Process::Entry listed;
+    for (int i = 0; i < 250 && !(Process::Read(foreign.Pid(), listed) && listed.name == "cwdiscd"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(listed.name, "cwdiscd");
+
+    const ProgramRun run = Session("value media_type\n");
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("timed out"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(other + "/action.out")) << "the other service was asked nothing";
+    EXPECT_FALSE(foreign.IsFinished()) << "nor shut down";
+    ::kill(foreign.Pid(), SIGTERM);
+    EXPECT_TRUE(foreign.WaitFor(10000));
+}
+
 TEST_F(DiscChainTest, SilentServiceTimesOut) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     MakeProgramFolder(Service::Silent, {"cdw/timeout=2"});
     const auto start = std::chrono::steady_clock::now();
     const ProgramRun run = Session("value media_type\n");
@@ -173,6 +227,7 @@ TEST_F(DiscChainTest, SilentServiceTimesOut) {
 }
 
 TEST_F(DiscChainTest, MissingServiceFailsAtOnce) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     MakeProgramFolder(Service::Missing, {});
     const auto start = std::chrono::steady_clock::now();
     const ProgramRun run = Session("value media_type\n");
@@ -182,6 +237,7 @@ TEST_F(DiscChainTest, MissingServiceFailsAtOnce) {
 }
 
 TEST_F(DiscChainTest, ShutdownWithoutAServiceWritesNothing) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     CoreTest::IsolateProcessRegistry(root.Path());
     Core::GetObjectRegistry()->SetString("config/temp_dir", Core::MString((root / "temp").c_str()));
     EXPECT_EQ(DiscService::CdAction("shutdown", ""), "");

@@ -10,7 +10,7 @@
 // (width 0, its width kept), one that some row filled comes back, and the
 // first column takes the room the others leave. A double click anywhere
 // sends "open" to the selected row, a click on a state image "state", an edit
-// "rename" to the selected row; drawing a row loads its details; selecting a
+// "rename" to the row edited; drawing a row loads its details; selecting a
 // row makes its object the root of the child views.
 //
 // Main thread only. The view does not own the control; at most kMaxColumns
@@ -56,7 +56,7 @@ public:
     // The handlers of the control's events.
     void OnDblClick();
     void OnMouseDown(Qt::MouseButton button, QPoint point);
-    void OnEdited(const Core::MString& text);
+    void OnEdited(QTreeWidgetItem* row, const Core::MString& text);
     void OnCustomDrawItem(QTreeWidgetItem* row);
     void OnSelectItem(QTreeWidgetItem* row, bool selected);
 

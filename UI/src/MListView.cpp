@@ -56,6 +56,9 @@ MListView::MListView(QTreeWidget* control) : control_(control) {
     Core::Guarded(kConstruct, [&] {
         RequireMainThread(kConstructThread);
         if (control_ == nullptr) Core::Raise(kNullTarget, "null target");
+        // The first column takes the room the others leave (DoEndUpdate); a
+        // stretched last column would take it back at every update.
+        control_->header()->setStretchLastSection(false);
         ConnectEvents();
     });
 }
@@ -79,7 +82,7 @@ void MListView::ConnectEvents() {
         }
     });
     QObject::connect(control_, &QTreeWidget::itemChanged, events_.get(), [this](QTreeWidgetItem* row, int column) {
-        if (!writing_ && column == 0) ControlEvents::Quietly([&] { OnEdited(FromQt(row->text(0))); });
+        if (!writing_ && column == 0) ControlEvents::Quietly([&] { OnEdited(row, FromQt(row->text(0))); });
     });
     QObject::connect(control_->selectionModel(), &QItemSelectionModel::selectionChanged, events_.get(),
                      [this](const QItemSelection& selected, const QItemSelection& deselected) {
@@ -261,10 +264,10 @@ void MListView::OnMouseDown(Qt::MouseButton button, QPoint point) {
     });
 }
 
-void MListView::OnEdited(const Core::MString& text) {
+void MListView::OnEdited(QTreeWidgetItem* row, const Core::MString& text) {
     Core::Guarded(kOnEdited, [&] {
         RequireMainThread(kOnEditedThread);
-        const NodeRef object = ObjectOf(FirstSelectedRow());
+        const NodeRef object = ObjectOf(row);
         if (object.IsValid()) object->Command("rename", text);
     });
 }

@@ -130,6 +130,30 @@ TEST_F(ListView, EmptyColumnsHideAndComeBackWithTheirWidth) {
     EXPECT_EQ(control.columnWidth(0), 0);
 }
 
+// A list as the pages make it, with Qt's stretched last column: the first
+// column keeps the room the others leave however often the rows change.
+TEST(ListViewColumns, TheFirstColumnKeepsItsRoomAcrossUpdates) {
+    QTreeWidget control;
+    control.setHeaderLabels({"Name", "Last Run", "Size"});
+    control.resize(400, 200);
+    control.setColumnWidth(1, 100);
+    control.setColumnWidth(2, 60);
+    const ListViewRef view(new MListView(&control));
+    const HandlerRef handler(new MViewHandlerImpl);
+    handler->AddView(view);
+    const TestNodeRef root = Make("root");
+    handler->SetRoot(root);
+    for (const char* name : {"Alpha", "Beta", "Gamma", "Delta"}) {
+        const TestNodeRef child = Make(name, root);
+        child->SetColumn("LastRun", "today");
+        child->SetColumn("Size", "1 KB");
+        child->Update(NodeRef());
+        handler->DoUpdate();
+        EXPECT_EQ(control.columnWidth(0), 400 - 160 - 20) << "after " << name;
+        EXPECT_EQ(control.columnWidth(2), 60) << "after " << name;
+    }
+}
+
 TEST_F(ListView, DoubleClickOpensTheSelectedRowWhereverThePointerIs) {
     TestNodeRef a = Child("a");
     TestNodeRef b = Child("b");
@@ -158,9 +182,10 @@ TEST_F(ListView, StateIconClicksAndEditsBecomeCommands) {
 
     control.clearSelection();
     control.topLevelItem(1)->setSelected(true);
-    control.topLevelItem(0)->setText(0, "typed");  // the edited row is not the one renamed
-    EXPECT_EQ(b->Commands(), (std::vector<std::string>{"rename:typed"}));
-    EXPECT_EQ(a->Commands().size(), 1u);
+    // The row edited is the one renamed, whichever row is selected.
+    control.topLevelItem(0)->setText(0, "typed");
+    EXPECT_EQ(a->Commands(), (std::vector<std::string>{"state:right", "rename:typed"}));
+    EXPECT_TRUE(b->Commands().empty());
 }
 
 TEST_F(ListView, DrawingARowLoadsItsDetails) {
@@ -211,7 +236,7 @@ TEST_F(ListView, AWorkerIsRefusedAndNothingChanges) {
         [&] { view->DoEndUpdate(); },        [&] { view->Clear(); },
         [&] { view->GetSelected(); },        [&] { view->DoSelect(a); },
         [&] { view->OnDblClick(); },         [&] { view->OnMouseDown(Qt::LeftButton, QPoint(1, 1)); },
-        [&] { view->OnEdited("x"); },        [&] { view->OnCustomDrawItem(row); },
+        [&] { view->OnEdited(row, "x"); }, [&] { view->OnCustomDrawItem(row); },
         [&] { view->OnSelectItem(row, true); }, [&] { handler->DoUpdate(); }};
     for (const auto& call : calls) EXPECT_TRUE(Holds(FailureOnWorker(call), ",Only main thread allowed[MTID:"));
     EXPECT_TRUE(Holds(FailureOnWorker([&] { view->OnSelectItem(row, true); }), "56235965,47011314,Only main thread"));

@@ -1,5 +1,6 @@
 // The manager on a job folder of its own: the watcher's lines for saves,
 // copies, deletes and renames, the status file, a run request and a kill job.
+#include "OwnPidNamespace.h"
 #include "Platform/ProcessLauncher.h"
 #include "ProcessList.h"
 #include "ScheduleTestSupport.h"
@@ -145,7 +146,7 @@ TEST_F(ScheduleManagerTest, ARunRequestLaunchesOnceAboutTwoSecondsLater) {
     const std::string job = jobs + "/Request.xml";
     const auto written = std::chrono::steady_clock::now();
     SchedTest::SaveJob(job, {{"Schedule/500/Type", "Now"}, {"Schedule/500/StartTime", "10:00:00"},
-                             {"Schedule/500/BeginDate", "2026-12-15"}, {"Schedule/500/EndDate", "2026-12-16"},
+                             {"Schedule/500/BeginDate", "2000-01-01"}, {"Schedule/500/EndDate", "2100-01-01"},
                              {"Schedule/500/Args", "Request.xml -r500"}});
     ASSERT_TRUE(WaitForLine("Schedule::execute_win32_schedule() [", kWait)) << Lines();
     const auto launched = std::chrono::steady_clock::now();
@@ -160,6 +161,7 @@ TEST_F(ScheduleManagerTest, ARunRequestLaunchesOnceAboutTwoSecondsLater) {
 }
 
 TEST_F(ScheduleManagerTest, KillJobEndsTheJobRunnerOfItsOwnerAndIsDeleted) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     // A kill job ends the first job runner of its file's owner, so the
     // owner here is a user whose only job runner is this test's: other
     // tests and other people's runs on this machine go on.

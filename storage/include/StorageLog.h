@@ -6,7 +6,8 @@
 //     E|pid|thread|time|unit|line|function|text   error lines
 //     X|…|Unhandled Exception                      a failure passing through
 //     !|…|DLL Attach / DLL Detach                  loading and unloading
-//      |pid|thread|time|unit|line|text             debug lines
+//      |pid|thread|time|unit|line|text             debug lines of the handler
+//     D|pid|thread|time|unit|line|function|text   debug lines of a driver
 //     T|pid|thread|time|unit|>> or <<|function     entry and exit (trace)
 //
 // Texts are always arguments, never part of a format.
@@ -25,6 +26,7 @@ void Error(const char* unit, int line, const char* function, const std::string& 
 void Unhandled(const char* unit, int line, const char* function);
 void Info(const char* unit, int line, const char* function, const std::string& text);
 void Debug(const char* unit, int line, const std::string& text);
+void DriverDebug(const char* unit, int line, const char* function, const std::string& text);
 void Trace(const char* unit, const char* direction, const char* function);
 
 // Runs body; a failure that passes through is logged as an "X" line and

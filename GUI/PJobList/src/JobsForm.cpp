@@ -6,6 +6,7 @@
 #include "MJobsPage.h"
 #include "Object/Exception.h"
 #include "ObjectRegistry/IObjectRegistry.h"
+#include "ObjectRegistry/RegistryNames.h"
 #include "Platform/System.h"
 #include "SortController.h"
 #include "StopMarker.h"
@@ -13,15 +14,36 @@
 #include "Uitools.h"
 #include "kit/FormHandlers.h"
 #include "kit/ObjectNames.h"
+#include "kit/PageIcon.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 namespace JobList {
+
+namespace {
+
+// The list's delegate, which tells when an edit box opens on a row.
+class EditWatch : public QStyledItemDelegate {
+public:
+    EditWatch(QObject* parent, std::function<void()> opening) : QStyledItemDelegate(parent), opening_(std::move(opening)) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        opening_();
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+private:
+    std::function<void()> opening_;
+};
+
+}  // namespace
 
 TJobs::TJobs() {
     Core::Guarded(49887343, [&] {
@@ -54,18 +76,19 @@ TJobs::TJobs() {
         del_job = Kit::CommandGlyph("del_job", QColor(190, 40, 40), this);
         run_job = Kit::CommandGlyph("run_job", QColor(40, 90, 160), this);
         save_job = Kit::CommandGlyph("save_job", QColor(90, 90, 90), this);
+        Kit::AddPageIcon(this, QColor(50, 100, 170));
         BuildPopup();
 
         page_ = Core::MReference<MJobsPage>(new MJobsPage(this));
         page_->Publish();
-        connect(lview, &QTreeWidget::itemSelectionChanged, this, [this] {
-            Kit::RunHandler(18520173, [&] {
-                if (!page_->listView.IsValid()) return;
-                const NodeRef current = page_->listView->GetCurrent();
-                if (current.IsValid())
-                    Core::IObjectRegistry::GetInstance()->Set("backup/current_job", Core::MReference<Core::IObject>(current));
-            });
-        });
+        change_job = Kit::MakeNamed<QTimer>("change_job", this);
+        change_job->setInterval(25);
+        change_job->setSingleShot(true);
+        connect(change_job, &QTimer::timeout, this, [this] { Kit::RunHandler(18520173, [&] { change_jobTimer(); }); });
+        connect(lview, &QTreeWidget::itemSelectionChanged, this, [this] { lviewChange(true); });
+        connect(lview, &QTreeWidget::currentItemChanged, this, [this] { lviewChange(true); });
+        connect(lview, &QTreeWidget::itemChanged, this, [this] { lviewChange(false); });
+        lview->setItemDelegate(new EditWatch(lview, [this] { lviewEditing(); }));
 
         stopMarker_ = new StopMarker(Core::GetAppPath(), this);
         update = Kit::StartTimer(this, "update", 100, [this] { updateTimer(); });
@@ -90,23 +113,26 @@ Core::MReference<MJobsPage> TJobs::Page() const { return page_; }
 
 void TJobs::BuildPopup() {
     job_popup = Kit::MakeNamed<QMenu>("job_popup", this);
-    const auto item = [&](const char* name, const char* caption, QKeySequence keys, const char* command) {
+    // The menu shows only on demand: its keys work through the list, where
+    // the person's focus is, and nowhere else in the window.
+    const auto add = [&](const char* name, const char* caption, QKeySequence keys) {
         QAction* action = job_popup->addAction(caption);
         action->setObjectName(name);
         action->setShortcut(keys);
-        connect(action, &QAction::triggered, this, [this, command] {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        lview->addAction(action);
+        return action;
+    };
+    const auto item = [&](const char* name, const char* caption, QKeySequence keys, const char* command) {
+        connect(add(name, caption, keys), &QAction::triggered, this, [this, command] {
             Kit::RunHandler(83017792, [&] { page_->Command(command); });
         });
     };
     item("Delete1", "Delete Job", QKeySequence(Qt::Key_Delete), "delete");
-    QAction* rename = job_popup->addAction("Rename Job");
-    rename->setObjectName("RenameJob1");
-    rename->setShortcut(QKeySequence(Qt::Key_F2));
-    connect(rename, &QAction::triggered, this, [this] {
-        if (QTreeWidgetItem* row = lview->currentItem()) {
-            row->setFlags(row->flags() | Qt::ItemIsEditable);
-            lview->editItem(row, 0);
-        }
+    Delete1 = job_popup->findChild<QAction*>("Delete1");
+    connect(add("RenameJob1", "Rename Job", QKeySequence(Qt::Key_F2)), &QAction::triggered, this, [this] {
+        const QList<QTreeWidgetItem*> selected = lview->selectedItems();
+        if (!selected.isEmpty()) EditRow(selected.first());
     });
     item("RunJob1", "Run Job", QKeySequence(Qt::Key_F9), "run");
     item("UseAsDefault1", "Make Job Settings Default", QKeySequence(), "default");
@@ -216,8 +242,45 @@ void TJobs::EditNewJob() {
         lview->findItems(QString::fromUtf8(page.newJobName.c_str()), Qt::MatchExactly | Qt::MatchWrap, 0);
     page.newJobName = "";
     if (rows.isEmpty()) return;
-    rows.first()->setFlags(rows.first()->flags() | Qt::ItemIsEditable);
-    lview->editItem(rows.first(), 0);
+    // The new job becomes the selected one: the name typed is its name, and
+    // the pages follow it.
+    lview->setCurrentItem(rows.first());
+    EditRow(rows.first());
+}
+
+void TJobs::EditRow(QTreeWidgetItem* row) {
+    row->setFlags(row->flags() | Qt::ItemIsEditable);
+    lview->editItem(row, 0);
+}
+
+void TJobs::lviewChange(bool stateChange) {
+    Kit::RunHandler(18520174, [&] {
+        if (stateChange && !change_job->isActive()) change_job->start();
+        // Every cell the view writes is a change: only a change of the value
+        // is written, so that a refill of many rows stays cheap.
+        const auto registry = Core::IObjectRegistry::GetInstance();
+        if (registry->GetString(Core::RegistryNames::kEditingJob) != Core::RegistryNames::kOff)
+            registry->SetString(Core::RegistryNames::kEditingJob, Core::RegistryNames::kOff);
+        if (!savedDeleteShortCut_.isEmpty() && Delete1->shortcut() != savedDeleteShortCut_)
+            Delete1->setShortcut(savedDeleteShortCut_);
+    });
+}
+
+void TJobs::change_jobTimer() {
+    change_job->stop();
+    if (!page_->listView.IsValid()) return;
+    Core::IObjectRegistry::GetInstance()->Set(Core::RegistryNames::kBackupCurrentJob,
+                                              Core::MReference<Core::IObject>(page_->listView->GetCurrent()));
+}
+
+// Delete Job keeps off the Del key while a name is edited: the key belongs
+// to the edit box then.
+void TJobs::lviewEditing() {
+    Kit::RunHandler(18520175, [&] {
+        Core::IObjectRegistry::GetInstance()->SetString(Core::RegistryNames::kEditingJob, Core::RegistryNames::kOn);
+        savedDeleteShortCut_ = Delete1->shortcut();
+        Delete1->setShortcut(QKeySequence());
+    });
 }
 
 }  // namespace JobList

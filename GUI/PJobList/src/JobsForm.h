@@ -15,6 +15,8 @@
 #include "Object/MReference.h"
 #include "Thread/MRunnable.h"
 
+#include <QAction>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -54,10 +56,18 @@ public:
     QTimer* update;
     QTimer* poll_jobs;
     QTimer* dump_job;
+    QTimer* change_job;  // 25 ms after a selection change: publishes the current job
+    QAction* Delete1;
 
     void updateTimer();
     void poll_jobsTimer();
     void dump_jobTimer();
+    void change_jobTimer();
+    // Every change of a row; a change of selection or focus starts
+    // change_job. A name edit has ended: "editing_job" is "0" again.
+    void lviewChange(bool stateChange);
+    // An edit box opens on a row: "editing_job" is "1" until the next change.
+    void lviewEditing();
     void Button1Click();
     // The desktop launcher of the current job.
     void AddDesktopShortcut1Click();
@@ -74,10 +84,12 @@ private:
     void BuildPopup();
     void SelectStatusJob();
     void EditNewJob();
+    void EditRow(QTreeWidgetItem* row);
 
     Core::MReference<MJobsPage> page_;
     Kit::SortController* sorting_;  // owned by lview
     StopMarker* stopMarker_;        // owned by the form
+    QKeySequence savedDeleteShortCut_;  // Delete1's keys while a name is edited
     bool shown_ = false;
     bool shownKnown_ = false;
     TJobView* jobView_ = nullptr;   // owned by the form, made at the first look with the switch on

@@ -12,7 +12,11 @@
 #include "Object/Exception.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
+#include "Platform/System.h"
 #include "Uitools.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -126,6 +130,35 @@ void TakeOverRecords(const NodeRef& fromFile, const JobNodeRef& job) {
         }
     }
 }
+
+// The wait box "Saving Backup Jobs..." over a save, shown at most once a
+// second and only while the main window is up and the editor is not closing;
+// once shown it stays a second, so that it can be read, and goes with the save.
+class SavingBox {
+public:
+    SavingBox() {
+        static uint32_t lastShown = 0;
+        const uint32_t now = Core::Platform::TickCount();
+        if (now - lastShown <= 1000 || UiCommon::GetAppVisible() != 1 ||
+            Registry()->GetString(Core::RegistryNames::kClosing) == Core::RegistryNames::kOn)
+            return;
+        lastShown = now;
+        shown_ = true;
+        UiCommon::cwShowProgress("Saving Backup Jobs...");
+    }
+    ~SavingBox() {
+        if (!shown_) return;
+        QEventLoop wait;
+        QTimer::singleShot(1000, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+        UiCommon::cwHideProgress();
+    }
+    SavingBox(const SavingBox&) = delete;
+    SavingBox& operator=(const SavingBox&) = delete;
+
+private:
+    bool shown_ = false;
+};
 
 }  // namespace
 
@@ -252,48 +285,79 @@ void MJobsPage::SaveJobs(bool asDefault) {
     registry->SetString("abort_run", "0");
     TellObserver("backup/saveto", "validate_job");
     if (registry->GetString("abort_run") == "1") return;
+    const SavingBox box;
     TellObserver("backup/schedule", "saving_jobs");
 
     const NodeRef current = Filed("backup/current_job").IsValid() ? NodeRef(registry->Get("backup/current_job")) : NodeRef();
     const std::string folder = JobFolder();
     std::set<std::string> savedNames;
+    bool keepDeleted = false;
     for (int i = 0; i < jobList->GetChildCount(); ++i) {
         const JobNodeRef job(jobList->GetChild(i));
         if (!job.IsValid() || job->GetName() == "_default") continue;
         if (asDefault && NodeRef(job) != current) continue;
         Core::MString checksum = job->GetChecksum();
-        if (ValueAt(job, ":Checksum") == std::string(checksum.view())) continue;
-        std::string ext = ValueAt(job, ":Format");
-        if (ext.empty()) ext = ".xml";
+        // What follows the name in the job's file name, letter case kept.
+        std::string format = ValueAt(job, ":Format");
+        if (format.empty()) format = ".xml";
+        // An unchanged job is skipped only when its file holds it under its
+        // name: the checksum does not see a new name, whose file is still
+        // to be written. The template is written whenever it is asked for.
+        const auto saved = jobFiles_.find(NameOf(job));
+        const bool inItsFile = saved != jobFiles_.end() && saved->second == NameOf(job) + format;
+        if (!asDefault && inItsFile && ValueAt(job, ":Checksum") == std::string(checksum.view())) {
+            savedNames.insert(NameOf(job));  // its file is no deleted job's
+            continue;
+        }
         const std::string base = asDefault ? "_default" : NameOf(job);
+        const std::string path = folder + "/" + base + format;
+        if (unloadable_.count(base + format) > 0) {
+            // The file holds a job that does not load: the user's bytes stay.
+            // A job given that name meanwhile keeps its old file too.
+            Core::LogError(67259535, "Unable to save job over a job file that does not load: " + path);
+            const auto own = jobFiles_.find(base);
+            if (own == jobFiles_.end() || own->second != base + format) keepDeleted = true;
+            continue;
+        }
         savedNames.insert(base);
         try {
             // The engine may have recorded a run in the job's file since it
             // was loaded: the save keeps those records.
             bool tookOver = false;
-            Core::GuardedNoThrow(18741504, [&] { tookOver = TakeOverChangedRecords(job, folder, NameOf(job) + ext); });
+            Core::GuardedNoThrow(18741504, [&] { tookOver = TakeOverChangedRecords(job, folder, NameOf(job) + format); });
             if (tookOver) checksum = job->GetChecksum();
-            const std::string path = folder + "/" + base + ext;
-            WriteJob(job, path, ext);
+            WriteJob(job, path, Extension(Lower(format)));
             job->AddNode(Core::MPathString(":Checksum"), checksum);
             // The file now holds the job as it is in memory: neither the next
             // look at the folder nor the next save needs to read it again.
             FileStamp stamp;
-            if (!asDefault && StampOf(path, stamp)) fileTimes_[base + ext] = stamp;
+            if (!asDefault && StampOf(path, stamp)) fileTimes_[base + format] = stamp;
+            if (!asDefault) jobFiles_[base] = base + format;
         } catch (const std::exception& failure) {
             Core::LogError(67259535, failure.what());
         }
     }
 
+    if (keepDeleted) return;
     for (int i = 0; i < deletedJobs->Count(); ++i) {
         const std::string name(deletedJobs->Get(i).view());
         if (name.empty() || savedNames.count(name) > 0) continue;
         std::error_code error;
+        // A file that does not load is the user's, whatever job had its name.
+        const auto remove = [&](const std::string& file) {
+            return unloadable_.count(file) == 0 && fs::remove(folder + "/" + file, error);
+        };
         const std::string xml = folder + "/" + name + ".xml";
-        const bool removedXml = fs::remove(xml, error);
-        if (removedXml) fs::remove(folder + "/" + name + ".tmp", error);
-        const bool removedArchive = fs::remove(folder + "/" + name + ".cwj", error);
-        if (!removedXml && !removedArchive) Core::LogError(30538562, "Unable to delete job: " + xml, ENOENT);
+        bool removed = remove(name + ".xml");
+        if (removed) fs::remove(folder + "/" + name + ".tmp", error);
+        removed = remove(name + ".cwj") || removed;
+        // The file the job was loaded from, its letter case kept.
+        const auto loadedFrom = jobFiles_.find(name);
+        if (loadedFrom != jobFiles_.end()) {
+            removed = remove(loadedFrom->second) || removed;
+            jobFiles_.erase(loadedFrom);
+        }
+        if (!removed) Core::LogError(30538562, "Unable to delete job: " + xml, ENOENT);
     }
     deletedJobs->Clear();
 }
@@ -325,24 +389,24 @@ bool MJobsPage::TakeOverChangedRecords(const JobNodeRef& job, const std::string&
     return true;
 }
 
-void MJobsPage::LoadFile(const std::string& listed) {
+bool MJobsPage::LoadFile(const std::string& listed) {
     const std::string folder = JobFolder();
     const std::string lname = Lower(listed);
     const std::string ext = Extension(lname);
-    const std::string path = folder + "/" + listed;
-    const Core::MReference<Core::IByteStream> stream = OpenJobText(folder, path, ext);
-    // With the extension in capitals the name stays empty and the loader
-    // keeps the name stored in the file.
-    const size_t listedExt = listed.find(ext);
-    const std::string name = listedExt == std::string::npos ? std::string() : listed.substr(0, listedExt);
-    LoadJob(jobList, stream, name.c_str());
-    stream->Close();
     const std::string base = listed.substr(0, lname.find(ext));
     if (base.empty()) Core::Raise(78125982, "Bad job file: " + lname);
+    const std::string path = folder + "/" + listed;
+    const Core::MReference<Core::IByteStream> stream = OpenJobText(folder, path, ext);
+    // The job is named by its file, whatever the letter case of the
+    // extension or the name stored inside: a save writes that same file.
+    LoadJob(jobList, stream, base.c_str());
+    stream->Close();
     const NodeRef job = jobList->FindNode(base.c_str(), false);
-    if (!job.IsValid()) return;
-    job->AddNode(Core::MPathString(":Format"), ext.c_str());
+    if (!job.IsValid()) return false;
+    job->AddNode(Core::MPathString(":Format"), listed.substr(base.size()).c_str());
+    jobFiles_[base] = listed;
     job->Update(NodeRef());
+    return true;
 }
 
 void MJobsPage::FirstLoad() {
@@ -417,7 +481,14 @@ void MJobsPage::PollFolder() {
         if (known != fileTimes_.end() && known->second == stamp) continue;
         // Recorded first: a bad file is logged once and skipped until it changes.
         fileTimes_[listed] = stamp;
-        Core::GuardedNoThrow(18741503, [&] { LoadFile(listed); });
+        bool loaded = false;
+        Core::GuardedNoThrow(18741503, [&] { loaded = LoadFile(listed); });
+        if (loaded) {
+            unloadable_.erase(listed);
+        } else {
+            unloadable_.insert(listed);
+            UiCommon::cwShowMessage(("Invalid job file: " + folder + "/" + listed).c_str());
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,9 +95,11 @@ private:
     void DeleteJob();
     void RunJob();
     void SaveJobs(bool asDefault);
-    // Loads the listed file name from the job folder; raises "Bad job file: "
-    // for a name that is only its extension.
-    void LoadFile(const std::string& listed);
+    // Loads the listed file name from the job folder as the job named by the
+    // file; whether the job is in the tree now. Raises "Bad job file: " for a
+    // name that is only its extension, and whatever the loader raises for a
+    // text that is not whole.
+    bool LoadFile(const std::string& listed);
     // Writes job to path, into its archive's "job_data" for ext ".cwj".
     void WriteJob(const JobNodeRef& job, const std::string& path, const std::string& ext);
     // When fileName in folder changed since the job was loaded from it, job
@@ -111,6 +114,11 @@ private:
     // Listed file name (letter case kept) to the file as it was when the
     // page last loaded or wrote it.
     std::map<std::string, FileStamp> fileTimes_;
+    // Listed file names whose job did not load when they were last looked
+    // at: no save writes over them until they load.
+    std::set<std::string> unloadable_;
+    // Job name to the file name it was loaded from or last saved to.
+    std::map<std::string, std::string> jobFiles_;
     // The folder as it was when it was last listed, and its job files. A
     // change within the same tick of the file system's clock as that look
     // leaves the folder's stamp as it was: a listing is trusted only for a

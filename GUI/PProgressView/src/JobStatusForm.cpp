@@ -10,9 +10,11 @@
 #include "Platform/System.h"
 #include "ProcessList.h"
 #include "RunStatus.h"
+#include "StringTranslator.h"
 #include "Uitools.h"
 #include "kit/FormHandlers.h"
 #include "kit/ObjectNames.h"
+#include "kit/PageIcon.h"
 
 #include "IO/ByteSize.h"
 #include "IO/MPathString.h"
@@ -145,12 +147,14 @@ TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()), logTail_(LogF
         run_job = Glyph("run_job", QColor(40, 150, 60), this);
         cancel_job = Glyph("cancel_job", QColor(190, 40, 40), this);
         pause_job = Glyph("pause_job", QColor(200, 160, 30), this);
+        Kit::AddPageIcon(this, QColor(180, 110, 40));
 
         page_ = Core::MReference<MJobStatusPage>(new MJobStatusPage(this));
         if (page_->kind == "restore") {
-            for (QPushButton* button : {runBackup, cancelBackup, pauseBackup})
-                button->setText(button->text().replace("Backup Job", "Restore").replace("Backup", "Restore"));
-            status->setTitle(status->title().replace("Backup Job", "Restore").replace("Backup", "Restore"));
+            UiCommon::VCLStringTranslator wording;
+            wording.AddTranslation("Backup Job", "Restore");
+            wording.AddTranslation("Backup", "Restore");
+            wording.Translate(this);
         }
         page_->Publish();
         cancelBackup->setEnabled(false);

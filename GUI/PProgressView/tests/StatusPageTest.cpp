@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -112,6 +114,12 @@ TEST_F(StatusPage, TheFirstFormIsTheBackupPageAndTheSecondTheRestorePage) {
     EXPECT_TRUE(Registry()->Get("restore/jobstatus").IsValid());
     EXPECT_TRUE(WaitFor([&] { return backup->windowTitle() == "Run Backup,Backup Job: My Job"; }));
     EXPECT_EQ(restore->findChild<QPushButton*>("pauseBackup")->text().toStdString(), "Pause Restore");
+    // Every text of the restore page reads restore: its groups too.
+    for (const auto& [name, backupText, restoreText] :
+         {std::tuple{"status", " Backup Status ", " Restore Status "}, {"log", " Backup Log ", " Restore Log "}}) {
+        EXPECT_EQ(backup->findChild<QGroupBox*>(name)->title().toStdString(), backupText);
+        EXPECT_EQ(restore->findChild<QGroupBox*>(name)->title().toStdString(), restoreText);
+    }
 }
 
 TEST_F(StatusPage, TheLabelsFollowTheStatusAndPauseAndCancelWriteTheirActions) {

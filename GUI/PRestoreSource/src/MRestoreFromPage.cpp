@@ -69,7 +69,11 @@ void MRestoreFromPage::Notify(Core::MString /*name*/) {
 
 void MRestoreFromPage::Command(Core::MString name) {
     Core::Guarded(69602479, [&] {
-        if (name != "save" || !jobList.IsValid()) return;
+        if (name != "save") return;
+        // The restore job is never refused: a refusal left by an earlier
+        // save of the backup jobs was for that run only.
+        Core::IObjectRegistry::GetInstance()->SetString(Core::RegistryNames::kAbortRun, Core::RegistryNames::kOff);
+        if (!jobList.IsValid()) return;
         const Core::MPathString folder = RestoreJobFolder();
         for (int i = 0; i < jobList->GetChildCount(); ++i) {
             const JobNodeRef job(jobList->GetChild(i));

@@ -35,8 +35,9 @@ public:
     ~MRestoreFromPage() override;
 
     void Notify(Core::MString name) override;
-    // "save": writes the jobs of the tree, but one named "default"; other
-    // words do nothing. Before the first tick there is nothing to write.
+    // "save": sets "abort_run" to "0" (the restore job is never refused) and
+    // writes the jobs of the tree, but one named "default"; other words do
+    // nothing. Before the first tick there is nothing to write.
     void Command(Core::MString name) override;
     // None: an empty handle.
     Core::MReference<CommandList> GetCommands() override;

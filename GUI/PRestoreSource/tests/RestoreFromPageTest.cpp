@@ -198,6 +198,18 @@ TEST_F(RestoreFromPage, SaveWritesTheRestoreJobForTheOwnerOnly) {
     EXPECT_FALSE(restorePage->GetCommands().IsValid());
 }
 
+// The save-to page refused an earlier save of the backup jobs: that refusal
+// blocked that run only, and the restore's status page finds it cleared.
+TEST_F(RestoreFromPage, SaveClearsARefusalLeftByTheBackupJobs) {
+    Core::MReference<ICommandable> restorePage(Registry()->Get(kPageName));
+    Enter(Archive("Daily.cwa"));
+    ASSERT_TRUE(Published("cwa://" + Archive("Daily.cwa")).IsValid());
+    Registry()->SetString("abort_run", "1");
+    restorePage->Command("save");
+    EXPECT_EQ(std::string(Registry()->GetString("abort_run").view()), "0");
+    EXPECT_TRUE(std::filesystem::exists(jobFolder + "/_restore.xml"));
+}
+
 TEST_F(RestoreFromPage, TheBackupOnTheCommandLineOpensOnceTheWindowIsUp) {
     page.reset();
     form = new TRestoreFrom;

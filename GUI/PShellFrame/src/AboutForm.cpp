@@ -1,5 +1,6 @@
 #include "AboutForm.h"
 
+#include "FormLook.h"
 #include "FramePictures.h"
 #include "SplashForm.h"
 #include "kit/ObjectNames.h"
@@ -72,7 +73,10 @@ TAbout* About() { return TheAbout().data(); }
 
 TAbout* ShowAbout(QWidget* owner) {
     QPointer<TAbout>& about = TheAbout();
-    if (about.isNull()) about = new TAbout(owner);
+    if (about.isNull()) {
+        about = new TAbout(owner);
+        FormLook::CentreOnScreen(about);
+    }
     about->show();
     about->raise();
     return about;

@@ -1,6 +1,7 @@
 #include "ContextHelp.h"
 
 #include "DockTabForm.h"
+#include "FormLook.h"
 #include "kit/NameValueText.h"
 
 #include "Object/Exception.h"
@@ -114,6 +115,16 @@ QWidget* CallHtmlHelp(QWidget* owner, int command, int data) {
         browser->setWindowTitle("Cairnstow 2.0 Help");
         browser->setOpenExternalLinks(true);
         browser->resize(640, 480);
+        // Over the middle of the main window, which keeps its menu bar in
+        // sight; in the middle of the screen while there is none on it.
+        const QWidget* main = MainWindow();
+        if (main != nullptr && main->isVisible()) {
+            QRect place = browser->frameGeometry();
+            place.moveCenter(main->frameGeometry().center());
+            browser->move(place.topLeft());
+        } else {
+            FormLook::CentreOnScreen(browser);
+        }
     }
     browser->setSearchPaths({folder});
     browser->setSource(QUrl::fromLocalFile(page));

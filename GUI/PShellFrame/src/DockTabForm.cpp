@@ -74,9 +74,6 @@ QFrame* ColourPanel(const char* name, QWidget* parent, QColor colour) {
     return panel;
 }
 
-// The tab text a page form's caption gives: the part before its comma.
-QString TabTextOf(const QString& caption) { return caption.section(',', 0, 0); }
-
 // The page commands of the jobs page.
 void JobsCommand(const char* command) {
     Core::MReference<ICommandable> jobs(Core::GetObjectRegistry()->Get(MString(Names::kBackupJobs)));
@@ -260,8 +257,16 @@ TDockTab::TDockTab(QWidget* owner) : Forms::TForm(owner) {
 }
 
 TDockTab::~TDockTab() {
-    if (level_ == 1) Core::GuardedNoThrow(24573503, [] { Core::GetObjectRegistry()->ClearObservers(); });
     disconnect(PageControl, nullptr, this, nullptr);
+    if (level_ != 1) return;
+    // The pages and side bars leave the registry's observers themselves as
+    // they go, so the windows that hold them go first: cleared before, each
+    // of those leaves would fail. What is left (the windows' own observers)
+    // is cleared then.
+    Core::GuardedNoThrow(24573503, [this] {
+        qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+        Core::GetObjectRegistry()->ClearObservers();
+    });
 }
 
 void TDockTab::SetLevel(int level) {
@@ -327,7 +332,7 @@ void TDockTab::initTimer() {
         Core::GetObjectRegistry()->SetString(Names::kGuiLoaded, "");
         if (level_ == 1) MainStartup();
         Core::Guarded(30199628, [this] {
-            if (PageControl->count() > 1) PageControl->setCurrentIndex(1);
+            if (PageControl->count() > 1) ShowTab(1);
         });
     });
 }
@@ -411,7 +416,7 @@ void TDockTab::BuildGroup(const Frame::LayoutGroup& layout, const std::string& h
             if (spacers[i] == group->Spacer2) group->Spacer2 = nullptr;
             delete spacers[i].data();
         }
-        if (group->PageControl->count() > 1) group->PageControl->setCurrentIndex(1);
+        if (group->PageControl->count() > 1) group->ShowTab(1);
     });
 }
 
@@ -434,8 +439,12 @@ void TDockTab::DockOnePage(TDockTab* group, const std::string& name, int index) 
     Core::Guarded(36609621, [&] {
         container->DockPage(form);
         container->DockSideBar(sideBar);
-        const QString caption = TabTextOf(form->windowTitle());
-        const int tab = group->PageControl->addTab(container, caption.isEmpty() ? pageName : caption);
+        // The tab shows the container's caption, which starts as the page's
+        // own tab text: the container's update then carries every later
+        // caption of the page to both.
+        const QString pageTab = form->windowTitle().section(',', 0, 0);
+        if (!pageTab.isEmpty()) container->setWindowTitle(pageTab);
+        const int tab = group->PageControl->addTab(container, container->windowTitle());
         QWidget* icons = form->findChild<QWidget*>("Icons", Qt::FindDirectChildrenOnly);
         auto* pageIcon = icons != nullptr ? icons->findChild<QLabel*>("PageIcon") : nullptr;
         if (pageIcon == nullptr || pageIcon->pixmap().isNull()) return;
@@ -470,11 +479,22 @@ void TDockTab::restore_last_pageTimer() {
         if (!group.isEmpty() && group != objectName().toLower()) return;
         for (int i = 0; i < PageControl->count(); ++i) {
             if (TabMatchName(i).contains(wanted)) {
-                PageControl->setCurrentIndex(i);
+                ShowTab(i);
                 return;
             }
         }
     });
+}
+
+void TDockTab::ShowTab(int index) {
+    // A tab the program shows (a page request, the start-up's first tab) is
+    // no click: the tab-change check, which Qt would run for any change of
+    // the current tab, is the user's alone.
+    if (inChange_) return;
+    inChange_ = true;
+    PageControl->setCurrentIndex(index);
+    lastPageIndex = PageControl->currentIndex();
+    inChange_ = false;
 }
 
 void TDockTab::PageControlChange(int index) {
@@ -630,7 +650,11 @@ void TDockTab::closeEvent(QCloseEvent* event) {
         closing_ = true;
         hide();
         QCoreApplication::processEvents();
-        if (level_ == 1) Frame::SaveWindowPosition(this);
+        if (level_ == 1) {
+            Frame::SaveWindowPosition(this);
+            // The process ends without unloading its libraries.
+            UiCommon::SaveColorReference();
+        }
         Frame::ArmCloseWatcher();
         if (level_ == 1) QCoreApplication::quit();
     });

@@ -107,6 +107,8 @@ private:
     QString TabCaption(int index) const;
     int TabTag(int index) const;
     void SetTabState(int index, bool on);
+    // Brings tab index to the front for the program, not for a click.
+    void ShowTab(int index);
 
     int level_ = 0;
     bool inChange_ = false;

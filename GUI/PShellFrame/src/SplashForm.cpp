@@ -1,6 +1,7 @@
 #include "SplashForm.h"
 
 #include "ColorTranslator.h"
+#include "FormLook.h"
 #include "FramePictures.h"
 #include "SystemInfo.h"
 #include "kit/ObjectNames.h"
@@ -48,6 +49,7 @@ TSplash::TSplash(QWidget* owner) : QWidget(owner, Qt::SplashScreen | Qt::Framele
     setObjectName("Splash");
     setWindowTitle("Loading Cairnstow");
     setFixedSize(450, 314);
+    FormLook::CentreOnScreen(this);
     Fill(this, Qt::black);
     FillPanel = Kit::MakeNamed<QWidget>("FillPanel", this);
     FillPanel->setGeometry(1, 1, 448, 312);

@@ -14,8 +14,11 @@ const std::array<const char*, kLayoutSize> kTabLayout = {
 };
 
 bool IsHidden(std::string_view hideTabs, std::string_view name) {
-    const std::string hide = "," + std::string(hideTabs) + ",";
-    return hide.find("," + std::string(name) + ",") != std::string::npos;
+    std::string hide(",");
+    hide.append(hideTabs).append(",");
+    std::string item(",");
+    item.append(name).append(",");
+    return hide.find(item) != std::string::npos;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "WelcomeForm.h"
 
 #include "ContextHelp.h"
+#include "FormLook.h"
 #include "FramePictures.h"
 #include "PageCommands.h"
 #include "kit/ObjectNames.h"
@@ -96,5 +97,6 @@ void ShowWelcomePage(QWidget* owner) {
     const Core::MString value = Core::GetObjectRegistry()->GetString(ShowWelcomeKey());
     if (value.view() == Core::RegistryNames::kOff || !TheWelcome().isNull()) return;
     TheWelcome() = new TWelcome(owner);
+    FormLook::CentreOnScreen(TheWelcome());
     TheWelcome()->show();
 }

@@ -1,9 +1,13 @@
 // The process the frame's tests run in.
+#include "MainWindowSupport.h"
+#include "TempFolder.h"
 #include "WidgetTestEnvironment.h"
 
 namespace {
 
-const auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new TestScreen::WidgetTestEnvironment("pshellframe_tests"));
+auto* const environment = new TestScreen::WidgetTestEnvironment("pshellframe_tests");
+const auto* const registered = ::testing::AddGlobalTestEnvironment(environment);
 
 }  // namespace
+
+std::string FrameTest::ErrorLog() { return CoreTest::ReadFile(environment->Folder() / "errors.log"); }

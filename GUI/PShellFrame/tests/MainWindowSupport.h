@@ -18,6 +18,9 @@
 
 namespace FrameTest {
 
+// What the test process's "errors.log" holds.
+std::string ErrorLog();
+
 inline void LoadPages() {
     static const bool loaded = [] {
         auto handler = Core::GetPluginHandler();

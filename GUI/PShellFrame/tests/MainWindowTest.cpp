@@ -6,6 +6,7 @@
 #include "DockTabForm.h"
 #include "JobNode.h"
 #include "MainWindowSupport.h"
+#include "PageContainerForm.h"
 #include "WelcomeForm.h"
 
 #include "ColorTranslator.h"
@@ -106,10 +107,13 @@ TEST_F(MainWindowTest, PageRequestsBringTheGroupAndThePageToTheFront) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return CurrentName(*main) == "help"; }));
     EXPECT_EQ(help->PageControl->currentIndex(), helpTab);
 
+    // A request is no click: it opens the status page also while no job is
+    // current (as "--status" asks at the start).
     UiCommon::GotoPage("backup/jobstatus");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CurrentName(*main) == "backup"; }));
-    // Without a current job the status tab is refused and Jobs stays.
-    EXPECT_EQ(CurrentName(*backup), "backupjobs1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CurrentName(*main) == "backup" && CurrentName(*backup) == "backupjobstatus8"; }))
+        << CurrentName(*backup);
+    QTest::qWait(300);
+    EXPECT_EQ(CurrentName(*backup), "backupjobstatus8") << "the request stands";
     UiCommon::GotoPage("backup/jobs");
     EXPECT_TRUE(QTest::qWaitFor([&] { return CurrentName(*backup) == "backupjobs1" && CurrentName(*main) == "backup"; }));
 }
@@ -153,6 +157,80 @@ TEST_F(MainWindowTest, BackupTabsAndMenuFollowTheCurrentJob) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !backup->PageControl->isTabEnabled(files); }));
     EXPECT_TRUE(backup->PageControl->isTabEnabled(jobs));
     EXPECT_EQ(backup->PageControl->tabBar()->tabTextColor(files), QColor(0x96, 0x96, 0x96));
+}
+
+// The tab of window whose polling name is name; -1 when there is none.
+int TabNamed(const TDockTab& window, const QString& name) {
+    for (int i = 0; i < window.PageControl->count(); ++i)
+        if (window.TabMatchName(i) == name) return i;
+    return -1;
+}
+
+TEST_F(MainWindowTest, APageTabShowsItsContainersCaptionAndTheLinksNameIt) {
+    std::unique_ptr<TDockTab> main = StartMainWindow();
+    TDockTab* backup = Group(*main, "Backup");
+    ASSERT_NE(backup, nullptr);
+    const int schedule = TabNamed(*backup, "backupschedule7");
+    const int saveTo = TabNamed(*backup, "backupsaveto4");
+    const int jobSettings = TabNamed(*backup, "backupjobsettings5");
+    ASSERT_GE(schedule, 0);
+    ASSERT_GE(saveTo, 0);
+    ASSERT_GE(jobSettings, 0);
+    // The schedule page's form is "Schedule,No Job Selected" by now; its
+    // design caption "ScheduleView" never reaches the tab.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backup->PageControl->tabText(schedule) == "Schedule"; }, 3000))
+        << backup->PageControl->tabText(schedule).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backup->PageControl->tabText(saveTo) == "Save To"; }, 3000));
+
+    Core::MReference<JobNode> job(new JobNode("Daily", NodeRef()));
+    Core::GetObjectRegistry()->Set(Core::MString(Names::kBackupCurrentJob), Core::MReference<Core::IObject>(job));
+    // The page before the spacer ahead of Schedule links to it.
+    UiCommon::GotoPage("backup/jobsettings");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentName(*backup) == "backupjobsettings5"; }));
+    auto* container = dynamic_cast<TPageContainer*>(backup->PageControl->widget(jobSettings));
+    ASSERT_NE(container, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return container->LNext->text() == "Continue to Schedule"; }, 3000))
+        << container->LNext->text().toStdString();
+    EXPECT_EQ(backup->PageControl->tabText(schedule), QString("Schedule"));
+    Core::GetObjectRegistry()->Set(Core::MString(Names::kBackupCurrentJob), Core::MReference<Core::IObject>());
+}
+
+// Counts the names the registry tells it.
+class CountingObserver : public Core::IRegistryObserver {
+public:
+    void Notify(Core::MString) override { ++heard; }
+    std::atomic<int> heard{0};
+};
+
+TEST_F(MainWindowTest, DestroyingTheMainWindowClearsTheObserversAndLogsNothing) {
+    Core::MReference<CountingObserver> other(new CountingObserver);
+    const std::string before = ErrorLog();
+    {
+        std::unique_ptr<TDockTab> main = StartMainWindow();
+        Core::GetObjectRegistry()->AddObserver(Core::MReference<Core::IRegistryObserver>(other));
+        ASSERT_NE(Group(*main, "Backup"), nullptr);
+    }
+    const std::string log = ErrorLog().substr(before.size());
+    EXPECT_EQ(log, "") << "the pages and side bars leave the registry once";
+    // The observers the window did not make are gone too.
+    other->heard = 0;
+    Core::GetObjectRegistry()->SetString("test/after_the_window", "");
+    Core::GetObjectRegistry()->SetString(Names::kFlushUpdates, "");
+    EXPECT_EQ(other->heard.load(), 0);
+}
+
+TEST_F(MainWindowTest, TheSchedulePageTakesItsColoursAndTheJobPagesGiveTheirTabsImages) {
+    UiCommon::ColorTranslator().Load("ScheduleView = 200,220,240\n");
+    std::unique_ptr<TDockTab> main = StartMainWindow();
+    UiCommon::ColorTranslator().Load("ScheduleView =\n");
+    TDockTab* backup = Group(*main, "Backup");
+    ASSERT_NE(backup, nullptr);
+    const int schedule = TabNamed(*backup, "backupschedule7");
+    ASSERT_GE(schedule, 0);
+    const QWidget* form = backup->PageControl->widget(schedule)->findChild<QWidget*>("ScheduleView");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(200, 220, 240));
+    EXPECT_FALSE(backup->PageControl->tabIcon(schedule).isNull());
 }
 
 TEST_F(MainWindowTest, LevelsTakeTheirColoursFromTheColourTable) {

@@ -1,6 +1,7 @@
 // The page container on a real X server, as a person sees it. These cases
 // run only with CW_TEST_SCREEN (the "screen" label).
 #include "AboutForm.h"
+#include "ContextHelp.h"
 #include "MainWindowSupport.h"
 #include "PageContainerForm.h"
 #include "SplashForm.h"
@@ -10,6 +11,8 @@
 #include "TestScreen.h"
 #include "kit/RunOnMainThread.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -194,6 +197,67 @@ TEST_F(Screen, TheWelcomePageAndTheAboutBox) {
     EXPECT_EQ(QColor(box.pixel(200, 340)), QColor(243, 242, 233));
     EXPECT_TRUE(HoldsInk(box, InShot(about->version)));
     EXPECT_TRUE(about->version->toPlainText().startsWith("Cairnstow 2.0 Desktop Version ("));
+}
+
+// Whether window's frame stands in the middle of its screen.
+bool Centred(const QWidget* window) {
+    const QRect screen = window->screen()->availableGeometry();
+    return (window->frameGeometry().center() - screen.center()).manhattanLength() <= 2;
+}
+
+// The splash, the welcome page and the about box open in the middle of the
+// screen, and help opens where the main window's menu stays in sight.
+TEST_F(Screen, TheSmallWindowsOpenInTheMiddleAndHelpLeavesTheMenuInSight) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const auto middleOf = [&](QSize size) { return QRect(QPoint(0, 0), size).translated(screen.center() - QRect(QPoint(0, 0), size).center()); };
+    {
+        QWidget owner;
+        TSplash splash(&owner);
+        splash.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+        QTest::qWait(300);
+        const QImage shot = TestScreen::ShootScreen("splash_on_screen");
+        EXPECT_TRUE(Centred(&splash)) << splash.frameGeometry().x() << "," << splash.frameGeometry().y();
+        // Its light panel stands in the middle, none of it at the corner.
+        const QRect place = middleOf(QSize(450, 314));
+        EXPECT_EQ(QColor(shot.pixel(place.left() + 4, place.top() + 310)), QColor(240, 240, 240));
+        EXPECT_EQ(QColor(shot.pixel(place.left(), place.top())), QColor(Qt::black));
+        EXPECT_NE(QColor(shot.pixel(4, 310)), QColor(240, 240, 240));
+    }
+
+    FrameTest::SetSetting(Core::ConfigKeys::kGuiShowWelcome, "");
+    std::unique_ptr<TDockTab> main = FrameTest::StartMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    TWelcome* welcome = Welcome();
+    ASSERT_NE(welcome, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(welcome));
+    QTest::qWait(300);
+    const QImage greeting = TestScreen::ShootScreen("welcome_on_screen");
+    EXPECT_TRUE(Centred(welcome)) << welcome->frameGeometry().x() << "," << welcome->frameGeometry().y();
+    const QRect welcomePlace = middleOf(QSize(419, 281));
+    EXPECT_EQ(QColor(greeting.pixel(welcomePlace.left() + 10, welcomePlace.top() + 270)), QColor(243, 242, 233));
+    welcome->close_button->click();
+    FrameTest::SetSetting(Core::ConfigKeys::kGuiShowWelcome, "0");
+
+    TAbout* about = ShowAbout(main.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    QTest::qWait(300);
+    const QImage box = TestScreen::ShootScreen("about_on_screen");
+    EXPECT_TRUE(Centred(about)) << about->frameGeometry().x() << "," << about->frameGeometry().y();
+    const QRect aboutPlace = middleOf(QSize(450, 351));
+    EXPECT_EQ(QColor(box.pixel(aboutPlace.left() + 200, aboutPlace.top() + 340)), QColor(243, 242, 233));
+    about->close();
+
+    Frame::ShowHelpFor(main.get());
+    QWidget* help = Frame::HelpWindow();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    QTest::qWait(300);
+    const QImage withHelp = TestScreen::ShootScreen("help_over_main_window");
+    const QRect menu(main->MainMenu1->mapToGlobal(QPoint(0, 0)), main->MainMenu1->size());
+    EXPECT_FALSE(help->frameGeometry().intersects(menu)) << "the help window covers the menu bar";
+    EXPECT_TRUE(HoldsInk(withHelp, menu)) << "the menu's captions show";
+    help->close();
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ TEST_F(Search, ASearchBecomesTheCurrentNodeBelowSearchResults) {
     const UIFileRef results = Results();
     ASSERT_TRUE(results.IsValid());
     EXPECT_EQ(results->GetColumn("Name").view(), "Search Results");
+    EXPECT_EQ(results->GetColumn("Icon").view(), "26");
     ASSERT_EQ(results->GetChildCount(), 1);
     const NodeRef search = results->GetChild(0);
     EXPECT_EQ(search->GetName().view(), ";0se;*.doc;e28;;41;data;a15;");

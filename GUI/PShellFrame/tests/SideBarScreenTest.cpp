@@ -7,6 +7,7 @@
 #include "TestScreen.h"
 #include "kit/RunOnMainThread.h"
 
+#include <QEnterEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -88,6 +89,57 @@ TEST_F(SideBarScreen, TasksSummaryAndHelpOfThePage) {
     EXPECT_GT(CountDark(shot, InShot(bar.t_summary)), 100);
     EXPECT_TRUE(bar.t_help->text().contains("Backup jobs"));
     EXPECT_GT(CountDark(shot, InShot(bar.t_help)), 100);
+}
+
+// How many pixels of area differ clearly from colour.
+int CountAwayFrom(const QImage& shot, QRect area, QColor colour) {
+    int found = 0;
+    area = area.intersected(shot.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            found += std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                         std::abs(pixel.blue() - colour.blue()) >
+                     120;
+        }
+    return found;
+}
+
+// The side bar as the page container docks it: 157 pixels wide.
+TEST_F(SideBarScreen, TheSearchButtonsFitTheBarAndCaptionsShowUnderTheMouse) {
+    ScopedRegistryValue list("test/search/sidebars", "search,summary");
+    TSideBar bar(nullptr, "test/search");
+    bar.resize(157, 560);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QTest::qWait(400);
+    const QImage shot = TestScreen::Shoot(&bar, "side_bar_search");
+    ASSERT_FALSE(shot.isNull());
+    const QRect content = InShot(bar.Search->Content());
+    for (const QWidget* button : {static_cast<QWidget*>(bar.do_search), static_cast<QWidget*>(bar.do_browse)}) {
+        const QRect area = InShot(button);
+        EXPECT_TRUE(content.contains(area)) << button->objectName().toStdString() << " lies outside its panel";
+        // Its right edge is drawn: the button's frame, not the white panel.
+        EXPECT_GT(CountAwayFrom(shot, QRect(area.right() - 1, area.top() + 2, 2, area.height() - 4), Qt::white),
+                  area.height() / 2)
+            << button->objectName().toStdString();
+    }
+
+    // Under the mouse a panel's caption stays readable on its bar.
+    QEnterEvent enter(QPointF(20, 8), QPointF(20, 8), bar.Search->mapToGlobal(QPointF(20, 8)));
+    QCoreApplication::sendEvent(bar.Search, &enter);
+    QTest::qWait(300);
+    const QImage hovered = TestScreen::Shoot(&bar, "side_bar_search_hovered");
+    const QRect caption = InShot(bar.Search).adjusted(2, 2, -2, 0);
+    const QRect captionBar(caption.left(), caption.top(), caption.width(), Kit::CollapsiblePanel::kCaptionHeight - 4);
+    const QColor barColour = hovered.pixelColor(captionBar.right() - 2, captionBar.center().y());
+    EXPECT_GT(CountAwayFrom(hovered, captionBar, barColour), 30) << "the caption \"Search\" shows";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(bar.Search, &leave);
+    QTest::qWait(300);
+    const QImage left = TestScreen::Shoot(&bar, "side_bar_search_left");
+    const QColor restColour = left.pixelColor(captionBar.right() - 2, captionBar.center().y());
+    EXPECT_GT(CountAwayFrom(left, captionBar, restColour), 30);
 }
 
 }  // namespace

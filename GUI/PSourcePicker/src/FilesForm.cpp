@@ -112,9 +112,6 @@ TFiles::TFiles() {
         lview->setSelectionMode(QAbstractItemView::ExtendedSelection);
         lview->setSelectionBehavior(QAbstractItemView::SelectRows);
         lview->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        // The list view gives the name column whatever room the others leave;
-        // a stretched last column would take that room back at every listing.
-        lview->header()->setStretchLastSection(false);
         lview->header()->resizeSection(0, 200);
         for (const auto& [column, width] : {std::pair{1, 80}, {2, 80}, {3, 160}, {4, 150}, {5, 120}})
             lview->header()->resizeSection(column, width);

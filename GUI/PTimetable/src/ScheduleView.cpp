@@ -1,6 +1,7 @@
 // The form's construction, its update cycle and the rule list.
 #include "ScheduleView.h"
 
+#include "ColorTranslator.h"
 #include "MListView.h"
 #include "MSchedulePage.h"
 #include "MSettingsView.h"
@@ -13,6 +14,7 @@
 #include "kit/FormHandlers.h"
 #include "kit/NumberedRows.h"
 #include "kit/ObjectNames.h"
+#include "kit/PageIcon.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -47,12 +49,13 @@ TScheduleView::TScheduleView() {
         BuildListAndPreview(form);
         form->addStretch(1);
 
-        save_job = Kit::MakeNamed<QLabel>("save_job", this);
+        QWidget* icons = Kit::AddPageIcon(this, QColor(70, 130, 90))->parentWidget();
+        save_job = Kit::MakeNamed<QLabel>("save_job", icons);
         QPixmap glyph(16, 16);
         glyph.fill(QColor(40, 90, 160));
         save_job->setPixmap(glyph);
-        save_job->hide();
 
+        UiCommon::TranslateColors(this);
         page_ = Core::MReference<MSchedulePage>(new MSchedulePage(this));
         Advanced->Collapse();
 

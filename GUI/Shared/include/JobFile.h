@@ -22,9 +22,12 @@
 // file's root takes that name and an already loaded job of that name is
 // refreshed in place: the nodes the file names stay the same objects, the
 // others are deleted. Adds ":Checksum" with the job's checksum. A file with
-// no node element is logged as "Invalid job file: " and adds nothing.
-// Raises "job_list is null" (41851620), "file is null" (24175408); function
-// code 80849860. Neither opens nor closes file.
+// no node element is logged as "Invalid job file: " and adds nothing. A text
+// that is not whole (a quote that never closes, a node without a name, a node
+// left open at the end) raises "Invalid job file: " and the stream's name
+// (33996388) before the tree is touched. Raises "job_list is null"
+// (41851620), "file is null" (24175408); function code 80849860. Neither
+// opens nor closes file.
 void LoadJob(JobNodeRef job_list, Core::MReference<Core::IByteStream> file, Core::MString name);
 
 // LoadJob of a job text already read whole (say by a reader that refuses

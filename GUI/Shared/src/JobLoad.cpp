@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kLoadJob = 80849860;
+constexpr int kDamagedText = 33996388;
 
 // Every node of the subtree of node, node included, by object id.
 void CollectSubtree(const NodeRef& node, std::unordered_map<int, NodeRef>& nodes) {
@@ -44,6 +45,58 @@ Core::MString DecodeValue(Core::MString raw, const Core::MString& nodeName) {
     return raw;
 }
 
+// One element of the text as the tree takes it.
+struct ReadNode {
+    bool isClose = false;
+    Core::MString fileName;  // the name the file gives, unescaped
+    bool hasValue = false;
+    Core::MString value;     // decoded
+    bool selfClosing = false;
+};
+
+bool QuotesClosed(const Core::MString& element) {
+    int quotes = 0;
+    for (char c : element.view()) quotes += c == '"';
+    return quotes % 2 == 0;
+}
+
+// Every node element and closing element of the text. A text that is not
+// whole raises "Invalid job file: " and the stream's name before the tree is
+// touched: a value or name whose quote never closes, a node without a name,
+// a node left open at the end. Saving what such a text gave would overwrite
+// the user's file with part of it.
+std::vector<ReadNode> ReadNodes(const Core::MReference<Core::IByteStream>& file) {
+    std::vector<ReadNode> nodes;
+    Core::MStringStreamImpl text(file);
+    int depth = 0;
+    bool damaged = false;
+    for (Core::MString element = JobText::ReadElement(text); element.Length() > 0;
+         element = JobText::ReadElement(text)) {
+        const JobText::Element parsed = JobText::ParseElement(element);
+        if (parsed.isClose) {
+            if (depth > 0) --depth;
+            nodes.push_back(ReadNode{true, {}, false, {}, false});
+            continue;
+        }
+        if (!parsed.isNode) continue;
+        if (!QuotesClosed(element) || !parsed.hasName) {
+            damaged = true;
+            break;
+        }
+        ReadNode node;
+        node.fileName = JobText::UnescapeQuotes(parsed.name);
+        node.hasValue = parsed.hasValue;
+        // The scramble depends on the name the writer saw: the file's.
+        if (parsed.hasValue) node.value = DecodeValue(parsed.value, node.fileName);
+        node.selfClosing = parsed.selfClosing;
+        if (!node.selfClosing) ++depth;
+        nodes.push_back(std::move(node));
+    }
+    if (damaged || depth > 0)
+        Core::Raise(kDamagedText, "Invalid job file: " + std::string(file->GetName().view()));
+    return nodes;
+}
+
 }  // namespace
 
 void LoadJob(JobNodeRef job_list, Core::MReference<Core::IByteStream> file, Core::MString name) {
@@ -51,6 +104,7 @@ void LoadJob(JobNodeRef job_list, Core::MReference<Core::IByteStream> file, Core
         if (!job_list.IsValid()) Core::Raise(41851620, "job_list is null");
         if (!file.IsValid()) Core::Raise(24175408, "file is null");
         const NodeRef list(job_list);
+        const std::vector<ReadNode> read = ReadNodes(file);
 
         std::unordered_map<int, NodeRef> oldNodes;
         if (name.Length() > 0) {
@@ -61,29 +115,22 @@ void LoadJob(JobNodeRef job_list, Core::MReference<Core::IByteStream> file, Core
         // The open elements; the job list stays at the bottom, so a surplus
         // "</node>" cannot put a node outside it.
         std::vector<NodeRef> open{list};
-        Core::MStringStreamImpl text(file);
         NodeRef root;
         int elements = 0;
-        for (Core::MString element = JobText::ReadElement(text); element.Length() > 0;
-             element = JobText::ReadElement(text)) {
-            const JobText::Element parsed = JobText::ParseElement(element);
-            if (parsed.isClose) {
+        for (const ReadNode& element : read) {
+            if (element.isClose) {
                 if (open.size() > 1) open.pop_back();
                 continue;
             }
-            if (!parsed.isNode) continue;
-
-            const Core::MString fileName = JobText::UnescapeQuotes(parsed.name);
-            const Core::MString nodeName = name.Length() > 0 && elements == 0 ? name : fileName;
+            const Core::MString nodeName = name.Length() > 0 && elements == 0 ? name : element.fileName;
             ++elements;
             const NodeRef& parent = open.back();
             NodeRef node = parent->FindChild(nodeName);
             if (NodeAs<JobNode>(node) == nullptr) node = NodeRef(new JobNode(nodeName, parent));
             oldNodes.erase(node->GetId32());
             if (!root.IsValid()) root = node;
-            // The scramble depends on the name the writer saw: the file's.
-            if (parsed.hasValue) node->SetValue(DecodeValue(parsed.value, fileName));
-            if (!parsed.selfClosing) open.push_back(node);
+            if (element.hasValue) node->SetValue(element.value);
+            if (!element.selfClosing) open.push_back(node);
             node->Update(NodeRef());
         }
 

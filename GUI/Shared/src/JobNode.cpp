@@ -140,6 +140,8 @@ Core::MString JobNode::GetColumn(Core::MString column) {
                 if (NodeAs<JobNode>(child) == nullptr) Core::Raise(55494607, "null n");
                 return child->GetValue();
             }
+            // A job without a backup type has no type to show either.
+            if (column == Core::MString("Type")) return Core::MString("N/A");
             return Core::MString("");
         });
     });

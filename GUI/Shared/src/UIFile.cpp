@@ -157,6 +157,8 @@ Core::MString UIFile::NameColumn() {
 
 Core::MString UIFile::IconColumn() {
     if (iconIndex_ > 0) return Core::MString(iconIndex_);
+    // The side bar's search results and the searches below them.
+    if (GetName() == Core::MString("search://")) return Core::MString("26");
     if (GetName().Pos(kSearchMark) == 1) return Core::MString("27");
     static const std::pair<const char*, const char*> kCaptionIcons[] = {
         {"Local Disk", "6"},    {"CD Drive", "7"},        {"Floppy Disk", "8"},

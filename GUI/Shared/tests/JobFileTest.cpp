@@ -206,6 +206,41 @@ TEST(JobFile, AFileWithoutANodeElementIsLoggedAndAddsNothing) {
     EXPECT_EQ(list->GetChildCount(), 0);
 }
 
+struct DamagedText {
+    const char* label;
+    const char* text;
+};
+
+class DamagedJobText : public ::testing::TestWithParam<DamagedText> {};
+
+// Saving what part of such a text gave would overwrite the user's file with
+// that part: the load refuses before it changes the tree.
+TEST_P(DamagedJobText, RaisesAndLeavesTheLoadedJobAsItWas) {
+    JobNodeRef list = NewList();
+    const std::string good =
+        "<node name=\"Daily\">\r\n"
+        "  <node name=\"Settings\" value=\"s\"/>\r\n"
+        "  <node name=\"Sources\" value=\"1\"/>\r\n"
+        "</node>\r\n";
+    Load(list, good, "Daily");
+    const std::string before = Dump(list);
+    EXPECT_TRUE(Holds(FailureText([&] { Load(list, GetParam().text, "Daily", "Daily.xml"); }),
+                      "80849860,33996388,Invalid job file: Daily.xml"));
+    EXPECT_EQ(Dump(list), before);
+    // A job not loaded before is not added.
+    EXPECT_NE(FailureText([&] { Load(list, GetParam().text, "Fresh", "Fresh.xml"); }), "<no failure>");
+    EXPECT_FALSE(list->FindChild("Fresh").IsValid());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    JobFile, DamagedJobText,
+    ::testing::Values(
+        DamagedText{"QuoteNeverCloses",
+                    "<node name=\"Daily\">\r\n  <node name=\"Settings>\r\n  <node name=\"Sources\" value=\"1\"/>\r\n</node>\r\n"},
+        DamagedText{"NodeWithoutAName", "<node name=Broken value=nothing>\n"},
+        DamagedText{"NodeLeftOpen", "<node name=\"Daily\">\r\n  <node name=\"Settings\" value=\"s\"/>\r\n"}),
+    [](const ::testing::TestParamInfo<DamagedText>& info) { return std::string(info.param.label); });
+
 TEST(JobFile, ArgumentsAreChecked) {
     JobNodeRef list = NewList();
     EXPECT_TRUE(Holds(FailureText([&] { LoadJob(JobNodeRef(), Core::MReference<Core::IByteStream>(Stream()), ""); }),

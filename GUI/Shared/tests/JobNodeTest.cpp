@@ -30,7 +30,7 @@ TEST(JobNode, ColumnsOfTheJobsList) {
     JobNodeRef job = Job(list, "J");
     EXPECT_EQ(job->GetColumn("Icon"), Core::MString("0"));
     EXPECT_EQ(job->GetColumn("Name"), Core::MString("J"));
-    EXPECT_EQ(job->GetColumn("Type").Length(), 0);  // no backup type: the child "Type", absent
+    EXPECT_EQ(job->GetColumn("Type"), Core::MString("N/A"));  // no backup type, as a new job without a template
     job->AddNode(Core::MPathString("Settings/Backup/BackupType"), "Normal");
     EXPECT_EQ(job->GetColumn("Type"), Core::MString("N/A"));
     NodeRef type = job->AddNode(Core::MPathString("Schedule/1/Type"), "Never");

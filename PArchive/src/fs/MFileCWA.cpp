@@ -43,6 +43,14 @@ int64_t MFileCWA::Read(char* buffer, int64_t count) {
                     continue;
                 }
                 readOffset_ = 0;
+                fill_ = 0;
+                // Room for a whole chunk: it goes straight to the caller.
+                if (count - delivered >= int64_t(kBufferSize)) {
+                    const int n = store_->ReadData(reinterpret_cast<uint8_t*>(buffer + delivered), int(kBufferSize));
+                    if (n == 0) break;
+                    delivered += n;
+                    continue;
+                }
                 fill_ = uint32_t(store_->ReadData(buffer_.get(), int(kBufferSize)));
                 if (fill_ == 0) break;
             }

@@ -21,12 +21,6 @@ void Block::Clear() {
     dirtyEnd_ = 0;
 }
 
-void Block::Discard() {
-    buffer_.Discard();
-    offset_ = 0;
-    dirtyEnd_ = 0;
-}
-
 void Block::Decoded(uint32_t length) {
     // The decoder may have written anywhere up to length; beyond it, only the
     // bytes of the block held before can be nonzero.

@@ -27,8 +27,6 @@ public:
 
     // Offset 0 and every byte zero.
     void Clear();
-    // As Clear, and the buffer's memory handed back until chunks come again.
-    void Discard();
     // The whole buffer for a decoder to fill; afterwards Decoded(n) keeps the
     // first n bytes and makes the rest zero again.
     std::span<uint8_t> DecodeTarget() { return {buffer_.get(), StoreFormat::kBlockSize}; }

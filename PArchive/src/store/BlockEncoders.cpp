@@ -71,8 +71,9 @@ void BlockEncoders::Run() {
         } catch (...) {
             job.failure = std::current_exception();
         }
-        // Encoded or failed, the block's data is never needed again.
-        job.block.Discard();
+        // Encoded or failed, the block's data is never needed again; its
+        // buffer is kept for the next block the job takes.
+        job.block.Clear();
         guard.lock();
         job.done = true;
         finished_.notify_all();

@@ -7,10 +7,11 @@
 // share nothing but the queue. The writer waits for each job in block order
 // and puts the finished blocks on the stream itself: no worker touches it.
 //
-// A job's buffers hold memory only while they hold data: the worker hands
-// back the block's once the block is encoded, the writer the payload's once
-// it is on the stream. Memory thus follows the blocks in flight, whose
-// number the writer bounds, and never the data written.
+// A job's buffers are mapped once and reused for every block it carries:
+// the worker clears the block once it is encoded, the writer reuses the
+// payload once it is on the stream. Memory thus follows the most blocks
+// ever in flight, whose number the writer bounds, and never the data
+// written.
 #pragma once
 
 #include "DataTransform.h"

@@ -190,7 +190,6 @@ void FileStore::WriteOldestInFlight() {
     if (job.failure) std::rethrow_exception(job.failure);
     PutOnStream(*job.transform, job.payload.get(), job.payloadLength);
     inFlight_.pop_front();
-    job.payload.Discard();
     job.transform.reset();
     idle_.push_back(&job);
 }
@@ -208,8 +207,7 @@ void FileStore::StopWriting() {
     failure_ = std::current_exception();
     encoders_.reset();
     for (BlockEncoders::Job* job : inFlight_) {
-        job->block.Discard();
-        job->payload.Discard();
+        job->block.Clear();
         job->transform.reset();
         idle_.push_back(job);
     }
@@ -287,6 +285,7 @@ void FileStore::Close() {
         walked_ = nullptr;
         main_ = &filling_;
         cache_.Release();
+        referenced_.Clear();
         filling_.Release();
         if (failure_) std::rethrow_exception(failure_);
     });
@@ -458,13 +457,14 @@ void FileStore::SeekTo(uint64_t position, const Core::MString& entryName) {
 std::span<const uint8_t> FileStore::ResolveReference(std::span<const uint8_t> reference) {
     if (reference.size() != 8) Core::Raise(12675627, "PTR invalid data");
     const uint64_t target = GetLE64(reference.data());
+    if (const std::span<const uint8_t> kept = referenced_.Find(target); !kept.empty()) return kept;
     const Loaded loaded = LoadBlock(int64_t(BlockOf(target)), false);
     if (loaded.result != BlockRead::Ok) RaiseReadBlockFailed();
     const Block* holder = &loaded.slot->block;
     const uint32_t at = OffsetOf(target);
     if (at + uint64_t(kMaxChunkData) > kBlockSize || holder->GetChunkType(at) != kChunkData)
         Core::Raise(12675627, "PTR invalid data");
-    return holder->GetChunkData(at);
+    return referenced_.Keep(target, holder->GetChunkData(at));
 }
 
 int FileStore::ReadData(uint8_t* buffer, int length) {

@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <cstring>
 #include <new>
 
 PageBuffer::PageBuffer(size_t size) {
@@ -14,11 +13,4 @@ PageBuffer::PageBuffer(size_t size) {
 
 PageBuffer::~PageBuffer() {
     if (data_ != nullptr) ::munmap(data_, size_);
-}
-
-void PageBuffer::Discard() {
-    if (data_ == nullptr) return;
-    // Private anonymous pages read as zero once the system took them back;
-    // should it refuse, the bytes are made zero here.
-    if (::madvise(data_, size_, MADV_DONTNEED) != 0) std::memset(data_, 0, size_);
 }

@@ -1,9 +1,8 @@
 // A zero-filled buffer of whole pages mapped for it alone rather than taken
-// from the heap, so that its memory can be handed back while the buffer is
-// kept: after Discard every byte reads as zero again, and the pages take no
-// memory until they are written once more. The block store keeps its 4 MiB
-// block and payload buffers this way, so that a buffer waiting for its next
-// use costs nothing.
+// from the heap: the pages take memory only once they are written. The block
+// store maps its 4 MiB block and payload buffers once and reuses them for
+// every block, so that each page faults in once per store, not once per
+// block.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +25,6 @@ public:
 
     uint8_t* get() const { return data_; }
     size_t size() const { return size_; }
-    // Every byte zero, and the memory handed back until it is written.
-    void Discard();
     void Swap(PageBuffer& other) noexcept {
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);

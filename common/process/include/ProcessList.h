@@ -51,6 +51,10 @@ bool IsProcessRunning(std::string_view name, bool sameUserOnly = false);
 // kAnyUser); false when there is none.
 bool FindFirst(std::string_view name, uid_t owner, Entry& found);
 
+// The process pid as List would list it; false when none runs under that id
+// (or only a zombie) or it cannot be read.
+bool Read(pid_t pid, Entry& found);
+
 // Whether the process that entry was listed from still runs: an ended one, a
 // zombie and one whose id was reused all count as gone.
 bool IsAlive(const Entry& entry);

@@ -145,6 +145,8 @@ bool FindFirst(std::string_view name, uid_t owner, Entry& found) {
     return false;
 }
 
+bool Read(pid_t pid, Entry& found) { return pid > 0 && ReadEntry(pid, found); }
+
 bool IsAlive(const Entry& entry) {
     StatFields fields;
     return ReadStat(entry.pid, fields) && fields.state != 'Z' && fields.startTicks == entry.startTicks;

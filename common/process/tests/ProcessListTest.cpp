@@ -1,4 +1,7 @@
-// The process list against real children started under names of our own.
+// The process list against real children started under names of our own,
+// each case in a PID namespace of its own: the names it looks for may be
+// running elsewhere on the machine too.
+#include "OwnPidNamespace.h"
 #include "Platform/ProcessLauncher.h"
 #include "ProcessList.h"
 #include "TempFolder.h"
@@ -44,6 +47,7 @@ protected:
 };
 
 TEST_F(ProcessListTest, WholeNamesMatchIgnoringCaseAndExeAndCarryTheRealUser) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     ChildProcess child = StartNamed({Copy("/bin/sleep", "cwprobe"), "30"}, "cwprobe");
     Process::Entry found;
     ASSERT_TRUE(Process::FindFirst("cwprobe", ::getuid(), found));
@@ -57,7 +61,21 @@ TEST_F(ProcessListTest, WholeNamesMatchIgnoringCaseAndExeAndCarryTheRealUser) {
     EXPECT_FALSE(Process::IsAlive(found));
 }
 
+TEST_F(ProcessListTest, ReadByIdGivesTheListedEntryWhileItRuns) {
+    ChildProcess child = StartNamed({Copy("/bin/sleep", "cwprobe"), "30"}, "cwprobe");
+    Process::Entry read;
+    ASSERT_TRUE(Process::Read(child.Pid(), read));
+    EXPECT_EQ(read.name, "cwprobe");
+    EXPECT_EQ(read.uid, ::getuid());
+    ASSERT_EQ(Process::End(read, 5000), 0);
+    EXPECT_FALSE(Process::Read(child.Pid(), read)) << "ended (a zombie until reaped)";
+    child.Wait();
+    EXPECT_FALSE(Process::Read(child.Pid(), read));
+    EXPECT_FALSE(Process::Read(0, read));
+}
+
 TEST_F(ProcessListTest, NameLongerThanTheKernelKeepsIsReadFromTheExecutable) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     const std::string name = "cairnstow-job-runner";
     ChildProcess child = StartNamed({Copy("/bin/sleep", name), "30"}, name);
     EXPECT_TRUE(Process::IsProcessRunning(name));
@@ -67,7 +85,13 @@ TEST_F(ProcessListTest, NameLongerThanTheKernelKeepsIsReadFromTheExecutable) {
 }
 
 TEST_F(ProcessListTest, ProcessIgnoringTermIsKilledAfterTheGracePeriod) {
-    ChildProcess child = StartNamed({Copy("/bin/sh", "stubborn"), "-c", "trap '' TERM; while :; do sleep 0.05; done"}, "stubborn");
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
+    // The shell says when it ignores SIGTERM: one sent before would end it.
+    const std::string ready = folder / "ready";
+    ChildProcess child = StartNamed(
+        {Copy("/bin/sh", "stubborn"), "-c", "trap '' TERM; : > '" + ready + "'; while :; do sleep 0.05; done"}, "stubborn");
+    for (int i = 0; i < 500 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(ready));
     Process::Entry found;
     ASSERT_TRUE(Process::FindFirst("stubborn", Process::kAnyUser, found));
     const auto start = std::chrono::steady_clock::now();
@@ -80,6 +104,7 @@ TEST_F(ProcessListTest, ProcessIgnoringTermIsKilledAfterTheGracePeriod) {
 // Both processes of the name end by SIGKILL, one that ignores SIGTERM
 // included; "job" is not "cwjob"; another user's process of the name stays.
 TEST_F(ProcessListTest, KillEndsEveryProcessOfTheNameOfThisUserOnly) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     const std::string program = Copy("/bin/sh", "cwjob");
     const std::vector<std::string> stubborn = {program, "-c", "trap '' TERM; while :; do sleep 0.05; done"};
     ChildProcess first = StartNamed(stubborn, "cwjob");

@@ -64,8 +64,7 @@ std::string LocalDateTime() {
 }  // namespace
 
 std::string ErrorReportText(const std::string& logFolder, const std::string& message, const std::string& dateTime) {
-    Core::StringList report;
-    report.Add("Cairnstow 2.0 Error Report");
+    Core::StringList report = Core::StringList::FromText("Cairnstow 2.0 Error Report");
     report.Add(dateTime);
     report.Add("");
     report.Add("");

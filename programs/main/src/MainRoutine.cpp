@@ -202,7 +202,6 @@ void RunMain(int argc, char** argv) {
     if (mode == StartMode::Editor && !EditorHasScreen()) EndProcess(kStartupError);
     static int applicationArgc = argc;
     auto* application = new MainApplication(applicationArgc, argv);  // lives until the process ends
-    QApplication::setApplicationDisplayName(kTitle);
     // 13. to 17. Any failure ends the program with the start-up status.
     Forms::TForm* form = nullptr;
     try {

@@ -45,21 +45,25 @@ bool HoldJobLock() {
 // The data folder as the path variable "%APPDATA%" names it.
 std::string DataFolder() { return std::string(Core::MPathString(Core::MString("%APPDATA%")).EvalEnv().view()); }
 
-// Deletes the user data: the maker's folder that holds the data folder, or
-// the data folder alone, contents first; never a folder that the clean-up
-// rules refuse (the root, the home or program folder, one above the program).
+// Deletes the user data: the product's own folder, contents first, and the
+// maker's folder above it when that leaves it empty (other products of the
+// maker keep their data there); never a folder that the clean-up rules
+// refuse (the root, the home or program folder, one above the program).
 void DeleteUserData() {
-    const std::string root = UserDataRoot(DataFolder());
+    const UserDataRoot root = FindUserDataRoot(DataFolder());
     // The settings are written a last time and every object let go first.
     Core::CloseObjectRegistry();
-    if (root.empty()) return;
+    if (root.product.empty()) return;
     const std::string programFolder = Core::Platform::ExecutableFolder();
-    if (const std::string refusal = CleanupRefusal(root, {programFolder}); !refusal.empty()) {
-        Core::LogError(kUninstallCode, "The user data at " + root + " is not deleted: " + refusal);
+    if (const std::string refusal = CleanupRefusal(root.product, {programFolder}); !refusal.empty()) {
+        Core::LogError(kUninstallCode, "The user data at " + root.product + " is not deleted: " + refusal);
         return;
     }
-    DeleteFolderContents(root);
-    ::rmdir(root.c_str());
+    DeleteFolderContents(root.product);
+    ::rmdir(root.product.c_str());
+    // Only an empty folder can be removed, so the maker's folder goes only
+    // when nothing else is left in it.
+    if (!root.maker.empty() && CleanupRefusal(root.maker, {programFolder}).empty()) ::rmdir(root.maker.c_str());
     Core::GuardedNoThrow(kUninstallCode, [] {
         Core::Platform::RegistryStore(Core::Platform::RegistryHive::LocalMachine).DeleteKey(Core::kDataFolderKey);
     });

@@ -17,7 +17,7 @@ std::string RealPath(const std::string& path) {
 
 }  // namespace
 
-std::string UserDataRoot(const std::string& dataFolder) {
+UserDataRoot FindUserDataRoot(const std::string& dataFolder) {
     if (dataFolder.empty()) return {};
     const std::string data = RealPath(dataFolder);
     if (data.empty()) return {};
@@ -26,7 +26,10 @@ std::string UserDataRoot(const std::string& dataFolder) {
     const std::string lastComponent = maker.substr(maker.find_last_of('/') + 1);
     const bool holdsData = !maker.empty() && maker != "/" && data.size() > maker.size() &&
                            data.compare(0, maker.size(), maker) == 0 && data[maker.size()] == '/';
-    return lastComponent == kMakerFolder && holdsData ? maker : data;
+    if (lastComponent != kMakerFolder || !holdsData) return {data, {}};
+    // The maker's folder's entry on the way down to the data folder.
+    const size_t productEnd = data.find('/', maker.size() + 1);
+    return {data.substr(0, productEnd), maker};
 }
 
 }  // namespace MainProgram

@@ -8,12 +8,19 @@
 #include "Platform/System.h"
 #include "ScopedEnvironment.h"
 #include "TempFolder.h"
+#include "TestScreen.h"
+#include "kit/RunOnMainThread.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -51,7 +58,20 @@ std::string JobText(const std::string& name) {
 struct EditorPages {
     bool slowClosingPage = false;  // the test page that hangs at the close
     bool realJobsPage = false;     // the real jobs page in place of the test one
+    // Every real page of the build (and its file systems) in place of the
+    // test pages, but for the jobs page, whose test page tells when the
+    // window shows.
+    bool realOtherPages = false;
 };
+
+// Whether the build has a real page plug-in for the test page named file
+// ("PTestPageFiles.so" stands for "Files").
+bool SuppliedByTheBuild(const std::string& file) {
+    for (const char* page : {"PTestPageFiles.so", "PTestPageSaveTo.so", "PTestPageJobStatus.so",
+                             "PTestPageRestoreFrom.so"})
+        if (file == page) return true;
+    return false;
+}
 
 // A program folder with the staged frame, schedule page and engine in UI/,
 // the test pages beside them (the slow-closing one only when asked), the help
@@ -64,10 +84,17 @@ public:
         for (const char* plugin : {"PShellFrame.so", "PTimetable.so", "PJobRunner.so"})
             fs::copy_file(staged + "UI/" + plugin, program + "UI/" + plugin);
         if (pages.realJobsPage) fs::copy_file(staged + "UI/PJobList.so", program + "UI/PJobList.so");
+        if (pages.realOtherPages) {
+            for (const char* plugin : {"PSourcePicker.so", "PTargetPicker.so", "PProgressView.so", "PRestoreSource.so"})
+                fs::copy_file(staged + "UI/" + plugin, program + "UI/" + plugin);
+            fs::copy(staged + "File", program + "File", fs::copy_options::recursive);
+            for (const char* file : {"sources.xml", "targets.xml", "help.xml", "qmlinkc.xml"}) fs::copy_file(staged + file, program + file);
+        }
         for (const fs::directory_entry& page : fs::directory_iterator(staged + "tests/pages")) {
             const std::string name = page.path().filename().string();
             if (!pages.slowClosingPage && name == "PTestSlowClose.so") continue;
             if (pages.realJobsPage && name == "PTestJobs.so") continue;
+            if (pages.realOtherPages && SuppliedByTheBuild(name)) continue;
             fs::copy_file(page.path(), program + "UI/" + name);
         }
         for (const char* file : {"libschedcore.so", "colors.ini"}) fs::copy_file(staged + file, program + file);
@@ -252,6 +279,79 @@ TEST(EditorModeTest, AClosingSaveThatOutlastsTheSecondIsNotCut) {
     size_t files = 0;
     for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(editor.Data() + "/jobs")) ++files;
     EXPECT_EQ(files, names.size()) << "no temporary file is left";
+}
+
+TEST(EditorModeTest, ANormalCloseLogsNothingAndWritesTheColourReference) {
+    Editor editor({.realOtherPages = true});
+    // Only an existing reference file is filled in.
+    const std::string reference = editor.World().ProgramFolder() + "colors_r.ini";
+    WriteFile(reference, "");
+    const ProgramResult run = editor.Run();
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string errors = ReadFile(editor.Data() + "/errors.log");
+    EXPECT_FALSE(Contains(errors, "Object not in list")) << errors;
+    EXPECT_EQ(errors, "") << "a normal close logs nothing";
+    const std::string keys = ReadFile(reference);
+    for (const char* key : {"\nDockTab = ", "\nScheduleView = ", "\nSaveTo = ", "\nSideBar/pg/Search"})
+        EXPECT_TRUE(Contains("\n" + keys, key)) << key << " in\n" << keys.substr(0, 2000);
+}
+
+TEST(EditorModeTest, TheProgramFolderHoldsThePictureOfTheJobShortcuts) {
+    const QImage picture(QString::fromStdString(Core::Platform::ExecutableFolder() + "job.ico"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(32, 32));
+}
+
+// The editor on the test's own X server, as a person sees it (the "screen"
+// label).
+class EditorScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Kit::HasDisplay()) GTEST_SKIP() << "no X server";
+    }
+};
+
+// The names of the X server's windows, as xwininfo lists them.
+std::vector<std::string> WindowNames() {
+    std::string listing;
+    if (FILE* pipe = ::popen("xwininfo -root -tree 2>/dev/null", "r")) {
+        char buffer[4096];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) listing.append(buffer, got);
+        ::pclose(pipe);
+    }
+    std::vector<std::string> names;
+    const std::regex named("0x[0-9a-f]+ \"([^\"]*)\"");
+    for (std::sregex_iterator at(listing.begin(), listing.end(), named), end; at != end; ++at)
+        names.push_back((*at)[1]);
+    return names;
+}
+
+TEST_F(EditorScreen, TheWindowTitlesAreTheCaptionsAloneAndTheWelcomePageStandsInTheMiddle) {
+    Editor editor;
+    editor.World().SetEnvironment("DISPLAY", std::getenv("DISPLAY"));
+    editor.World().SetEnvironment("QT_QPA_PLATFORM", "xcb");
+    WriteFile(editor.Data() + "/cairnstow.ini", ReadFile(Core::Platform::ExecutableFolder() + "cairnstow.ini"));
+    const int pid = editor.StartShown();
+    const auto has = [](const std::vector<std::string>& names, const char* name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    std::vector<std::string> names;
+    EXPECT_TRUE(WaitFor([&] {
+        names = WindowNames();
+        return has(names, "Cairnstow 2.0") && has(names, "Welcome");
+    }));
+    for (const std::string& name : names)
+        EXPECT_TRUE(name == "Cairnstow 2.0" || !Contains(name, "Cairnstow 2.0")) << name;
+
+    // The welcome page's button strip, in the middle of the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint corner = screen.center() - QRect(0, 0, 419, 281).center();
+    QImage shot;
+    EXPECT_TRUE(WaitFor([&] {
+        shot = TestScreen::ShootScreen("editor_welcome");
+        return !shot.isNull() && QColor(shot.pixel(corner + QPoint(10, 270))) == QColor(243, 242, 233);
+    })) << "the welcome page is not in the middle of the screen";
+    EXPECT_EQ(editor.Terminate(pid).status, 0);
 }
 
 TEST(EditorModeTest, WithoutAScreenTheEditorSaysSoAndFails) {

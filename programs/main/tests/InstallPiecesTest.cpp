@@ -14,6 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using MainProgram::FindUserDataRoot;
 using MainProgram::UserDataRoot;
 using MainProgram::WithoutElement;
 
@@ -46,10 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
         ElementCase{"NotClosed", "<r>\n  <node name=\"Agents\">\n", "<r>\n  <node name=\"Agents\">\n"}),
     [](const ::testing::TestParamInfo<ElementCase>& info) { return std::string(info.param.name); });
 
-// Folders as the data folder may lie; the uninstall's folder for each.
+// Folders as the data folder may lie; the uninstall's folders for each.
 class UserDataRootTest : public ::testing::Test {
 protected:
-    std::string Root(const std::string& data) { return UserDataRoot(folder / data); }
+    UserDataRoot Root(const std::string& data) { return FindUserDataRoot(folder / data); }
     std::string Made(const std::string& path) {
         fs::create_directories(folder / path);
         return fs::canonical(folder / path).string();
@@ -57,27 +58,34 @@ protected:
     CoreTest::TempFolder folder;
 };
 
-TEST_F(UserDataRootTest, IsTheMakerFolderOnlyWhenItHoldsTheDataFolder) {
+TEST_F(UserDataRootTest, IsTheProductsFolderInTheMakersOnlyWhenTheMakersHoldsTheDataFolder) {
     const std::string maker = Made("a/Morvane");
+    const std::string product = Made("a/Morvane/Cairnstow");
     Made("a/Morvane/Cairnstow/2");
-    EXPECT_EQ(Root("a/Morvane/Cairnstow/2"), maker);
-    EXPECT_EQ(Root("a/Morvane/Cairnstow/2/"), maker);
-    EXPECT_EQ(Root("b/Other/Cairnstow/2"), "") << "no data folder, nothing to delete";
+    for (const char* data : {"a/Morvane/Cairnstow/2", "a/Morvane/Cairnstow/2/"}) {
+        EXPECT_EQ(Root(data).product, product) << data;
+        EXPECT_EQ(Root(data).maker, maker) << data;
+    }
+    EXPECT_EQ(Root("b/Other/Cairnstow/2").product, "") << "no data folder, nothing to delete";
     const std::string other = Made("b/Other/Cairnstow/2");
-    EXPECT_EQ(Root("b/Other/Cairnstow/2"), other);
+    EXPECT_EQ(Root("b/Other/Cairnstow/2").product, other);
+    EXPECT_EQ(Root("b/Other/Cairnstow/2").maker, "");
     const std::string shallow = Made("c/Morvane/2");
     Made("Morvane");
-    EXPECT_EQ(Root("c/Morvane/2"), shallow) << "the Morvane three levels up does not hold it";
+    EXPECT_EQ(Root("c/Morvane/2").product, shallow) << "the Morvane three levels up does not hold it";
+    EXPECT_EQ(Root("c/Morvane/2").maker, "");
 }
 
 TEST_F(UserDataRootTest, ResolvesLinksBeforeItDecides) {
     const std::string maker = Made("real/Morvane");
+    const std::string product = Made("real/Morvane/Cairnstow");
     Made("real/Morvane/Cairnstow/2");
     fs::create_directory_symlink(folder / "real/Morvane/Cairnstow/2", folder / "data-link");
-    EXPECT_EQ(Root("data-link"), maker);
+    EXPECT_EQ(Root("data-link").product, product);
+    EXPECT_EQ(Root("data-link").maker, maker);
     fs::create_directories(folder / "elsewhere/Cairnstow");
     fs::create_directory_symlink(folder / "real/Morvane/Cairnstow/2", folder / "elsewhere/Cairnstow/2");
-    EXPECT_EQ(Root("elsewhere/Cairnstow/2"), maker) << "the data folder as it really is";
+    EXPECT_EQ(Root("elsewhere/Cairnstow/2").product, product) << "the data folder as it really is";
 }
 
 }  // namespace

@@ -16,10 +16,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -52,10 +54,13 @@ public:
     InstallerWorld() : world(ProgramWorld::WithEmptyProgramFolder()), registryDir(world.Root() + "/registry") {
         const std::string program = world.ProgramFolder();
         fs::copy_file(Core::Platform::ExecutableFolder() + "sources.xml", program + "sources.xml");
+        // The tray stub records its start half a second late, as a busy
+        // machine may make it: the cases wait for the record's lines.
         for (const char* stub : {"cwplansvc", "cwtray"}) {
-            WriteFile(program + stub, "#!/bin/sh\nmarker=0\n[ -e '" + program + "stop.action' ] && marker=1\n" +
-                                          "echo \"$(date +%s%3N) $marker " + stub + " $*\" >> '" + Records() +
-                                          "'\n");
+            const std::string late = std::string(stub) == "cwtray" ? "sleep 0.5\n" : "";
+            WriteFile(program + stub, "#!/bin/sh\nat=$(date +%s%3N)\nmarker=0\n[ -e '" + program +
+                                          "stop.action' ] && marker=1\n" + late + "echo \"$at $marker " + stub +
+                                          " $*\" >> '" + Records() + "'\n");
             ::chmod((program + stub).c_str(), 0755);
         }
         fs::create_directories(world.DataFolder());
@@ -67,6 +72,17 @@ public:
     std::string Records() const { return world.Root() + "/starts.txt"; }
     std::string ScriptFolder() const { return world.Root() + "/scripts"; }
     std::string JobFolder() const { return world.DataFolder() + "/jobs"; }
+
+    // The starts once count of them are recorded, or after 20 s those there
+    // are: cwmain starts the stubs without waiting for them, so the last one
+    // may write its line after cwmain has ended.
+    std::vector<StubStart> StartsOnceThere(size_t count) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto recorded = [&] { return static_cast<size_t>(std::ranges::count(ReadFile(Records()), '\n')); };
+        while (recorded() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return Starts();
+    }
 
     std::vector<StubStart> Starts() const {
         std::vector<StubStart> starts;
@@ -137,7 +153,7 @@ TEST_P(InstallRun, RecordsEveryStepStartsTheCompanionsAndCopiesTheDefaultFiles) 
     EXPECT_EQ(ReadFile(setup.world.DataFolder() + "/install.log"),
               "Setting file associations... ok\nInstalling scheduler... ok\nStarting scheduler... ok\n"
               "Starting cwtray... ok\nInstall Completed.");
-    const std::vector<StubStart> starts = setup.Starts();
+    const std::vector<StubStart> starts = setup.StartsOnceThere(3);
     ASSERT_EQ(SortedLines(starts), (std::vector<std::string>{"cwplansvc --install", "cwplansvc --start",
                                                             std::string("cwtray ") + GetParam()}));
     const long long started = StartedAt(starts, "cwplansvc --install");
@@ -207,7 +223,7 @@ TEST_P(UninstallRun, StopsTheCompanionsAndDeletesTheUserDataUnlessAskedToKeepIt)
     const std::string outside = setup.world.Root() + "/outside";
     fs::create_directories(outside);
     WriteFile(outside + "/precious", "kept");
-    fs::create_directory_symlink(outside, maker + "/link");
+    fs::create_directory_symlink(outside, setup.world.DataFolder() + "/link");
     WriteFile(setup.world.DataFolder() + "/read-only", "x");
     ::chmod((setup.world.DataFolder() + "/read-only").c_str(), 0400);
     RegistryStore machine = setup.Machine();
@@ -218,7 +234,7 @@ TEST_P(UninstallRun, StopsTheCompanionsAndDeletesTheUserDataUnlessAskedToKeepIt)
     const MainTest::ProgramResult run = setup.world.Run("cwmain", {"--uninstall"});
 
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<StubStart> starts = setup.Starts();
+    const std::vector<StubStart> starts = setup.StartsOnceThere(3);
     ASSERT_EQ(SortedLines(starts),
               (std::vector<std::string>{"cwplansvc --stop", "cwplansvc --uninstall", "cwtray --traybar"}));
     for (const StubStart& start : starts) EXPECT_TRUE(start.stopMarker) << start.line;
@@ -238,6 +254,24 @@ INSTANTIATE_TEST_SUITE_P(Preferences, UninstallRun,
                          [](const ::testing::TestParamInfo<UninstallCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The maker's folder holds another product of the maker: only this
+// product's folder goes, and the maker's folder stays for the other one.
+TEST(UninstallRun, LeavesTheMakersOtherProductsAndTheirFolder) {
+    InstallerWorld setup;
+    const std::string maker = setup.world.Root() + "/common/Morvane";
+    fs::create_directories(maker + "/Other");
+    WriteFile(maker + "/Other/keep.txt", "kept");
+    fs::create_directories(setup.world.DataFolder() + "/jobs");
+    WriteFile(setup.world.DataFolder() + "/jobs/daily.xml", "job");
+
+    ASSERT_EQ(setup.world.Run("cwmain", {"--uninstall"}).status, 0);
+
+    EXPECT_FALSE(Exists(maker + "/Cairnstow"));
+    EXPECT_EQ(ReadFile(maker + "/Other/keep.txt"), "kept");
+    EXPECT_EQ(Names(maker), std::vector<std::string>{"Other"});
+    EXPECT_FALSE(setup.Machine().KeyExists(Core::kDataFolderKey));
+}
 
 TEST(UninstallRun, DataFolderOutsideAMakerFolderGoesAlone) {
     InstallerWorld setup;

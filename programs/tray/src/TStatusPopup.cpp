@@ -17,6 +17,7 @@
 #include <QScreen>
 
 #include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -24,6 +25,8 @@ constexpr char kGuiLock[] = "Global\\Cairnstow GUI Process";
 constexpr char kStopMarker[] = "stop.action";
 constexpr char kNoJob[] = "No Job Running";
 constexpr char kNoTask[] = "N/A";
+constexpr char kStatusExtension[] = ".status";
+constexpr char kRequestExtension[] = ".request";
 constexpr char kAdminGroupSetting[] = "tray/admin_group";
 constexpr char kDefaultAdminGroup[] = "sudo";
 
@@ -77,8 +80,6 @@ QIcon TrayIconImage() {
     painter.fillRect(2, 9, 8, 3, kGauge);
     return QIcon(picture);
 }
-
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 int WholeNumber(const std::string& text) {
     int value = 0;
@@ -254,9 +255,12 @@ std::string TStatusPopup::TakeJobFile() {
     std::string taken;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        taken = name;
-        if (Contains(name, ".status") || Contains(name, ".request")) break;
+        // A writer's temporary file beside one ("daily.status.<n>.tmp") is
+        // not one yet: it may be half written and is about to be renamed.
+        if (name.ends_with(kStatusExtension) || name.ends_with(kRequestExtension)) {
+            taken = name;
+            break;
+        }
     }
     ::closedir(listing);
     return taken;
@@ -266,19 +270,21 @@ void TStatusPopup::ReadStatus(const std::string& name) {
     const std::string path = JobFolder() + name;
     Core::StringList status;
     if (!ReadJobSideFile(path, status)) return;
-    lastJob_ = name.substr(0, name.size() >= 7 ? name.size() - 7 : 0);
+    lastJob_ = name.substr(0, name.size() - std::strlen(kStatusExtension));
     job_name->setText(QString::fromStdString(lastJob_));
     cur_task->setText(QString::fromStdString(status.Value("CurrentTask")));
     progress->setValue(std::clamp(WholeNumber(status.Value("Progress")), 0, 100));
     ::unlink(path.c_str());
-    if (!isVisible() && countdown_ > 0 && !dismissed_) {
-        ShowPopup();
-    } else if (countdown_ == 0) {
-        countdown_ = kFollowTicks;
-    } else if (cur_task->text() == "Done" || cur_task->text() == "Failed") {
-        ShowPopup();
+    const bool ended = cur_task->text() == "Done" || cur_task->text() == "Failed";
+    if (countdown_ == 0) {
+        // The first status of a run starts following it (the next one shows
+        // it); the end of a run that was not followed starts nothing.
+        if (!ended) countdown_ = kFollowTicks;
+    } else if (ended) {
+        if (!isVisible()) ShowPopup();
         countdown_ = kEndedTicks;
     } else {
+        if (!isVisible() && !dismissed_) ShowPopup();
         countdown_ = kFollowTicks;
     }
 }
@@ -287,7 +293,7 @@ void TStatusPopup::AnswerRequest(const std::string& name) {
     const std::string path = JobFolder() + name;
     Core::StringList request;
     if (!ReadJobSideFile(path, request)) return;
-    const std::string answer = JobFolder() + name.substr(0, name.size() >= 7 ? name.size() - 7 : 0) + "action";
+    const std::string answer = JobFolder() + name.substr(0, name.size() - std::strlen(kRequestExtension)) + ".action";
     ::unlink(path.c_str());
     poll_jobs->stop();
     const bool ok = askUser_(QString::fromStdString(request.Value("Title")),
@@ -305,19 +311,15 @@ void TStatusPopup::PollJobs() {
         return;
     }
     if (countdown_ > 0) --countdown_;
+    // A poll that finds neither file changes nothing: the engine rewrites
+    // its status file after each step and this tray deletes it on reading,
+    // so a followed job is over only when its status says so ("Done",
+    // "Failed") or when it has written none for the whole countdown.
     if (const std::string name = TakeJobFile(); !name.empty() && !Core::Platform::NamedLock::IsHeld(kGuiLock)) {
-        const std::string path = JobFolder() + name;
-        if (Exists(path) && Contains(name, ".status")) {
+        if (name.ends_with(kStatusExtension))
             ReadStatus(name);
-        } else if (Exists(path) && Contains(name, ".request")) {
+        else
             AnswerRequest(name);
-        } else if (Exists(path) && countdown_ > 0) {
-            // Neither a status nor a request: the followed job is over.
-            SetAlpha(0);
-            hide();
-            cur_task->setText(kNoTask);
-            countdown_ = 0;
-        }
     }
     if (countdown_ == 0 && !isVisible() && dismissed_) dismissed_ = false;
     if (countdown_ == 0 && alpha_ == 255 && !dismissed_) Minimise();

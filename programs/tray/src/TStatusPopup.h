@@ -6,9 +6,11 @@
 // States: idle (countdown 0, popup hidden, "No Job Running"); following a
 // job (countdown 6000 ticks, refreshed by each status file; the popup shows
 // unless the user dismissed it); job ended (countdown 5 after "Done" or
-// "Failed": shown, then faded out and reset 2.5 s later). The tray stays
-// silent while the main program's window is open (its lock is held), since
-// the status page there does the same work.
+// "Failed": shown, then faded out and reset 2.5 s later). A poll that finds
+// no status file, as between two writes of the engine, changes nothing: only
+// the job's own end or 50 minutes without a status end the following. The
+// tray stays silent while the main program's window is open (its lock is
+// held), since the status page there does the same work.
 //
 // Everything runs on the GUI thread in timer events; while a request's
 // message box is open the polling stops, so no second box opens.
@@ -79,8 +81,8 @@ private:
     void TrayActivated(QSystemTrayIcon::ActivationReason reason);
     void SetAlpha(int alpha);
     void Reset();
-    // The name of the file the poll takes from the job folder; empty when the
-    // folder holds none.
+    // The first status or request file of the job folder; empty when it
+    // holds none.
     std::string TakeJobFile();
     void ReadStatus(const std::string& name);
     void AnswerRequest(const std::string& name);

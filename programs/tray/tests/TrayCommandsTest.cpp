@@ -5,6 +5,7 @@
 #include "TrayCommands.h"
 #include "TrayTestSupport.h"
 
+#include "OwnPidNamespace.h"
 #include "ProcessList.h"
 
 #include "Platform/ProcessLauncher.h"
@@ -75,6 +76,7 @@ TEST_F(TrayCommands, SchedulerItemsStartItsProgramTwice) {
 }
 
 TEST_F(TrayCommands, TheMenuOffersTheSchedulerItemThatFitsItsState) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     QMenu* menu = popup.Menu();
     std::map<QString, QAction*> items;
     for (QAction* action : menu->actions()) items[action->text()] = action;
@@ -82,10 +84,9 @@ TEST_F(TrayCommands, TheMenuOffersTheSchedulerItemThatFitsItsState) {
     EXPECT_EQ(menu->actions()[0]->text(), "Open Cairnstow");
     EXPECT_EQ(menu->actions()[1]->text(), "Kill Backup Process");
     EXPECT_EQ(menu->actions()[4]->text(), "Exit");
-    popup.PrepareMenu();
-    const bool running = Process::IsProcessRunning("cwplansvc");  // another user's may run
-    EXPECT_EQ(items["Enable Scheduler"]->isVisible(), !running);
-    EXPECT_EQ(items["Disable Scheduler"]->isVisible(), running);
+    popup.PrepareMenu();  // no scheduler runs in the case's namespace yet
+    EXPECT_TRUE(items["Enable Scheduler"]->isVisible());
+    EXPECT_FALSE(items["Disable Scheduler"]->isVisible());
     Core::Platform::ChildProcess scheduler = Core::Platform::ChildProcess::Start({SleeperNamed("cwplansvc"), "30"});
     ASSERT_TRUE(scheduler.Started());
     ASSERT_TRUE(WaitFor([] { return Process::IsProcessRunning("cwplansvc"); }));
@@ -97,6 +98,7 @@ TEST_F(TrayCommands, TheMenuOffersTheSchedulerItemThatFitsItsState) {
 }
 
 TEST_F(TrayCommands, KillBackupProcessWritesTheKillJobAndEndsTheJobRunners) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
     const std::string cwjob = SleeperNamed("cwjob");
     const std::string other = SleeperNamed("cwjobs");
     std::vector<Core::Platform::ChildProcess> runners;

@@ -72,15 +72,57 @@ INSTANTIATE_TEST_SUITE_P(Answers, TrayRequest,
                                          AnswerCase{"Cancel", false, "Action=Stop\r\n"}),
                          [](const testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
 
-TEST_F(TrayPopup, AFolderOfOtherFilesEndsTheFollowedJobAtOnce) {
+// Between two writes of the engine the status file is missing (this tray
+// deleted the last one), and only the job file and the writer's temporary
+// file lie in the folder: the job is still followed.
+TEST_F(TrayPopup, APollWithoutAStatusFileKeepsTheFollowedJob) {
     Follow();
     ASSERT_TRUE(popup.isVisible());
     world.JobFile("daily.xml", "<node name=\"daily\">\r\n</node>\r\n");
-    popup.PollJobs();
-    EXPECT_EQ(popup.Countdown(), 0);
-    EXPECT_EQ(popup.CurrentTask(), "N/A");
-    EXPECT_FALSE(popup.isVisible());
+    world.JobFile("daily.status.4711.tmp", "CurrentTask=Copy");
+    world.JobFile("zzz.txt", "");
+    for (int i = 0; i < 3; ++i) popup.PollJobs();
+    EXPECT_EQ(popup.Countdown(), TStatusPopup::kFollowTicks - 3);
+    EXPECT_EQ(popup.JobName(), "daily");
+    EXPECT_EQ(popup.CurrentTask(), "Copying Files");
+    EXPECT_TRUE(popup.isVisible());
+    EXPECT_TRUE(world.HasJobFile("daily.status.4711.tmp")) << "the writer's file is left to the writer";
 }
+
+// The end shows however the popup stands (not yet shown, shown, dismissed),
+// and a run's end alone, with no run followed, starts nothing.
+struct EndCase {
+    const char* name;
+    int statusesBefore;
+    bool dismissed;
+    int countdown;
+    bool shown;
+};
+
+class TrayEnd : public TrayPopup, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(TrayEnd, TheJobsEndStopsFollowingIt) {
+    for (int i = 0; i < GetParam().statusesBefore; ++i) {
+        world.JobFile("daily.status", "CurrentTask=Copying Files\r\n");
+        popup.PollJobs();
+    }
+    if (GetParam().dismissed) {
+        popup.Minimise();
+        ASSERT_TRUE(WaitFor([&] { return !popup.isVisible(); }));
+        ASSERT_TRUE(popup.Dismissed());
+    }
+    world.JobFile("daily.status", "CurrentTask=Failed\r\n");
+    popup.PollJobs();
+    EXPECT_EQ(popup.Countdown(), GetParam().countdown);
+    EXPECT_EQ(popup.isVisible(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, TrayEnd,
+                         testing::Values(EndCase{"NotFollowed", 0, false, 0, false},
+                                         EndCase{"NotYetShown", 1, false, TStatusPopup::kEndedTicks, true},
+                                         EndCase{"Shown", 2, false, TStatusPopup::kEndedTicks, true},
+                                         EndCase{"Dismissed", 2, true, TStatusPopup::kEndedTicks, true}),
+                         [](const testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 TEST_F(TrayPopup, AnEndedJobShowsAndFadesOut) {
     Follow();

@@ -20,6 +20,10 @@ void Debug(const char* unit, int line, const std::string& text) {
     ACE_DEBUG((LM_DEBUG, ACE_TEXT(" |%P|%t|%D|%s|%05d|%s\n"), unit, line, text.c_str()));
 }
 
+void DriverDebug(const char* unit, int line, const char* function, const std::string& text) {
+    ACE_DEBUG((LM_DEBUG, ACE_TEXT("D|%P|%t|%D|%s|%05d|%s|%s\n"), unit, line, function, text.c_str()));
+}
+
 void Trace(const char* unit, const char* direction, const char* function) {
     ACE_DEBUG((LM_TRACE, ACE_TEXT("T|%P|%t|%D|%s|%s|%s\n"), unit, direction, function));
 }

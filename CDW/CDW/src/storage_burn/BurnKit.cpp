@@ -18,6 +18,8 @@ namespace BurnKit {
 namespace {
 
 constexpr char kLibraryUnit[] = "80867584";
+constexpr char kFnAttach[] = "80867585";
+constexpr char kFnDetach[] = "80867586";
 // How long the kit's writer thread may take to end after a failed write has
 // left the drive idle.
 constexpr auto kWriterEndGrace = std::chrono::seconds(2);
@@ -77,16 +79,16 @@ const std::vector<KitDrive>& Writers() {
 // the kit up twice and no thread of the kit runs in an unloaded library.
 __attribute__((constructor)) void Attach() {
     char message[1024] = {};
-    if (isoburn_initialize(message, 0) <= 0) StorageLog::Error(kLibraryUnit, __LINE__, "DllMain", message);
+    if (isoburn_initialize(message, 0) <= 0) StorageLog::Error(kLibraryUnit, __LINE__, kFnAttach, message);
     burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("NEVER"), const_cast<char*>(""));
-    StorageLog::Info(kLibraryUnit, __LINE__, "DllMain", "DLL Attach");
+    StorageLog::Info(kLibraryUnit, __LINE__, kFnAttach, "DLL Attach");
 }
 
 __attribute__((destructor)) void Detach() {
     const int64_t graceEnd = lastFailedWriteMs.load() + std::chrono::milliseconds(kWriterEndGrace).count();
     if (graceEnd > NowMs()) std::this_thread::sleep_for(std::chrono::milliseconds(graceEnd - NowMs()));
     isoburn_finish();
-    StorageLog::Info(kLibraryUnit, __LINE__, "DllMain", "DLL Detach");
+    StorageLog::Info(kLibraryUnit, __LINE__, kFnDetach, "DLL Detach");
 }
 
 }  // namespace

@@ -60,10 +60,20 @@ constexpr char kFnDeleteFile[] = "62985826";
 constexpr char kFnClear[] = "62985827";
 constexpr char kFnAbort[] = "62985828";
 constexpr char kFnJob[] = "62985829";
+constexpr char kFnJobEnd[] = "62985830";
+constexpr char kFnDirectWriting[] = "62985831";
+constexpr char kFnFormat[] = "62985832";
+constexpr char kFnWaitForCompletion[] = "62985833";
+constexpr char kFnFeature[] = "62985834";
+constexpr char kFnMediaId[] = "62985835";
+constexpr char kFnSetMediaId[] = "62985836";
+constexpr char kFnFileCount[] = "62985837";
+constexpr char kFnSetTempPath[] = "62985838";
 
+// Every operation, job and job end logs its entry and exit as trace lines.
 template <class Body>
 auto Logged(const char* function, int line, Body&& body) -> decltype(body()) {
-    return StorageLog::Guarded(false, kUnit, line, function, std::forward<Body>(body));
+    return StorageLog::Guarded(true, kUnit, line, function, std::forward<Body>(body));
 }
 #define LOGGED(function) Logged(function, __LINE__, [&]
 
@@ -217,7 +227,9 @@ ACE_CString storage_burn_device::DeviceName(int index) {
     });
 }
 
-bool storage_burn_device::DirectWritingSupported() { return false; }
+bool storage_burn_device::DirectWritingSupported() {
+    return LOGGED(kFnDirectWriting) { return false; });
+}
 
 bool storage_burn_device::MediumPresent() {
     if (!DriveOpen() || JobRunning()) return false;
@@ -334,7 +346,7 @@ bool storage_burn_device::StartJob(Work&& work) {
         worker_ = std::thread([this, work = std::forward<Work>(work)]() mutable {
             bool succeeded = false;
             try {
-                succeeded = StorageLog::Guarded(false, kUnit, __LINE__, kFnJob, work);
+                succeeded = Logged(kFnJob, __LINE__, work);
             } catch (...) {
                 // Logged as unhandled; the job counts as failed.
             }
@@ -350,12 +362,14 @@ bool storage_burn_device::StartJob(Work&& work) {
 }
 
 void storage_burn_device::EndJob(bool succeeded) {
-    CloseFile();
-    clear_media_filelist();
-    lastJobFailed_ = !succeeded;
-    erasing_ = false;
-    progress_ = 100;
-    jobRunning_ = false;
+    LOGGED(kFnJobEnd) {
+        CloseFile();
+        clear_media_filelist();
+        lastJobFailed_ = !succeeded;
+        erasing_ = false;
+        progress_ = 100;
+        jobRunning_ = false;
+    });
 }
 
 void storage_burn_device::ApplySpeed() {
@@ -394,8 +408,10 @@ bool storage_burn_device::RunErase(bool quick) {
 }
 
 bool storage_burn_device::Format(int) {
-    Disc::SetLastError(Disc::kErrorNotSupported);
-    return false;
+    return LOGGED(kFnFormat) {
+        Disc::SetLastError(Disc::kErrorNotSupported);
+        return false;
+    });
 }
 
 int storage_burn_device::Progress() {
@@ -410,10 +426,14 @@ int storage_burn_device::Progress() {
 }
 
 void storage_burn_device::WaitForCompletion() {
-    while (JobRunning()) std::this_thread::sleep_for(kPollStep);
+    LOGGED(kFnWaitForCompletion) {
+        while (JobRunning()) std::this_thread::sleep_for(kPollStep);
+    });
 }
 
-bool storage_burn_device::IsFeatureSupported(unsigned long feature) { return feature == 2 || feature == 3; }
+bool storage_burn_device::IsFeatureSupported(unsigned long feature) {
+    return LOGGED(kFnFeature) { return feature == 2 || feature == 3; });
+}
 
 int storage_burn_device::SupportedWritingSpeeds() {
     return LOGGED(kFnSpeeds) {
@@ -447,8 +467,13 @@ bool storage_burn_device::SetWriteSpeed(int speedBit) {
     });
 }
 
-ACE_CString storage_burn_device::MediaID() { return ACE_CString(mediaId_.c_str()); }
-void storage_burn_device::MediaID(ACE_CString label) { mediaId_ = label.c_str(); }
+ACE_CString storage_burn_device::MediaID() {
+    return LOGGED(kFnMediaId) { return ACE_CString(mediaId_.c_str()); });
+}
+
+void storage_burn_device::MediaID(ACE_CString label) {
+    LOGGED(kFnSetMediaId) { mediaId_ = label.c_str(); });
+}
 
 bool storage_burn_device::OpenFile(ACE_CString path) {
     return LOGGED(kFnOpenFile) {
@@ -647,6 +672,7 @@ bool storage_burn_device::EndSession() {
         isoburn_igopt_set_extensions(imageOptions, isoburn_igopt_rockridge | isoburn_igopt_joliet);
         isoburn_igopt_set_fifo_size(imageOptions, kFifoBytes);
         burn_disc* disc = nullptr;
+        StorageLog::DriverDebug(kUnit, __LINE__, kFnEndSession, "Preparing...");
         const int prepared = isoburn_prepare_disc(drive_, &disc, imageOptions);
         isoburn_igopt_destroy(&imageOptions, 0);
         iso_image_unref(image);
@@ -675,7 +701,7 @@ bool storage_burn_device::RunBurn(void* discPointer, void* optionsPointer) {
     auto* disc = static_cast<burn_disc*>(discPointer);
     auto* writeOptions = static_cast<burn_write_opts*>(optionsPointer);
     progress_ = 2;
-    StorageLog::Debug(kUnit, __LINE__, "Burning....");
+    StorageLog::DriverDebug(kUnit, __LINE__, kFnJob, "Burning....");
     ApplySpeed();
     isoburn_disc_write(writeOptions, disc);
     burn_progress status{};
@@ -744,8 +770,12 @@ bool storage_burn_device::DeleteFileA(ACE_CString name) {
 }
 
 int storage_burn_device::FileCount() {
-    const std::shared_lock lock(listLock_);
-    return static_cast<int>(files_.size());
+    return LOGGED(kFnFileCount) {
+        const std::shared_lock lock(listLock_);
+        return static_cast<int>(files_.size());
+    });
 }
 
-void storage_burn_device::SetTempPath(ACE_CString path) { stagingFolder_ = path.c_str(); }
+void storage_burn_device::SetTempPath(ACE_CString path) {
+    LOGGED(kFnSetTempPath) { stagingFolder_ = path.c_str(); });
+}

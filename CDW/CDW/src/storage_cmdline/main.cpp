@@ -3,14 +3,19 @@
 //
 //     cwdiscd -l <log file> -f <folder>/action.in
 //
-// It answers each command in "action.out" beside the command file and runs
-// until it has answered "shutdown" (or receives SIGTERM); then it ends at once
-// with status 0, leaving the handler and its open drive as they are. Option
-// errors and an unsafe command folder end it with status 255.
+// It keeps its process id in "cwdiscd.pid" beside the command file (so that
+// a client tells its own service from one of another folder), answers each
+// command in "action.out" there and runs until it has answered "shutdown" (or
+// receives SIGTERM); then it removes the pid file and ends at once with status
+// 0, leaving the handler and its open drive as they are. Option errors and an
+// unsafe command folder end it with status 255.
 #include "DiscService.h"
 #include "FileMonitor.h"
 #include "MStorageFileSystem.h"
+#include "ServicePidFile.h"
+
 #include "Platform/LogStream.h"
+#include "Platform/System.h"
 
 #include <ace/Get_Opt.h>
 #include <ace/Log_Msg.h>
@@ -83,6 +88,10 @@ int ACE_TMAIN(int argc, ACE_TCHAR* argv[]) {
         EndProcess(255);
     }
 
+    ServicePidFile pidFile;
+    if (const int error = pidFile.Write(folder); error != 0)
+        ACE_ERROR((LM_ERROR, ACE_TEXT("Unable to write [%s]: %s\n"), ServicePidFile::PathIn(folder).c_str(), Core::Platform::SystemErrorText(error).c_str()));
+
     auto* storage = new MStorageFileSystem;  // lives until the process ends
     auto* service = new DiscService(folder + "/" + name, *storage);
     ACE_DEBUG((LM_DEBUG, ACE_TEXT("Input  file [%s]\n"), service->CommandFile().c_str()));
@@ -96,5 +105,6 @@ int ACE_TMAIN(int argc, ACE_TCHAR* argv[]) {
 
     const timespec pollInterval{0, 100 * 1000 * 1000};
     while (!service->ShutdownAnswered() && terminateRequested == 0) ::nanosleep(&pollInterval, nullptr);
+    pidFile.Remove();
     EndProcess(0);
 }

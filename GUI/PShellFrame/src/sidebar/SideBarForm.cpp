@@ -42,6 +42,10 @@ void Style(Kit::CollapsiblePanel* panel, QColor frame) {
     panel->SetColor(Qt::white);
     panel->SetShadowColor(frame);
     panel->SetCollapsColor(frame);
+    // The caption is drawn in the frame's colour: under the mouse the bar
+    // takes that colour and the caption turns white.
+    panel->SetHoverColor(frame);
+    panel->SetHoverFontColor(Qt::white);
 }
 
 // A rich-text label that starts with "N/A" and fills its panel's content.
@@ -114,17 +118,19 @@ void TSideBar::BuildPanels() {
 
     Search = MakePanel("Search", "Search", 161, pg);
     QWidget* area = Search->Content();
-    (Kit::MakeNamed<QLabel>("search_label", "Search For:", area))->setGeometry(8, 6, 160, 16);
+    // Placed for the bar the side bar is docked in (the page container's
+    // left bar, 157 wide), whose panels leave their content 147 pixels.
+    (Kit::MakeNamed<QLabel>("search_label", "Search For:", area))->setGeometry(8, 6, 131, 16);
     search_for = Kit::MakeNamed<QLineEdit>("search_for", area);
-    search_for->setGeometry(8, 24, 130, 22);
+    search_for->setGeometry(8, 24, 101, 22);
     do_search = Kit::MakeNamed<QPushButton>("do_search", ">", area);
-    do_search->setGeometry(142, 24, 26, 22);
-    (Kit::MakeNamed<QLabel>("look_in_label", "Look In:", area))->setGeometry(8, 56, 160, 16);
+    do_search->setGeometry(113, 24, 26, 22);
+    (Kit::MakeNamed<QLabel>("look_in_label", "Look In:", area))->setGeometry(8, 56, 131, 16);
     look_in = Kit::MakeNamed<QLineEdit>("look_in", area);
-    look_in->setGeometry(8, 74, 130, 22);
+    look_in->setGeometry(8, 74, 101, 22);
     look_in->setText(QDir::homePath());
     do_browse = Kit::MakeNamed<QPushButton>("do_browse", "...", area);
-    do_browse->setGeometry(142, 74, 26, 22);
+    do_browse->setGeometry(113, 74, 26, 22);
     connect(do_search, &QPushButton::clicked, this, [this] { do_searchClick(); });
     connect(search_for, &QLineEdit::returnPressed, this, [this] { do_searchClick(); });
     connect(do_browse, &QPushButton::clicked, this, [this] { do_browseClick(); });

@@ -52,8 +52,20 @@ QImage Shoot(const QWidget* window, const QString& name) {
     if (screen == nullptr) return QImage();
     const QRect area = window->frameGeometry();
     QImage shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    Keep(shot, name);
+    return shot;
+}
+
+void Keep(const QImage& shot, const QString& name) {
     QDir().mkpath(CW_SCREENSHOT_DIR);
     shot.save(QString(CW_SCREENSHOT_DIR) + "/" + name + ".png");
+}
+
+QImage ShootScreen(const QString& name) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return QImage();
+    QImage shot = screen->grabWindow(0).toImage();
+    Keep(shot, name);
     return shot;
 }
 

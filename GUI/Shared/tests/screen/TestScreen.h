@@ -20,6 +20,13 @@ void Stop();
 // screenshot folder; a null image when it cannot be taken.
 QImage Shoot(const QWidget* window, const QString& name);
 
+// The whole screen now, saved as <name>.png in the screenshot folder; a null
+// image when it cannot be taken.
+QImage ShootScreen(const QString& name);
+
+// Saves shot as <name>.png in the screenshot folder.
+void Keep(const QImage& shot, const QString& name);
+
 // Where part (a widget inside window) lies in a Shoot of window, its frame
 // included.
 QRect ShotArea(const QWidget* window, const QWidget* part);

@@ -244,6 +244,23 @@ TEST_F(DiscServiceTest, ACommandFileLyingThereAtStartIsAnsweredAndShutdownEndsTh
     EXPECT_EQ(log.find("Command <shutdown>"), std::string::npos) << log;
 }
 
+// The service's id in its command folder, for the client of that folder to
+// tell its own service from one of another folder; gone when it ends.
+TEST_F(DiscServiceTest, KeepsItsIdInItsCommandFolderWhileItRuns) {
+    Start();
+    const std::string pidFile = commands + "/cwdiscd.pid";
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(pidFile); }));
+    const std::string pid = CoreTest::ReadFile(pidFile);
+    ASSERT_FALSE(pid.empty());
+    EXPECT_EQ(pid.back(), '\n');
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/" + pid.substr(0, pid.size() - 1) + "/exe");
+    EXPECT_EQ(program.filename(), "cwdiscd");
+    EXPECT_EQ(CoreTest::ModeOf(pidFile), 0600u);
+    EXPECT_EQ(Send("action=shutdown"), Ok());
+    EXPECT_EQ(service->Wait(), 0);
+    EXPECT_FALSE(std::filesystem::exists(pidFile));
+}
+
 TEST_F(DiscServiceTest, SigtermEndsTheServiceAsShutdownDoes) {
     Start();
     ASSERT_EQ(Send("action=open\ndrive=sr0:"), Ok());

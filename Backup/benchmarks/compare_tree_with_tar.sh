@@ -1,0 +1,169 @@
+#!/bin/sh
+# A whole backup and restore of a real tree with cwjob beside tar and the
+# everyday compressors on the same tree:
+#   - cwjob backing TREE up into an encrypted "cwa" archive (compression
+#     Normal, security High), with 8 archive workers and with 1;
+#   - tar piped to gzip -5, to pigz -5 and to zstd -3 -T0;
+#   - cwjob restoring that archive into a new folder, and gzip -dc piped to
+#     tar x of the tar.gz;
+#   - a job with an empty source, whose time is the fixed waits of a run;
+#   - 20,000 files of 1 to 4 KB backed up by cwjob (8 workers) and by tar
+#     with gzip -5 and pigz -5, in files a second.
+# Each line gives the best elapsed time of ROUNDS (default 3), and of that
+# round the processor time (user + system), the peak memory of the largest
+# process and the bytes read (rchar: what this shell's /proc/self/io gains
+# while it waits for the run, a reaped child's counts being added to its
+# parent's). The restored tree is compared with TREE byte for byte.
+#
+#     Backup/benchmarks/compare_tree_with_tar.sh build-release/program [TREE]
+#
+# PROGRAM_FOLDER is the program folder of a Release build with
+# -DCW_BENCHMARKS=ON; TREE defaults to /usr/share. TREE is only read, in
+# place; everything else happens in a temporary folder (TMPDIR), with
+# settings, registry, data and lock folders of its own.
+set -eu
+
+missing=""
+command -v pigz > /dev/null || missing="$missing pigz"
+command -v zstd > /dev/null || missing="$missing zstd"
+[ -x /usr/bin/time ] || missing="$missing time"
+command -v bc > /dev/null || missing="$missing bc"
+if [ -n "$missing" ]; then
+    sudo=""
+    [ "$(id -u)" = 0 ] || sudo=sudo
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing > /dev/null
+fi
+
+here=$(cd "$(dirname "$0")" && pwd)
+program=$(cd "$1" && pwd)
+tree=$(cd "${2:-/usr/share}" && pwd)
+rounds=${ROUNDS:-3}
+work=$(mktemp -d "${TMPDIR:-/tmp}/tree-compare-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+case "$work/" in "$tree"/*) echo "the temporary folder lies inside $tree" >&2; exit 2 ;; esac
+
+mkdir -p "$work/registry" "$work/common" "$work/locks" "$work/home/.config" "$work/jobs" "$work/logs" "$work/temp"
+mkdir -m 700 "$work/runtime"
+export CAIRNSTOW_REGISTRY_DIR="$work/registry" CAIRNSTOW_COMMON_APPDATA="$work/common" CAIRNSTOW_LOCK_DIR="$work/locks"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_RUNTIME_DIR="$work/runtime"
+unset DISPLAY WAYLAND_DISPLAY || true
+data="$work/common/Morvane/Cairnstow/2"
+mkdir -p "$data"
+printf 'log_dir=%s\r\njob_dir=%s\r\ntemp_dir=%s\r\nappdata=%s\r\n' "$work/logs" "$work/jobs" "$work/temp" "$data" \
+    > "$data/cairnstow.ini"
+
+. "$here/../../scripts/job-text.sh"
+
+password=tree-bench
+# restore_job NAME ARCHIVE FOLDER: a restore of the whole archive ARCHIVE into
+# FOLDER, each file below its original path.
+restore_job() {
+    open_node 0 "$1"
+    node 2 "From" "cwa://$2"
+    open_node 2 "Sources"
+    open_node 4 "include"
+    include 6 "$2" "cwa:///"
+    close_node 4
+    close_node 2
+    open_node 2 "Targets"
+    open_node 4 "001"
+    node 6 "TargetType" "Alternate Location"
+    node 6 "Location" "file://$3"
+    close_node 4
+    close_node 2
+    open_node 2 "Settings"
+    open_node 4 "Security"
+    node 6 "Password" "$password"
+    close_node 4
+    close_node 2
+    close_node 0
+}
+
+# The small set: 20,000 files of 1,024 to 4,095 bytes of text in 200 folders,
+# the same on every run.
+mkdir -p "$work/sets/empty"
+awk -v root="$work/sets/small" 'BEGIN {
+    srand(23)
+    for (d = 0; d < 200; d++) system("mkdir -p \"" root "/folder " d "\"")
+    for (f = 0; f < 20000; f++) {
+        path = root "/folder " (f % 200) "/file " f ".txt"
+        size = 1024 + int(rand() * 3072)
+        text = ""
+        while (length(text) < size) text = text "record " f " value " int(rand() * 100000) "\n"
+        printf "%s", substr(text, 1, size) > path
+        close(path)
+    }
+}'
+echo "tree: $tree, $(du -sb "$tree" 2> /dev/null | cut -f1) bytes in $(find "$tree" -type f 2> /dev/null | wc -l) files"
+echo "small: $(du -sb "$work/sets/small" | cut -f1) bytes in 20000 files"
+
+archive_backup_job "tree" "$tree" "$work/out" tree.cwa Normal High "$password" "" > "$work/jobs/tree.xml"
+archive_backup_job "small" "$work/sets/small" "$work/out" small.cwa Normal High "$password" "" > "$work/jobs/small.xml"
+archive_backup_job "empty" "$work/sets/empty" "$work/out" empty.cwa Normal High "$password" "" > "$work/jobs/empty.xml"
+mkdir -p "$work/keep"
+restore_job "_restore_tree" "$work/keep/tree.cwa" "$work/out" > "$work/jobs/_restore_tree.xml"
+
+rchar() { sed -n 's/^rchar: //p' /proc/$$/io; }
+
+# measure NAME COMMAND...: over the rounds, the best elapsed seconds and that
+# round's processor seconds, peak KiB and bytes read; before each round the
+# output folder of the one before is removed and the disk cache written back.
+measure() {
+    name=$1
+    shift
+    best=""
+    for round in $(seq "$rounds"); do
+        rm -rf "$work/out" && mkdir "$work/out"
+        sync
+        before=$(rchar)
+        /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@"
+        read_bytes=$(($(rchar) - before))
+        read -r seconds user system kib < "$work/time"
+        if [ -z "$best" ] || [ "$(echo "$seconds < $best" | bc)" = 1 ]; then
+            best=$seconds
+            cpu=$(echo "$user + $system" | bc)
+            peak=$kib
+            bytes=$read_bytes
+        fi
+    done
+    eval "time_$name=$best"
+    printf "%-22s %8.2f s %8.2f s cpu %8.1f MB peak %10.1f MB read\n" "$name" "$best" "$cpu" \
+        "$(echo "scale=1; $peak / 1024" | bc)" "$(echo "scale=1; $bytes / 1000000" | bc)"
+}
+
+job() { env CAIRNSTOW_ARCHIVE_WORKERS="$1" "$program/cwjob" "$2.xml"; }
+
+echo "run                        time   processor        peak memory        bytes read"
+measure job_empty job 8 empty
+measure job_tree_8 job 8 tree
+cp "$work/out/tree.cwa" "$work/keep/tree.cwa"
+measure job_tree_1 job 1 tree
+measure tar_gzip sh -c "tar cf - -C '$tree' . 2> /dev/null | gzip -5 > '$work/out/t.tar.gz'"
+measure tar_pigz sh -c "tar cf - -C '$tree' . 2> /dev/null | pigz -5 > '$work/out/t.tar.gz'"
+cp "$work/out/t.tar.gz" "$work/keep/t.tar.gz"
+measure tar_zstd sh -c "tar cf - -C '$tree' . 2> /dev/null | zstd -q -3 -T0 > '$work/out/t.tar.zst'"
+measure job_restore job 8 _restore_tree
+if diff -r --no-dereference "$tree" "$work/out$tree" > "$work/differences" 2>&1; then
+    echo "restored tree: byte for byte the same as $tree"
+else
+    echo "restored tree: $(wc -l < "$work/differences") differences from $tree, the first:"
+    head -n 5 "$work/differences"
+fi
+measure gzip_tar_x sh -c "gzip -dc '$work/keep/t.tar.gz' | tar xf - -C '$work/out'"
+measure job_small_8 job 8 small
+measure tar_gzip_small sh -c "tar cf - -C '$work/sets' small | gzip -5 > '$work/out/t.tar.gz'"
+measure tar_pigz_small sh -c "tar cf - -C '$work/sets' small | pigz -5 > '$work/out/t.tar.gz'"
+
+ratio() { echo "scale=2; $1 / $2" | bc; }
+net() { echo "$1 - $time_job_empty" | bc; }
+echo
+echo "fixed waits of a job run (empty source): $time_job_empty s"
+echo "backup, 8 workers: $(ratio "$time_job_tree_8" "$time_tar_pigz") x tar | pigz -5," \
+    "$(ratio "$(net "$time_job_tree_8")" "$time_tar_pigz") x net of the fixed waits;" \
+    "8 workers $(ratio "$(net "$time_job_tree_1")" "$(net "$time_job_tree_8")") x 1 worker (net)"
+echo "restore: $(ratio "$time_job_restore" "$time_gzip_tar_x") x gzip -dc | tar x," \
+    "$(ratio "$(net "$time_job_restore")" "$time_gzip_tar_x") x net of the fixed waits"
+echo "small files a second: cwjob $(echo "20000 / $time_job_small_8" | bc)" \
+    "($(echo "20000 / $(net "$time_job_small_8")" | bc) net), tar | gzip -5 $(echo "20000 / $time_tar_gzip_small" | bc)," \
+    "tar | pigz -5 $(echo "20000 / $time_tar_pigz_small" | bc)"

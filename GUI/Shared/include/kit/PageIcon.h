@@ -1,0 +1,17 @@
+// The picture a page gives its tab: a hidden holder "Icons" among the form's
+// direct children with the image "PageIcon" in it, where the main window
+// looks for it when it docks the page.
+#pragma once
+
+#include <QColor>
+
+class QLabel;
+class QWidget;
+
+namespace Kit {
+
+// Makes the hidden holder on form with a 24 x 24 image of colour in it;
+// answers the image.
+QLabel* AddPageIcon(QWidget* form, QColor colour);
+
+}  // namespace Kit
