@@ -65,6 +65,8 @@ public:
     static constexpr char kJobLockName[] = "Global\\Cairnstow Job Process";
     // At or below this many free bytes a backup closes its volume.
     static constexpr int64_t kLowSpaceLimit = 5373952;
+    // A job file (or its copy) larger than this is refused unread.
+    static constexpr size_t kJobFileLimit = size_t{8} << 20;
 
     explicit JobRun(JobRunHost& host);
     ~JobRun();
@@ -94,6 +96,7 @@ private:
     void ReadRestoreMap();
     void BuildBackupMap();
     void PrepareMedia();
+    bool QuestionUnanswered();
     void RunSource();
     // The target's location when it is a local folder at or below the
     // current source, which the walk then passes over.
@@ -104,6 +107,7 @@ private:
     // The file system of the backup a restore or verify reads ("From"),
     // opened on its root once.
     Core::MReference<Core::IFileSystem> BackupRoot();
+    void ReportLeftOut(Core::IFileSystem& source, const Core::MString& walkRoot);
     void CopyFile(IFileSystemIterator& files);
     void StepFile(IFileSystemIterator& files, const FileSystemOperationRef& op, const Core::MString& currentPath);
     bool ConvertStepFailure(IFileSystemIterator& files, const FileSystemOperationRef& op);

@@ -119,15 +119,29 @@ public:
 
     // Kind 1 (a question: first the title, second the text): writes the
     // request, waits for the answer and removes it; answers 0 for exactly
-    // "Continue", else 1 (cancelled). Other kinds: 0.
+    // "Continue", else 1 (cancelled). An unattended job must not wait for
+    // ever: a question that nobody answers within the job's time-out
+    // ("config/job/timeout") has its request file removed and answers 1,
+    // and QuestionUnanswered tells so until the next question. A stop
+    // (StopRequest.h) ends the wait as a cancel. Other kinds: 0.
     int Notify(int kind, const Core::MString& first, const Core::MString& second) override;
+    // Whether the last question went unanswered for the whole time-out.
+    bool QuestionUnanswered() const { return unanswered_; }
+    // The time a question waits for its answer; the job's time-out unless set.
+    void SetQuestionTimeout(uint32_t milliseconds) { questionTimeoutMs_ = milliseconds; }
 
     const std::string& RequestPath() const { return requestPath_; }
     const std::string& ActionPath() const { return actionPath_; }
 
 private:
+    // Waits, looking once a second, until the action file exists; false when
+    // the time-out passed or a stop was asked for first.
+    bool WaitForAnswer();
+
     std::string requestPath_;
     std::string actionPath_;
+    uint32_t questionTimeoutMs_ = 0;  // 0: the job's time-out
+    bool unanswered_ = false;
 };
 
 // The process's pair, one per job run: Create replaces (and destroys) the

@@ -22,6 +22,7 @@
 // handle's "Null reference".
 #pragma once
 
+#include "ArchiveReplacement.h"
 #include "FileSystemOperation.h"
 #include "IDomainObject.h"
 #include "IReplaceStrategy.h"
@@ -63,6 +64,22 @@ public:
     // The location of the volume last opened, path variables evaluated;
     // empty before the first opening.
     const Core::MString& GetLocation() const { return locationText_; }
+
+    // An archive written into a folder goes beside the archive of its name
+    // that an earlier run left (ArchiveReplacement.h). Once the run has
+    // completed and its last volume is closed, PutArchivesInPlace puts every
+    // volume in the place of the earlier one and removes the earlier
+    // backup's later volumes; false when that failed (nothing is replaced
+    // then). Volumes not put in place are removed when the iterator goes.
+    bool PutArchivesInPlace();
+    // Whether the medium has no room left (at most MediaStrategy::kLeastRoom
+    // free) while an earlier archive is kept beside this run's.
+    bool FullBesideEarlierArchive();
+    // Where the volume named path can be read now (beside its name until
+    // it is put in place).
+    Core::MPathString ReadableVolumePath(const Core::MPathString& path) const {
+        return replacement_.ReadablePath(path);
+    }
 
     // The drive of the location: the mount point that holds the location
     // file system's folder, or, for a device name ("sr0:/..."), the text up
@@ -114,6 +131,8 @@ private:
     int targetIndex_ = 0;
     int volume_ = 0;
     int64_t splitSize_ = 0;
+    // Declared last, so that it discards after the volumes' file systems went.
+    ArchiveReplacement replacement_;
 };
 
 using TargetIteratorRef = Core::MReference<MTargetIterator>;

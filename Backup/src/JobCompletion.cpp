@@ -78,6 +78,8 @@ void JobRun::CloseTarget() {
     targets_->CloseTarget();
     Wait(200);
     targets_->FinalizeMedia();
+    // Only now does the new backup take the place of the one before it.
+    if (!targets_->PutArchivesInPlace()) Core::Raise(30471632, "Unable to put the new backup in place");
 }
 
 void JobRun::WriteRecords() {

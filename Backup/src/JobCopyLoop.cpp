@@ -9,6 +9,7 @@
 #include "IO/MURLString.h"
 #include "JobRunText.h"
 #include "JobStatusFiles.h"
+#include "LeftOutEntries.h"
 #include "MFileSystemIterator.h"
 #include "SourceIterator.h"
 #include "MTargetIterator.h"
@@ -122,9 +123,21 @@ void JobRun::BuildBackupMap() {
     }
 }
 
+// A question for media that nobody answered within the job's time-out: the
+// unattended run fails as one that cannot write to its target.
+bool JobRun::QuestionUnanswered() {
+    const UserInteraction* interaction = GetUserInteraction();
+    if (interaction == nullptr || !interaction->QuestionUnanswered()) return false;
+    Event(EventType::Error, 763, MString("Unable to write to target location"));
+    return true;
+}
+
 void JobRun::PrepareMedia() {
     while (!targets_->MediaReady())
-        if (!targets_->RequestNewMedia(MString("No media in drive."))) Core::Raise(51749566, "Target media not available");
+        if (!targets_->RequestNewMedia(MString("No media in drive."))) {
+            if (QuestionUnanswered()) stopState_ = 2;
+            Core::Raise(51749566, "Target media not available");
+        }
     if (!targets_->PrepareMedia(false, eraseDisc_)) Core::Raise(98234784, "Failed to prepare target media");
     freeSpace_ = targets_->FreeSpace();
 }
@@ -134,6 +147,8 @@ void JobRun::RunSource() {
     const bool fromBackup = job_->FindNode(MString("From"), false).IsValid();
     Caption("Creating FileSystem Iterator");
     auto source = sources_->GetFileSystem();
+    const MString walkRoot = WalkRoot(*source);
+    TakeLeftOutBelow(*source, walkRoot);  // what earlier walks of this source noted is theirs
     Core::MReference<MFileSystemIterator> walk(new MFileSystemIterator(
         source, targets_->OpenTarget(), operation_, targets_->GetRestoreToStrategy(), targets_->GetReplaceStrategy(),
         sources_->GetIncludeStrategy()));
@@ -150,11 +165,13 @@ void JobRun::RunSource() {
 
     bool hasFile = files.First();
     ReportFolderFailures(*walk);
+    ReportLeftOut(*source, walkRoot);
     if (fromBackup) WarnOfRebuiltIndex(source);
     while (hasFile && stopState_ == 0 && VolumeHasRoom()) {
         CopyFile(files);
         if (stopState_ == 0) hasFile = files.Next();
         ReportFolderFailures(*walk);
+        ReportLeftOut(*source, walkRoot);
     }
     if (targetInside && walk->MetPassedOverPlace() && !targetPassedOver_) {
         targetPassedOver_ = true;
@@ -188,6 +205,14 @@ void JobRun::ReportFolderFailures(MFileSystemIterator& walk) {
     for (const std::string& failure : walk.TakeFolderFailures()) {
         fileWarnings_ += 1;
         Event(EventType::Warning, 500, TrimmedMessage(failure));
+    }
+}
+
+void JobRun::ReportLeftOut(Core::IFileSystem& source, const MString& walkRoot) {
+    if (!IsBackupRun()) return;
+    for (const MString& entry : TakeLeftOutBelow(source, walkRoot)) {
+        fileWarnings_ += 1;
+        Event(EventType::Warning, 500, MString("Left out, ") + entry);
     }
 }
 
@@ -392,6 +417,14 @@ void JobRun::VolumeFull(IFileSystemIterator& files) {
         if (!targets_->MediaReady()) Core::Raise(66132147, "Target media not available");
         CheckVolume(flags.volumesCompleted);
     }
+    // Measured once the full volume is closed (and its buffers are written).
+    if (targets_->FullBesideEarlierArchive()) {
+        // The target cannot hold this backup beside the one before it, which
+        // stays whole: the run fails instead of asking for room.
+        Event(EventType::Error, 763, MString("Unable to write to target location"));
+        stopState_ = 2;
+        return;
+    }
     Core::Guarded(12345671, [&] {
         if (targets_->RequestNewMedia(MString("Next Volume."))) {
             targets_->PrepareMedia(false, eraseDisc_);
@@ -399,7 +432,7 @@ void JobRun::VolumeFull(IFileSystemIterator& files) {
             bytesWritten_ = 0;
             freeSpace_ = targets_->FreeSpace();
         } else {
-            stopState_ = 1;
+            stopState_ = QuestionUnanswered() ? 2 : 1;
         }
     });
     hasTarget_ = targets_->Next();
@@ -408,7 +441,9 @@ void JobRun::VolumeFull(IFileSystemIterator& files) {
 
 void JobRun::CheckVolume(int volume) {
     RunFlags& flags = GetRunFlags();
-    const std::string name(VolumeFileName(MPathString(targetText_), volume).view());
+    MPathString path = VolumeFileName(MPathString(targetText_), volume);
+    if (targets_.IsValid()) path = targets_->ReadableVolumePath(path);
+    const std::string name(path.view());
     std::string failure;
     if (ReadVolumeBack(name, failure)) {
         Event(EventType::Status, 715, MString("Verify Volume ") + MString(volume) + MString(" Success"));

@@ -9,6 +9,7 @@
 #include "SourceIterator.h"
 #include "MTargetIterator.h"
 #include "Object/Exception.h"
+#include "Platform/LogAppend.h"
 #include "Platform/NamedLock.h"
 #include "Platform/System.h"
 #include "RunFlags.h"
@@ -63,6 +64,9 @@ void JobRun::Execute() {
     }
     DestroyUserInteraction();
     DestroyStatusUpdate();
+    // A run whose record was not all written may have its data right, but
+    // not its logs: it never counts as clean.
+    if (exitStatus_ == kJobExitCompleted && Core::Platform::LogTextLost()) exitStatus_ = kJobExitFileWarnings;
 }
 
 void JobRun::ReportError(const MString& message, bool isError) {

@@ -24,8 +24,6 @@
 #include "StopRequest.h"
 #include "WatchDog.h"
 
-#include <fcntl.h>
-
 #include <string>
 
 using Core::MPathString;
@@ -38,10 +36,15 @@ constexpr char kXml[] = ".xml";
 // The position (1-based) of the first ".xml" in text, any case; 0 when none.
 int XmlPosition(const MString& text) { return text.LowerCase().Pos(MString(kXml)); }
 
-// The whole local file at path; false when it cannot be read.
-bool ReadLocalFile(const MString& path, std::string& text) {
-    Core::Platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return file.IsOpen() && Core::Platform::ReadAll(file.Get(), text) == 0;
+// A job argument names a file in the job folder itself, nothing below or
+// beside it.
+bool NamesFileInJobFolder(const MString& argument) { return argument.Pos('/') == 0 && argument.Pos('\\') == 0; }
+
+// The whole job file (or its copy) at path, read as the scheduler reads job
+// files: never through a link, never a pipe or device, never more than
+// JobRun::kJobFileLimit bytes. 0 or the errno of the refusal.
+int ReadJobText(const MString& path, std::string& text) {
+    return Core::Platform::ReadRegularFile(std::string(path.view()), JobRun::kJobFileLimit, text);
 }
 
 }  // namespace
@@ -67,6 +70,14 @@ JobRun::Next JobRun::StartUp() {
     const bool editorUp = Core::Guarded(32428306, [] { return Core::GetObjectRegistry()->Exists("gui_loaded"); });
     if (editorUp) {
         flags.logTag = "GENERAL";
+        return Next::Return;
+    }
+
+    if (!NamesFileInJobFolder(jobArgument_)) {
+        // Nothing is read, written or locked beside a file outside the job folder.
+        Event(EventType::Error, 539, MString("Job Not Found: ") + jobArgument_);
+        exitStatus_ = kJobExitFailed;
+        host_.CloseForm();
         return Next::Return;
     }
 
@@ -115,7 +126,7 @@ JobRun::Next JobRun::OpenJob() {
     Core::LogError(56523934, sessionText.view());
     try {
         std::string jobText;
-        if (ReadLocalFile(jobPath_, jobText)) WriteJobRecord(session_, jobText);
+        if (ReadJobText(jobPath_, jobText) == 0) WriteJobRecord(session_, jobText);
     } catch (...) {
     }
 
@@ -174,13 +185,12 @@ JobRun::Next JobRun::LoadJobFile() {
 
     if (jobArgument_.Length() > 0 && jobFolder_->Exists(jobFile)) {
         std::string jobText;
-        if (!ReadLocalFile(jobPath_, jobText))
-            Core::RaiseWithSystemText(84029997, std::string("Unable to read ") + jobPath_.c_str(), errno);
+        if (const int error = ReadJobText(jobPath_, jobText); error != 0)
+            Core::RaiseWithSystemText(84029997, std::string("Unable to read ") + jobPath_.c_str(), error);
         // The copy holds the job's scrambled password: only its owner reads it.
         Core::Platform::ReplaceFile(tempJobPath_.c_str(), jobText, 0600, Core::Platform::ModeOnReplace::Given);
-        auto stream = jobFolder_->OpenStream(jobFile, MString("r"));
-        LoadJob(jobList_, stream, MString(""));
-        stream->Close();
+        // Loaded from the text read: the path is not opened a second time.
+        LoadJobText(jobList_, jobText, jobPath_, MString(""));
         host_.CloseForm();
     } else {
         Event(EventType::Error, 539, MString("Job Not Found: ") + jobArgument_);
@@ -231,5 +241,5 @@ void JobRun::CreateIterators() {
 void JobRun::RestoreJobFromCopy() {
     // Only a missing job is restored from its copy: never over a job file.
     std::string copy;
-    if (ReadLocalFile(tempJobPath_, copy)) Core::Platform::CreateFileOnce(jobPath_.c_str(), copy, 0600);
+    if (ReadJobText(tempJobPath_, copy) == 0) Core::Platform::CreateFileOnce(jobPath_.c_str(), copy, 0600);
 }

@@ -3,10 +3,12 @@
 #include "IO/MSystemTime.h"
 #include "Platform/System.h"
 #include "StopRequest.h"
+#include "WatchDog.h"
 #include "String/StringList.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -193,10 +195,31 @@ void UserInteraction::DeleteActionFile() {
     if (!actionPath_.empty()) ::unlink(actionPath_.c_str());
 }
 
+bool UserInteraction::WaitForAnswer() {
+    const uint32_t limit =
+        questionTimeoutMs_ > 0 ? questionTimeoutMs_ : static_cast<uint32_t>(std::max(ConfiguredJobTimeout(), 0)) * 1000u;
+    const uint32_t start = Core::Platform::TickCount();
+    while (::access(actionPath_.c_str(), F_OK) != 0) {
+        if (StopRequested()) return false;
+        if (Core::Platform::TickCount() - start >= limit) {
+            unanswered_ = true;
+            return false;
+        }
+        Core::Platform::SleepMs(std::min(kActionPollMs, limit));
+    }
+    return true;
+}
+
 int UserInteraction::Notify(int kind, const MString& first, const MString& second) {
     if (kind != kRequest) return 0;
+    unanswered_ = false;
     WriteRequest(first, second);
-    return ReadAction(true, true) == MString("Continue") ? 0 : 1;
+    if (actionPath_.empty()) return 1;  // nobody could answer
+    if (!WaitForAnswer()) {
+        if (!requestPath_.empty()) ::unlink(requestPath_.c_str());
+        return 1;
+    }
+    return ReadAction(false, true) == MString("Continue") ? 0 : 1;
 }
 
 // --- The process's pair -------------------------------------------------

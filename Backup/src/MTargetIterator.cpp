@@ -59,6 +59,14 @@ Core::MString RequiredJobValue(const NodeRef& job, const char* path, int code, c
     return node->GetValue();
 }
 
+// Whether an archive opened with mode at location is written into a folder
+// of the local file system.
+bool WritesIntoFolder(const Core::MString& location, const Core::MString& mode) {
+    if (mode.Pos('r') > 0 || mode.Pos('w') == 0) return false;
+    const Core::MString lower = location.LowerCase();
+    return lower.Pos(Core::MString("file://")) == 1 || lower.Pos(Core::MString("://")) == 0;
+}
+
 }  // namespace
 
 MTargetIterator::MTargetIterator(NodeRef job, FileSystemOperationRef operation, const Core::MString& jobPath,
@@ -134,6 +142,12 @@ MTargetIterator::FileSystemRef MTargetIterator::OpenTarget() {
         if (!format || *format == "NATIVE") {
             // A plain copy: the location itself, read afresh (a disc stays a disc here).
             target_ = FileSystemOf(GetEnvEvaluator().Evaluate(GetTargetSetting(target, "Location")));
+            // Links that someone planted below the folder written into are
+            // never written through. A restore to the original places writes
+            // where the files were, links on the way included.
+            const Core::MString mode = operation_->GetTargetMode();
+            if (mode.Pos('r') == 0 && GetTargetSetting(target, "TargetType") != "Original Location")
+                target_->Command(Core::MString(Core::kConfineWritesCommand), Core::MString(target_->GetPath()));
             return target_;
         }
         target_ = OpenArchive(target, location);
@@ -160,9 +174,11 @@ MTargetIterator::FileSystemRef MTargetIterator::OpenArchive(const NodeRef& targe
         RequiredJobValue(job_, "Settings/Security/SecurityLevel", 79386283, "SecurityLevel not found");
     const std::optional<int> encryption = LevelOf(security, kSecurityLevels);
     const Core::MString mode = operation_->GetTargetMode();
+    Core::MPathString path = Core::MPathString(location) + file;
+    if (WritesIntoFolder(location, mode)) path = replacement_.WritePath(location_, path);
     // An encrypted archive holds values derived from its password.
     const Core::MString fileMode = encryption.value_or(0) > 0 ? Core::OwnerOnlyMode(mode) : mode;
-    archive->OpenArchive(location_->OpenStream(Core::MPathString(location) + file, fileMode), mode);
+    archive->OpenArchive(location_->OpenStream(path, fileMode), mode);
     if (const std::optional<int> level = LevelOf(compression, kCompressionLevels)) archive->SetCompression(*level);
     if (encryption) archive->SetEncryption(*encryption);
     const NodeRef password = job_->FindNode("Settings/Security/Password", false);
@@ -174,6 +190,24 @@ MTargetIterator::FileSystemRef MTargetIterator::OpenArchive(const NodeRef& targe
 void MTargetIterator::CloseTarget() {
     if (target_.IsValid()) target_->Close();
     target_ = FileSystemRef();
+}
+
+bool MTargetIterator::PutArchivesInPlace() {
+    return Core::Guarded(30471631, [&] {
+        const NodeRef target = CurrentTarget();
+        const Core::MString location = target.IsValid() ? GetEnvEvaluator().Evaluate(GetTargetSetting(target, "Location"))
+                                                         : Core::MString("");
+        const Core::MPathString file(target.IsValid() ? GetEnvEvaluator().Evaluate(GetTargetSetting(target, "File"))
+                                                      : Core::MString(""));
+        return replacement_.PutInPlace(
+            [&](int volume) { return Core::MPathString(location) + VolumeFileName(file, volume); });
+    });
+}
+
+bool MTargetIterator::FullBesideEarlierArchive() {
+    if (!replacement_.KeepsEarlierArchive() || !media_.IsValid()) return false;
+    const int64_t free = media_->FreeSpace();
+    return free >= 0 && free <= MediaStrategy::kLeastRoom;
 }
 
 Core::MString MTargetIterator::GetTargetDrive() {

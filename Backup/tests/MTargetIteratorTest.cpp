@@ -126,6 +126,7 @@ TEST_P(ArchiveTargetTest, LevelsAndPasswordReachTheArchive) {
                   ASSERT_TRUE(writer.First());
                   WriteThrough(writer.OpenTarget(), "docs/letter.txt", data);
                   writer.CloseTarget();
+                  ASSERT_TRUE(writer.PutArchivesInPlace());
               }),
               "<no failure>");
     const std::string archive = ReadFile(folder / "backup.cwa");
@@ -210,6 +211,7 @@ TEST(TargetIteratorTest, VolumesGoToTheNextTargetThenStayOnTheLast) {
     ASSERT_TRUE(iterator.Next());
     WriteThrough(iterator.OpenTarget(), "three.txt", "3");
     iterator.CloseTarget();
+    ASSERT_TRUE(iterator.PutArchivesInPlace());
     EXPECT_TRUE(std::filesystem::exists(first / "backup.cwa"));
     EXPECT_TRUE(std::filesystem::exists(second / "backup-part002.cwa"));
     EXPECT_TRUE(std::filesystem::exists(second / "backup-part003.cwa"));
@@ -225,6 +227,7 @@ TEST(TargetIteratorTest, AVerifyRunReadsADiscBackThroughTheLocalFileSystem) {
         ASSERT_TRUE(writer.First());
         WriteThrough(writer.OpenTarget(), "a.txt", "on the disc");
         writer.CloseTarget();
+        ASSERT_TRUE(writer.PutArchivesInPlace());
     }
     settings.front().second = "cdw://" + folder.Path();
     MTargetIterator reader(Job(settings), Compare(), "", nullptr);

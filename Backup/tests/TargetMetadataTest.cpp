@@ -118,6 +118,7 @@ TEST(TargetMetadataTest, AnArchiveKeepsBothFilesBesideItsOwn) {
         WriteLocationMap(writer.OpenTarget(), map);
         WriteSplitInfo(writer.OpenTarget(), 4, "/home/ann/big.dat", 77, true);
         writer.CloseTarget();
+        ASSERT_TRUE(writer.PutArchivesInPlace());
     }
     MTargetIterator reader{NodeRef(job), FileSystemOperationRef(new MFileSystemOperationCompare), "", nullptr};
     ASSERT_TRUE(reader.First());

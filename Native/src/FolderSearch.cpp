@@ -4,6 +4,7 @@
 #include "Object/Exception.h"
 #include "WinFileAPIWrapper.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +21,8 @@ bool IsDotEntry(const char* name) {
 
 }  // namespace
 
-FolderSearch::FolderSearch(const Core::MString& folder) : folderPath_(folder.view()) {
+FolderSearch::FolderSearch(const Core::MString& folder, std::vector<std::string>* leftOut)
+    : folderPath_(folder.view()), leftOut_(leftOut) {
     const int descriptor = WinFileAPIWrapper::OpenFolder(folder);
     if (descriptor < 0) return;
     folder_ = ::fdopendir(descriptor);
@@ -41,6 +43,7 @@ void FolderSearch::ReadNames() {
         if (IsDotEntry(entry->d_name)) continue;
         if (std::string_view(entry->d_name).find('\\') != std::string_view::npos) {
             Core::LogError(kSkippedNameCode, "Skipped a name with a backslash: " + folderPath_ + "/" + entry->d_name);
+            LeaveOut("a name with a backslash", entry->d_name);
             continue;
         }
         names_.emplace_back(entry->d_name);
@@ -57,12 +60,27 @@ bool FolderSearch::Next() {
     while (nextName_ < names_.size()) {
         const std::string& name = names_[nextName_++];
         if (!WinFileAPIWrapper::EntryState(descriptor, name.c_str(), state_, followed_)) continue;  // gone meanwhile
-        if (!S_ISREG(state_.st_mode) && !S_ISDIR(state_.st_mode)) continue;
+        if (!S_ISREG(state_.st_mode) && !S_ISDIR(state_.st_mode)) {
+            struct stat target {};
+            if (!S_ISLNK(state_.st_mode))
+                LeaveOut("not a file or folder", name);
+            else if (::fstatat(descriptor, name.c_str(), &target, 0) != 0)
+                LeaveOut("a dangling link", name);
+            else
+                LeaveOut(S_ISDIR(target.st_mode) ? "a link to a folder" : "a link to no file or folder", name);
+            continue;
+        }
         name_ = name;
         attributes_ = WinFileAPIWrapper::AttributesOf(descriptor, name_.c_str(), name_, state_, followed_);
         return true;
     }
     return false;
+}
+
+void FolderSearch::LeaveOut(const char* why, const std::string& name) {
+    if (leftOut_ == nullptr) return;
+    const bool root = !folderPath_.empty() && folderPath_.back() == '/';
+    leftOut_->push_back(std::string(why) + ": " + folderPath_ + (root ? "" : "/") + name);
 }
 
 void FolderSearch::Times(Core::FILETIME* creation, Core::FILETIME* lastAccess, Core::FILETIME* lastWrite) const {

@@ -25,8 +25,9 @@
 class FolderSearch {
 public:
     // Opens the folder. When it cannot be read, Valid() is false and errno
-    // tells why.
-    explicit FolderSearch(const Core::MString& folder);
+    // tells why. Each entry left out is added to leftOut (when given) as
+    // "<why>: <path>", so that a walk can say what it did not take.
+    explicit FolderSearch(const Core::MString& folder, std::vector<std::string>* leftOut = nullptr);
     ~FolderSearch();
     FolderSearch(const FolderSearch&) = delete;
     FolderSearch& operator=(const FolderSearch&) = delete;
@@ -47,12 +48,14 @@ public:
 private:
     // Reads every name of the folder, sorted; the first Next does it.
     void ReadNames();
+    void LeaveOut(const char* why, const std::string& name);
 
     DIR* folder_ = nullptr;
     std::vector<std::string> names_;
     size_t nextName_ = 0;
     bool namesRead_ = false;
     std::string folderPath_;
+    std::vector<std::string>* leftOut_;
     std::string name_;
     struct stat state_ {};
     bool followed_ = false;

@@ -1,11 +1,13 @@
 #include "MFileNative.h"
 
 #include "BypassSecurityClass.h"
+#include "ConfinedPath.h"
 #include "FileTimes.h"
 #include "IO/FileAttributes.h"
 #include "IO/OpenMode.h"
 #include "Object/Exception.h"
 #include "Object/Trace.h"
+#include "Platform/FileIO.h"
 #include "Platform/System.h"
 #include "WinFileAPIWrapper.h"
 
@@ -48,6 +50,11 @@ MFileNative::MFileNative(const Core::MPathString& path, const Core::MString& mod
     OpenHandle(path, mode);
 }
 
+MFileNative::MFileNative(const Core::MPathString& path, const Core::MString& mode, std::string confinedRoot)
+    : path_(path), confinedRoot_(std::move(confinedRoot)) {
+    OpenHandle(path, mode);
+}
+
 MFileNative::~MFileNative() {
     Core::GuardedNoThrow(kCloseCode, [&] {
         position_ = -2;
@@ -55,7 +62,15 @@ MFileNative::~MFileNative() {
     });
 }
 
-int MFileNative::Attempt() const {
+int MFileNative::Attempt() {
+    if (!confinedRoot_.empty()) {
+        ConfinedPath at(confinedRoot_, path_.view());
+        if (at.Below()) {
+            const int descriptor = (flags_ & O_DIRECTORY) != 0 ? at.OpenFolder(false) : at.OpenFile(flags_, createMode_);
+            linkInWay_ = at.LinkInWay();
+            return descriptor;
+        }
+    }
     return WinFileAPIWrapper::CreateFile(path_, flags_, createMode_);
 }
 
@@ -81,7 +96,10 @@ void MFileNative::OpenHandle(const Core::MPathString& path, const Core::MString&
         const bool ownerOnly = (letters.attributes & Core::Attrib::Encrypted) != 0;
         createMode_ = (letters.attributes & Core::Attrib::ReadOnly) ? 0444 : ownerOnly ? 0600 : 0666;
         if (letters.CreatesFolder()) {
-            WinFileAPIWrapper::ForceDirectories(path_);
+            if (ConfinedPath at(confinedRoot_, path_.view()); at.Below())
+                Core::Platform::FileDescriptor made(at.OpenFolder(true));
+            else
+                WinFileAPIWrapper::ForceDirectories(path_);
             flags_ = O_RDONLY | O_DIRECTORY;
         }
 
@@ -108,7 +126,8 @@ void MFileNative::OpenHandle(const Core::MPathString& path, const Core::MString&
                 descriptor = attempt();
             }
         }
-        if (descriptor < 0 && (letters.write || letters.replace)) {
+        // A link in the way is refused, never made writable through.
+        if (descriptor < 0 && (letters.write || letters.replace) && linkInWay_.empty()) {
             // Last resort for a writing open: make the file writable. When even
             // that does not help, the file keeps the attributes it had.
             const uint32_t before = WinFileAPIWrapper::GetFileAttributes(path_);

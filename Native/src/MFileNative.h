@@ -18,10 +18,14 @@
 #include "String/MString.h"
 
 #include <cstdint>
+#include <string>
 
 class MFileNative : public Core::IFile {
 public:
     MFileNative(const Core::MPathString& path, const Core::MString& mode);
+    // The same for a path below confinedRoot, reached without following any
+    // link below it (ConfinedPath.h); an empty root confines nothing.
+    MFileNative(const Core::MPathString& path, const Core::MString& mode, std::string confinedRoot);
     // Marks the stream as being destroyed (position -2) and closes it.
     ~MFileNative() override;
 
@@ -32,6 +36,8 @@ public:
     bool IsValid() const { return valid_; }
     // Why the last open failed (an errno value); 0 after a successful one.
     int OpenError() const { return openError_; }
+    // The symbolic link that stood in the way of a confined open; empty when none did.
+    const std::string& LinkInWay() const { return linkInWay_; }
 
     // The bytes read, 0 at the end of the file.
     int64_t Read(char* buffer, int64_t count) override;
@@ -59,7 +65,7 @@ public:
 
 private:
     // One open attempt with the prepared flags; the descriptor or -1.
-    int Attempt() const;
+    int Attempt();
 
     bool valid_ = false;
     int openError_ = 0;
@@ -70,4 +76,6 @@ private:
     Core::MPathString path_;
     int flags_ = 0;
     mode_t createMode_ = 0666;
+    std::string confinedRoot_;
+    std::string linkInWay_;
 };

@@ -1,6 +1,8 @@
 #include "MFileSystemNative.h"
 
 #include "BypassSecurityClass.h"
+#include "ConfinedPath.h"
+#include "FileReplacement.h"
 #include "FileSystemSpace.h"
 #include "MFileNative.h"
 #include "MFileSpan.h"
@@ -9,6 +11,8 @@
 #include "IO/FileAttributes.h"
 #include "IO/OpenMode.h"
 #include "Object/Exception.h"
+#include "Platform/FileIO.h"
+#include "Platform/System.h"
 
 #include <glob.h>
 
@@ -30,6 +34,11 @@ constexpr int kExistsCode = 52742565;
 constexpr int kDeleteCode = 77193632;
 constexpr int kCommandCode = 63150824;
 
+// A write that would go through a symbolic link below the confined folder.
+[[noreturn]] void RaiseLinkInWay(const std::string& link) {
+    Core::RaiseWithSystemText(36150274, "Symbolic link in the way: " + link, ELOOP);
+}
+
 bool HasWildcards(std::string_view path) { return path.find_first_of("*?[") != std::string_view::npos; }
 
 bool AnythingMatches(const std::string& pattern) {
@@ -47,15 +56,21 @@ bool IsBrowserCache(const Core::MString& folder) {
 
 // Opens a search of folder, with the backup capabilities where they were
 // granted, and once more after asking for them when access is refused.
-std::unique_ptr<FolderSearch> StartSearch(const Core::MPathString& folder) {
+// What cannot be read is left out of the listing, and noted in leftOut.
+std::unique_ptr<FolderSearch> StartSearch(const Core::MPathString& folder, std::vector<std::string>& leftOut) {
     BypassSecurityClass& privileges = BypassSecurityClass::GetInstance();
     const bool backup = privileges.IsGranted() && privileges.ApplyToThisThread();
-    auto search = std::make_unique<FolderSearch>(folder);
+    auto search = std::make_unique<FolderSearch>(folder, &leftOut);
     if (!search->Valid() && (errno == EACCES || errno == EPERM) && !backup) {
         privileges.Enable();
-        if (privileges.IsGranted() && privileges.ApplyToThisThread()) search = std::make_unique<FolderSearch>(folder);
+        if (privileges.IsGranted() && privileges.ApplyToThisThread())
+            search = std::make_unique<FolderSearch>(folder, &leftOut);
     }
-    if (!search->Valid()) search.reset();
+    if (!search->Valid()) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            leftOut.push_back("unreadable (" + Core::Platform::SystemErrorText(errno) + "): " + std::string(folder.view()));
+        search.reset();
+    }
     return search;
 }
 
@@ -129,7 +144,7 @@ bool MFileSystemNative::First() {
         }
         Close();
         if (openedPath_.Length() == 0) return false;  // nothing opened yet
-        search_ = StartSearch(openedPath_);
+        search_ = StartSearch(openedPath_, leftOut_);
         if (!search_) return false;
         return SkipFiltered(search_->Next());
     });
@@ -187,7 +202,8 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
     return Core::Guarded(kOpenStreamCode, [&]() -> Core::MReference<Core::IByteStream> {
         const Core::MPathString path =
             given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
-        if (Core::OpenMode(mode).create) {
+        const bool confined = ConfinedPath(confinedRoot_, path.view()).Below();
+        if (Core::OpenMode(mode).create && !confined) {
             const Core::MPathString parent = path.Parent();
             if (parent.Length() > 0 && !ExistsAbsolute(parent) && !WinFileAPIWrapper::ForceDirectories(parent))
                 Core::RaiseWithSystemText(70034384, "Create Dir failed: " + std::string(parent.view()), errno);
@@ -197,7 +213,8 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
         // A new archive written whole over a split one: the old parts would
         // be read as its continuation.
         if (Core::OpenMode(mode).replace && NamesArchive(path)) MFileSpan::RemoveLaterParts(path);
-        Core::MReference<MFileNative> file(new MFileNative(path, mode));
+        Core::MReference<MFileNative> file(confined ? new MFileNative(path, mode, confinedRoot_) : new MFileNative(path, mode));
+        if (!file->LinkInWay().empty()) RaiseLinkInWay(file->LinkInWay());
         if (!file->IsValid())
             Core::RaiseWithSystemText(19823741,
                                       "Unable to open file (" + std::string(mode.view()) + "): '" +
@@ -209,10 +226,33 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
 
 Core::MString MFileSystemNative::Command(const Core::MString& command, const Core::MString& argument) {
     return Core::Guarded(kCommandCode, [&] {
-        if (command != Core::MString(Core::kMakeFolderCommand)) return Core::MString("");
         const Core::MPathString given(argument);
         const Core::MPathString path =
             given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
+        if (command == Core::MString(Core::kPutInPlaceCommand))
+            return Core::MString(PutReplacementInPlace(path) ? "1" : "");
+        if (command == Core::MString(Core::kDiscardReplacementCommand)) {
+            DiscardReplacement(path);
+            return Core::MString("");
+        }
+        if (command == Core::MString(Core::kTakeLeftOutCommand)) {
+            std::string lines;
+            for (const std::string& line : leftOut_) lines += line + "\n";
+            leftOut_.clear();
+            return Core::MString(lines.c_str());
+        }
+        if (command == Core::MString(Core::kConfineWritesCommand)) {
+            confinedRoot_ = std::string(path.view());
+            return Core::MString("");
+        }
+        if (command != Core::MString(Core::kMakeFolderCommand)) return Core::MString("");
+        if (ConfinedPath at(confinedRoot_, path.view()); at.Below()) {
+            const Core::Platform::FileDescriptor folder(at.OpenFolder(true));
+            if (!at.LinkInWay().empty()) RaiseLinkInWay(at.LinkInWay());
+            if (!folder.IsOpen())
+                Core::RaiseWithSystemText(70034384, "Create Dir failed: " + std::string(path.view()), errno);
+            return Core::MString("");
+        }
         if (!WinFileAPIWrapper::ForceDirectories(path))
             Core::RaiseWithSystemText(70034384, "Create Dir failed: " + std::string(path.view()), errno);
         return Core::MString("");

@@ -67,7 +67,11 @@ public:
     int Delete(const Core::MPathString& path) override;
     // kMakeFolderCommand makes the folder at the argument (a bare name: in
     // the opened folder) with the folders on the way; raises "Create Dir
-    // failed: ". Any other command answers the empty text.
+    // failed: ". kPutInPlaceCommand and kDiscardReplacementCommand put the
+    // file written beside the argument's in its place or drop it
+    // (FileReplacement.h). kTakeLeftOutCommand answers the entries that
+    // listings left out since it was last asked. kConfineWritesCommand keeps every later write
+    // below its folder off symbolic links (ConfinedPath.h). Any other command answers the empty text.
     Core::MString Command(const Core::MString& command, const Core::MString& argument) override;
 
     // Whether path names an entry: a file or a folder, or, for a path with
@@ -85,6 +89,8 @@ private:
     static bool NamesArchive(const Core::MPathString& path);
     int64_t SplitPartSize(const Core::MPathString& path, const Core::MString& mode);
 
+    std::vector<std::string> leftOut_;  // entries the listings left out, for kTakeLeftOutCommand
+    std::string confinedRoot_;     // kConfineWritesCommand's folder; empty: writes go anywhere
     Core::MString currentFolder_;  // the opened folder with a trailing "/"; empty for the drives
     Core::MPathString openedPath_{""};
     uint32_t mask_ = 0;

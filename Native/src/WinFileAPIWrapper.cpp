@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -44,6 +45,12 @@ bool WinFileAPIWrapper::RemoveDirectory(const Core::MString& path) {
 bool WinFileAPIWrapper::DeleteFile(const Core::MString& path) {
     const PathAt at(path.view());
     return at.Valid() && ::unlinkat(at.Folder(), at.Name(), 0) == 0;
+}
+
+bool WinFileAPIWrapper::RenameFile(const Core::MString& from, const Core::MString& to) {
+    const PathAt source(from.view());
+    const PathAt target(to.view());
+    return source.Valid() && target.Valid() && ::renameat(source.Folder(), source.Name(), target.Folder(), target.Name()) == 0;
 }
 
 int WinFileAPIWrapper::OpenFolder(const Core::MString& path) {

@@ -32,6 +32,8 @@ public:
     static bool RemoveDirectory(const Core::MString& path);
     // unlink of anything but a folder; a symbolic link itself is removed.
     static bool DeleteFile(const Core::MString& path);
+    // rename of an entry (not followed) over another, replacing it.
+    static bool RenameFile(const Core::MString& from, const Core::MString& to);
     // A descriptor of the folder for reading its entries (fdopendir), or -1.
     static int OpenFolder(const Core::MString& path);
 

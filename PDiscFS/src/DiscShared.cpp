@@ -3,6 +3,7 @@
 #include "IO/MPathString.h"
 #include "Object/Exception.h"
 #include "ObjectRegistry/IObjectRegistry.h"
+#include "Platform/LogAppend.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,11 +52,7 @@ void WriteDiscLog(const std::string& text) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     const std::string line = std::string(stamp) + " " + text + "\r\n";
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    const ssize_t ignored = ::write(fd, line.data(), line.size());
-    (void)ignored;
-    ::close(fd);
+    Core::Platform::AppendToLog(file, line);
 }
 
 bool MakeFolders(const std::string& folder, unsigned mode) {

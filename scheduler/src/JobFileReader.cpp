@@ -11,18 +11,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 using ScheduleOutput::WriteLine;
 
 namespace {
 
 constexpr size_t kBlockSize = 8192;
-// A file that its writer holds busy is tried this often, this far apart.
-constexpr int kOpenAttempts = 10;
-constexpr auto kOpenRetryPause = std::chrono::milliseconds(250);
 // The settings every schedule node holds once each.
 constexpr const char* kRequired[] = {"args", "begindate", "enddate", "starttime", "type"};
 // Options the reader sets itself; a file cannot name them.
@@ -124,19 +119,6 @@ void OnEndElement(void* data, const XML_Char* /*tag*/) {
     state->skipping = false;
 }
 
-// Opens path for reading, trying again while its writer holds it busy.
-// Never follows a symbolic link and never waits for a pipe's writer.
-int OpenJobFile(const std::string& path, int& descriptor) {
-    for (int attempt = 1;; ++attempt) {
-        descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (descriptor >= 0) return 0;
-        const int error = errno;
-        const bool busy = error == EAGAIN || error == EBUSY || error == ETXTBSY || error == EINTR;
-        if (!busy || attempt == kOpenAttempts) return error;
-        std::this_thread::sleep_for(kOpenRetryPause);
-    }
-}
-
 // A refusal line and EPERM for a file the scheduler must not run jobs from.
 int Refuse(const std::string& path, const char* reason) {
     WriteLine("JobParser::open() refusing [%s]: %s!\n", path.c_str(), reason);
@@ -187,14 +169,13 @@ int Parse(int descriptor, ReadState& state) {
 }  // namespace
 
 int ReadJobFileSchedules(const std::string& path, JobFileSchedules& out) {
-    int descriptor = -1;
-    if (const int error = OpenJobFile(path, descriptor); error != 0)
-        return error == ELOOP ? Refuse(path, "a symbolic link") : error;
-    Core::Platform::FileDescriptor file(descriptor);
+    Core::Platform::FileDescriptor file;
     struct stat info {};
+    if (const int error = Core::Platform::OpenForReading(path, file, info); error != 0)
+        return error == ELOOP ? Refuse(path, "a symbolic link") : error;
+    const int descriptor = file.Get();
     int result = 0;
-    if (::fstat(descriptor, &info) != 0) result = errno;
-    else if (!S_ISREG(info.st_mode)) result = Refuse(path, "not a regular file");
+    if (!S_ISREG(info.st_mode)) result = Refuse(path, "not a regular file");
     else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) result = Refuse(path, "writable by group or others");
     if (result == 0) {
         out.owner = info.st_uid;

@@ -176,6 +176,23 @@ int JobWorld::RunJob(const std::vector<std::string>& args, uint32_t timeoutMs) c
     return job.ExitCode();
 }
 
+int JobWorld::RunJob(const std::vector<std::string>& args, std::string& output, uint32_t timeoutMs) const {
+    std::vector<std::string> argv{Core::Platform::ExecutableFolder() + kJobProgram};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Core::Platform::StartOptions options;
+    options.workingFolder = Root();
+    options.outputFile = Path("output.txt");
+    fs::remove(options.outputFile);
+    Core::Platform::ChildProcess job = Core::Platform::ChildProcess::Start(argv, options);
+    const bool ended = job.WaitFor(timeoutMs);
+    if (!ended) {
+        ::kill(job.Pid(), SIGKILL);
+        job.Wait();
+    }
+    output = CoreTest::ReadFile(options.outputFile);
+    return ended ? job.ExitCode() : -2;
+}
+
 bool JobWorld::WaitForJobsToEnd(uint32_t timeoutMs) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (Core::Platform::NamedLock::IsHeld("Global\\Cairnstow Job Process")) {

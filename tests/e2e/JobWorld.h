@@ -92,6 +92,9 @@ public:
     // Runs it to its end (at most timeoutMs) and answers its exit status;
     // -2 when it did not end in time (it is then killed).
     int RunJob(const std::vector<std::string>& args, uint32_t timeoutMs = 60000) const;
+    // The same, with what the program wrote to its standard output and
+    // error in output.
+    int RunJob(const std::vector<std::string>& args, std::string& output, uint32_t timeoutMs = 60000) const;
     // Waits until no job holds the job lock (a verify run it started has
     // ended too); false when one still does after timeoutMs.
     bool WaitForJobsToEnd(uint32_t timeoutMs = 60000) const;

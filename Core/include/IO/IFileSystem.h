@@ -43,6 +43,28 @@ public:
 // The command that makes the folder named by its argument.
 inline constexpr char kMakeFolderCommand[] = "mkdir";
 
+// The command that answers, one a line ("<why>: <path>"), the entries that
+// the file system's listings left out since it was last asked (links to
+// folders, dangling links, what cannot be read or named), and forgets them.
+inline constexpr char kTakeLeftOutCommand[] = "take_left_out";
+
+// The command that confines the writes of a local file system to the folder
+// named by its argument: from then on every file written and every folder
+// made below that folder is reached without following a symbolic link below
+// it, and a link in the way raises "Symbolic link in the way: " and its path.
+inline constexpr char kConfineWritesCommand[] = "confine_writes";
+
+// A file that must not replace the one of its name before it is whole is
+// written under that name with kReplacementSuffix; the local file system
+// then answers two commands, each with the file's own path as argument:
+// kPutInPlaceCommand renames the new file, with all the parts it is stored
+// in, over the old one (whose parts the new file lacks are removed) and
+// answers "1" when done; kDiscardReplacementCommand removes the new file and
+// its parts, leaving the old one as it was.
+inline constexpr char kReplacementSuffix[] = ".new";
+inline constexpr char kPutInPlaceCommand[] = "put_in_place";
+inline constexpr char kDiscardReplacementCommand[] = "discard_replacement";
+
 // The raise code of "Not implemented".
 inline constexpr int kNotImplementedCode = 54907999;
 

@@ -14,6 +14,7 @@
 // it, so that the caller can build its own message with the system's text.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -46,6 +47,18 @@ private:
 // Appends everything up to the end of the file to data: 0, or the errno of
 // the read that failed (data then holds what came before it).
 int ReadAll(int descriptor, std::string& data);
+
+// Opens path for reading a file that someone else may have put there: never
+// through a symbolic link (ELOOP), never waiting for a pipe's writer
+// (O_NONBLOCK), and again a few times over about two seconds while its writer
+// holds it busy. 0 with file open and info its state, or the errno.
+int OpenForReading(const std::string& path, FileDescriptor& file, struct stat& info) noexcept;
+
+// Reads the file at path whole into text, opened as OpenForReading opens it,
+// when it is a regular file (else EINVAL) of at most maxSize bytes (else
+// EFBIG, also for one that grows past it while it is read): 0, or the errno.
+// Nothing is read of a file that is refused.
+int ReadRegularFile(const std::string& path, size_t maxSize, std::string& text) noexcept;
 
 // Writes all of data, going on after short writes and interruptions: 0, or
 // the errno of the write that failed (EIO for a write that wrote nothing).

@@ -19,8 +19,19 @@ namespace Core::Platform {
 
 // Appends text to the log at path, creating it (mode 0660, less the umask)
 // when missing. Never raises; false when the log could not be opened or
-// written (the text is then lost).
+// written (the text is then lost). The first text lost of each log goes to
+// standard error with the reason, so that a full or missing log folder is
+// never ignored in silence.
 bool AppendToLog(const std::string& path, std::string_view text) noexcept;
+
+// A text for a log line: text itself up to kLoggedTextLimit bytes; a longer
+// one (a value read from outside may be huge) cut there, at a whole UTF-8
+// character, with " ... (<n> bytes)" after it.
+inline constexpr size_t kLoggedTextLimit = 4096;
+std::string TextForLog(std::string_view text);
+
+// Whether this process has lost a text that it appended to a log.
+bool LogTextLost() noexcept;
 
 // Replaces the content of the log at path by transform(old content), under
 // the log's lock, through ReplaceFile (Platform/FileIO.h) with the old file's

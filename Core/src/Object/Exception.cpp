@@ -124,7 +124,7 @@ void LogException(const char* text) noexcept {
     } mark;
     try {
         const int32_t tick = static_cast<int32_t>(Platform::TickCount());
-        std::string body = std::to_string(tick) + ": " + (text ? text : "") + "\r\n";
+        std::string body = std::to_string(tick) + ": " + Platform::TextForLog(text ? text : "") + "\r\n";
         std::string folder;
         {
             std::lock_guard lock(LogDirMutex());

@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <new>
+#include <thread>
 #include <utility>
 
 namespace Core::Platform {
@@ -77,6 +81,52 @@ int ReadAll(int descriptor, std::string& data) {
         }
         data.append(buffer, static_cast<size_t>(n));
     }
+}
+
+int OpenForReading(const std::string& path, FileDescriptor& file, struct stat& info) noexcept {
+    constexpr int kAttempts = 10;
+    constexpr auto kPause = std::chrono::milliseconds(250);
+    for (int attempt = 1;; ++attempt) {
+        file = FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        if (file.IsOpen()) break;
+        const int error = errno;
+        const bool busy = error == EAGAIN || error == EBUSY || error == ETXTBSY || error == EINTR;
+        if (!busy || attempt == kAttempts) return error;
+        std::this_thread::sleep_for(kPause);
+    }
+    if (::fstat(file.Get(), &info) != 0) {
+        const int error = errno;
+        file.Close();
+        return error;
+    }
+    return 0;
+}
+
+int ReadRegularFile(const std::string& path, size_t maxSize, std::string& text) noexcept {
+    FileDescriptor file;
+    struct stat info {};
+    if (const int error = OpenForReading(path, file, info); error != 0) return error;
+    if (!S_ISREG(info.st_mode)) return EINVAL;
+    if (static_cast<uint64_t>(info.st_size) > maxSize) return EFBIG;
+    std::string data;
+    try {
+        data.reserve(static_cast<size_t>(info.st_size));
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            if (data.size() + static_cast<size_t>(n) > maxSize) return EFBIG;
+            data.append(buffer, static_cast<size_t>(n));
+        }
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
+    text.append(data);
+    return 0;
 }
 
 int WriteAll(int descriptor, std::string_view data) noexcept {

@@ -1,13 +1,17 @@
 #include "Platform/LogAppend.h"
 
 #include "Platform/FileIO.h"
+#include "Platform/System.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <set>
 
 namespace Core::Platform {
 
@@ -39,15 +43,43 @@ FileDescriptor OpenLocked(const std::string& path, int flags) {
     return FileDescriptor();
 }
 
+std::atomic<bool> textLost{false};
+
+// Tells standard error of the first text lost of the log at path.
+void ReportLostText(const std::string& path, std::string_view text, int error) {
+    static std::mutex lock;
+    static std::set<std::string> reported;
+    textLost = true;
+    const std::lock_guard guard(lock);
+    if (!reported.insert(path).second) return;
+    std::string notice = "Cannot write to the log " + path + ": " + SystemErrorText(error) + "; lost: ";
+    notice += text;
+    if (notice.empty() || notice.back() != '\n') notice += '\n';
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, notice.data(), notice.size());
+}
+
 }  // namespace
 
 bool AppendToLog(const std::string& path, std::string_view text) noexcept {
     try {
         const FileDescriptor file = OpenLocked(path, O_WRONLY | O_APPEND | O_CREAT);
-        return file.IsOpen() && WriteAll(file.Get(), text) == 0;
+        const int error = file.IsOpen() ? WriteAll(file.Get(), text) : errno;
+        if (error == 0) return true;
+        ReportLostText(path, text, error);
+        return false;
     } catch (...) {  // only a failed allocation can raise here
+        textLost = true;
         return false;
     }
+}
+
+bool LogTextLost() noexcept { return textLost; }
+
+std::string TextForLog(std::string_view text) {
+    if (text.size() <= kLoggedTextLimit) return std::string(text);
+    size_t cut = kLoggedTextLimit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + " ... (" + std::to_string(text.size()) + " bytes)";
 }
 
 bool RewriteLog(const std::string& path, const std::function<std::string(const std::string&)>& transform) {

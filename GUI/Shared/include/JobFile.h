@@ -16,6 +16,8 @@
 #include "Object/MReference.h"
 #include "String/MString.h"
 
+#include <string>
+
 // Reads the job text of file into a job under job_list. With a name, the
 // file's root takes that name and an already loaded job of that name is
 // refreshed in place: the nodes the file names stay the same objects, the
@@ -27,6 +29,10 @@
 // (41851620), "file is null" (24175408); function code 80849860. Neither
 // opens nor closes file.
 void LoadJob(JobNodeRef job_list, Core::MReference<Core::IByteStream> file, Core::MString name);
+
+// LoadJob of a job text already read whole (say by a reader that refuses
+// links, pipes and oversized files); textName names it in the load's lines.
+void LoadJobText(JobNodeRef job_list, const std::string& text, const Core::MString& textName, Core::MString name);
 
 // Writes the tree of job (":" nodes left out) to out in one piece: a value
 // that could not be read back raises before any byte is written. Reports

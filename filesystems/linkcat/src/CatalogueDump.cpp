@@ -1,10 +1,10 @@
 #include "CatalogueDump.h"
 
 #include "OptionStore.h"
+#include "Platform/LogStream.h"
 
 #include <ace/Log_Msg.h>
 
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -40,7 +40,7 @@ void DirectDumpsToLogFile() {
     const std::string file = LogFileSetting();
     if (file.empty()) return;
     ACE_Log_Msg* log = ACE_LOG_MSG;
-    log->msg_ostream(new std::ofstream(file, std::ios::out | std::ios::trunc), true);
+    log->msg_ostream(new Core::Platform::LogStream(file), true);
     log->clr_flags(ACE_Log_Msg::STDERR);
     log->set_flags(ACE_Log_Msg::OSTREAM);
 }

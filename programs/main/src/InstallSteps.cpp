@@ -28,7 +28,7 @@ constexpr uint32_t kSchedulerStartWaitMs = 7000;
 class InstallLog {
 public:
     explicit InstallLog(const std::string& path)
-        : file_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {}
+        : file_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600)) {}
 
     // Writes the text of step (counted from 1) and flushes it to the disk.
     void Begin(int step) {

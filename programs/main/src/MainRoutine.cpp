@@ -11,6 +11,7 @@
 #include "OptionStore.h"
 #include "ProcessTuning.h"
 #include "StartMode.h"
+#include "Usage.h"
 #include "WorkFolders.h"
 
 #include "Form.h"
@@ -30,6 +31,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace MainProgram {
@@ -171,6 +173,11 @@ void RunMain(int argc, char** argv) {
     const StartMode mode = ChooseStartMode(arguments);
     // 1. Nothing is read or written for "--test".
     if (mode == StartMode::Test) EndProcess(0);
+    if (mode == StartMode::Help) {
+        const std::string_view usage = UsageText();
+        [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, usage.data(), usage.size());
+        EndProcess(0);
+    }
     // 2. and 5. have nothing to do here: no critical-error boxes are shown,
     // and times are always written with ":".
     // 3. and 4. Processors and priority.

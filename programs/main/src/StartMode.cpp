@@ -14,6 +14,7 @@ bool NamesJobFile(const std::string& argument) {
 StartMode ChooseStartMode(const std::vector<std::string>& arguments) {
     const std::string first = arguments.empty() ? std::string() : arguments.front();
     if (first == "--test") return StartMode::Test;
+    if (first == "--help" || first == "-h") return StartMode::Help;
     if (first == "--install" || first == "--installcurrentuser") return StartMode::Install;
     if (arguments.size() == 1 && first == "--askclean") return StartMode::AskClean;
     if (arguments.size() == 1 && first == "--uninstall") return StartMode::Uninstall;

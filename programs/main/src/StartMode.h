@@ -8,6 +8,7 @@ namespace MainProgram {
 
 enum class StartMode {
     Test,                // "--test" first: end at once
+    Help,                // "--help" or "-h" first: print the command line's forms
     Install,             // "--install" or "--installcurrentuser" first
     AskClean,            // "--askclean" alone
     Uninstall,           // "--uninstall" alone

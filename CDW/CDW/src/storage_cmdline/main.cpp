@@ -14,6 +14,7 @@
 #include "MStorageFileSystem.h"
 #include "ServicePidFile.h"
 
+#include "Platform/LogStream.h"
 #include "Platform/System.h"
 
 #include <ace/Get_Opt.h>
@@ -22,7 +23,6 @@
 
 #include <csignal>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -65,15 +65,12 @@ int ACE_TMAIN(int argc, ACE_TCHAR* argv[]) {
     }
 
     if (options.log_to_file) {
-        auto* log = new std::ofstream(options.logFile, std::ios::out | std::ios::trunc);
-        if (log->is_open()) {
-            ACE_LOG_MSG->msg_ostream(log, true);
-            ACE_LOG_MSG->set_flags(ACE_Log_Msg::OSTREAM);
-            ACE_DEBUG((LM_DEBUG, ACE_TEXT(" |%P|%t|%D|%s|%05d|%s\n"), kUnitId, __LINE__,
-                       "-- -- -- -- -- -- -- -- -- --< SESSION START >-- -- -- -- -- -- -- -- -- --"));
-        } else {
-            delete log;
-        }
+        // Appended, never emptied and never through a link: the log folder
+        // is shared, and the service may run as root.
+        ACE_LOG_MSG->msg_ostream(new Core::Platform::LogStream(options.logFile), true);
+        ACE_LOG_MSG->set_flags(ACE_Log_Msg::OSTREAM);
+        ACE_DEBUG((LM_DEBUG, ACE_TEXT(" |%P|%t|%D|%s|%05d|%s\n"), kUnitId, __LINE__,
+                   "-- -- -- -- -- -- -- -- -- --< SESSION START >-- -- -- -- -- -- -- -- -- --"));
     }
 
     if (options.commandFile.empty()) {

@@ -287,6 +287,28 @@ TEST_F(DiscServiceTest, ACommandFolderOthersMayWriteIsRefusedAtStart) {
     EXPECT_NE(Log().find("Refused command folder [" + commands + "]"), std::string::npos) << Log();
 }
 
+TEST_F(DiscServiceTest, ItsLogIsAppendedToAndNeverWrittenThroughALink) {
+    // Someone who may write the shared log folder points the log at a file
+    // of the service's user.
+    const std::string victim = scratch / "victim";
+    { std::ofstream(victim) << "keep me\n"; }
+    std::filesystem::create_symlink(victim, LogFile());
+    Start();
+    ASSERT_EQ(Send("action=open\ndrive=sr0:"), Ok());
+    EXPECT_EQ(CoreTest::ReadFile(victim), "keep me\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(LogFile()));
+
+    // A log of its own keeps what earlier sessions wrote.
+    Send("action=shutdown");
+    service->Wait();
+    std::filesystem::remove(LogFile());
+    { std::ofstream(LogFile()) << "an earlier session\n"; }
+    Start();
+    ASSERT_EQ(Send("action=open\ndrive=sr0:"), Ok());
+    EXPECT_EQ(Log().rfind("an earlier session\n", 0), 0u) << Log();
+    EXPECT_NE(Log().find("SESSION START"), std::string::npos) << Log();
+}
+
 TEST_F(DiscServiceTest, ACommandFileOthersMayWriteOrOfAnotherUserIsNotExecuted) {
     Start();
     ASSERT_EQ(Send("action=open\ndrive=sr0:"), Ok());

@@ -1,0 +1,121 @@
+#include "ConfinedPath.h"
+
+#include "Platform/FileIO.h"
+#include "WinFileAPIWrapper.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace {
+
+// The components of text split at "/", empty ones dropped.
+std::vector<std::string> Components(std::string_view text) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t to = text.find('/', from);
+        if (to == std::string_view::npos) to = text.size();
+        if (to > from) parts.emplace_back(text.substr(from, to - from));
+        from = to + 1;
+    }
+    return parts;
+}
+
+bool IsLink(int folder, const char* name) {
+    struct stat state {};
+    return ::fstatat(folder, name, &state, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(state.st_mode);
+}
+
+}  // namespace
+
+ConfinedPath::ConfinedPath(std::string root, std::string_view path) : root_(std::move(root)) {
+    while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+    if (root_.empty()) return;
+    const std::string prefix = root_ == "/" ? root_ : root_ + "/";
+    if (path.substr(0, prefix.size()) != prefix) return;
+    components_ = Components(path.substr(prefix.size()));
+    for (const std::string& part : components_)
+        if (part == "." || part == "..") return;  // never leaves the root, never a second name for it
+    below_ = !components_.empty();
+}
+
+int ConfinedPath::Refuse(size_t components) {
+    linkInWay_ = root_ == "/" ? std::string() : root_;
+    for (size_t at = 0; at < components; ++at) linkInWay_ += "/" + components_[at];
+    errno = ELOOP;
+    return -1;
+}
+
+int ConfinedPath::OpenFolders(size_t count, bool make) {
+    const auto openRoot = [&] { return ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); };
+    Core::Platform::FileDescriptor folder(openRoot());
+    // The root is the user's choice, made as the system resolves it.
+    if (!folder.IsOpen() && errno == ENOENT && make && WinFileAPIWrapper::ForceDirectories(Core::MString(root_.c_str())))
+        folder = Core::Platform::FileDescriptor(openRoot());
+    if (!folder.IsOpen()) return -1;
+    for (size_t at = 0; at < count; ++at) {
+        const char* name = components_[at].c_str();
+        if (make && ::mkdirat(folder.Get(), name, 0777) != 0 && errno != EEXIST) return -1;
+        Core::Platform::FileDescriptor next(::openat(folder.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.IsOpen()) {
+            const int error = errno;
+            if ((error == ELOOP || error == ENOTDIR) && IsLink(folder.Get(), name)) return Refuse(at + 1);
+            errno = error;
+            return -1;
+        }
+        folder = std::move(next);
+    }
+    return ::dup(folder.Get());  // the caller's own; this one closes
+}
+
+int ConfinedPath::OpenFolder(bool make) {
+    if (!below_) {
+        errno = EINVAL;
+        return -1;
+    }
+    return OpenFolders(components_.size(), make);
+}
+
+int ConfinedPath::OpenFile(int flags, mode_t mode) {
+    if (!below_) {
+        errno = EINVAL;
+        return -1;
+    }
+    const bool create = (flags & O_CREAT) != 0;
+    Core::Platform::FileDescriptor folder(OpenFolders(components_.size() - 1, create));
+    if (!folder.IsOpen()) return -1;
+    const char* name = components_.back().c_str();
+    const int base = flags | O_NOFOLLOW | O_CLOEXEC;
+    int descriptor = -1;
+    do {
+        if (create) {
+            descriptor = ::openat(folder.Get(), name, (base | O_EXCL) & ~O_TRUNC, mode);
+            if (descriptor >= 0 || errno != EEXIST) break;
+        }
+        // An entry is there: only a regular file of that name is opened, never
+        // a link, and never a pipe that would wait for its other end.
+        descriptor = ::openat(folder.Get(), name, (base & ~(O_CREAT | O_EXCL)) | O_NONBLOCK, 0);
+        if (descriptor < 0 && create && errno == ENOENT) continue;  // gone meanwhile: create afresh
+        break;
+    } while (true);
+    if (descriptor < 0) {
+        const int error = errno;
+        if (error == ELOOP && IsLink(folder.Get(), name)) return Refuse(components_.size());
+        errno = error;
+        return -1;
+    }
+    struct stat state {};
+    if (::fstat(descriptor, &state) != 0 || !S_ISREG(state.st_mode)) {
+        const bool folderThere = S_ISDIR(state.st_mode);
+        ::close(descriptor);
+        errno = folderThere ? EISDIR : EINVAL;
+        return -1;
+    }
+    // Blocking again for the writes that follow.
+    if ((flags & O_NONBLOCK) == 0) ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
+}

@@ -1,0 +1,54 @@
+// Writing below a folder without ever following a symbolic link below it:
+// the folder that a restore or a plain-folder backup writes into may hold
+// links put there by someone else, and a write through one would land
+// wherever it points (as root: over any file of the system).
+//
+// The root folder itself is reached as the system reaches it; below it every
+// folder is entered with openat(O_DIRECTORY | O_NOFOLLOW), every missing one
+// made with mkdirat, and the file itself opened with O_NOFOLLOW (a new file
+// with O_CREAT | O_EXCL, so that nothing planted meanwhile is written
+// through). A link in the way fails with ELOOP, and LinkInWay() names it.
+//
+//     ConfinedPath at("/srv/rest", "/srv/rest/home/ann/a.txt");
+//     if (at.Below()) descriptor = at.OpenFile(O_WRONLY | O_CREAT | O_TRUNC, 0666);
+//
+// The operations keep no state beyond the two paths and the link found, and
+// never raise: each answers -1 (or false) with errno set.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ConfinedPath {
+public:
+    ConfinedPath(std::string root, std::string_view path);
+
+    // Whether the path lies below the root (the root itself is not below it).
+    bool Below() const { return below_; }
+    // The link met on the way, as a path; empty when none was.
+    const std::string& LinkInWay() const { return linkInWay_; }
+
+    // Opens the file at the path with flags (| O_NOFOLLOW | O_CLOEXEC), the
+    // folders on the way made when flags hold O_CREAT. A creating open makes
+    // a new file with O_EXCL and, where one is there, opens that instead
+    // without O_CREAT (only a regular file: else EISDIR or EINVAL). The
+    // descriptor, or -1.
+    int OpenFile(int flags, mode_t mode);
+    // Opens the folder at the path (O_RDONLY), made with every missing one
+    // on the way when make is set. The descriptor, or -1.
+    int OpenFolder(bool make);
+
+private:
+    // The folder reached by the first count components below the root,
+    // made where missing when make is set; -1 on failure.
+    int OpenFolders(size_t count, bool make);
+    int Refuse(size_t components);
+
+    std::string root_;
+    std::vector<std::string> components_;
+    bool below_ = false;
+    std::string linkInWay_;
+};

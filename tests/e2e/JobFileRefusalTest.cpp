@@ -1,0 +1,85 @@
+// Job arguments and job files that a run refuses: a file outside the job
+// folder, a pipe, a link, one too large to be a job. Each ends the run at
+// once with exit 1 and says so on standard error, reading or writing nothing
+// beside the refused file.
+#include "JobWorld.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using E2E::JobWorld;
+
+namespace {
+
+uintmax_t LogBytes(const JobWorld& world) {
+    uintmax_t total = 0;
+    for (const auto& entry : fs::directory_iterator(world.LogDir())) total += entry.file_size();
+    return total;
+}
+
+}  // namespace
+
+TEST(JobFileRefusal, AJobThatIsNotThereFailsOnTheTerminalToo) {
+    JobWorld world;
+    std::string output;
+    EXPECT_EQ(world.RunJob({"no such job.xml"}, output), 1);
+    EXPECT_NE(output.find("ERROR(539): Job Not Found: no such job.xml"), std::string::npos) << output;
+}
+
+TEST(JobFileRefusal, AnArgumentOutsideTheJobFolderIsNotAJob) {
+    JobWorld world;
+    const std::string source = world.Path("src");
+    E2E::WriteSampleFile(source + "/a.txt", 100, 1);
+    std::ofstream(world.Path("outside.xml"), std::ios::binary) << E2E::PlainBackup(world, source).Text();
+
+    std::string output;
+    EXPECT_EQ(world.RunJob({"../outside.xml"}, output), 1);
+    EXPECT_NE(output.find("Job Not Found: ../outside.xml"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(world.Path("out")));
+    EXPECT_FALSE(fs::exists(world.Path("outside.status")));
+    EXPECT_FALSE(fs::exists(world.Path("outside.tmp")));
+}
+
+struct PlantedJob {
+    const char* name;
+    void (*plant)(const std::string& path);
+};
+
+class JobFileRefusalOfFile : public testing::TestWithParam<PlantedJob> {};
+
+TEST_P(JobFileRefusalOfFile, EndsTheRunAtOnceWithoutCopyingIt) {
+    JobWorld world;
+    GetParam().plant(world.JobDir() + "/daily.xml");
+    std::string output;
+    EXPECT_EQ(world.RunJob({"daily.xml"}, output), 1) << world.LogText("cairnstow.log");
+    EXPECT_NE(output.find("ERROR("), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(world.JobDir() + "/daily.tmp"));
+    EXPECT_LT(LogBytes(world), uintmax_t{1} << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, JobFileRefusalOfFile,
+    testing::Values(PlantedJob{"Pipe", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }},
+                    PlantedJob{"LinkToZeroes", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+                    PlantedJob{"HugeAttribute",
+                               [](const std::string& path) {
+                                   std::ofstream(path, std::ios::binary)
+                                       << "<node name=\"daily\" value=\"" << std::string(20 << 20, 'x') << "\"/>\r\n";
+                               }}),
+    [](const testing::TestParamInfo<PlantedJob>& info) { return std::string(info.param.name); });
+
+TEST(JobCommandLine, HelpPrintsTheFormsWithoutADisplay) {
+    JobWorld world;
+    std::string output;
+    EXPECT_EQ(world.RunJob({"--help"}, output), 0) << output;
+    EXPECT_NE(output.find("cwjob <job>.xml [-c<level>] [-r<schedule>]"), std::string::npos) << output;
+    EXPECT_NE(output.find("cwmain --install"), std::string::npos) << output;
+}
