@@ -46,19 +46,19 @@ int64_t MFileCWA::Read(char* buffer, int64_t count) {
                 readOffset_ = 0;
                 fill_ = 0;
                 // Room for a whole chunk: it goes straight to the caller.
-                if (count - delivered >= int64_t(kBufferSize)) {
-                    const int n = store_->ReadData(reinterpret_cast<uint8_t*>(buffer + delivered), int(kBufferSize));
-                    if (n == 0) break;
-                    delivered += n;
-                    continue;
-                }
-                fill_ = uint32_t(store_->ReadData(buffer_.get(), int(kBufferSize)));
-                delivered_ += fill_;
-                if (fill_ == 0) {
+                const bool direct = count - delivered >= int64_t(kBufferSize);
+                uint8_t* into = direct ? reinterpret_cast<uint8_t*>(buffer + delivered) : buffer_.get();
+                const int n = store_->ReadData(into, int(kBufferSize));
+                delivered_ += uint64_t(n);
+                if (n == 0) {
                     if (expectedSize_ && delivered_ != *expectedSize_)
                         Core::Raise(ArchiveCodes::kEntryDamaged, std::string("Entry damaged: ") + path_.c_str());
                     break;
                 }
+                if (direct)
+                    delivered += n;
+                else
+                    fill_ = uint32_t(n);
             }
             return delivered;
         } catch (const Core::Exception& failure) {
