@@ -21,6 +21,7 @@
 
 #include <QDateTime>
 #include <QFormLayout>
+#include <QStackedLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -112,11 +113,20 @@ TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()), logTail_(LogF
         status_bytes_per_sec = row("Bytes/sec:", "status_bytes_per_sec");
         status_time_passed = row("Elapsed Time:", "status_time_passed");
         status_time_left = row("Estimated Time Left:", "status_time_left");
-        status_prg = Kit::MakeNamed<QProgressBar>("status_prg", status);
+        // The gauge lies over the panel's caption: hidden, it lets the
+        // caption show.
+        auto* gaugePanel = Kit::MakeNamed<QWidget>("Panel11", status);
+        auto* gaugeStack = new QStackedLayout(gaugePanel);
+        gaugeStack->setStackingMode(QStackedLayout::StackAll);
+        gaugeStack->addWidget(new QLabel("No Job Running", gaugePanel));
+        status_prg = Kit::MakeNamed<QProgressBar>("status_prg", gaugePanel);
         status_prg->setRange(0, 100);
         status_prg->setValue(0);
+        status_prg->setAutoFillBackground(true);
+        gaugeStack->addWidget(status_prg);
+        gaugeStack->setCurrentWidget(status_prg);
         status_prg->hide();
-        rows->addRow("", status_prg);
+        rows->addRow("", gaugePanel);
         form->addWidget(status);
 
         log = Kit::MakeNamed<QGroupBox>("log", " Backup Log ", this);

@@ -120,6 +120,12 @@ TEST_F(StatusPage, TheFirstFormIsTheBackupPageAndTheSecondTheRestorePage) {
         EXPECT_EQ(backup->findChild<QGroupBox*>(name)->title().toStdString(), backupText);
         EXPECT_EQ(restore->findChild<QGroupBox*>(name)->title().toStdString(), restoreText);
     }
+    // With no run followed the gauge is hidden and its panel's caption shows.
+    EXPECT_TRUE(backup->findChild<QProgressBar*>("status_prg")->isHidden());
+    const auto* caption = backup->findChild<QWidget*>("Panel11")->findChild<QLabel*>();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text().toStdString(), "No Job Running");
+    EXPECT_FALSE(caption->isHidden());
 }
 
 TEST_F(StatusPage, TheLabelsFollowTheStatusAndPauseAndCancelWriteTheirActions) {
