@@ -168,16 +168,10 @@ TEST(BackupFault, AnArchiveWhoseDiskFillsFailsAtTheWriteAsAPlainCopyDoes) {
     job.Set("Settings/Security/SecurityLevel", "None");
     world.WriteJob("daily.xml", job);
 
-    // The target had room when the job looked; something else takes it.
-    Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
-    const bool copying =
-        E2E::WaitUntil([&] { return world.StatusValue("daily.status", "CurrentTask") == "Copying Files"; });
-    E2E::FillDisk(target);
-    const bool ended = run.WaitFor(60000);
-    E2E::UnmountSmallDisk(target);
-    ASSERT_TRUE(copying);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(run.ExitCode(), 1);
+    const E2E::FilledDiskRun run = E2E::RunWhileTheDiskFills(world, "daily.xml", target);
+    ASSERT_TRUE(run.copying);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_GE(world.LogLine("cairnstow.log", "ERROR(763): Unable to write to target location"), 0)
         << world.LogText("cairnstow.log");
     EXPECT_LT(world.LogLine("cairnstow.log", "ERROR(987)"), 0) << world.LogText("cairnstow.log");

@@ -300,16 +300,10 @@ TEST(JobRun, BackupIntoATargetThatFillsUpFailsAndLeavesTheSource) {
     fs::copy(source, world.Path("pristine"), fs::copy_options::recursive);
     world.WriteJob("daily.xml", E2E::PlainBackup(world, source));
 
-    // The target had room when the job looked; something else takes it.
-    Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
-    const bool copying =
-        E2E::WaitUntil([&] { return world.StatusValue("daily.status", "CurrentTask") == "Copying Files"; });
-    E2E::FillDisk(target);
-    const bool ended = run.WaitFor(60000);
-    E2E::UnmountSmallDisk(target);
-    ASSERT_TRUE(copying);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(run.ExitCode(), 1);
+    const E2E::FilledDiskRun run = E2E::RunWhileTheDiskFills(world, "daily.xml", target);
+    ASSERT_TRUE(run.copying);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_GE(world.LogLine("cairnstow.log", "ERROR(763): Unable to write to target location"), 0)
         << world.LogText("cairnstow.log");
     EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(366): Backup Failed"), 0);

@@ -225,6 +225,18 @@ void FillDisk(const std::string& folder) {
     }
 }
 
+FilledDiskRun RunWhileTheDiskFills(JobWorld& world, const std::string& job, const std::string& target) {
+    Core::Platform::ChildProcess run = world.StartJob({job});
+    const std::string status = job.substr(0, job.rfind('.')) + ".status";
+    FilledDiskRun result;
+    result.copying = WaitUntil([&] { return world.StatusValue(status, "CurrentTask") == "Copying Files"; });
+    FillDisk(target);
+    result.ended = run.WaitFor(60000);
+    UnmountSmallDisk(target);
+    if (result.ended) result.exitCode = run.ExitCode();
+    return result;
+}
+
 void WriteSampleFile(const std::string& path, size_t size, unsigned seed) {
     fs::create_directories(fs::path(path).parent_path());
     std::mt19937 random(seed);

@@ -136,6 +136,17 @@ void UnmountSmallDisk(const std::string& folder);
 // Fills the disk that holds folder with a file "filler" in it.
 void FillDisk(const std::string& folder);
 
+// How a run ended whose small disk filled while it copied.
+struct FilledDiskRun {
+    bool copying = false;  // it reached "Copying Files" before the disk filled
+    bool ended = false;    // it ended within a minute after
+    int exitCode = -1;
+};
+// Starts the job file job in world and, once it copies, fills the small disk
+// mounted on target (the target had room when the job looked; something else
+// takes it); the disk is unmounted again before this returns.
+FilledDiskRun RunWhileTheDiskFills(JobWorld& world, const std::string& job, const std::string& target);
+
 // Writes size bytes of a repeatable mixture to path (parents made).
 void WriteSampleFile(const std::string& path, size_t size, unsigned seed);
 // Whether every regular file below one folder is in the other with the same
