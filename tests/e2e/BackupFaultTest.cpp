@@ -166,9 +166,8 @@ TEST(BackupFault, AnArchiveWhoseDiskFillsFailsAtTheWriteAsAPlainCopyDoes) {
     JobText job = E2E::ArchiveBackup(world, source);
     job.Set("Settings/Compression/CompressionLevel", "None");
     job.Set("Settings/Security/SecurityLevel", "None");
-    world.WriteJob("daily.xml", job);
 
-    const E2E::FilledDiskRun run = E2E::RunWhileTheDiskFills(world, "daily.xml", target);
+    const E2E::FilledDiskRun run = E2E::RunWhileTheDiskFills(world, job, target);
     ASSERT_TRUE(run.copying);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, 1);

@@ -298,9 +298,8 @@ TEST(JobRun, BackupIntoATargetThatFillsUpFailsAndLeavesTheSource) {
     const std::string source = world.Path("src");
     for (int i = 0; i < 16; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 4 << 20, i);
     fs::copy(source, world.Path("pristine"), fs::copy_options::recursive);
-    world.WriteJob("daily.xml", E2E::PlainBackup(world, source));
 
-    const E2E::FilledDiskRun run = E2E::RunWhileTheDiskFills(world, "daily.xml", target);
+    const E2E::FilledDiskRun run = E2E::RunWhileTheDiskFills(world, E2E::PlainBackup(world, source), target);
     ASSERT_TRUE(run.copying);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, 1);

@@ -116,10 +116,7 @@ TEST(JobScenario, PausedRunStandsStillIgnoresALowerCaseStopAndCompletesOnContinu
     const std::string source = world.Path("src");
     for (int i = 0; i < 5; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 1000, i);
     JobText job = E2E::PlainBackup(world, source);
-    // Paused before the first file, whatever the machine's speed.
-    job.Set("Settings/Actions/ExecBeforeBackup", "\"pause.cmd;;min_time=0\"");
-    world.WriteScript("pause.cmd", "#!/bin/sh\ncd '" + world.JobDir() +
-                                       "'\nprintf 'Action=Pause\\r\\n' > daily.action.new && mv daily.action.new daily.action\n");
+    E2E::PauseBeforeTheFirstFile(world, job, "daily");
     world.WriteJob("daily.xml", job);
     Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
     ASSERT_TRUE(E2E::WaitUntil([&] { return world.StatusValue("daily.status", "CurrentTask") == "Copying Files"; }))

@@ -225,15 +225,31 @@ void FillDisk(const std::string& folder) {
     }
 }
 
-FilledDiskRun RunWhileTheDiskFills(JobWorld& world, const std::string& job, const std::string& target) {
-    Core::Platform::ChildProcess run = world.StartJob({job});
-    const std::string status = job.substr(0, job.rfind('.')) + ".status";
+void PauseBeforeTheFirstFile(const JobWorld& world, JobText& job, const std::string& jobName) {
+    job.Set("Settings/Actions/ExecBeforeBackup", "\"pause.cmd;;min_time=0\"");
+    world.WriteScript("pause.cmd", "#!/bin/sh\ncd '" + world.JobDir() + "'\nprintf 'Action=Pause\\r\\n' > " +
+                                       jobName + ".action.new && mv " + jobName + ".action.new " + jobName + ".action\n");
+}
+
+FilledDiskRun RunWhileTheDiskFills(JobWorld& world, JobText job, const std::string& target) {
+    // Held before its first file, however fast the machine copies: the job
+    // meets the full disk in a write, never by counting its own bytes.
+    PauseBeforeTheFirstFile(world, job, "daily");
+    world.WriteJob("daily.xml", job);
+    Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
     FilledDiskRun result;
-    result.copying = WaitUntil([&] { return world.StatusValue(status, "CurrentTask") == "Copying Files"; });
+    result.copying = WaitUntil([&] { return world.StatusValue("daily.status", "CurrentTask") == "Copying Files"; }) &&
+                     WaitUntil([&] { return !fs::exists(world.JobDir() + "/daily.action"); });
     FillDisk(target);
+    world.WriteSideFile("daily.action", "Action=Continue\r\n");
     result.ended = run.WaitFor(60000);
+    if (result.ended) {
+        result.exitCode = run.ExitCode();
+    } else {
+        ::kill(run.Pid(), SIGKILL);
+        run.Wait();
+    }
     UnmountSmallDisk(target);
-    if (result.ended) result.exitCode = run.ExitCode();
     return result;
 }
 

@@ -136,16 +136,22 @@ void UnmountSmallDisk(const std::string& folder);
 // Fills the disk that holds folder with a file "filler" in it.
 void FillDisk(const std::string& folder);
 
+// Makes job pause itself before its first file (the job's action file,
+// "<jobName>.action", asks for it), whatever the machine's speed; a
+// "Continue" written to that file lets it go on.
+void PauseBeforeTheFirstFile(const JobWorld& world, JobText& job, const std::string& jobName);
+
 // How a run ended whose small disk filled while it copied.
 struct FilledDiskRun {
     bool copying = false;  // it reached "Copying Files" before the disk filled
-    bool ended = false;    // it ended within a minute after
+    bool ended = false;    // it ended within a minute after (it is killed otherwise)
     int exitCode = -1;
 };
-// Starts the job file job in world and, once it copies, fills the small disk
-// mounted on target (the target had room when the job looked; something else
-// takes it); the disk is unmounted again before this returns.
-FilledDiskRun RunWhileTheDiskFills(JobWorld& world, const std::string& job, const std::string& target);
+// Runs job (written to "daily.xml") in world, held by a pause before its
+// first file; while it waits the small disk mounted on target is filled
+// (the target had room when the job looked; something else took it), and
+// the run goes on. The disk is unmounted again before this returns.
+FilledDiskRun RunWhileTheDiskFills(JobWorld& world, JobText job, const std::string& target);
 
 // Writes size bytes of a repeatable mixture to path (parents made).
 void WriteSampleFile(const std::string& path, size_t size, unsigned seed);
