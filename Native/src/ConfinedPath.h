@@ -12,8 +12,9 @@
 //     ConfinedPath at("/srv/rest", "/srv/rest/home/ann/a.txt");
 //     if (at.Below()) descriptor = at.OpenFile(O_WRONLY | O_CREAT | O_TRUNC, 0666);
 //
-// The operations keep no state beyond the two paths and the link found, and
-// never raise: each answers -1 (or false) with errno set.
+// The operations never raise: each answers -1 (or false) with errno set.
+// Each thread keeps the folder it reached last open, so that the next file
+// into that folder (or below it) is not walked to from the root again.
 #pragma once
 
 #include <sys/types.h>
@@ -43,8 +44,9 @@ public:
 
 private:
     // The folder reached by the first count components below the root,
-    // made where missing when make is set; -1 on failure.
-    int OpenFolders(size_t count, bool make);
+    // made where missing when make is set; -1 on failure. The descriptor
+    // stays this thread's last folder: valid until its next walk.
+    int FolderAt(size_t count, bool make);
     int Refuse(size_t components);
 
     std::string root_;
