@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -80,6 +81,31 @@ int ConfinedPath::OpenFolder(bool make) {
     return OpenFolders(components_.size(), make);
 }
 
+int ConfinedPath::OpenParent() {
+    if (!below_) {
+        errno = EINVAL;
+        return -1;
+    }
+    return OpenFolders(components_.size() - 1, false);
+}
+
+bool ConfinedPath::RenameOver(const ConfinedPath& from) {
+    const Core::Platform::FileDescriptor folder(OpenParent());
+    if (!folder.IsOpen()) return false;
+    const bool sameFolder = from.below_ && from.root_ == root_ && from.components_.size() == components_.size() &&
+                            std::equal(components_.begin(), components_.end() - 1, from.components_.begin());
+    if (!sameFolder) {
+        errno = EXDEV;
+        return false;
+    }
+    return ::renameat(folder.Get(), from.components_.back().c_str(), folder.Get(), components_.back().c_str()) == 0;
+}
+
+bool ConfinedPath::Remove() {
+    const Core::Platform::FileDescriptor folder(OpenParent());
+    return folder.IsOpen() && ::unlinkat(folder.Get(), components_.back().c_str(), 0) == 0;
+}
+
 int ConfinedPath::OpenFile(int flags, mode_t mode) {
     if (!below_) {
         errno = EINVAL;
@@ -94,7 +120,7 @@ int ConfinedPath::OpenFile(int flags, mode_t mode) {
     do {
         if (create) {
             descriptor = ::openat(folder.Get(), name, (base | O_EXCL) & ~O_TRUNC, mode);
-            if (descriptor >= 0 || errno != EEXIST) break;
+            if (descriptor >= 0 || errno != EEXIST || (flags & O_EXCL) != 0) break;
         }
         // An entry is there: only a regular file of that name is opened, never
         // a link, and never a pipe that would wait for its other end.
