@@ -118,6 +118,31 @@ int ConfinedPath::OpenFolder(bool make) {
     return folder < 0 ? -1 : ::dup(folder);  // the caller's own; the held one stays
 }
 
+bool ConfinedPath::RenameOver(const ConfinedPath& from) {
+    if (!below_) {
+        errno = EINVAL;
+        return false;
+    }
+    const int folder = FolderAt(components_.size() - 1, false);
+    if (folder < 0) return false;
+    const bool sameFolder = from.below_ && from.root_ == root_ && from.components_.size() == components_.size() &&
+                            std::equal(components_.begin(), components_.end() - 1, from.components_.begin());
+    if (!sameFolder) {
+        errno = EXDEV;
+        return false;
+    }
+    return ::renameat(folder, from.components_.back().c_str(), folder, components_.back().c_str()) == 0;
+}
+
+bool ConfinedPath::Remove() {
+    if (!below_) {
+        errno = EINVAL;
+        return false;
+    }
+    const int folder = FolderAt(components_.size() - 1, false);
+    return folder >= 0 && ::unlinkat(folder, components_.back().c_str(), 0) == 0;
+}
+
 int ConfinedPath::OpenFile(int flags, mode_t mode) {
     if (!below_) {
         errno = EINVAL;
@@ -133,7 +158,7 @@ int ConfinedPath::OpenFile(int flags, mode_t mode) {
     do {
         if (create) {
             descriptor = ::openat(folder, name, (base | O_EXCL) & ~O_TRUNC, mode);
-            if (descriptor >= 0 || errno != EEXIST) break;
+            if (descriptor >= 0 || errno != EEXIST || (flags & O_EXCL) != 0) break;
         }
         // An entry is there: only a regular file of that name is opened, never
         // a link, and never a pipe that would wait for its other end.

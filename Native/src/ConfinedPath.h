@@ -35,9 +35,15 @@ public:
     // Opens the file at the path with flags (| O_NOFOLLOW | O_CLOEXEC), the
     // folders on the way made when flags hold O_CREAT. A creating open makes
     // a new file with O_EXCL and, where one is there, opens that instead
-    // without O_CREAT (only a regular file: else EISDIR or EINVAL). The
-    // descriptor, or -1.
+    // without O_CREAT (only a regular file: else EISDIR or EINVAL), unless
+    // flags hold O_EXCL themselves (then EEXIST). The descriptor, or -1.
     int OpenFile(int flags, mode_t mode);
+    // Renames the file at from, which lies in the same folder, over the path
+    // (an entry there is replaced, a link itself and not what it points to).
+    // False with errno set.
+    bool RenameOver(const ConfinedPath& from);
+    // Removes the file at the path. False with errno set.
+    bool Remove();
     // Opens the folder at the path (O_RDONLY), made with every missing one
     // on the way when make is set. The descriptor, or -1.
     int OpenFolder(bool make);
