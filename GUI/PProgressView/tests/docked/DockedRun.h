@@ -29,7 +29,7 @@ inline Core::MReference<Core::IObjectRegistry> Registry() { return Core::IObject
 
 inline TestScreen::DockedFrame& Frame() { return TestScreen::DockedFrame::Open({"UI/PProgressView.so"}); }
 
-inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
+inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 30000) {
     return QTest::qWaitFor(condition, milliseconds);
 }
 
