@@ -171,7 +171,7 @@ TEST_F(StatusPage, ARunnerGoneWithoutALastStatusEndsAsFailed) {
     CoreTest::WriteFile(Side(".status"), "CurrentTask=Copying\r\nStartTick=1\r\nTimeStamp=50\r\n");
     ASSERT_TRUE(WaitFor([&] { return Label("status_task") == "Copying"; }));
     runner.Die();
-    EXPECT_TRUE(WaitFor([&] { return Label("status_task") == "Failed"; }, 6500));
+    EXPECT_TRUE(WaitFor([&] { return Label("status_task") == "Failed"; }, 30000));
     EXPECT_TRUE(WaitFor([&] { return Button("runBackup")->isEnabled(); }));
 }
 

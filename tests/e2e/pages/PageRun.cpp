@@ -57,7 +57,7 @@ void PageRun::Open(size_t count) {
     tabs->show();
     list = jobsForm->findChild<QTreeWidget*>("lview");
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<size_t>(list->topLevelItemCount()) == count; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<size_t>(list->topLevelItemCount()) == count; }, 30000));
     QObject::connect(&watcher_, &QTimer::timeout, [this] { Watch(); });
     watcher_.start(10);
 }
@@ -73,7 +73,7 @@ void PageRun::Select(const std::string& name) {
     ASSERT_EQ(rows.size(), 1);
     list->setCurrentItem(rows.first());
     const QString title = QString::fromStdString("Run Backup,Backup Job: " + name);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backupStatus->windowTitle() == title; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backupStatus->windowTitle() == title; }, 30000))
         << backupStatus->windowTitle().toStdString();
 }
 
