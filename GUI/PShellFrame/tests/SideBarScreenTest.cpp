@@ -75,7 +75,7 @@ TEST_F(SideBarScreen, TasksSummaryAndHelpOfThePage) {
             if (CountDark(shot, InShot(row)) <= 20) return false;
         return CountDark(shot, InShot(bar.t_summary)) > 100 && CountDark(shot, InShot(bar.t_help)) > 100;
     };
-    QTest::qWaitFor(drawn, 30000);
+    EXPECT_TRUE(QTest::qWaitFor(drawn, 30000)) << "parts still blank";
     ASSERT_FALSE(shot.isNull());
 
     EXPECT_TRUE(bar.Search->isHidden());
@@ -127,7 +127,7 @@ TEST_F(SideBarScreen, TheSearchButtonsFitTheBarAndCaptionsShowUnderTheMouse) {
     };
     const QWidget* buttons[] = {bar.do_search, bar.do_browse};
     QImage shot;
-    QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             shot = TestScreen::Shoot(&bar, "side_bar_search");
             if (shot.isNull()) return false;
@@ -135,7 +135,7 @@ TEST_F(SideBarScreen, TheSearchButtonsFitTheBarAndCaptionsShowUnderTheMouse) {
                 if (rightEdgeDrawn(shot, InShot(button)) <= InShot(button).height() / 2) return false;
             return true;
         },
-        30000);
+        30000));
     ASSERT_FALSE(shot.isNull());
     for (const QWidget* button : buttons) {
         const QRect area = InShot(button);
@@ -153,12 +153,13 @@ TEST_F(SideBarScreen, TheSearchButtonsFitTheBarAndCaptionsShowUnderTheMouse) {
     // (the caption's letters) stand out from it.
     const auto captionOn = [&](const QColor& colour, const QString& name) {
         QImage image;
-        QTest::qWaitFor(
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 image = TestScreen::Shoot(&bar, name);
                 return CountNear(image, QRect(barPoint, QSize(1, 1)), colour) == 1;
             },
-            30000);
+            30000))
+            << name.toStdString() << ": the caption bar never took its colour";
         return CountAwayFrom(image, captionBar, image.pixelColor(barPoint));
     };
     QCoreApplication::sendEvent(bar.Search, &enter);
