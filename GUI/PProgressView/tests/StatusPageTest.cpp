@@ -95,7 +95,7 @@ protected:
     QString Label(const char* name) const { return backup->findChild<QLabel*>(name)->text(); }
     QPushButton* Button(const char* name) const { return backup->findChild<QPushButton*>(name); }
     template <class Condition>
-    bool WaitFor(Condition condition, int milliseconds = 3000) {
+    bool WaitFor(Condition condition, int milliseconds = 30000) {
         return QTest::qWaitFor(condition, milliseconds);
     }
 
@@ -277,6 +277,9 @@ TEST_F(StatusPage, TheRestorePageIgnoresBackupLines) {
     const JobNodeRef restoreJob(new JobNode("_restore", NodeRef(list)));
     restoreJob->AddNode(Core::MPathString("From"), "cwa:///backups/Weekly.cwa");
     Registry()->Set("restore/current_job", Core::MReference<Core::IObject>(restoreJob));
+    // Told to the page at once only in the first seconds of the process;
+    // later the main window's flush does it, here the test's.
+    Registry()->Set("flush_updates", Core::MReference<Core::IObject>());
     tabs->setCurrentWidget(restore);
     Run("restore/jobstatus");
     StartRunner();

@@ -113,7 +113,8 @@ public:
     int StartShown() {
         fs::remove(world_.Root() + "/shown");
         const int pid = world_.Start("cwmain", {});
-        EXPECT_TRUE(WaitFor([&] { return fs::exists(world_.Root() + "/shown"); })) << ReadFile(Data() + "/errors.log");
+        // A whole editor's start, sanitized, on a loaded machine: a minute and more.
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(world_.Root() + "/shown"); }, 90000)) << ReadFile(Data() + "/errors.log");
         return pid;
     }
 

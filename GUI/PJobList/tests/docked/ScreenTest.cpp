@@ -46,12 +46,16 @@ TEST_F(Screen, TheFilledJobListShowsItsJobsTheSelectedRowAndThePagesTasks) {
     const QRect viewport = TestScreen::ShotArea(window, list->viewport());
     const QRect selected = list->visualItemRect(daily).translated(viewport.topLeft());
     const QRect other = list->visualItemRect(offsite).translated(viewport.topLeft());
-    QLabel* task = Task("Create New Job");
-    ASSERT_NE(task, nullptr);
-    const QRect taskArea = TestScreen::ShotArea(window, task);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Task("Create New Job") != nullptr; }, 30000));
     const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
     QImage shot;
+    QRect taskArea;
     EXPECT_TRUE(QTest::qWaitFor([&] {
+        // The side bar may build its rows again as the selection reaches it:
+        // the task is looked up in every look.
+        const QLabel* task = Task("Create New Job");
+        if (task == nullptr) return false;
+        taskArea = TestScreen::ShotArea(window, task);
         shot = TestScreen::Shoot(window, "jobs_docked_filled_list");
         return Share(shot, selected, highlight) > 0.5 && DarkPixels(shot, other) > 20 && DarkPixels(shot, taskArea) > 20;
     }, 30000)) << "selected " << Share(shot, selected, highlight) << ", other row " << DarkPixels(shot, other)
