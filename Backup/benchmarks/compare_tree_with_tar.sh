@@ -117,9 +117,18 @@ measure() {
         rm -rf "$work/out" && mkdir "$work/out"
         sync
         before=$(rchar)
-        /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@"
+        # A job's exit 2 is a run with warnings (a real tree has links to
+        # folders, which are left out with a warning); more is a failure.
+        status=0
+        /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" || status=$?
+        if [ "$status" -gt 2 ] || { [ "$status" = 1 ] && [ "${name#job_}" != "$name" ]; }; then
+            echo "$name failed (exit $status)" >&2
+            exit 1
+        fi
         read_bytes=$(($(rchar) - before))
-        read -r seconds user system kib < "$work/time"
+        # time puts a line of its own before the figures of a non-zero exit.
+        tail -n 1 "$work/time" > "$work/figures"
+        read -r seconds user system kib < "$work/figures"
         if [ -z "$best" ] || [ "$(echo "$seconds < $best" | bc)" = 1 ]; then
             best=$seconds
             cpu=$(echo "$user + $system" | bc)
@@ -132,26 +141,45 @@ measure() {
         "$(echo "scale=1; $peak / 1024" | bc)" "$(echo "scale=1; $bytes / 1000000" | bc)"
 }
 
-job() { env CAIRNSTOW_ARCHIVE_WORKERS="$1" "$program/cwjob" "$2.xml"; }
+# A job run with that many archive workers (time runs programs, not functions).
+workers() { echo env CAIRNSTOW_ARCHIVE_WORKERS="$1" "$program/cwjob"; }
 
 echo "run                        time   processor        peak memory        bytes read"
-measure job_empty job 8 empty
-measure job_tree_8 job 8 tree
+measure job_empty $(workers 8) empty.xml
+measure job_tree_8 $(workers 8) tree.xml
 cp "$work/out/tree.cwa" "$work/keep/tree.cwa"
-measure job_tree_1 job 1 tree
+measure job_tree_1 $(workers 1) tree.xml
 measure tar_gzip sh -c "tar cf - -C '$tree' . 2> /dev/null | gzip -5 > '$work/out/t.tar.gz'"
 measure tar_pigz sh -c "tar cf - -C '$tree' . 2> /dev/null | pigz -5 > '$work/out/t.tar.gz'"
 cp "$work/out/t.tar.gz" "$work/keep/t.tar.gz"
 measure tar_zstd sh -c "tar cf - -C '$tree' . 2> /dev/null | zstd -q -3 -T0 > '$work/out/t.tar.zst'"
-measure job_restore job 8 _restore_tree
-if diff -r --no-dereference "$tree" "$work/out$tree" > "$work/differences" 2>&1; then
-    echo "restored tree: byte for byte the same as $tree"
+measure job_restore $(workers 8) _restore_tree.xml
+# A link to a file comes back as the file's bytes; a link to a folder and a
+# dangling link are left out of the backup (with a warning each). Any other
+# difference is a fault.
+diff -r "$tree" "$work/out$tree" > "$work/diff" 2>&1 || true
+left_out=0
+: > "$work/differences"
+while IFS= read -r line; do
+    case "$line" in
+    "Only in $tree"*": "*) entry="${line#Only in }"; entry="${entry%%: *}/${entry#*: }" ;;
+    "diff: $tree"*": No such file or directory") entry="${line#diff: }"; entry="${entry%: No such file or directory}" ;;
+    *) entry="" ;;
+    esac
+    if [ -n "$entry" ] && [ -L "$entry" ] && { [ -d "$entry" ] || [ ! -e "$entry" ]; }; then
+        left_out=$((left_out + 1))
+    else
+        echo "$line" >> "$work/differences"
+    fi
+done < "$work/diff"
+if [ ! -s "$work/differences" ]; then
+    echo "restored tree: byte for byte the same as $tree ($left_out links to folders or to nothing left out)"
 else
     echo "restored tree: $(wc -l < "$work/differences") differences from $tree, the first:"
     head -n 5 "$work/differences"
 fi
 measure gzip_tar_x sh -c "gzip -dc '$work/keep/t.tar.gz' | tar xf - -C '$work/out'"
-measure job_small_8 job 8 small
+measure job_small_8 $(workers 8) small.xml
 measure tar_gzip_small sh -c "tar cf - -C '$work/sets' small | gzip -5 > '$work/out/t.tar.gz'"
 measure tar_pigz_small sh -c "tar cf - -C '$work/sets' small | pigz -5 > '$work/out/t.tar.gz'"
 
