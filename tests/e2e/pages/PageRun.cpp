@@ -1,6 +1,7 @@
 #include "PageRun.h"
 
 #include "PageCommands.h"
+#include "ObjectRegistry/RegistryNames.h"
 #include "Plugin/IPluginHandler.h"
 
 #include <QTest>
@@ -60,6 +61,9 @@ void PageRun::Open(size_t count) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<size_t>(list->topLevelItemCount()) == count; }, 30000));
     QObject::connect(&watcher_, &QTimer::timeout, [this] { Watch(); });
     watcher_.start(10);
+    QObject::connect(&flusher_, &QTimer::timeout,
+                     [] { Core::GetObjectRegistry()->SetString(Core::RegistryNames::kFlushUpdates, ""); });
+    flusher_.start(100);
 }
 
 void PageRun::Watch() {
