@@ -28,7 +28,7 @@ std::string WriteScript(const std::string& path, const std::string& text);
 
 // Waits up to timeoutMs for condition, checking every 10 ms.
 template <class Condition>
-bool WaitUntil(Condition condition, int timeoutMs = 5000);
+bool WaitUntil(Condition condition, int timeoutMs = 30000);
 
 }  // namespace BackupTest
 

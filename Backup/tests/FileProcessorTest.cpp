@@ -36,6 +36,9 @@ JobNodeRef NewJob(const char* name) { return JobNodeRef(new JobNode(MString(name
 
 TEST(FileProcessor, FormFilesItsPageAndTheEditorsWindowKeepsTheJobFromRunning) {
     EnsureApplication();
+    // What the cases before this one in the same process logged is not this run's.
+    const std::string runLog = BackupTest::LogFolder() + "/cairnstow.log";
+    std::filesystem::remove(runLog);
     auto registry = Core::GetObjectRegistry();
     registry->SetString("gui_loaded", "1");
     TFileProcessor form;
@@ -45,7 +48,7 @@ TEST(FileProcessor, FormFilesItsPageAndTheEditorsWindowKeepsTheJobFromRunning) {
     form.runTimer();
     EXPECT_EQ(std::string(GetRunFlags().logTag.view()), "GENERAL");
     EXPECT_FALSE(form.IsClosed());
-    EXPECT_FALSE(std::filesystem::exists(BackupTest::LogFolder() + "/cairnstow.log"));
+    EXPECT_FALSE(std::filesystem::exists(runLog));
 }
 
 TEST(FileProcessor, PageMakesOneMonitorPerPartAsTheCurrentJobsChange) {

@@ -148,9 +148,10 @@ TEST_F(JobCommandTest, WaitShowsItsProgress) {
 }
 
 TEST_F(JobCommandTest, WaitWithoutClosingSemicolonIsOneSecond) {
-    const auto took = Run("::wait;3;;task=Pause, ::ignored");
+    // Without its closing semicolon the 30 is no time of the wait.
+    const auto took = Run("::wait;30;;task=Pause, ::ignored");
     EXPECT_GE(took, std::chrono::milliseconds(1000));
-    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    EXPECT_LT(took, std::chrono::milliseconds(20000));
     EXPECT_EQ(Core::StringList::FromText(ReadFile(folder / "daily.status")).Value("CurrentTask"), "Pause");
 }
 
@@ -158,7 +159,7 @@ TEST_F(JobCommandTest, CommandStillRunningAtItsTimeOutIsLeftRunning) {
     WriteScript(ScriptFolder() + "/sleep.cmd", "#!/bin/sh\necho $$ > sleep.pid\nexec sleep 30\n");
     const auto took = Run("\"sleep.cmd;;timeout=2\"");
     EXPECT_GE(took, std::chrono::milliseconds(2000));
-    EXPECT_LT(took, std::chrono::milliseconds(4000));
+    EXPECT_LT(took, std::chrono::milliseconds(20000));  // not the 30 s of the command
     EXPECT_TRUE(LogHasLineEndingWith("cairnstow.log", Line("WARNING(938): Command Timed Out: sleep.cmd")));
     const int pid = std::atoi(ReadFile(ScriptFolder() + "/sleep.pid").c_str());
     ASSERT_GT(pid, 0);

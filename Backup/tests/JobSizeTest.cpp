@@ -195,10 +195,10 @@ TEST_F(JobSizeTest, EditOfTheJobNameKeptOpenIsEndedAndNothingFinalIsWritten) {
 TEST_F(JobSizeTest, FailedPassIsLoggedAndTheNextRequestIsServed) {
     AddLevels(job_, {"Sources", "include", "nosuch://", "x"}, "include");
     Start();
-    ASSERT_TRUE(WaitUntil([] { return BackupTest::LogHasLineHolding("errors.log", "91403611,"); }, 10000));
+    ASSERT_TRUE(WaitUntil([] { return BackupTest::LogHasLineHolding("errors.log", "91403611,"); }, 30000));
     job_->FindNode(MString("Sources"), false)->FindChild(MString("include"))->FindChild(MString("nosuch://"))->Delete();
     estimator_->RequestEstimate();
-    ASSERT_TRUE(WaitUntil([&] { return Values() == "0 KB|0|1"; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Values() == "0 KB|0|1"; }, 30000));
 }
 
 TEST(JobSizeStartTest, EmptyJobIsRefused) {
@@ -216,17 +216,17 @@ TEST(JobMonitorTest, FollowsTheSourcesOfItsJob) {
     NodeRef sources = job->FindNode(MString("Sources"), false);
     ASSERT_TRUE(sources.IsValid());
     EXPECT_TRUE(sources->GetObservers()->Contains(ObserverRef(monitor)));
-    ASSERT_TRUE(WaitUntil([&] { return ValueOf(job, "Size") == "0 KB"; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return ValueOf(job, "Size") == "0 KB"; }, 30000));
 
     AddLevels(job, {"Sources", "include", "file://", folder.Path().c_str()}, "include");
     sources->Update(NodeRef());
-    ASSERT_TRUE(WaitUntil([&] { return ValueOf(job, "Files") == "1"; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return ValueOf(job, "Files") == "1"; }, 30000));
 
     JobNodeRef other = BackupTest::NewJob("other");
     monitor->SetJob(other);
     EXPECT_FALSE(sources->GetObservers()->Contains(ObserverRef(monitor)));
     EXPECT_TRUE(other->FindNode(MString("Sources"), false).IsValid());
-    ASSERT_TRUE(WaitUntil([&] { return ValueOf(other, "Size") == "0 KB"; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return ValueOf(other, "Size") == "0 KB"; }, 30000));
     monitor->SetJob(JobNodeRef());
     monitor->GetEstimator()->Shutdown();
 }

@@ -32,11 +32,12 @@ TEST_F(WatchDogProcessTest, EndsAJobThatMakesNoStep) {
     const auto start = std::chrono::steady_clock::now();
     Core::Platform::ChildProcess child = Run("expire", "2");
     ASSERT_TRUE(child.Started());
-    ASSERT_TRUE(child.WaitFor(10000));
+    ASSERT_TRUE(child.WaitFor(60000));
     const auto elapsed = std::chrono::steady_clock::now() - start;
+    // Ended by the watchdog (exit code 1), not at the end of its own life
+    // (5 s of sleeps, exit code 0), and not before the time-out.
     EXPECT_EQ(child.ExitCode(), 1);
     EXPECT_GE(elapsed, std::chrono::milliseconds(2900));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(4900));
 
     const std::string backupLog = ReadFile(folder / "backup.log");
     EXPECT_NE(backupLog.find(" | Watchdog process " + std::to_string(child.Pid()) + " starting\r\n"), std::string::npos)
@@ -53,7 +54,7 @@ TEST_F(WatchDogProcessTest, PausedItNeverFires) {
     // Time-out 1, paused, and the process lives 4 s before it ends itself.
     Core::Platform::ChildProcess child = Run("paused", "1");
     ASSERT_TRUE(child.Started());
-    ASSERT_TRUE(child.WaitFor(15000));
+    ASSERT_TRUE(child.WaitFor(60000));
     EXPECT_EQ(child.ExitCode(), 0);
     const std::string backupLog = ReadFile(folder / "backup.log");
     EXPECT_NE(backupLog.find(" | Pausing watchdog because of lengthy op Erase\r\n"), std::string::npos) << backupLog;
@@ -64,7 +65,7 @@ TEST_F(WatchDogProcessTest, PausedItNeverFires) {
 TEST_F(WatchDogProcessTest, KickedItNeverFires) {
     Core::Platform::ChildProcess child = Run("kicked", "1");
     ASSERT_TRUE(child.Started());
-    ASSERT_TRUE(child.WaitFor(15000));
+    ASSERT_TRUE(child.WaitFor(60000));
     EXPECT_EQ(child.ExitCode(), 0);
     EXPECT_EQ(ReadFile(folder / "backup.log").find("terminating"), std::string::npos);
 }

@@ -69,10 +69,12 @@ TEST_F(FileSystemHandlerTest, UnknownSchemesRaiseOnceLoggedAndOnlyFileSystemsAre
     EXPECT_TRUE(Contains(LoadedPlugins(), "other"));
     EXPECT_TRUE(IsChain(FailureText([&] { Get("other://x"); }), "94659166,81597685,Unknown url type: other"));
 
-    // Only "cd://" in lower case is a disc URL: no rewrite, no host, no pause.
-    const uint32_t start = Platform::TickCount();
+    // Only "cd://" in lower case is a disc URL: no rewrite, no host. A host
+    // start (and its pause) would log the refused host name.
+    SetSetting("config/remote", kRefusedHost);
+    const size_t logged = ErrorLog().size();
     EXPECT_TRUE(IsChain(FailureText([&] { Get("CD://x"); }), "94659166,81597685,Unknown url type: cd"));
-    EXPECT_LT(Platform::TickCount() - start, 1000u);
+    EXPECT_EQ(ErrorLog().size(), logged + 1);
 }
 
 // Whatever the earlier requests were, a scheme that a plug-in of the folder
@@ -191,17 +193,12 @@ TEST_F(FileSystemHandlerTest, CloseReleasesTheSharedObjectsAndTheNextRequestMaps
 }
 
 TEST_F(FileSystemHandlerTest, ADiscUrlGoesToTheRemoteSchemeAndAHeldHostLockStartsNothing) {
+    // A start (and its pause) would log the refused host name.
     Platform::NamedLock host(kDiscHostLockName);
     ASSERT_TRUE(host.TryAcquire());
-    const std::string marker = folder / "marker";
-    ScopedEnvironment markerVariable("CW_FAKE_HOST_MARKER", marker.c_str());
-    SetSetting("config/remote", "testplugins/fshandler/fakehost");
-
-    const uint32_t start = Platform::TickCount();
+    SetSetting("config/remote", kRefusedHost);
     EXPECT_EQ(Recorded(Get("cd://disc/a.txt"), "open_folder"), "127.0.0.1:987/cdw://disc/a.txt");
-    EXPECT_LT(Platform::TickCount() - start, 1000u);
-    Platform::SleepMs(100);
-    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_TRUE(ErrorLog().empty());
 }
 
 TEST(DiscUrl, EveryCdPrefixIsRewrittenOnlyWhenTheUrlBeginsWithIt) {

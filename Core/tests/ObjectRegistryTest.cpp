@@ -233,7 +233,11 @@ TEST_F(ObjectRegistryTest, NamesSetOnManyThreadsAreEachDeliveredOnce) {
                               MReference<IObject>());
         });
     for (std::thread& thread : threads) thread.join();
+    // On a loaded machine the sets may outlast the window of delivery at
+    // once: what waits is delivered by the flush, still once each.
+    registry->SetString("flush_updates", "");
     observer->onNotify = nullptr;
+    EXPECT_EQ(heard.erase("flush_updates"), 1u);
     ASSERT_EQ(heard.size(), static_cast<size_t>(kThreads * kNames));
     for (const auto& [name, count] : heard) EXPECT_EQ(count, 1) << name;
 }

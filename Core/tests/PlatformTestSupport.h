@@ -17,7 +17,7 @@ namespace CoreTest {
 inline std::string HelperPath() { return std::string(Core::GetAppPath()) + "cwplatform_helper"; }
 
 // The content of a result file once it exists, waiting at most timeoutMs.
-inline std::optional<std::string> WaitForFile(const std::string& path, uint32_t timeoutMs = 5000) {
+inline std::optional<std::string> WaitForFile(const std::string& path, uint32_t timeoutMs = 30000) {
     const uint32_t start = Core::Platform::TickCount();
     while (!std::filesystem::exists(path)) {
         if (Core::Platform::TickCount() - start > timeoutMs) return std::nullopt;

@@ -74,7 +74,7 @@ Children ChildrenOfThisProcess() {
 // Waits (bounded) until this process has no children left.
 Children ChildrenAfterSettling() {
     Children children = ChildrenOfThisProcess();
-    for (int i = 0; i < 300 && children.all > 0; ++i) {
+    for (int i = 0; i < 3000 && children.all > 0; ++i) {
         Core::Platform::SleepMs(10);
         children = ChildrenOfThisProcess();
     }
@@ -213,13 +213,13 @@ TEST(ProcessLauncher, ChildRunsInTheGivenFolderWithTheCallersEnvironment) {
 TEST(ProcessLauncher, ReportsExitCodesAndSignals) {
     EXPECT_EQ(RunAndWait({HelperPath(), "exit", "7"}), 7);
 
-    ChildProcess sleeper = ChildProcess::Start({HelperPath(), "sleep", "5000"});
+    ChildProcess sleeper = ChildProcess::Start({HelperPath(), "sleep", "60000"});
     ASSERT_TRUE(sleeper.Started());
     EXPECT_FALSE(sleeper.IsFinished());
     EXPECT_FALSE(sleeper.WaitFor(20));
     EXPECT_EQ(sleeper.ExitCode(), -1);
     ::kill(sleeper.Pid(), SIGKILL);
-    EXPECT_TRUE(sleeper.WaitFor(5000));
+    EXPECT_TRUE(sleeper.WaitFor(30000));
     EXPECT_TRUE(sleeper.IsFinished());
     EXPECT_EQ(sleeper.ExitCode(), 128 + SIGKILL);
 
@@ -239,16 +239,16 @@ TEST(ProcessLauncher, TheChildStartsWithNoSignalBlockedOrIgnored) {
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGINT, &ignore, &previous);
 
-    ChildProcess terminated = ChildProcess::Start({HelperPath(), "sleep", "5000"});
-    ChildProcess interrupted = ChildProcess::Start({HelperPath(), "sleep", "5000"});
+    ChildProcess terminated = ChildProcess::Start({HelperPath(), "sleep", "60000"});
+    ChildProcess interrupted = ChildProcess::Start({HelperPath(), "sleep", "60000"});
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     ::sigaction(SIGINT, &previous, nullptr);
     ASSERT_TRUE(terminated.Started());
     ASSERT_TRUE(interrupted.Started());
     ::kill(terminated.Pid(), SIGTERM);
     ::kill(interrupted.Pid(), SIGINT);
-    EXPECT_TRUE(terminated.WaitFor(3000));
-    EXPECT_TRUE(interrupted.WaitFor(3000));
+    EXPECT_TRUE(terminated.WaitFor(30000));
+    EXPECT_TRUE(interrupted.WaitFor(30000));
     EXPECT_EQ(terminated.ExitCode(), 128 + SIGTERM);
     EXPECT_EQ(interrupted.ExitCode(), 128 + SIGINT);
 }

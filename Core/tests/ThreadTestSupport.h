@@ -16,9 +16,10 @@
 
 namespace CoreTest {
 
-// Polls pred every millisecond; false when it is still false after timeout.
+// Polls pred every millisecond; false when it is still false after timeout
+// (by default long enough for a loaded machine: only a fault waits it out).
 inline bool WaitUntil(const std::function<bool()>& pred,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end) return false;

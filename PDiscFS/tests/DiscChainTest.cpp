@@ -96,7 +96,7 @@ protected:
     // The file at path inside the image, as xorriso extracts it, once the
     // service that a session shut down has let the image go.
     std::string Extract(const std::string& path) {
-        for (int i = 0; i < 500 && Process::IsProcessRunning("cwdiscd", true); ++i)
+        for (int i = 0; i < 1500 && Process::IsProcessRunning("cwdiscd", true); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const std::string out = root / ("extracted" + std::to_string(++extractions));
         const int status = Core::Platform::RunAndWait({"xorriso", "-report_about", "FAILURE", "-osirrox", "on", "-indev", image,
@@ -177,7 +177,7 @@ TEST_F(DiscChainTest, TheDriversLogLinesNameTheirKindUnitAndOperation) {
     const ProgramRun run = Session("put " + archive + " backup.cwa\ncmd stop_after_erase\ncmd end_session\n"
                                    "cmd end_session\npoll get_status 100;Writing 400\n");
     ASSERT_NE(run.out.find("100;Writing DVD"), std::string::npos) << run.out << run.err;
-    for (int i = 0; i < 500 && Process::IsProcessRunning("cwdiscd", true); ++i)
+    for (int i = 0; i < 1500 && Process::IsProcessRunning("cwdiscd", true); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const std::string log = CoreTest::ReadFile(root / "logs/cwdiscd.log");
     const std::string head = "\\|[0-9]+\\|[0-9]+\\|[^|\n]+\\|62985780\\|";
@@ -191,7 +191,7 @@ TEST_F(DiscChainTest, TheDriversLogLinesNameTheirKindUnitAndOperation) {
 // own, is not this client's: the client starts its own and gets its answer.
 TEST_F(DiscChainTest, AServiceOfAnotherCommandFolderIsNotTakenForOurs) {
     CW_ONLY_IN_OWN_PID_NAMESPACE();
-    MakeProgramFolder(Service::Real, {"cdw/timeout=3"});
+    MakeProgramFolder(Service::Real, {"cdw/timeout=60"});
     const std::string other = root / "other";
     fs::create_directories(other);
     ::chmod(other.c_str(), 0700);
@@ -199,7 +199,7 @@ TEST_F(DiscChainTest, AServiceOfAnotherCommandFolderIsNotTakenForOurs) {
         {program + "/cwdiscd", "-l", root / "logs/other.log", "-f", other + "/action.in"});
     ASSERT_TRUE(foreign.Started());
     Process::Entry listed;
-    for (int i = 0; i < 250 && !(Process::Read(foreign.Pid(), listed) && listed.name == "cwdiscd"); ++i)
+    for (int i = 0; i < 1500 && !(Process::Read(foreign.Pid(), listed) && listed.name == "cwdiscd"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(listed.name, "cwdiscd");
 
@@ -218,7 +218,9 @@ TEST_F(DiscChainTest, SilentServiceTimesOut) {
     MakeProgramFolder(Service::Silent, {"cdw/timeout=2"});
     const auto start = std::chrono::steady_clock::now();
     const ProgramRun run = Session("value media_type\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    // Far below the default of an hour: the setting's 2 s were kept, even
+    // on a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find("cd action timed out: open"), std::string::npos) << run.err;
     const std::string errors = CoreTest::ReadFile(root / "logs/errors.log");
@@ -231,7 +233,8 @@ TEST_F(DiscChainTest, MissingServiceFailsAtOnce) {
     MakeProgramFolder(Service::Missing, {});
     const auto start = std::chrono::steady_clock::now();
     const ProgramRun run = Session("value media_type\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Not the wait for an answer (an hour by default).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find("Unable to start " + program + "/cwdiscd"), std::string::npos) << run.err;
 }

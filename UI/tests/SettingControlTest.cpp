@@ -49,7 +49,7 @@ protected:
         return SettingControlRef(adapter->GetReference());
     }
     // Waits for the report of the person's last edit.
-    void WaitForReport(int expected) { ASSERT_TRUE(QTest::qWaitFor([&] { return reports == expected; }, 2000)); }
+    void WaitForReport(int expected) { ASSERT_TRUE(QTest::qWaitFor([&] { return reports == expected; }, 30000)); }
 
     QWidget form;
     SettingsRef view{new MSettingsView};

@@ -30,7 +30,7 @@ struct BoundLine {
 void Edit(int& reports, const std::function<void()>& change) {
     const int before = reports;
     change();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports > before; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports > before; }, 30000));
 }
 
 class SettingsView : public ::testing::Test {

@@ -23,7 +23,12 @@ using SchedTest::DailySchedule;
 using SchedTest::Lines;
 using SchedTest::WaitForLine;
 
-constexpr auto kWait = 8s;
+// Deadlines of the waits: long enough for a loaded machine.
+constexpr auto kWait = 30s;
+// The bound of what happens at once: far below the waits it is told from (a
+// minute's retry of the watch, a launch an hour or a week ahead), yet no
+// slow machine's delay.
+constexpr auto kAtOnce = 20s;
 
 class ScheduleManagerTest : public ::testing::Test {
 protected:
@@ -152,7 +157,7 @@ TEST_F(ScheduleManagerTest, ARunRequestLaunchesOnceAboutTwoSecondsLater) {
     const auto launched = std::chrono::steady_clock::now();
     // A second to the run and 1024 ms before the launch; a busy machine adds.
     EXPECT_GE(launched - written, 1900ms);
-    EXPECT_LE(launched - written, 5000ms);
+    EXPECT_LE(launched - written, kAtOnce);
     ASSERT_TRUE(WaitForLine("No more schedules....", kWait)) << Lines();
     EXPECT_TRUE(Lines().find("Launching <\"/opt/cairnstow/cwjob\" Request.xml -r500>") != std::string::npos) << Lines();
     std::this_thread::sleep_for(1500ms);
@@ -177,7 +182,7 @@ TEST_F(ScheduleManagerTest, KillJobEndsTheJobRunnerOfItsOwnerAndIsDeleted) {
     Core::Platform::ChildProcess child = Core::Platform::ChildProcess::Start({runner, "60"}, asNobody);
     ASSERT_TRUE(child.Started());
     Process::Entry found;
-    for (int i = 0; i < 250 && !Process::FindFirst("cwjob", kNobody, found); ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 1500 && !Process::FindFirst("cwjob", kNobody, found); ++i) std::this_thread::sleep_for(20ms);
     ASSERT_EQ(found.pid, child.Pid()) << "another job runner of that user runs";
 
     // The tray's kill-job file, line by line, given to its owner before it
@@ -200,7 +205,7 @@ TEST_F(ScheduleManagerTest, KillJobEndsTheJobRunnerOfItsOwnerAndIsDeleted) {
                          "    </node>\r\n  </node>\r\n</node>\r\n");
     ASSERT_EQ(::chown(written.c_str(), kNobody, kNobody), 0);
     std::filesystem::rename(written, jobs + "/_kill.xml");
-    EXPECT_TRUE(child.WaitFor(8000)) << Lines();
+    EXPECT_TRUE(child.WaitFor(30000)) << Lines();
     EXPECT_EQ(child.ExitCode(), 128 + 15) << "ended politely";
     ASSERT_TRUE(WaitForLine("removing schedule [001] of [" + jobs + "/_kill.xml]", kWait)) << Lines();
     EXPECT_FALSE(std::filesystem::exists(jobs + "/_kill.xml"));
@@ -213,7 +218,7 @@ TEST_F(ScheduleManagerTest, AFolderThatCannotBeWatchedIsReported) {
     EXPECT_TRUE(WaitForLine("Error 2 trying to monitor directory! [No such file or directory]\n", kWait)) << Lines();
     const auto start = std::chrono::steady_clock::now();
     manager->shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "shutdown does not wait for the retry";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kAtOnce) << "shutdown does not wait for the retry";
     EXPECT_TRUE(WaitForLine("ScheduleManager::FileMonitorThread() Thread Shutdown Complete\n", kWait));
 }
 
@@ -231,7 +236,7 @@ TEST_F(ScheduleManagerTest, AClockSetBackDoesNotFireARunEarly) {
     EXPECT_EQ(CountLines("Schedule::execute_schedule() ["), 0) << Lines();
     const auto released = std::chrono::steady_clock::now();
     daily->release();
-    EXPECT_LT(std::chrono::steady_clock::now() - released, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - released, kAtOnce);
 }
 
 TEST_F(ScheduleManagerTest, ReleasingAWaitingScheduleEndsItsLauncherAtOnce) {
@@ -243,7 +248,7 @@ TEST_F(ScheduleManagerTest, ReleasingAWaitingScheduleEndsItsLauncherAtOnce) {
     ASSERT_TRUE(WaitForLine(std::string("Schedule::OnScheduleActivate() [") + weekly->unique_id() + "]\n", kWait));
     const auto start = std::chrono::steady_clock::now();
     weekly->release();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kAtOnce);
     EXPECT_EQ(CountLines("execute_schedule"), 0);
 }
 

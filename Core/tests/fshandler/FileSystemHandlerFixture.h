@@ -24,6 +24,10 @@ namespace CoreTest {
 // The folder of the probe plug-ins and the fake disc host, below the program folder.
 inline constexpr const char* kProbeFolder = "testplugins/fshandler";
 
+// A host name that the handler refuses to start and logs: where the host is
+// started, errors.log gets a line; where it is not, nothing is logged.
+inline constexpr const char* kRefusedHost = "/bin/sh";
+
 // A count that the loaded probe library file exports; -1 when it is not loaded.
 inline int ProbeCounter(const char* file, const char* symbol) {
     const std::string path = std::string(Core::GetAppPath()) + kProbeFolder + "/" + file;

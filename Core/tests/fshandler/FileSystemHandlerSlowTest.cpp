@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace Core;
 using namespace CoreTest;
@@ -36,24 +37,35 @@ TEST_F(FileSystemHandlerSlowTest, ADiscUrlStartsTheHostOnceAndPausesForIt) {
 
     // No "remote" plug-in in this folder: the host is started all the same.
     Restart("testplugins/good");
-    uint32_t start = Platform::TickCount();
+    const uint32_t start = Platform::TickCount();
     const std::string text = FailureText([&] { Get("cd://disc/a.txt"); });
     EXPECT_GE(Platform::TickCount() - start, 2000u);
     EXPECT_TRUE(IsChain(text, "94659166,81597685,Unknown url type: remote")) << text;
     ASSERT_TRUE(WaitForFile(marker).has_value());
     EXPECT_EQ(HostStarts(marker), 1);
 
-    // The host holds its lock now: no second start, no pause.
+    // The host holds its lock now: no second start (which would log the
+    // refused name), so no pause.
     Restart(kProbeFolder);
-    start = Platform::TickCount();
+    SetSetting("config/remote", kRefusedHost);
+    const size_t logged = ErrorLog().size();
     EXPECT_EQ(Recorded(Get("cd://disc/a.txt"), "open_folder"), "127.0.0.1:987/cdw://disc/a.txt");
-    EXPECT_LT(Platform::TickCount() - start, 1000u);
-    Platform::SleepMs(200);
+    EXPECT_EQ(ErrorLog().size(), logged);
     EXPECT_EQ(HostStarts(marker), 1);
 
     std::ofstream(marker + ".stop").put('\n');
     for (int step = 0; step < 500 && Platform::NamedLock::IsHeld(kDiscHostLockName); ++step) Platform::SleepMs(10);
     EXPECT_FALSE(Platform::NamedLock::IsHeld(kDiscHostLockName));
+}
+
+TEST_F(FileSystemHandlerSlowTest, ARefusedHostIsLoggedAndPausedForAllTheSame) {
+    SetSetting("config/remote", kRefusedHost);
+    const uint32_t start = Platform::TickCount();
+    EXPECT_EQ(Recorded(Get("cd://disc/a.txt"), "open_folder"), "127.0.0.1:987/cdw://disc/a.txt");
+    EXPECT_GE(Platform::TickCount() - start, 2000u);
+    const std::vector<std::string> log = ErrorLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("Host program outside the program folder: /bin/sh"), std::string::npos) << log[0];
 }
 
 TEST_F(FileSystemHandlerSlowTest, ASharedObjectHeldTooLongTimesOutTheOtherThread) {
@@ -75,6 +87,6 @@ TEST_F(FileSystemHandlerSlowTest, ASharedObjectHeldTooLongTimesOutTheOtherThread
     EXPECT_EQ(text.rfind(chain, 0), 0u) << text;
     EXPECT_EQ(text.substr(text.size() - location.size()), location);
     EXPECT_GE(waited, 9900u);
-    EXPECT_LT(waited, 15000u);
+    EXPECT_LT(waited, 60000u);  // timed out rather than waiting on
     EXPECT_EQ(ErrorLog().size(), logged + 2);
 }

@@ -102,7 +102,7 @@ TEST_F(DebugAids, TheHiddenStressButtonSwitchesTheCurrentJobWhileTheListStaysWho
     EXPECT_TRUE(WaitFor([&] {
         seen.insert(current());
         return seen.count("Alpha") + seen.count("Beta") + seen.count("Gamma") == 3;
-    }, 10000)) << ::testing::PrintToString(seen);
+    }, 30000)) << ::testing::PrintToString(seen);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
 
     // The form ends the workers when it goes.

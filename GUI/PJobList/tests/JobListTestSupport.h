@@ -46,7 +46,7 @@ inline JobNodeRef Reload(const std::string& path, const char* name) {
 using JobTest::ValueOf;
 
 template <class Condition>
-bool WaitFor(Condition condition, int milliseconds = 3000) {
+bool WaitFor(Condition condition, int milliseconds = 30000) {
     return QTest::qWaitFor(condition, milliseconds);
 }
 

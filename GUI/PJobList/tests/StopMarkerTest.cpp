@@ -21,10 +21,10 @@ TEST(StopMarker, IsSeenWhenItComesAndNoLongerOnceItWent) {
     EXPECT_FALSE(marker.Present());
 
     CoreTest::WriteFile(program + "stop.action", "");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return marker.Present(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marker.Present(); }, 30000));
     EXPECT_TRUE(marker.Present());
     std::filesystem::remove(program + "stop.action");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !marker.Present(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !marker.Present(); }, 30000));
 
     // A program folder made again in the place of the watched one.
     std::filesystem::remove_all(program);
@@ -32,7 +32,7 @@ TEST(StopMarker, IsSeenWhenItComesAndNoLongerOnceItWent) {
     EXPECT_FALSE(marker.Present());
     std::filesystem::create_directories(program);
     CoreTest::WriteFile(program + "stop.action", "");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return marker.Present(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marker.Present(); }, 30000));
 }
 
 }  // namespace

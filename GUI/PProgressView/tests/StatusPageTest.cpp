@@ -95,7 +95,7 @@ protected:
     QString Label(const char* name) const { return backup->findChild<QLabel*>(name)->text(); }
     QPushButton* Button(const char* name) const { return backup->findChild<QPushButton*>(name); }
     template <class Condition>
-    bool WaitFor(Condition condition, int milliseconds = 3000) {
+    bool WaitFor(Condition condition, int milliseconds = 30000) {
         return QTest::qWaitFor(condition, milliseconds);
     }
 
@@ -171,7 +171,7 @@ TEST_F(StatusPage, ARunnerGoneWithoutALastStatusEndsAsFailed) {
     CoreTest::WriteFile(Side(".status"), "CurrentTask=Copying\r\nStartTick=1\r\nTimeStamp=50\r\n");
     ASSERT_TRUE(WaitFor([&] { return Label("status_task") == "Copying"; }));
     runner.Die();
-    EXPECT_TRUE(WaitFor([&] { return Label("status_task") == "Failed"; }, 6500));
+    EXPECT_TRUE(WaitFor([&] { return Label("status_task") == "Failed"; }, 30000));
     EXPECT_TRUE(WaitFor([&] { return Button("runBackup")->isEnabled(); }));
 }
 
@@ -277,6 +277,9 @@ TEST_F(StatusPage, TheRestorePageIgnoresBackupLines) {
     const JobNodeRef restoreJob(new JobNode("_restore", NodeRef(list)));
     restoreJob->AddNode(Core::MPathString("From"), "cwa:///backups/Weekly.cwa");
     Registry()->Set("restore/current_job", Core::MReference<Core::IObject>(restoreJob));
+    // Told to the page at once only in the first seconds of the process;
+    // later the main window's flush does it, here the test's.
+    Registry()->Set("flush_updates", Core::MReference<Core::IObject>());
     tabs->setCurrentWidget(restore);
     Run("restore/jobstatus");
     StartRunner();

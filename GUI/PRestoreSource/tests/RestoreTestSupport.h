@@ -45,7 +45,7 @@ public:
 // Waits up to five seconds for condition, letting the page's timers run.
 template <class Condition>
 bool WaitFor(Condition condition) {
-    return QTest::qWaitFor(condition, 5000);
+    return QTest::qWaitFor(condition, 30000);
 }
 
 }  // namespace RestoreTest

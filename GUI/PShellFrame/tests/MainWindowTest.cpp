@@ -178,9 +178,9 @@ TEST_F(MainWindowTest, APageTabShowsItsContainersCaptionAndTheLinksNameIt) {
     ASSERT_GE(jobSettings, 0);
     // The schedule page's form is "Schedule,No Job Selected" by now; its
     // design caption "ScheduleView" never reaches the tab.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return backup->PageControl->tabText(schedule) == "Schedule"; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backup->PageControl->tabText(schedule) == "Schedule"; }, 30000))
         << backup->PageControl->tabText(schedule).toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return backup->PageControl->tabText(saveTo) == "Save To"; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backup->PageControl->tabText(saveTo) == "Save To"; }, 30000));
 
     Core::MReference<JobNode> job(new JobNode("Daily", NodeRef()));
     Core::GetObjectRegistry()->Set(Core::MString(Names::kBackupCurrentJob), Core::MReference<Core::IObject>(job));
@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, APageTabShowsItsContainersCaptionAndTheLinksNameIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return CurrentName(*backup) == "backupjobsettings5"; }));
     auto* container = dynamic_cast<TPageContainer*>(backup->PageControl->widget(jobSettings));
     ASSERT_NE(container, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return container->LNext->text() == "Continue to Schedule"; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return container->LNext->text() == "Continue to Schedule"; }, 30000))
         << container->LNext->text().toStdString();
     EXPECT_EQ(backup->PageControl->tabText(schedule), QString("Schedule"));
     Core::GetObjectRegistry()->Set(Core::MString(Names::kBackupCurrentJob), Core::MReference<Core::IObject>());

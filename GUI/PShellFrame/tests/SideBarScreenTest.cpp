@@ -66,8 +66,16 @@ TEST_F(SideBarScreen, TasksSummaryAndHelpOfThePage) {
     SideBarTest::Deliver();
     const std::vector<QLabel*> rows = SideBarTest::TaskLabels(bar);
     ASSERT_EQ(rows.size(), 3u);
-    QTest::qWait(400);  // let the server draw it
-    const QImage shot = TestScreen::Shoot(&bar, "side_bar_tasks_summary_help");
+    // The server draws in its own time: shot again until every part shows.
+    QImage shot;
+    const auto drawn = [&] {
+        shot = TestScreen::Shoot(&bar, "side_bar_tasks_summary_help");
+        if (shot.isNull()) return false;
+        for (const QLabel* row : rows)
+            if (CountDark(shot, InShot(row)) <= 20) return false;
+        return CountDark(shot, InShot(bar.t_summary)) > 100 && CountDark(shot, InShot(bar.t_help)) > 100;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(drawn, 30000)) << "parts still blank";
     ASSERT_FALSE(shot.isNull());
 
     EXPECT_TRUE(bar.Search->isHidden());
@@ -112,34 +120,53 @@ TEST_F(SideBarScreen, TheSearchButtonsFitTheBarAndCaptionsShowUnderTheMouse) {
     bar.resize(157, 560);
     bar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
-    QTest::qWait(400);
-    const QImage shot = TestScreen::Shoot(&bar, "side_bar_search");
-    ASSERT_FALSE(shot.isNull());
     const QRect content = InShot(bar.Search->Content());
-    for (const QWidget* button : {static_cast<QWidget*>(bar.do_search), static_cast<QWidget*>(bar.do_browse)}) {
+    // Its right edge is drawn: the button's frame, not the white panel.
+    const auto rightEdgeDrawn = [&](const QImage& shot, const QRect& area) {
+        return CountAwayFrom(shot, QRect(area.right() - 1, area.top() + 2, 2, area.height() - 4), Qt::white);
+    };
+    const QWidget* buttons[] = {bar.do_search, bar.do_browse};
+    QImage shot;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shot = TestScreen::Shoot(&bar, "side_bar_search");
+            if (shot.isNull()) return false;
+            for (const QWidget* button : buttons)
+                if (rightEdgeDrawn(shot, InShot(button)) <= InShot(button).height() / 2) return false;
+            return true;
+        },
+        30000));
+    ASSERT_FALSE(shot.isNull());
+    for (const QWidget* button : buttons) {
         const QRect area = InShot(button);
         EXPECT_TRUE(content.contains(area)) << button->objectName().toStdString() << " lies outside its panel";
-        // Its right edge is drawn: the button's frame, not the white panel.
-        EXPECT_GT(CountAwayFrom(shot, QRect(area.right() - 1, area.top() + 2, 2, area.height() - 4), Qt::white),
-                  area.height() / 2)
-            << button->objectName().toStdString();
+        EXPECT_GT(rightEdgeDrawn(shot, area), area.height() / 2) << button->objectName().toStdString();
     }
 
     // Under the mouse a panel's caption stays readable on its bar.
     QEnterEvent enter(QPointF(20, 8), QPointF(20, 8), bar.Search->mapToGlobal(QPointF(20, 8)));
-    QCoreApplication::sendEvent(bar.Search, &enter);
-    QTest::qWait(300);
-    const QImage hovered = TestScreen::Shoot(&bar, "side_bar_search_hovered");
     const QRect caption = InShot(bar.Search).adjusted(2, 2, -2, 0);
     const QRect captionBar(caption.left(), caption.top(), caption.width(), Kit::CollapsiblePanel::kCaptionHeight - 4);
-    const QColor barColour = hovered.pixelColor(captionBar.right() - 2, captionBar.center().y());
-    EXPECT_GT(CountAwayFrom(hovered, captionBar, barColour), 30) << "the caption \"Search\" shows";
+    const QPoint barPoint(captionBar.right() - 2, captionBar.center().y());
+    const QColor restColour = shot.pixelColor(barPoint);
+    // Shoots until the caption bar shows colour, then how many of its pixels
+    // (the caption's letters) stand out from it.
+    const auto captionOn = [&](const QColor& colour, const QString& name) {
+        QImage image;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                image = TestScreen::Shoot(&bar, name);
+                return CountNear(image, QRect(barPoint, QSize(1, 1)), colour) == 1;
+            },
+            30000))
+            << name.toStdString() << ": the caption bar never took its colour";
+        return CountAwayFrom(image, captionBar, image.pixelColor(barPoint));
+    };
+    QCoreApplication::sendEvent(bar.Search, &enter);
+    EXPECT_GT(captionOn(bar.Search->HoverColor(), "side_bar_search_hovered"), 30) << "the caption \"Search\" shows";
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(bar.Search, &leave);
-    QTest::qWait(300);
-    const QImage left = TestScreen::Shoot(&bar, "side_bar_search_left");
-    const QColor restColour = left.pixelColor(captionBar.right() - 2, captionBar.center().y());
-    EXPECT_GT(CountAwayFrom(left, captionBar, restColour), 30);
+    EXPECT_GT(captionOn(restColour, "side_bar_search_left"), 30);
 }
 
 }  // namespace

@@ -177,6 +177,9 @@ private:
 
 TEST(SideBar, PaintingPublishesItsPageOnlyWhenItChanges) {
     ScopedRegistryValue shown("current_page", "");
+    // Past the process's first seconds that name waits for a flush: told
+    // now, before it is counted.
+    Deliver();
     auto* counter = new NameCounter("current_page");
     const Core::MReference<Core::IRegistryObserver> counterRef(counter);
     Registry()->AddObserver(counterRef);

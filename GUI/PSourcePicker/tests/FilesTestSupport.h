@@ -51,7 +51,7 @@ Pages& TheFilesPages();
 
 template <class Condition>
 bool WaitFor(Condition condition) {
-    return QTest::qWaitFor(condition, 5000);
+    return QTest::qWaitFor(condition, 30000);
 }
 
 }  // namespace FilesTest

@@ -60,7 +60,7 @@ private:
 // Waits up to two seconds for condition, letting the page's timers run.
 template <class Condition>
 bool WaitFor(Condition condition) {
-    return QTest::qWaitFor(condition, 2000);
+    return QTest::qWaitFor(condition, 30000);
 }
 
 }  // namespace TimetableTest

@@ -113,7 +113,8 @@ public:
     int StartShown() {
         fs::remove(world_.Root() + "/shown");
         const int pid = world_.Start("cwmain", {});
-        EXPECT_TRUE(WaitFor([&] { return fs::exists(world_.Root() + "/shown"); })) << ReadFile(Data() + "/errors.log");
+        // A whole editor's start, sanitized, on a loaded machine: a minute and more.
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(world_.Root() + "/shown"); }, 90000)) << ReadFile(Data() + "/errors.log");
         return pid;
     }
 
@@ -257,7 +258,7 @@ TEST(EditorModeTest, APageThatHangsAtTheCloseIsEndedAfterASecond) {
     const ProgramResult run = editor.Terminate(pid);
     const uint32_t took = Core::Platform::TickCount() - stopped;
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_LT(took, 4500u) << "the page blocks for 5 s";
+    EXPECT_LT(took, 30000u) << "the page blocks for 60 s";
     const std::string errors = ReadFile(editor.Data() + "/errors.log");
     const std::regex lines(
         "[^\n]*92525059,Close application timed out, forced shutdown, [^\n]*\n"

@@ -195,7 +195,7 @@ TEST_F(ErrorDialogTest, ReportIsWrittenAndOpenedAndAFailedOneIsLogged) {
     ASSERT_NE(dialog, nullptr);
 
     dialog->reportClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(tools / "opened"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(tools / "opened"); }, 30000));
     std::string opened = ReadFile(tools / "opened");
     opened.pop_back();
     EXPECT_TRUE(Contains(opened, "/error_report_")) << opened;

@@ -46,7 +46,7 @@ TEST(TrayScreen, ThePopupAt42PercentShowsItsPanelAndGauge) {
                shot.pixelColor(filledTo - 3, middle) == kGauge && shot.pixelColor(filledTo + 3, middle) == kPanel &&
                shot.pixelColor(bar.right() - 2, middle) == kPanel;
     };
-    EXPECT_TRUE(WaitFor(looksRight, 5000));
+    EXPECT_TRUE(WaitFor(looksRight, 30000));
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.pixelColor(4, 46), kPanel);
     EXPECT_EQ(shot.pixelColor(bar.left() + 2, middle), kGauge);

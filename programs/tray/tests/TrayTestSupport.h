@@ -23,7 +23,7 @@
 namespace TrayTest {
 
 // Runs the event loop until condition holds, at most timeoutMs.
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 30000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;

@@ -46,8 +46,10 @@ TEST(ScheduledLaunch, ARunRequestRunsOnceAndNeitherTheCompletionRewriteNorAResta
 
     const auto written = std::chrono::steady_clock::now();
     world.WriteJob("My Job.xml", ServiceWorld::RunRequest("My Job"));
-    ASSERT_TRUE(world.WaitForRecords(1, 3000)) << world.ServiceOutput();
-    EXPECT_LE(std::chrono::steady_clock::now() - written, std::chrono::seconds(3));
+    // About two seconds later; the bound is for a loaded machine, far below
+    // the schedule's own start time.
+    ASSERT_TRUE(world.WaitForRecords(1, 20000)) << world.ServiceOutput();
+    EXPECT_LE(std::chrono::steady_clock::now() - written, std::chrono::seconds(20));
     const Record run = world.Records().front();
     EXPECT_EQ(run.argv, (std::vector<std::string>{"My Job.xml", "-r500"}));
     EXPECT_EQ(run.uid, ::geteuid());
@@ -89,7 +91,7 @@ TEST(ScheduledLaunch, ADailyScheduleFiresAtItsTimeAndItsStatusLineNamesIt) {
         << CoreTest::ReadFile(world.StatusFile()) << OutputOf(session);
     EXPECT_EQ(CoreTest::ReadFile(world.StatusFile()), world.JobDir() + "/Daily.xml" + statusLine);
     EXPECT_TRUE(world.Records().empty()) << "it does not run before its time";
-    ASSERT_TRUE(world.WaitForRecords(1, 10000)) << OutputOf(session);
+    ASSERT_TRUE(world.WaitForRecords(1)) << OutputOf(session);
     EXPECT_GE(std::time(nullptr), due) << "it ran early";
     EXPECT_EQ(world.Records().front().argv, (std::vector<std::string>{"Daily.xml", "-r001"}));
     EndSession(session);

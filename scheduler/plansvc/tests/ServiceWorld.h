@@ -86,7 +86,7 @@ public:
     // The records of the recorder's runs so far, oldest first.
     std::vector<Record> Records() const;
     // Waits until there are at least count records; false after timeoutMs.
-    bool WaitForRecords(size_t count, int timeoutMs = 10000) const;
+    bool WaitForRecords(size_t count, int timeoutMs = 30000) const;
 
 private:
     CoreTest::TempFolder scratch_;
@@ -94,7 +94,7 @@ private:
 };
 
 // The whole text of a file once it holds part; false after timeoutMs.
-bool WaitForText(const std::string& file, const std::string& part, int timeoutMs = 10000);
+bool WaitForText(const std::string& file, const std::string& part, int timeoutMs = 30000);
 // How often part occurs in the file.
 int CountText(const std::string& file, const std::string& part);
 

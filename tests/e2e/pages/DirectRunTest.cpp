@@ -22,11 +22,11 @@ TEST_F(DirectRun, AJobWithABlankInItsNameBacksUpAndThePageShowsItsProgressThenDo
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return Task() == "Done"; }, 60000))
         << Task().toStdString() << world.LogText("cairnstow.log") << world.LogText("errors.log");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Button("runBackup")->isEnabled(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Button("runBackup")->isEnabled(); }, 30000));
     EXPECT_FALSE(Button("cancelBackup")->isEnabled());
     ASSERT_TRUE(world.WaitForJobsToEnd());
     // The last status is read and taken away; nothing else is left.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !std::filesystem::exists(SideFile("My Job", ".status")); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !std::filesystem::exists(SideFile("My Job", ".status")); }, 30000));
     for (const char* extension : {".request", ".action"})
         EXPECT_FALSE(std::filesystem::exists(SideFile("My Job", extension))) << extension;
 

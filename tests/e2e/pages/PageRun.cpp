@@ -1,6 +1,7 @@
 #include "PageRun.h"
 
 #include "PageCommands.h"
+#include "ObjectRegistry/RegistryNames.h"
 #include "Plugin/IPluginHandler.h"
 
 #include <QTest>
@@ -57,9 +58,12 @@ void PageRun::Open(size_t count) {
     tabs->show();
     list = jobsForm->findChild<QTreeWidget*>("lview");
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<size_t>(list->topLevelItemCount()) == count; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<size_t>(list->topLevelItemCount()) == count; }, 30000));
     QObject::connect(&watcher_, &QTimer::timeout, [this] { Watch(); });
     watcher_.start(10);
+    QObject::connect(&flusher_, &QTimer::timeout,
+                     [] { Core::GetObjectRegistry()->SetString(Core::RegistryNames::kFlushUpdates, ""); });
+    flusher_.start(100);
 }
 
 void PageRun::Watch() {
@@ -73,7 +77,7 @@ void PageRun::Select(const std::string& name) {
     ASSERT_EQ(rows.size(), 1);
     list->setCurrentItem(rows.first());
     const QString title = QString::fromStdString("Run Backup,Backup Job: " + name);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backupStatus->windowTitle() == title; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backupStatus->windowTitle() == title; }, 30000))
         << backupStatus->windowTitle().toStdString();
 }
 

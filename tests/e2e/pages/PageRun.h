@@ -64,6 +64,9 @@ private:
     void Watch();
 
     QTimer watcher_;
+    // Delivers the registry's pending names as the editor's main window
+    // does: past the process's first seconds a selection waits for it.
+    QTimer flusher_;
     std::vector<std::string> tasksSeen_;
     bool gaugeShown_ = false;
 };

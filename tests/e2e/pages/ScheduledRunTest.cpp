@@ -108,7 +108,7 @@ TEST_F(ScheduledRun, ARunRequestRunsOnceAndALaterRequestRunsAgain) {
     EXPECT_FALSE(E2E::WaitUntil([&] { return Runs() > 1; }, 3500)) << Output();
 
     // A later request runs again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Button("runBackup")->isEnabled(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Button("runBackup")->isEnabled(); }, 30000));
     JobsCommand("run");
     EXPECT_TRUE(E2E::WaitUntil([&] { return Runs() == 2; }, 60000)) << Output() << Job();
     ASSERT_TRUE(world.WaitForJobsToEnd());

@@ -16,10 +16,10 @@ TEST_F(DockedJobs, TheSideBarOffersThePagesTasksAndItsNewAndSaveReachThePage) {
         EXPECT_NE(Task(caption), nullptr) << caption;
 
     QTest::mouseClick(Task("Create New Job"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(list, "New Job") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(list, "New Job") != nullptr; }, 30000));
     EXPECT_FALSE(std::filesystem::exists(Path("New Job.xml")));
     QTest::mouseClick(Task("Save Changes"), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(Path("New Job.xml")); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(Path("New Job.xml")); }, 30000));
 }
 
 TEST_F(DockedJobs, SelectingARowMakesItTheCurrentJobOfTheBackupPages) {
@@ -32,11 +32,11 @@ TEST_F(DockedJobs, SelectingARowMakesItTheCurrentJobOfTheBackupPages) {
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const NodeRef current(Registry()->Get("backup/current_job"));
         return current.IsValid() && current->GetName() == "Weekly";
-    }, 5000));
+    }, 30000));
     // The status page follows the current job, and the frame now lets it show.
     QWidget* status = Frame().Page("Backup", "JobStatus");
     ASSERT_NE(status, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return status->windowTitle() == "Run Backup,Backup Job: Weekly"; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->windowTitle() == "Run Backup,Backup Job: Weekly"; }, 30000))
         << status->windowTitle().toStdString();
     EXPECT_TRUE(Frame().Show("Backup", "JobStatus"));
 }

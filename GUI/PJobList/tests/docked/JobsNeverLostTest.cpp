@@ -66,7 +66,7 @@ protected:
     // Waits for one more look of the page at the job folder.
     void NextLook(QTreeWidget* list, const char* marker) {
         Put(std::string(marker) + ".xml", JobText(marker, "Normal", "1 KB"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Row(list, marker) != nullptr; }, 5000)) << marker;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Row(list, marker) != nullptr; }, 30000)) << marker;
     }
 
     // Whether a window named box shows a text holding text.
@@ -98,25 +98,25 @@ TEST_F(JobsNeverLost, TheNameTypedIntoANewJobNamesTheNewJobAndNoOther) {
     QTreeWidget* list = ShowJobs("Slow");
     ASSERT_NE(list, nullptr);
     Click(list, "Slow");
-    ASSERT_TRUE(QTest::qWaitFor([] { return Current("Slow"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Current("Slow"); }, 30000));
     const std::set<std::string> before = FolderFiles();
 
     QTest::mouseClick(Task("Create New Job"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return NameEditor(list) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return NameEditor(list) != nullptr; }, 30000));
     QLineEdit* editor = NameEditor(list);
     EXPECT_EQ(std::string(Registry()->GetString("editing_job").view()), "1");
     editor->selectAll();
     QTest::keyClicks(editor, "_Nightly/Run_");
     QTest::keyClick(editor, Qt::Key_Return);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(list, "Nightly Run") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(list, "Nightly Run") != nullptr; }, 30000));
     EXPECT_NE(Row(list, "Slow"), nullptr);
     EXPECT_EQ(Row(list, "_Nightly/Run_"), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([] { return Current("Nightly Run"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Current("Nightly Run"); }, 30000));
     EXPECT_EQ(std::string(Registry()->GetString("editing_job").view()), "0");
 
     Save();
-    ASSERT_TRUE(QTest::qWaitFor([] { return fs::exists(Path("Nightly Run.xml")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return fs::exists(Path("Nightly Run.xml")); }, 30000));
     EXPECT_EQ(Bytes("Slow.xml"), slow);
     std::set<std::string> expected = before;
     expected.insert("Nightly Run.xml");
@@ -195,7 +195,7 @@ TEST_F(JobsNeverLost, AJobKeepsTheNameAndLetterCaseOfItsFile) {
     JobNodeRef(JobNodeRef(Registry()->Get("backup/job_list"))->FindChild("Zeta"))->Delete();
     Core::MReference<Core::IList<Core::MString>>(Registry()->Get("backup/jobs/delete"))->Add("Zeta");
     Save();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !fs::exists(Path("Zeta.XML")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !fs::exists(Path("Zeta.XML")); }, 30000));
     EXPECT_FALSE(fs::exists(Path("Zeta.xml")));
 }
 
@@ -206,7 +206,7 @@ TEST_F(JobsNeverLost, MakeJobSettingsDefaultWritesTheTemplateAlsoRightAfterASave
     Save();
     NextLook(list, "AfterMirroredSave");
     Click(list, "Mirrored");
-    ASSERT_TRUE(QTest::qWaitFor([] { return Current("Mirrored"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Current("Mirrored"); }, 30000));
     fs::remove(Path("_default.xml"));
     Save();  // the job's own file is up to date now
     NextLook(list, "AfterMirroredSecondSave");
@@ -217,7 +217,7 @@ TEST_F(JobsNeverLost, MakeJobSettingsDefaultWritesTheTemplateAlsoRightAfterASave
     QAction* asDefault = menu->findChild<QAction*>("UseAsDefault1");
     ASSERT_NE(asDefault, nullptr);
     asDefault->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([] { return fs::exists(Path("_default.xml")); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return fs::exists(Path("_default.xml")); }, 30000));
     EXPECT_EQ(ValueOf(Reload("_default.xml", "_default"), "Settings/Backup/BackupType"), "Mirror");
     fs::remove(Path("_default.xml"));  // later cases make new jobs without a template
 }
@@ -227,9 +227,9 @@ TEST_F(JobsNeverLost, TheListsKeysReachThePopupMenuAndDeselectingLeavesNoCurrent
     QTreeWidget* list = ShowJobs("Keys");
     ASSERT_NE(list, nullptr);
     Click(list, "Keys");
-    ASSERT_TRUE(QTest::qWaitFor([] { return Current("Keys"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Current("Keys"); }, 30000));
     list->clearSelection();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !NodeRef(Registry()->Get("backup/current_job")).IsValid(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !NodeRef(Registry()->Get("backup/current_job")).IsValid(); }, 30000));
 
     // With no job current, the commands the keys give do nothing.
     auto* menu = Frame().Page("Backup", "Jobs")->findChild<QMenu*>("job_popup");

@@ -32,7 +32,7 @@ TEST_F(Screen, TheFilledJobListShowsItsJobsTheSelectedRowAndThePagesTasks) {
     Put("Offsite Copy.xml", JobText("Offsite Copy", "Incremental", "1.5 GB"));
     QTreeWidget* list = ShowJobs("Offsite Copy");
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(list, "Daily") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Row(list, "Daily") != nullptr; }, 30000));
     QWidget* window = Frame().Window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QTreeWidgetItem* daily = Row(list, "Daily");
@@ -41,20 +41,24 @@ TEST_F(Screen, TheFilledJobListShowsItsJobsTheSelectedRowAndThePagesTasks) {
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const NodeRef current(Registry()->Get("backup/current_job"));
         return current.IsValid() && current->GetName() == "Daily";
-    }, 5000));
+    }, 30000));
 
     const QRect viewport = TestScreen::ShotArea(window, list->viewport());
     const QRect selected = list->visualItemRect(daily).translated(viewport.topLeft());
     const QRect other = list->visualItemRect(offsite).translated(viewport.topLeft());
-    QLabel* task = Task("Create New Job");
-    ASSERT_NE(task, nullptr);
-    const QRect taskArea = TestScreen::ShotArea(window, task);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Task("Create New Job") != nullptr; }, 30000));
     const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
     QImage shot;
+    QRect taskArea;
     EXPECT_TRUE(QTest::qWaitFor([&] {
+        // The side bar may build its rows again as the selection reaches it:
+        // the task is looked up in every look.
+        const QLabel* task = Task("Create New Job");
+        if (task == nullptr) return false;
+        taskArea = TestScreen::ShotArea(window, task);
         shot = TestScreen::Shoot(window, "jobs_docked_filled_list");
         return Share(shot, selected, highlight) > 0.5 && DarkPixels(shot, other) > 20 && DarkPixels(shot, taskArea) > 20;
-    }, 5000)) << "selected " << Share(shot, selected, highlight) << ", other row " << DarkPixels(shot, other)
+    }, 30000)) << "selected " << Share(shot, selected, highlight) << ", other row " << DarkPixels(shot, other)
               << ", task " << DarkPixels(shot, taskArea);
     EXPECT_LT(Share(shot, other, highlight), 0.1);
     EXPECT_FALSE(Frame().Page("Backup", "Jobs")->findChild<QLabel*>("no_jobs")->isVisible());

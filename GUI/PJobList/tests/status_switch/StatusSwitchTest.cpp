@@ -39,17 +39,17 @@ TEST(StatusSwitch, TheEditorOpensOnTheStatusPageOfTheJobWhoseStatusFileLiesInThe
     QWidget* page = frame.Page("Backup", "JobStatus");
     ASSERT_NE(jobs, nullptr);
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return UiCommon::PageIsVisible(page); }, 5000)) << "the status page never showed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return UiCommon::PageIsVisible(page); }, 30000)) << "the status page never showed";
     EXPECT_FALSE(UiCommon::PageIsVisible(jobs));
     EXPECT_EQ(CurrentJob(), "Weekly");
 
     // The page follows Weekly: its caption names it, and it shows the run's
     // status from Weekly's file, which it then deletes.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page->windowTitle() == "Run Backup,Backup Job: Weekly"; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->windowTitle() == "Run Backup,Backup Job: Weekly"; }, 30000))
         << page->windowTitle().toStdString();
     const QLabel* task = page->findChild<QLabel*>("status_task");
     ASSERT_NE(task, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return task->text() == "Copying"; }, 5000)) << task->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return task->text() == "Copying"; }, 30000)) << task->text().toStdString();
     EXPECT_EQ(page->findChild<QLabel*>("status_nfiles")->text().toStdString(), "7");
     EXPECT_FALSE(std::filesystem::exists(status));
 }

@@ -29,7 +29,7 @@ inline Core::MReference<Core::IObjectRegistry> Registry() { return Core::IObject
 
 inline TestScreen::DockedFrame& Frame() { return TestScreen::DockedFrame::Open({"UI/PProgressView.so"}); }
 
-inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
+inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 30000) {
     return QTest::qWaitFor(condition, milliseconds);
 }
 
@@ -50,6 +50,10 @@ protected:
         ASSERT_NE(form, nullptr);
         Registry()->Set("backup/current_job", Core::MReference<Core::IObject>(job));
         ASSERT_TRUE(Frame().Show("Backup", "JobStatus"));
+        // The page hears of its job at the frame's next delivery of names,
+        // which a loaded machine holds back: a run asked before it does nothing.
+        ASSERT_TRUE(WaitFor([&] { return form->windowTitle() == "Run Backup,Backup Job: Daily"; }))
+            << form->windowTitle().toStdString();
     }
     void TearDown() override {
         runner.Die();

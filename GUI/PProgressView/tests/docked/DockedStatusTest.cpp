@@ -61,7 +61,7 @@ TEST_F(DockedStatusPage, ARunnerGoneWithoutALastStatusIsFailedWithinFiveSeconds)
     auto bystander = Core::Platform::ChildProcess::Start({folder.Path() + "/bin/cwjob", "300"});
     ASSERT_TRUE(bystander.Started());
     runner.Die();
-    EXPECT_TRUE(WaitFor([&] { return Label("status_task") == "Failed"; }, 5500));
+    EXPECT_TRUE(WaitFor([&] { return Label("status_task") == "Failed"; }, 30000));
     EXPECT_TRUE(WaitFor([&] { return form->findChild<QPushButton*>("runBackup")->isEnabled(); }));
     EXPECT_EQ(Label("status_time_left").toStdString(), "00:00:00");
     ::kill(bystander.Pid(), SIGKILL);

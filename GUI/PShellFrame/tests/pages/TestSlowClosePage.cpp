@@ -1,4 +1,4 @@
-// The test page "UISettings" that blocks the main thread for 5 s when it is
+// The test page "UISettings" that blocks the main thread for 60 s when it is
 // destroyed, as a page that hangs while the editor closes.
 #include "TestPageLook.h"
 
@@ -10,7 +10,7 @@ namespace {
 class TestSlowClosePage : public Forms::TForm {
 public:
     TestSlowClosePage() { TestPages::DressPage(this, "UI Settings,UI Settings", "Closes slowly", Qt::darkGray); }
-    ~TestSlowClosePage() override { Core::Platform::SleepMs(5000); }
+    ~TestSlowClosePage() override { Core::Platform::SleepMs(60000); }
 };
 
 }  // namespace

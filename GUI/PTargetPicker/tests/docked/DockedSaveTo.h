@@ -27,7 +27,7 @@ inline TestScreen::DockedFrame& Frame() {
 
 template <class Condition>
 bool WaitFor(Condition condition) {
-    return QTest::qWaitFor(condition, 5000);
+    return QTest::qWaitFor(condition, 30000);
 }
 
 using JobTest::ValueOf;

@@ -57,7 +57,7 @@ DockedFrame& DockedFrame::Open(const std::vector<std::string>& pagePlugins) {
             if (timer->isActive()) ticks.push_back(std::make_unique<QSignalSpy>(timer, &QTimer::timeout));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return std::all_of(ticks.begin(), ticks.end(), [](const auto& spy) { return spy->count() > 0; }); },
-            5000))
+            30000))
             << "a docked page never ticked";
     }();
     frame = new DockedFrame(window);
