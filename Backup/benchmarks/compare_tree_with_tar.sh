@@ -154,8 +154,26 @@ measure tar_pigz sh -c "tar cf - -C '$tree' . 2> /dev/null | pigz -5 > '$work/ou
 cp "$work/out/t.tar.gz" "$work/keep/t.tar.gz"
 measure tar_zstd sh -c "tar cf - -C '$tree' . 2> /dev/null | zstd -q -3 -T0 > '$work/out/t.tar.zst'"
 measure job_restore $(workers 8) _restore_tree.xml
-if diff -r --no-dereference "$tree" "$work/out$tree" > "$work/differences" 2>&1; then
-    echo "restored tree: byte for byte the same as $tree"
+# A link to a file comes back as the file's bytes; a link to a folder and a
+# dangling link are left out of the backup (with a warning each). Any other
+# difference is a fault.
+diff -r "$tree" "$work/out$tree" > "$work/diff" 2>&1 || true
+left_out=0
+: > "$work/differences"
+while IFS= read -r line; do
+    case "$line" in
+    "Only in $tree"*": "*) entry="${line#Only in }"; entry="${entry%%: *}/${entry#*: }" ;;
+    "diff: $tree"*": No such file or directory") entry="${line#diff: }"; entry="${entry%: No such file or directory}" ;;
+    *) entry="" ;;
+    esac
+    if [ -n "$entry" ] && [ -L "$entry" ] && { [ -d "$entry" ] || [ ! -e "$entry" ]; }; then
+        left_out=$((left_out + 1))
+    else
+        echo "$line" >> "$work/differences"
+    fi
+done < "$work/diff"
+if [ ! -s "$work/differences" ]; then
+    echo "restored tree: byte for byte the same as $tree ($left_out links to folders or to nothing left out)"
 else
     echo "restored tree: $(wc -l < "$work/differences") differences from $tree, the first:"
     head -n 5 "$work/differences"

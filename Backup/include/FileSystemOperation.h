@@ -5,13 +5,15 @@
 // it, so no block or file allocates.
 //
 // For each entry: SetMode (optional), GetSourceMode and GetTargetMode (the
-// iterator opens the streams in those modes), SetStreams, Skip (optional, the
-// continued file of a split backup), Step until it answers 0 (both streams
-// are then closed, still held), ResetArchiveBit (optional). The operation
-// opens nothing itself; it takes no lock and serves the job's thread.
+// iterator opens the streams in those modes), SetStreams, KeepOldTarget
+// (optional), Skip (optional, the continued file of a split backup), Step
+// until it answers 0 (both streams are then closed, still held),
+// ResetArchiveBit (optional). The operation opens nothing itself; it takes
+// no lock and serves the job's thread.
 #pragma once
 
 #include "IO/IByteStream.h"
+#include "IO/IFileSystem.h"
 #include "Object/IObject.h"
 #include "Object/MReference.h"
 #include "String/MString.h"
@@ -36,9 +38,20 @@ public:
     // path texts and the default target mode.
     virtual Core::MReference<IFileSystemOperation> Clone() = 0;
 
-    // Closes the source stream held so far, then holds the four values (the
-    // target stream before is released, not closed).
+    ~IFileSystemOperation() override;
+
+    // Closes the source stream held so far and drops a replacement not put
+    // in place, then holds the four values (the target stream before is
+    // released, not closed).
     void SetStreams(Stream source, Stream target, const Core::MString& sourcePath, const Core::MString& targetPath);
+    // The target stream writes the replacement of the file at the target
+    // path of fileSystem (opened with a keeping mode, IO/OpenMode.h): when
+    // the source has come to its end, Step closes the streams and puts the
+    // new file in the old one's place; until then the old file stays.
+    void KeepOldTarget(Core::MReference<Core::IFileSystem> fileSystem);
+    // Drops the replacement not yet put in place, leaving the old file as it
+    // was; false when there is none.
+    bool DiscardReplacement();
     // The target open mode; "" restores the class's default.
     void SetMode(const Core::MString& mode) { targetMode = mode; }
     Core::MString GetSourcePath() const { return sourcePath; }
@@ -72,11 +85,16 @@ protected:
     // Failures that leave Step carry this function code.
     static constexpr int kStepCode = 78613236;
 
+    // Closes the streams at the source's end, and puts a replacement in its
+    // place; raises "Unable to replace: " and the target path when it cannot.
+    void FinishEntry();
+
     Stream source;
     Stream target;
     Core::MString sourcePath;
     Core::MString targetPath;
     Core::MString targetMode;
+    Core::MReference<Core::IFileSystem> replacedIn;  // where a replacement awaits its place
 };
 
 using FileSystemOperationRef = Core::MReference<IFileSystemOperation>;

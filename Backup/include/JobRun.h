@@ -61,8 +61,6 @@ enum JobExitStatus : int {
 
 class JobRun {
 public:
-    // The named lock that only one job process holds at a time.
-    static constexpr char kJobLockName[] = "Global\\Cairnstow Job Process";
     // At or below this many free bytes a backup closes its volume.
     static constexpr int64_t kLowSpaceLimit = 5373952;
     // A job file (or its copy) larger than this is refused unread.

@@ -39,6 +39,10 @@ public:
     StatusUpdate(const StatusUpdate&) = delete;
     StatusUpdate& operator=(const StatusUpdate&) = delete;
 
+    // A status that an earlier run of the job left without its last one (it
+    // was killed) is rewritten as that run's failure: its CurrentTask becomes
+    // "Failed". For the start of a run, the job lock held.
+    void EndLeftOverRun();
     // The short record: CurrentTask, Progress (left out when negative),
     // Seconds, StartTime, StartTick, TimeStamp. A failed write is tried again
     // after 100 ms, up to retries more times, then dropped.

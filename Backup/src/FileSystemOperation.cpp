@@ -5,6 +5,7 @@
 #include "Platform/System.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -18,6 +19,7 @@ constexpr int kNoBytesTakenCode = 46228652;
 constexpr int kDifferentSizeCode = 40842659;
 constexpr int kDifferentDataCode = 69399290;
 constexpr int kTargetReadRetries = 1000;
+constexpr int kNotReplacedCode = 30751846;
 
 // The stream as a file, or null.
 Core::IFile* AsFile(const IFileSystemOperation::Stream& stream) {
@@ -27,10 +29,15 @@ Core::IFile* AsFile(const IFileSystemOperation::Stream& stream) {
 
 }  // namespace
 
+IFileSystemOperation::~IFileSystemOperation() {
+    Core::GuardedNoThrow(kSetStreamsCode, [&] { DiscardReplacement(); });
+}
+
 void IFileSystemOperation::SetStreams(Stream newSource, Stream newTarget, const MString& newSourcePath,
                                       const MString& newTargetPath) {
     Core::Guarded(kSetStreamsCode, [&] {
         if (source.IsValid()) source->Close();
+        DiscardReplacement();
         source = std::move(newSource);
         target = std::move(newTarget);
         sourcePath = newSourcePath;
@@ -62,6 +69,27 @@ void IFileSystemOperation::ResetArchiveBit() {
                                               .view()),
                               e.File(), e.Line());
     }
+}
+
+void IFileSystemOperation::KeepOldTarget(Core::MReference<Core::IFileSystem> fileSystem) {
+    replacedIn = std::move(fileSystem);
+}
+
+bool IFileSystemOperation::DiscardReplacement() {
+    if (!replacedIn.IsValid()) return false;
+    const Core::MReference<Core::IFileSystem> fileSystem = replacedIn;
+    replacedIn = Core::MReference<Core::IFileSystem>();
+    if (target.IsValid()) target->Close();
+    fileSystem->Command(MString(Core::kDiscardReplacementCommand), targetPath);
+    return true;
+}
+
+void IFileSystemOperation::FinishEntry() {
+    CloseStreams();
+    if (!replacedIn.IsValid()) return;
+    if (replacedIn->Command(MString(Core::kPutInPlaceCommand), targetPath) != MString("1"))
+        Core::RaiseWithSystemText(kNotReplacedCode, "Unable to replace: " + std::string(targetPath.view()), errno);
+    replacedIn = Core::MReference<Core::IFileSystem>();
 }
 
 void IFileSystemOperation::CloseStreams() {
@@ -96,7 +124,7 @@ int MFileSystemOperationCopy::Step() {
                 taken += written;
             }
         } else if (read == 0) {
-            CloseStreams();
+            FinishEntry();
         }
         return static_cast<int>(read);
     });

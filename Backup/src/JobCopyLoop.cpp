@@ -330,7 +330,8 @@ bool JobRun::ConvertStepFailure(IFileSystemIterator& files, const FileSystemOper
     Core::LogError(64029377, message);
     const RunFlags& flags = GetRunFlags();
     // A file restored part way (a damaged archive entry, a failed write) is
-    // never left as if whole: it goes, and the warning names it.
+    // never left as if whole: it goes (an older file it was to replace
+    // stays), and the warning names it.
     if (flags.restoreRun && !flags.verifyRun) {
         RemovePartialFile(files, op);
         message = "File not restored: " + std::string(op->GetTargetPath().view()) + ": " + message;
@@ -356,6 +357,8 @@ void JobRun::TargetWriteFailed() {
 
 void JobRun::RemovePartialFile(IFileSystemIterator& files, const FileSystemOperationRef& op) {
     try {
+        // A file that was to replace an older one goes; the older one stays.
+        if (op->DiscardReplacement()) return;
         const MPathString path(op->GetTargetPath());
         auto target = files.GetTarget();
         if (target->Exists(path)) target->Delete(path);

@@ -82,7 +82,7 @@ JobRun::Next JobRun::StartUp() {
     }
 
     // 3. One job at a time.
-    jobLock_ = std::make_unique<Core::Platform::NamedLock>(kJobLockName);
+    jobLock_ = std::make_unique<Core::Platform::NamedLock>(::kJobLockName);  // JobSideFiles.h
     if (!jobLock_->TryAcquire()) {
         jobLock_.reset();
         Event(EventType::Error, 251, MString("A Backup Job Is Already Running"));
@@ -98,6 +98,7 @@ JobRun::Next JobRun::StartUp() {
     watchDog_ = std::make_unique<WatchDogObserver>();
     CreateUserInteraction(jobPath_);
     CreateStatusUpdate(jobPath_);
+    GetStatusUpdate()->EndLeftOverRun();
     return Next::Continue;
 }
 

@@ -74,6 +74,15 @@ std::string StatusUpdate::FullRecord(int filesRead, int64_t bytesRead, int64_t b
     return record;
 }
 
+void StatusUpdate::EndLeftOverRun() {
+    Core::StringList left;
+    if (path_.empty() || !ReadJobSideFile(path_, left)) return;
+    const std::string task = ShownTask(left, false);
+    if (task == left.Value("CurrentTask")) return;
+    left.SetValue("CurrentTask", task);
+    Write(left.Text(), 1);
+}
+
 void StatusUpdate::WriteStatus(const MString& task, int progress, int retries) {
     Write(ShortRecord(task, progress), retries);
 }

@@ -9,6 +9,7 @@
 
 #include "IO/IFileSystemHandler.h"
 #include "IO/MURLString.h"
+#include "IO/OpenMode.h"
 #include "Object/Exception.h"
 
 #include <cctype>
@@ -236,8 +237,15 @@ FileSystemOperationRef MFileSystemIterator::GetOperation() {
         // The source first: should the target fail to open, the source
         // stream goes with its handle and the operation stays as it was.
         Core::MReference<Core::IByteStream> from = source_->OpenStream(Core::MPathString(name), operation_->GetSourceMode());
-        Core::MReference<Core::IByteStream> to = into->OpenStream(Core::MPathString(targetPath), operation_->GetTargetMode());
+        // A restored file replaces the one there only once it came whole: a
+        // damaged entry leaves the older copy as it was.
+        const bool keepOld = flags.restoreRun && !flags.verifyRun && !append;
+        operation_->DiscardReplacement();
+        const Core::MString mode = keepOld ? Core::KeepingMode(operation_->GetTargetMode()) : operation_->GetTargetMode();
+        Core::MReference<Core::IByteStream> to = into->OpenStream(Core::MPathString(targetPath), mode);
         operation_->SetStreams(std::move(from), std::move(to), sourcePath, targetPath);
+        if (keepOld && into->Command(Core::MString(Core::kAwaitsPlaceCommand), targetPath) == Core::MString("1"))
+            operation_->KeepOldTarget(into);
         return operation_;
     });
 }

@@ -180,6 +180,47 @@ TEST_F(StatusFileTest, PostedRecordsEndWithTheLatestAndNeverOverwriteALaterOne) 
     EXPECT_NE(ReadFile(statusPath).find("CurrentFile=/src/last\r\n"), std::string::npos) << ReadFile(statusPath);
 }
 
+// What a reader takes a record's task for, with and without an engine: an
+// unfinished task with none is a run killed before its last status.
+struct ShownTaskCase {
+    const char* name;
+    const char* task;
+    bool engineRuns;
+    const char* shown;
+};
+
+void PrintTo(const ShownTaskCase& shown, std::ostream* out) { *out << shown.name; }
+
+class ShownTaskTest : public ::testing::TestWithParam<ShownTaskCase> {};
+
+TEST_P(ShownTaskTest, IsTheRecordsUnlessNoEngineEndedIt) {
+    const Core::StringList record = Core::StringList::FromText(std::string("CurrentTask=") + GetParam().task + "\r\n");
+    EXPECT_EQ(ShownTask(record, GetParam().engineRuns), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ShownTaskTest,
+    ::testing::Values(ShownTaskCase{"CopyingWithAnEngine", "Copying Files", true, "Copying Files"},
+                      ShownTaskCase{"CopyingWithoutOne", "Copying Files", false, "Failed"},
+                      ShownTaskCase{"WaitingWithoutOne", "Waiting", false, "Failed"},
+                      ShownTaskCase{"DoneWithoutOne", "Done", false, "Done"},
+                      ShownTaskCase{"FailedWithoutOne", "Failed", false, "Failed"},
+                      ShownTaskCase{"HandedToItsVerifyRun", "Starting Verify", false, "Starting Verify"}),
+    [](const ::testing::TestParamInfo<ShownTaskCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StatusFileTest, ALeftOverUnfinishedRunIsRewrittenAsFailedAndTheRestKept) {
+    StatusUpdate status(MString(job.c_str()), FakeTicks);
+    const std::string left = "CurrentTask=Copying Files\r\nStartTick=7\r\nTimeStamp=9\r\n";
+    CoreTest::WriteFile(statusPath, left);
+    status.EndLeftOverRun();
+    EXPECT_EQ(ReadFile(statusPath), "CurrentTask=Failed\r\nStartTick=7\r\nTimeStamp=9\r\n");
+    for (const char* ended : {"CurrentTask=Done\r\nStartTick=7\r\n", "CurrentTask=Starting Verify\r\n"}) {
+        CoreTest::WriteFile(statusPath, ended);
+        status.EndLeftOverRun();
+        EXPECT_EQ(ReadFile(statusPath), ended);
+    }
+}
+
 class ActionFileTest : public ::testing::Test {
 protected:
     void WriteAction(const std::string& text) { std::ofstream(actionPath, std::ios::binary) << text; }

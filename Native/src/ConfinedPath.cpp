@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -50,26 +51,62 @@ int ConfinedPath::Refuse(size_t components) {
     return -1;
 }
 
-int ConfinedPath::OpenFolders(size_t count, bool make) {
-    const auto openRoot = [&] { return ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); };
-    Core::Platform::FileDescriptor folder(openRoot());
-    // The root is the user's choice, made as the system resolves it.
-    if (!folder.IsOpen() && errno == ENOENT && make && WinFileAPIWrapper::ForceDirectories(Core::MString(root_.c_str())))
-        folder = Core::Platform::FileDescriptor(openRoot());
-    if (!folder.IsOpen()) return -1;
-    for (size_t at = 0; at < count; ++at) {
+namespace {
+
+// The folder this thread reached last, held open: a restore writes its files
+// one after another into the same few folders, and each walk from the root
+// would enter (and try to make) every folder on the way again. It serves
+// a later path with the same root whose folders begin with its own, while
+// the folder still has a name (one removed meanwhile is walked to afresh).
+struct LastFolder {
+    std::string root;
+    std::vector<std::string> components;
+    Core::Platform::FileDescriptor folder;
+
+    bool Serves(const std::string& otherRoot, const std::vector<std::string>& other, size_t count) const {
+        if (!folder.IsOpen() || root != otherRoot || components.size() > count) return false;
+        if (!std::equal(components.begin(), components.end(), other.begin())) return false;
+        struct stat state {};
+        return ::fstat(folder.Get(), &state) == 0 && state.st_nlink > 0;
+    }
+};
+
+thread_local LastFolder lastFolder;
+
+}  // namespace
+
+int ConfinedPath::FolderAt(size_t count, bool make) {
+    size_t at = 0;
+    Core::Platform::FileDescriptor walked;
+    if (lastFolder.Serves(root_, components_, count)) {
+        at = lastFolder.components.size();
+        if (at == count) return lastFolder.folder.Get();
+    } else {
+        const auto openRoot = [&] { return ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); };
+        walked = Core::Platform::FileDescriptor(openRoot());
+        // The root is the user's choice, made as the system resolves it.
+        if (!walked.IsOpen() && errno == ENOENT && make &&
+            WinFileAPIWrapper::ForceDirectories(Core::MString(root_.c_str())))
+            walked = Core::Platform::FileDescriptor(openRoot());
+        if (!walked.IsOpen()) return -1;
+    }
+    for (; at < count; ++at) {
+        const int folder = walked.IsOpen() ? walked.Get() : lastFolder.folder.Get();
         const char* name = components_[at].c_str();
-        if (make && ::mkdirat(folder.Get(), name, 0777) != 0 && errno != EEXIST) return -1;
-        Core::Platform::FileDescriptor next(::openat(folder.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (make && ::mkdirat(folder, name, 0777) != 0 && errno != EEXIST) return -1;
+        Core::Platform::FileDescriptor next(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.IsOpen()) {
             const int error = errno;
-            if ((error == ELOOP || error == ENOTDIR) && IsLink(folder.Get(), name)) return Refuse(at + 1);
+            if ((error == ELOOP || error == ENOTDIR) && IsLink(folder, name)) return Refuse(at + 1);
             errno = error;
             return -1;
         }
-        folder = std::move(next);
+        walked = std::move(next);
     }
-    return ::dup(folder.Get());  // the caller's own; this one closes
+    lastFolder.root = root_;
+    lastFolder.components.assign(components_.begin(), components_.begin() + static_cast<std::ptrdiff_t>(count));
+    lastFolder.folder = std::move(walked);
+    return lastFolder.folder.Get();
 }
 
 int ConfinedPath::OpenFolder(bool make) {
@@ -77,7 +114,33 @@ int ConfinedPath::OpenFolder(bool make) {
         errno = EINVAL;
         return -1;
     }
-    return OpenFolders(components_.size(), make);
+    const int folder = FolderAt(components_.size(), make);
+    return folder < 0 ? -1 : ::dup(folder);  // the caller's own; the held one stays
+}
+
+bool ConfinedPath::RenameOver(const ConfinedPath& from) {
+    if (!below_) {
+        errno = EINVAL;
+        return false;
+    }
+    const int folder = FolderAt(components_.size() - 1, false);
+    if (folder < 0) return false;
+    const bool sameFolder = from.below_ && from.root_ == root_ && from.components_.size() == components_.size() &&
+                            std::equal(components_.begin(), components_.end() - 1, from.components_.begin());
+    if (!sameFolder) {
+        errno = EXDEV;
+        return false;
+    }
+    return ::renameat(folder, from.components_.back().c_str(), folder, components_.back().c_str()) == 0;
+}
+
+bool ConfinedPath::Remove() {
+    if (!below_) {
+        errno = EINVAL;
+        return false;
+    }
+    const int folder = FolderAt(components_.size() - 1, false);
+    return folder >= 0 && ::unlinkat(folder, components_.back().c_str(), 0) == 0;
 }
 
 int ConfinedPath::OpenFile(int flags, mode_t mode) {
@@ -86,28 +149,31 @@ int ConfinedPath::OpenFile(int flags, mode_t mode) {
         return -1;
     }
     const bool create = (flags & O_CREAT) != 0;
-    Core::Platform::FileDescriptor folder(OpenFolders(components_.size() - 1, create));
-    if (!folder.IsOpen()) return -1;
+    const int folder = FolderAt(components_.size() - 1, create);
+    if (folder < 0) return -1;
     const char* name = components_.back().c_str();
     const int base = flags | O_NOFOLLOW | O_CLOEXEC;
     int descriptor = -1;
+    bool existing = false;
     do {
         if (create) {
-            descriptor = ::openat(folder.Get(), name, (base | O_EXCL) & ~O_TRUNC, mode);
-            if (descriptor >= 0 || errno != EEXIST) break;
+            descriptor = ::openat(folder, name, (base | O_EXCL) & ~O_TRUNC, mode);
+            if (descriptor >= 0 || errno != EEXIST || (flags & O_EXCL) != 0) break;
         }
         // An entry is there: only a regular file of that name is opened, never
         // a link, and never a pipe that would wait for its other end.
-        descriptor = ::openat(folder.Get(), name, (base & ~(O_CREAT | O_EXCL)) | O_NONBLOCK, 0);
+        existing = true;
+        descriptor = ::openat(folder, name, (base & ~(O_CREAT | O_EXCL)) | O_NONBLOCK, 0);
         if (descriptor < 0 && create && errno == ENOENT) continue;  // gone meanwhile: create afresh
         break;
     } while (true);
     if (descriptor < 0) {
         const int error = errno;
-        if (error == ELOOP && IsLink(folder.Get(), name)) return Refuse(components_.size());
+        if (error == ELOOP && IsLink(folder, name)) return Refuse(components_.size());
         errno = error;
         return -1;
     }
+    if (!existing) return descriptor;  // made just now with O_EXCL: a regular file, blocking
     struct stat state {};
     if (::fstat(descriptor, &state) != 0 || !S_ISREG(state.st_mode)) {
         const bool folderThere = S_ISDIR(state.st_mode);

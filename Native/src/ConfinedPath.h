@@ -12,8 +12,9 @@
 //     ConfinedPath at("/srv/rest", "/srv/rest/home/ann/a.txt");
 //     if (at.Below()) descriptor = at.OpenFile(O_WRONLY | O_CREAT | O_TRUNC, 0666);
 //
-// The operations keep no state beyond the two paths and the link found, and
-// never raise: each answers -1 (or false) with errno set.
+// The operations never raise: each answers -1 (or false) with errno set.
+// Each thread keeps the folder it reached last open, so that the next file
+// into that folder (or below it) is not walked to from the root again.
 #pragma once
 
 #include <sys/types.h>
@@ -34,17 +35,24 @@ public:
     // Opens the file at the path with flags (| O_NOFOLLOW | O_CLOEXEC), the
     // folders on the way made when flags hold O_CREAT. A creating open makes
     // a new file with O_EXCL and, where one is there, opens that instead
-    // without O_CREAT (only a regular file: else EISDIR or EINVAL). The
-    // descriptor, or -1.
+    // without O_CREAT (only a regular file: else EISDIR or EINVAL), unless
+    // flags hold O_EXCL themselves (then EEXIST). The descriptor, or -1.
     int OpenFile(int flags, mode_t mode);
+    // Renames the file at from, which lies in the same folder, over the path
+    // (an entry there is replaced, a link itself and not what it points to).
+    // False with errno set.
+    bool RenameOver(const ConfinedPath& from);
+    // Removes the file at the path. False with errno set.
+    bool Remove();
     // Opens the folder at the path (O_RDONLY), made with every missing one
     // on the way when make is set. The descriptor, or -1.
     int OpenFolder(bool make);
 
 private:
     // The folder reached by the first count components below the root,
-    // made where missing when make is set; -1 on failure.
-    int OpenFolders(size_t count, bool make);
+    // made where missing when make is set; -1 on failure. The descriptor
+    // stays this thread's last folder: valid until its next walk.
+    int FolderAt(size_t count, bool make);
     int Refuse(size_t components);
 
     std::string root_;

@@ -1,5 +1,6 @@
 #include "FileReplacement.h"
 
+#include "ConfinedPath.h"
 #include "IO/IFileSystem.h"
 #include "MFileSpan.h"
 #include "WinFileAPIWrapper.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <random>
 #include <vector>
 
 namespace {
@@ -42,4 +44,26 @@ void DiscardReplacement(const Core::MString& path) {
     const Core::MString replacement = NewFileOf(path);
     MFileSpan::RemoveLaterParts(replacement);
     WinFileAPIWrapper::DeleteFile(replacement);
+}
+
+std::string ReplacementNameBeside(const std::string& path) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    const size_t slash = path.rfind('/');
+    std::string name = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".";
+    for (int letter = 0; letter < 6; ++letter) name += kLetters[pick(random)];
+    return name;
+}
+
+bool PutFileInPlace(const std::string& replacement, const std::string& path, const std::string& confinedRoot) {
+    if (ConfinedPath at(confinedRoot, path); at.Below()) return at.RenameOver(ConfinedPath(confinedRoot, replacement));
+    return WinFileAPIWrapper::RenameFile(Core::MString(replacement.c_str()), Core::MString(path.c_str()));
+}
+
+void DiscardFile(const std::string& replacement, const std::string& confinedRoot) {
+    if (ConfinedPath at(confinedRoot, replacement); at.Below())
+        at.Remove();
+    else
+        WinFileAPIWrapper::DeleteFile(Core::MString(replacement.c_str()));
 }

@@ -2,9 +2,16 @@
 // or dropping it: the local file system's kPutInPlaceCommand and
 // kDiscardReplacementCommand (IO/IFileSystem.h). A file may be stored in
 // parts (MFileSpan.h); the parts go with it.
+//
+// A plain file that the local file system opened itself as the replacement
+// of another ("k" open) has a fresh hidden name of its own instead, since
+// path + kReplacementSuffix may be one of the user's files. With a confined
+// root (ConfinedPath.h) the rename and removal follow no link below it.
 #pragma once
 
 #include "String/MString.h"
+
+#include <string>
 
 // Renames path + kReplacementSuffix and its parts over path and its parts,
 // the first part last, and removes the parts of the old file that the new
@@ -14,3 +21,13 @@ bool PutReplacementInPlace(const Core::MString& path);
 
 // Removes path + kReplacementSuffix and its parts; path stays untouched.
 void DiscardReplacement(const Core::MString& path);
+
+// A hidden name beside path not likely to be taken: ".<name>.<six letters>".
+std::string ReplacementNameBeside(const std::string& path);
+
+// Renames the plain file replacement over path, both in one folder. False
+// (errno set) when the rename failed.
+bool PutFileInPlace(const std::string& replacement, const std::string& path, const std::string& confinedRoot);
+
+// Removes the plain file replacement.
+void DiscardFile(const std::string& replacement, const std::string& confinedRoot);

@@ -160,6 +160,13 @@ void MFileNative::OpenHandle(const Core::MPathString& path, const Core::MString&
     });
 }
 
+void MFileNative::TakeAccessOf(const struct stat& state) {
+    if (descriptor_ < 0) return;
+    // The owner first: a change of owner clears the set-id bits of the mode.
+    if (::fchown(descriptor_, state.st_uid, state.st_gid) != 0) (void)::fchown(descriptor_, static_cast<uid_t>(-1), state.st_gid);
+    ::fchmod(descriptor_, state.st_mode & 07777);
+}
+
 int64_t MFileNative::Read(char* buffer, int64_t count) {
     return Core::Guarded(kReadCode, [&]() -> int64_t {
         if (!hasHandle_) {

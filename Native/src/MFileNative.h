@@ -17,6 +17,8 @@
 #include "IO/MPathString.h"
 #include "String/MString.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -38,6 +40,9 @@ public:
     int OpenError() const { return openError_; }
     // The symbolic link that stood in the way of a confined open; empty when none did.
     const std::string& LinkInWay() const { return linkInWay_; }
+    // Gives the open file the owner (where allowed) and the mode of the file
+    // of state, as a file replaced in place keeps them.
+    void TakeAccessOf(const struct stat& state);
 
     // The bytes read, 0 at the end of the file.
     int64_t Read(char* buffer, int64_t count) override;

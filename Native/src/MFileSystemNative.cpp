@@ -15,6 +15,7 @@
 #include "Platform/System.h"
 
 #include <glob.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
@@ -87,7 +88,10 @@ MFileSystemNative::MFileSystemNative() {
 }
 
 MFileSystemNative::~MFileSystemNative() {
-    Core::GuardedNoThrow(kCloseCode, [&] { Close(); });
+    Core::GuardedNoThrow(kCloseCode, [&] {
+        Close();
+        for (const auto& [path, replacement] : replacements_) DiscardFile(replacement.beside, replacement.confinedRoot);
+    });
 }
 
 Core::MString MFileSystemNative::GetValue(const Core::MString& key) {
@@ -213,6 +217,8 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
         // A new archive written whole over a split one: the old parts would
         // be read as its continuation.
         if (Core::OpenMode(mode).replace && NamesArchive(path)) MFileSpan::RemoveLaterParts(path);
+        if (const Core::OpenMode letters(mode); letters.keep && letters.replace)
+            if (auto replacement = OpenReplacement(path, mode, confined); replacement.IsValid()) return replacement;
         Core::MReference<MFileNative> file(confined ? new MFileNative(path, mode, confinedRoot_) : new MFileNative(path, mode));
         if (!file->LinkInWay().empty()) RaiseLinkInWay(file->LinkInWay());
         if (!file->IsValid())
@@ -224,15 +230,56 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
     });
 }
 
+Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Core::MPathString& path,
+                                                                       const Core::MString& mode, bool confined) {
+    const std::string old(path.view());
+    struct stat state {};
+    if (::lstat(old.c_str(), &state) != 0 || !S_ISREG(state.st_mode)) return {};
+    // A new file of a name of its own, never one that is there already.
+    const Core::OpenMode letters(mode);
+    Core::MString newMode = Core::MString("cw-") + letters.attribLetters;
+    if (letters.flagLetters.Length() > 0) newMode = newMode + Core::MString("-") + letters.flagLetters;
+    const std::string root = confined ? confinedRoot_ : std::string();
+    for (int attempt = 0;; ++attempt) {
+        const std::string beside = ReplacementNameBeside(old);
+        const Core::MPathString besidePath(beside.c_str());
+        Core::MReference<MFileNative> file(confined ? new MFileNative(besidePath, newMode, root)
+                                                    : new MFileNative(besidePath, newMode));
+        if (!file->LinkInWay().empty()) RaiseLinkInWay(file->LinkInWay());
+        if (!file->IsValid() && file->OpenError() == EEXIST && attempt < 10) continue;
+        if (!file->IsValid())
+            Core::RaiseWithSystemText(19823741,
+                                      "Unable to open file (" + std::string(mode.view()) + "): '" + old + "'",
+                                      file->OpenError());
+        file->TakeAccessOf(state);
+        if (const auto earlier = replacements_.find(old); earlier != replacements_.end())
+            DiscardFile(earlier->second.beside, earlier->second.confinedRoot);
+        replacements_[old] = Replacement{beside, root};
+        return file;
+    }
+}
+
 Core::MString MFileSystemNative::Command(const Core::MString& command, const Core::MString& argument) {
     return Core::Guarded(kCommandCode, [&] {
         const Core::MPathString given(argument);
         const Core::MPathString path =
             given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
-        if (command == Core::MString(Core::kPutInPlaceCommand))
-            return Core::MString(PutReplacementInPlace(path) ? "1" : "");
+        const auto kept = replacements_.find(std::string(path.view()));
+        if (command == Core::MString(Core::kAwaitsPlaceCommand))
+            return Core::MString(kept != replacements_.end() ? "1" : "");
+        if (command == Core::MString(Core::kPutInPlaceCommand)) {
+            if (kept == replacements_.end()) return Core::MString(PutReplacementInPlace(path) ? "1" : "");
+            if (!PutFileInPlace(kept->second.beside, kept->first, kept->second.confinedRoot)) return Core::MString("");
+            replacements_.erase(kept);
+            return Core::MString("1");
+        }
         if (command == Core::MString(Core::kDiscardReplacementCommand)) {
-            DiscardReplacement(path);
+            if (kept == replacements_.end()) {
+                DiscardReplacement(path);
+            } else {
+                DiscardFile(kept->second.beside, kept->second.confinedRoot);
+                replacements_.erase(kept);
+            }
             return Core::MString("");
         }
         if (command == Core::MString(Core::kTakeLeftOutCommand)) {

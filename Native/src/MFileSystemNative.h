@@ -24,7 +24,10 @@
 #include "String/MString.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 class MFileSystemNative : public Core::IFileSystem {
 public:
@@ -59,7 +62,10 @@ public:
 
     // Opens the file at path (a bare name: in the opened folder); a creating
     // mode first makes the missing folders. Raises "Create Dir failed: " and
-    // "Unable to open file (".
+    // "Unable to open file (". A keeping mode ("k") over a plain file (no
+    // link) opens its replacement beside it instead (FileReplacement.h),
+    // with the old file's owner and mode; a replacement neither put in place
+    // nor discarded is removed when the file system goes.
     Core::MReference<Core::IByteStream> OpenStream(const Core::MPathString& path, const Core::MString& mode) override;
     // Removes the file, or the empty folder, at path (resolved as Exists
     // does). Raises "File does not exist: ", and "Delete failed: " when the
@@ -69,7 +75,9 @@ public:
     // the opened folder) with the folders on the way; raises "Create Dir
     // failed: ". kPutInPlaceCommand and kDiscardReplacementCommand put the
     // file written beside the argument's in its place or drop it
-    // (FileReplacement.h). kTakeLeftOutCommand answers the entries that
+    // (FileReplacement.h): the one a keeping open made, else the argument
+    // with kReplacementSuffix; kAwaitsPlaceCommand tells whether a keeping
+    // open made one. kTakeLeftOutCommand answers the entries that
     // listings left out since it was last asked. kConfineWritesCommand keeps every later write
     // below its folder off symbolic links (ConfinedPath.h). Any other command answers the empty text.
     Core::MString Command(const Core::MString& command, const Core::MString& argument) override;
@@ -88,6 +96,18 @@ private:
     // Whether path names an archive file, which may be split into parts.
     static bool NamesArchive(const Core::MPathString& path);
     int64_t SplitPartSize(const Core::MPathString& path, const Core::MString& mode);
+    // The replacement of the plain file at path, opened beside it; null when
+    // path names no plain file.
+    Core::MReference<Core::IByteStream> OpenReplacement(const Core::MPathString& path, const Core::MString& mode,
+                                                        bool confined);
+
+    // A file being written beside the one it replaces, and the confined
+    // root it was opened under.
+    struct Replacement {
+        std::string beside;
+        std::string confinedRoot;
+    };
+    std::map<std::string, Replacement> replacements_;  // by the path of the file they replace
 
     std::vector<std::string> leftOut_;  // entries the listings left out, for kTakeLeftOutCommand
     std::string confinedRoot_;     // kConfineWritesCommand's folder; empty: writes go anywhere

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstring>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -170,6 +172,76 @@ TEST(LocalFileSystem, StreamsCreateTheirFoldersAndReportFailures) {
     NativeTest::WriteFile(scratch / "plain", "");
     EXPECT_THAT(NativeTest::FailureText([&] { fs->OpenStream(P(scratch / "plain/sub/f"), MString("cwo")); }),
                 HasSubstr("17696702,70034384,Create Dir failed: " + scratch / "plain/sub" + ", Not a directory"));
+}
+
+// A keeping open ("k") writes beside an existing plain file, which stays as
+// it was until its replacement is put in place; a replacement dropped, or
+// left when the file system goes, leaves nothing of its own. Confined or not.
+class KeepingOpen : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KeepingOpen, LeavesTheOldFileUntilTheNewOneIsPutInItsPlace) {
+    NativeTest::Scratch scratch;
+    const std::string file = scratch / "sub/a.txt";
+    const auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch / "sub"))
+            found.insert(entry.path().filename().string());
+        return found;
+    };
+    const auto open = [&](MReference<IFileSystem>& fs, const char* text) {
+        if (GetParam()) fs->Command(MString(Core::kConfineWritesCommand), MString(scratch.Path().c_str()));
+        const std::string before = CoreTest::ReadFile(file);
+        MReference<Core::IByteStream> out = fs->OpenStream(P(file), MString("cwok"));
+        out->Write(text, static_cast<int64_t>(std::strlen(text)));
+        out->Close();
+        EXPECT_EQ(fs->Command(MString(Core::kAwaitsPlaceCommand), MString(file.c_str())), MString("1"));
+        EXPECT_EQ(CoreTest::ReadFile(file), before);
+    };
+    std::filesystem::create_directories(scratch / "sub");
+    NativeTest::WriteFile(file, "old");
+    ::chmod(file.c_str(), 0640);
+    {
+        MReference<IFileSystem> fs = FileSystem();
+        open(fs, "new");
+        EXPECT_EQ(fs->Command(MString(Core::kPutInPlaceCommand), MString(file.c_str())), MString("1"));
+        EXPECT_EQ(fs->Command(MString(Core::kAwaitsPlaceCommand), MString(file.c_str())), MString(""));
+    }
+    EXPECT_EQ(CoreTest::ReadFile(file), "new");
+    struct stat state {};
+    ASSERT_EQ(::stat(file.c_str(), &state), 0);
+    EXPECT_EQ(state.st_mode & 0777, 0640u);
+    {
+        MReference<IFileSystem> fs = FileSystem();
+        open(fs, "dropped");
+        fs->Command(MString(Core::kDiscardReplacementCommand), MString(file.c_str()));
+        open(fs, "left when the file system goes");
+    }
+    EXPECT_EQ(CoreTest::ReadFile(file), "new");
+    EXPECT_EQ(names(), (std::set<std::string>{"a.txt"}));
+
+    // No old file: written in its place at once, nothing awaits.
+    MReference<IFileSystem> fs = FileSystem();
+    MReference<Core::IByteStream> out = fs->OpenStream(P(scratch / "sub/b.txt"), MString("cwok"));
+    out->Write("b", 1);
+    out->Close();
+    EXPECT_EQ(fs->Command(MString(Core::kAwaitsPlaceCommand), MString((scratch / "sub/b.txt").c_str())), MString(""));
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "sub/b.txt"), "b");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, KeepingOpen, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Confined" : "Anywhere"; });
+
+TEST(LocalFileSystem, AKeepingOpenNeverWritesThroughALinkWhereTheOldFileWas) {
+    NativeTest::Scratch scratch;
+    NativeTest::WriteFile(scratch / "elsewhere", "theirs");
+    std::filesystem::create_directories(scratch / "rest");
+    std::filesystem::create_symlink(scratch / "elsewhere", scratch / "rest/a.txt");
+    MReference<IFileSystem> fs = FileSystem();
+    fs->Command(MString(Core::kConfineWritesCommand), MString((scratch / "rest").c_str()));
+    EXPECT_THAT(NativeTest::FailureText([&] { fs->OpenStream(P(scratch / "rest/a.txt"), MString("cwok")); }),
+                HasSubstr("Symbolic link in the way: " + scratch / "rest/a.txt"));
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "elsewhere"), "theirs");
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch / "rest/a.txt"));
 }
 
 TEST(LocalFileSystem, DeleteRemovesFilesOnlyAndSaysWhenItCannot) {

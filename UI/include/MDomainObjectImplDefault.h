@@ -37,6 +37,11 @@ public:
     // observer that fails is logged and ends the pass; Update itself then
     // returns normally.
     void Update(NodeRef source) override;
+    // Update's pass over this node's own observers only, without the climb
+    // to the root: for a caller that walks the ancestors itself, as a loader
+    // that builds a deep tree does (Update from every node would climb its
+    // whole depth).
+    void TellObservers(NodeRef source);
     // The same for a removal; a failing observer makes Remove fail.
     void Remove(NodeRef source) override;
 

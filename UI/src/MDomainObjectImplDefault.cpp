@@ -138,6 +138,14 @@ void MDomainObjectImplDefault::Update(NodeRef source) {
         if (!source.IsValid()) Core::Raise(48254874, "Source is NULL");
         const NodeRef parent = GetParent();
         if (parent.IsValid()) parent->Update(source);
+        TellObservers(source);
+    });
+}
+
+void MDomainObjectImplDefault::TellObservers(NodeRef source) {
+    Core::Guarded(kUpdate, [&] {
+        Core::ObjScopeLock lock(GetId32(), kUpdate);
+        if (!source.IsValid()) source = Self();
         const auto observers = observers_;
         if (!observers.IsValid()) return;
         // A failing observer ends the pass but not the change that was made:

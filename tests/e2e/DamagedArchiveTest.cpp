@@ -214,6 +214,50 @@ TEST(DamagedArchive, ADamagedFileKeepsNoPartOfItAndTheRestGoesOn) {
     EXPECT_EQ(backup.Broken(2, log), "");
 }
 
+// Replace "All" over older copies: a damaged entry leaves the older copy
+// whole, beside nothing of its own, while an intact one still replaces it.
+TEST(DamagedArchive, AnOlderFileThatADamagedEntryWouldReplaceKeepsItsBytes) {
+    BackedUpWorld backup(false);
+    ASSERT_EQ(backup.status, 0) << backup.world.LogText("cairnstow.log");
+    JobText restore = E2E::RestoreFrom(backup.world, "cwa://" + backup.archive, "Alternate Location");
+    restore.Set("Targets/001/Replace", "All");
+    backup.world.WriteJob("_restore_daily.xml", restore);
+    std::string damaged = backup.pristine;
+    const size_t first = BlockEnd(damaged, 0);
+    damaged[(first + BlockEnd(damaged, first)) / 2] ^= 0x04;  // inside the rest of b.bin
+    const std::string restored = backup.world.Path("rest") + backup.source;
+
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "intact archive" : "damaged entry");
+        WriteBytes(backup.archive, whole ? backup.pristine : damaged);
+        fs::remove_all(backup.world.Path("rest"));
+        fs::remove(backup.world.LogDir() + "/cairnstow.log");
+        fs::create_directories(restored + "/sub");
+        WriteBytes(restored + "/sub/b.bin", "the older copy of b\n");
+        WriteBytes(restored + "/a.txt", "the older copy of a\n");
+        ::chmod((restored + "/sub/b.bin").c_str(), 0640);
+
+        const int result = backup.world.RunJob({"_restore_daily.xml"}, 120000);
+        const std::string log = backup.world.LogText("cairnstow.log");
+        EXPECT_EQ(result, whole ? 0 : 2) << log;
+        EXPECT_EQ(ReadBytes(restored + "/a.txt"), ReadBytes(backup.source + "/a.txt"));
+        EXPECT_EQ(ReadBytes(restored + "/sub/b.bin"),
+                  whole ? ReadBytes(backup.source + "/sub/b.bin") : std::string("the older copy of b\n"));
+        struct stat state {};
+        ASSERT_EQ(::stat((restored + "/sub/b.bin").c_str(), &state), 0);
+        EXPECT_EQ(state.st_mode & 0777, 0640u) << "a replaced file keeps its mode";
+        const bool warned =
+            log.find("WARNING(500): 16482093,File not restored: " + restored + "/sub/b.bin") != std::string::npos;
+        EXPECT_EQ(warned, !whole) << log;
+        // Nothing of the run is left beside the files it replaced (c.txt
+        // shares the damaged block).
+        for (const auto& entry : fs::recursive_directory_iterator(backup.world.Path("rest")))
+            if (entry.is_regular_file())
+                EXPECT_TRUE(fs::exists(backup.source + "/" + fs::relative(entry.path(), restored).string()))
+                    << entry.path();
+    }
+}
+
 TEST(ArchiveFile, AnEncryptedArchiveIsMadeForItsOwnerOnly) {
     for (const bool encrypted : {false, true}) {
         JobWorld world;

@@ -3,6 +3,7 @@
 // job's records, and the exit status a script reads.
 #include "JobWorld.h"
 
+#include "String/StringList.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +295,31 @@ TEST(JobRun, KilledBackupLeavesTheSourceAndTheNextRunRestoresWhole) {
     world.WriteJob("_restore_daily.xml", restore);
     ASSERT_EQ(world.RunJob({"_restore_daily.xml"}), 0) << world.LogText("cairnstow.log");
     EXPECT_TRUE(E2E::SameTree(source, world.Path("rest") + source, why)) << why;
+}
+
+// A run killed while it copies leaves its "Copying Files" behind; the next
+// start of the job, holding the job lock, finds no engine of that run and
+// marks it failed before its own first status (its before-command sees it).
+TEST(JobRun, AKilledRunsStatusIsFailedAtTheNextStartOfTheJob) {
+    JobWorld world;
+    JobText job = E2E::PlainBackup(world, MakeSource(world));
+    E2E::PauseBeforeTheFirstFile(world, job, "daily");
+    world.WriteJob("daily.xml", job);
+    Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
+    ASSERT_TRUE(E2E::WaitUntil([&] { return world.StatusValue("daily.status", "CurrentTask") == "Copying Files"; }));
+    ASSERT_TRUE(E2E::WaitUntil([&] { return !fs::exists(world.JobDir() + "/daily.action"); }));
+    ::kill(run.Pid(), SIGKILL);
+    run.Wait();
+    ASSERT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Copying Files");
+
+    job.Set("Settings/Actions/ExecBeforeBackup", "\"seen.cmd;;min_time=0\"");
+    world.WriteScript("seen.cmd", "#!/bin/sh\ncp '" + world.JobDir() + "/daily.status' '" + world.Path("seen.status") + "'\n");
+    world.WriteJob("daily.xml", job);
+    EXPECT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+    const auto seen = Core::StringList::FromText(CoreTest::ReadFile(world.Path("seen.status")));
+    EXPECT_EQ(seen.Value("CurrentTask"), "Failed");
+    EXPECT_FALSE(seen.Value("StartTick").empty()) << "the rest of the record is the killed run's";
+    EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Done");
 }
 
 TEST(JobRun, SplitBackupSpansVolumesChecksEachAndRestoresPartByPart) {

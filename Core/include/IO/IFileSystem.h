@@ -64,6 +64,12 @@ inline constexpr char kConfineWritesCommand[] = "confine_writes";
 inline constexpr char kReplacementSuffix[] = ".new";
 inline constexpr char kPutInPlaceCommand[] = "put_in_place";
 inline constexpr char kDiscardReplacementCommand[] = "discard_replacement";
+// A keeping open (IO/OpenMode.h) of an existing file writes its replacement
+// beside it under a name of the file system's own; the same two commands
+// then put that one in place or drop it. kAwaitsPlaceCommand answers "1"
+// while such a replacement of the argument's file awaits its place (a file
+// system that keeps nothing answers the empty text: it wrote in place).
+inline constexpr char kAwaitsPlaceCommand[] = "awaits_place";
 
 // The raise code of "Not implemented".
 inline constexpr int kNotImplementedCode = 54907999;

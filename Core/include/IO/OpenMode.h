@@ -3,8 +3,9 @@
 //     main[-attributes[-flags]]
 //
 // split at the first "-" and the rest again at its first "-". The modes in use
-// are "r" (read anything), "cwo" (write a new or replaced entry) and "wa"
-// (append to an existing entry). File systems that write tell reading from
+// are "r" (read anything), "cwo" (write a new or replaced entry), "cwok" (the
+// same, an existing entry kept until the new one is whole) and "wa" (append
+// to an existing entry). File systems that write tell reading from
 // writing by the main letter "r": a mode that holds it reads, any other
 // writes, so "read" below is the one test of direction. File systems that are not over stored files may give the attribute
 // part a meaning of their own, so the three parts are kept as text too.
@@ -35,6 +36,11 @@ struct OpenMode {
     bool append = false;      // a: position at the end after opening
     bool ownerRights = false; // B: with w, also the rights to change access control and owner
     bool folder = false;      // d: with c, the path is a folder to create with its parents
+    // k: with o, an existing file is not truncated: the new one is written
+    // beside it and replaces it only when kPutInPlaceCommand (IO/IFileSystem.h)
+    // names its path; kDiscardReplacementCommand, or the file system's end,
+    // drops it. File systems that cannot do so replace in place.
+    bool keep = false;
 
     // The attribute bits of the attribute part (IO/FileAttributes.h), set on
     // an entry that the open creates.
@@ -56,6 +62,9 @@ struct OpenMode {
     // Whether the path names a folder to create with its missing parents: d with c.
     bool CreatesFolder() const { return folder && create; }
 };
+
+// mode with the main letter "k" added.
+MString KeepingMode(const MString& mode);
 
 // mode with the attribute letter "e" added: an entry that the open creates or
 // replaces is made for its owner only (it holds values derived from a

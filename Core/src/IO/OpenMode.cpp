@@ -31,6 +31,7 @@ OpenMode::OpenMode(const MString& mode) {
         append = Holds(mainLetters, 'a');
         ownerRights = Holds(mainLetters, 'B');
         folder = Holds(mainLetters, 'd');
+        keep = Holds(mainLetters, 'k');
 
         attributes = AttribBits(attribLetters);
 
@@ -42,6 +43,13 @@ OpenMode::OpenMode(const MString& mode) {
         deleteOnClose = Holds(flagLetters, 'd');
         backupSemantics = Holds(flagLetters, 'b');
     });
+}
+
+MString KeepingMode(const MString& mode) {
+    const OpenMode parts(mode);
+    if (parts.keep) return mode;
+    const std::string_view all = mode.view();
+    return parts.mainLetters + MString("k") + MString(all.substr(parts.mainLetters.Length()));
 }
 
 MString OwnerOnlyMode(const MString& mode) {

@@ -5,10 +5,8 @@
 #include "MJobStatusPage.h"
 #include "Object/Exception.h"
 #include "ObjectRegistry/IObjectRegistry.h"
-#include "Platform/NamedLock.h"
 #include "Platform/ProcessLauncher.h"
 #include "Platform/System.h"
-#include "ProcessList.h"
 #include "RunStatus.h"
 #include "StringTranslator.h"
 #include "Uitools.h"
@@ -34,8 +32,6 @@ namespace JobStatus {
 
 namespace {
 
-constexpr char kJobLock[] = "Global\\Cairnstow Job Process";
-
 Core::MReference<Core::IObjectRegistry> Registry() { return Core::IObjectRegistry::GetInstance(); }
 
 // A folder setting with its variables expanded.
@@ -47,12 +43,6 @@ std::string JobFolder() { return FolderSetting("config/job_dir"); }
 
 std::string LogFile() { return FolderSetting("config/log_dir") + "/cairnstow.log"; }
 
-// The runner of a job is there while a process named cwjob runs and the job
-// lock is held: the engine holds it from its start until after its last
-// status, and a cwjob without it is not running a job.
-bool RunnerThere() {
-    return Process::IsProcessRunning("cwjob") && Core::Platform::NamedLock::IsHeld(kJobLock);
-}
 
 QLabel* Glyph(const char* name, QColor colour, QWidget* parent) {
     auto* label = Kit::MakeNamed<QLabel>(name, parent);
@@ -218,7 +208,7 @@ void TJobStatus::runBackupClick() {
     const JobNodeRef job = page_->currentJob;
     if (!job.IsValid()) return;
     const std::string kind(page_->kind.view());
-    if (Core::Platform::NamedLock::IsHeld(kJobLock)) {
+    if (JobEngineRuns()) {
         UiCommon::cwShowMessage(("The " + kind +
                                  " job cannot be run becuase there is another job running. Please wait until the "
                                  "other job finishes and run this job again.")
@@ -332,6 +322,10 @@ void TJobStatus::updateTimer() {
                 UiCommon::cwShowMessage("This is a part of a split/spanned backup. Please open the next backup part "
                                         "and check the files you would like to restore from that part.");
             }
+        } else if (ShownTask(record, JobEngineRuns()) != record.Value("CurrentTask")) {
+            // Left by a run whose engine went without its last status.
+            status_task->setText("Failed");
+            status_time_left->setText("00:00:00");
         }
         std::filesystem::remove(statusFile, ignored);
     }
@@ -351,7 +345,7 @@ void TJobStatus::CountDown() {
     pauseBackup->setEnabled(true);
     runBackup->setEnabled(false);
     status_prg->show();
-    const bool runnerThere = RunnerThere();
+    const bool runnerThere = JobEngineRuns();
     if (!runnerThere && activity > 10) activity = 10;
     // A run that ended with its last status is not turned into a failure.
     const bool ended = status_task->text() == "Done" || status_task->text() == "Failed";

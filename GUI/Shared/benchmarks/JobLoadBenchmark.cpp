@@ -1,5 +1,7 @@
 // LoadJob of a job of 10,000 nodes: 100 targets of 99 settings below one
-// root, values with quotes and a scrambled password in each target.
+// root, values with quotes and a scrambled password in each target; and of
+// a job whose nodes nest as deep as the argument, each the only child of the
+// one above (the time per node stays the same however deep).
 #include "JobFile.h"
 #include "JobNode.h"
 #include "IsolatedRegistry.h"
@@ -48,6 +50,17 @@ void BM_ReloadJob10000Nodes(benchmark::State& state) {
     for (auto _ : state) LoadJob(list, Core::MReference<Core::IByteStream>(JobTest::Stream(text)), "Daily");
 }
 BENCHMARK(BM_ReloadJob10000Nodes)->Unit(benchmark::kMillisecond);
+
+void BM_LoadNestedJob(benchmark::State& state) {
+    const std::string text = JobTest::NestedJobText(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        JobNodeRef list(new JobNode("jobs", NodeRef()));
+        LoadJob(list, Core::MReference<Core::IByteStream>(JobTest::Stream(text)), "");
+        benchmark::DoNotOptimize(list->GetChildCount());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_LoadNestedJob)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -23,6 +23,20 @@
 #include <string>
 #include <string_view>
 
+// The job lock: the engine holds it from its start until after its last
+// status, and one engine at a time runs a job on the machine.
+inline constexpr char kJobLockName[] = "Global\\Cairnstow Job Process";
+
+// Whether a job engine runs now: someone holds the job lock.
+bool JobEngineRuns();
+
+// The task that a status record stands for: its "CurrentTask", but "Failed"
+// for a run that is neither "Done" nor "Failed" (nor "Starting Verify", a
+// backup handing on to its verify run) when no engine runs (engineRuns
+// false): the engine that wrote it ended without its last status, as a
+// killed one does.
+std::string ShownTask(const Core::StringList& status, bool engineRuns);
+
 // The job file's path with the text from the last "." of its file name on
 // replaced by extension (".status", ".request", ".action"); a file name
 // without "." keeps all of it. Empty for an empty job path, so that such a

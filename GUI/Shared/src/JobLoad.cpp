@@ -2,6 +2,7 @@
 #include "JobFile.h"
 
 #include "IO/MStringStreamImpl.h"
+#include "JobNode.h"
 #include "JobText.h"
 #include "NodeKind.h"
 #include "Object/Exception.h"
@@ -97,6 +98,51 @@ std::vector<ReadNode> ReadNodes(const Core::MReference<Core::IByteStream>& file)
     return nodes;
 }
 
+// The nodes whose observers hear a notice sent from below the open element:
+// those with observers from the root of the job list down, the root's first.
+// Walking only these, and not every level up to the root from every node,
+// keeps a load linear in the number of nodes however deep the tree is; the
+// observers hear what Update would tell them, in its order.
+class Listeners {
+public:
+    explicit Listeners(const NodeRef& list) {
+        std::vector<NodeRef> above;
+        for (NodeRef node = list; node.IsValid(); node = node->GetParent()) above.push_back(node);
+        for (auto node = above.rbegin(); node != above.rend(); ++node) Add(*node);
+        counts_.push_back(nodes_.size());
+    }
+
+    // The node's notice (Update with an empty argument).
+    void Announce(const NodeRef& node) {
+        auto* own = NodeAs<MDomainObjectImplDefault>(node);
+        if (climb_ || own == nullptr) {
+            node->Update(NodeRef());
+            return;
+        }
+        for (const NodeRef& listener : nodes_) NodeAs<MDomainObjectImplDefault>(listener)->TellObservers(node);
+        if (node->HasObservers()) own->TellObservers(node);
+    }
+    void Open(const NodeRef& node) {
+        Add(node);
+        counts_.push_back(nodes_.size());
+    }
+    void Close() {
+        counts_.pop_back();
+        nodes_.resize(counts_.back());
+    }
+
+private:
+    void Add(const NodeRef& node) {
+        if (!node->HasObservers()) return;
+        if (NodeAs<MDomainObjectImplDefault>(node) == nullptr) climb_ = true;  // heard only through its own Update
+        else nodes_.push_back(node);
+    }
+
+    std::vector<NodeRef> nodes_;  // each a MDomainObjectImplDefault
+    std::vector<size_t> counts_;  // the count of nodes_ at each open element
+    bool climb_ = false;
+};
+
 }  // namespace
 
 void LoadJob(JobNodeRef job_list, Core::MReference<Core::IByteStream> file, Core::MString name) {
@@ -115,11 +161,15 @@ void LoadJob(JobNodeRef job_list, Core::MReference<Core::IByteStream> file, Core
         // The open elements; the job list stays at the bottom, so a surplus
         // "</node>" cannot put a node outside it.
         std::vector<NodeRef> open{list};
+        Listeners listeners(list);
         NodeRef root;
         int elements = 0;
         for (const ReadNode& element : read) {
             if (element.isClose) {
-                if (open.size() > 1) open.pop_back();
+                if (open.size() > 1) {
+                    open.pop_back();
+                    listeners.Close();
+                }
                 continue;
             }
             const Core::MString nodeName = name.Length() > 0 && elements == 0 ? name : element.fileName;
@@ -130,8 +180,11 @@ void LoadJob(JobNodeRef job_list, Core::MReference<Core::IByteStream> file, Core
             oldNodes.erase(node->GetId32());
             if (!root.IsValid()) root = node;
             if (element.hasValue) node->SetValue(element.value);
-            if (!element.selfClosing) open.push_back(node);
-            node->Update(NodeRef());
+            listeners.Announce(node);
+            if (!element.selfClosing) {
+                open.push_back(node);
+                listeners.Open(node);
+            }
         }
 
         for (auto& [id, node] : oldNodes)

@@ -1,6 +1,7 @@
 #include "JobSideFiles.h"
 
 #include "Platform/FileIO.h"
+#include "Platform/NamedLock.h"
 #include "Platform/System.h"
 
 #include <fcntl.h>
@@ -26,6 +27,16 @@ bool MoveOver(const std::string& from, const std::string& to) {
 }
 
 }  // namespace
+
+bool JobEngineRuns() { return Core::Platform::NamedLock::IsHeld(kJobLockName); }
+
+std::string ShownTask(const Core::StringList& status, bool engineRuns) {
+    std::string task = status.Value("CurrentTask");
+    // A backup that ends "Starting Verify" hands the job on to its verify
+    // run, which takes the lock a moment later.
+    if (!engineRuns && task != "Done" && task != "Starting Verify") task = "Failed";
+    return task;
+}
 
 std::string JobSideFile(const Core::MString& jobPath, const char* extension) {
     const std::string_view path = jobPath.view();

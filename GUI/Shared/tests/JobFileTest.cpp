@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace JobTest;
 
@@ -190,6 +192,55 @@ TEST(JobFile, ReloadingKeepsTheNamedNodesAndDeletesExactlyTheOthers) {
     EXPECT_EQ(Dump(again).find("X="), std::string::npos);
     EXPECT_TRUE(again->FindChild("New").IsValid());
     EXPECT_TRUE(again->FindChild(":Checksum").IsValid());
+}
+
+// Each node's notice once climbed the whole depth, deeper than the stack.
+TEST(JobFile, AJobTenThousandLevelsDeepLoadsWhole) {
+    constexpr int kDepth = 10000;
+    JobNodeRef list = NewList();
+    Load(list, NestedJobText(kDepth));
+    std::string path = "L";
+    for (int level = 2; level < kDepth; ++level) path += "/L";
+    EXPECT_EQ(ValueOf(OnlyJob(list), path.c_str()), "bottom");
+}
+
+namespace {
+
+// Writes down every notice it hears, as "<tag>:<source's name>".
+class Listener : public IDomainObserver {
+public:
+    Listener(std::string tag, std::vector<std::string>& heard) : tag_(std::move(tag)), heard_(heard) {}
+    void Update(NodeRef source) override { heard_.push_back(tag_ + ":" + std::string(source->GetName().view())); }
+    void Remove(NodeRef /*source*/) override {}
+
+private:
+    std::string tag_;
+    std::vector<std::string>& heard_;
+};
+
+}  // namespace
+
+TEST(JobFile, AReloadTellsTheObserversOfEveryNodeAboveAndOfTheNodeItself) {
+    JobNodeRef list = NewList();
+    const std::string text =
+        "<node name=\"Daily\">\r\n"
+        "  <node name=\"Settings\">\r\n"
+        "    <node name=\"Backup\" value=\"1\"/>\r\n"
+        "  </node>\r\n"
+        "  <node name=\"Sources\"/>\r\n"
+        "</node>\r\n";
+    Load(list, text, "Daily");
+    NodeRef job = OnlyJob(list);
+    NodeRef settings = job->FindChild("Settings");
+    std::vector<std::string> heard;
+    list->AddObserver(ObserverRef(new Listener("list", heard)));
+    settings->AddObserver(ObserverRef(new Listener("settings", heard)));
+    settings->FindChild("Backup")->AddObserver(ObserverRef(new Listener("backup", heard)));
+
+    Load(list, text, "Daily");
+    // As each node's Update tells them: from the root down, the node's own last.
+    EXPECT_EQ(heard, (std::vector<std::string>{"list:Daily", "list:Settings", "settings:Settings", "list:Backup",
+                                               "settings:Backup", "backup:Backup", "list:Sources", "list:Daily"}));
 }
 
 TEST(JobFile, AFileWithoutANodeElementIsLoggedAndAddsNothing) {

@@ -272,7 +272,7 @@ void TStatusPopup::ReadStatus(const std::string& name) {
     if (!ReadJobSideFile(path, status)) return;
     lastJob_ = name.substr(0, name.size() - std::strlen(kStatusExtension));
     job_name->setText(QString::fromStdString(lastJob_));
-    cur_task->setText(QString::fromStdString(status.Value("CurrentTask")));
+    cur_task->setText(QString::fromStdString(ShownTask(status, JobEngineRuns())));
     progress->setValue(std::clamp(WholeNumber(status.Value("Progress")), 0, 100));
     ::unlink(path.c_str());
     const bool ended = cur_task->text() == "Done" || cur_task->text() == "Failed";

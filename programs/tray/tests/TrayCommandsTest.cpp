@@ -1,6 +1,7 @@
 // The menu's and the popup's commands: the command lines of the programs
 // they start (through stand-ins in the program folder), the job's stop
 // request, the kill-job file and the ending of the user's job runners.
+#include "JobSideFiles.h"
 #include "KillJobFile.h"
 #include "TrayCommands.h"
 #include "TrayTestSupport.h"
@@ -8,6 +9,7 @@
 #include "OwnPidNamespace.h"
 #include "ProcessList.h"
 
+#include "Platform/NamedLock.h"
 #include "Platform/ProcessLauncher.h"
 
 #include <signal.h>
@@ -26,7 +28,9 @@ protected:
         world.StandIn("cwmain");
         world.StandIn("cwplansvc");
     }
+    // A run followed while its engine holds the job lock.
     void FollowDaily() {
+        ASSERT_TRUE(engine.TryAcquire());
         for (int i = 0; i < 2; ++i) {
             world.JobFile("daily.status", "CurrentTask=Copying Files\r\nProgress=10\r\n");
             popup.PollJobs();
@@ -41,6 +45,7 @@ protected:
     }
 
     TrayWorld world;
+    Core::Platform::NamedLock engine{kJobLockName};
     TStatusPopup popup{world.Folders(), {}};
 };
 

@@ -3,6 +3,7 @@
 // whole run, also while the job writes no status (paused), and shows "Done"
 // at its end. Runs only with CW_TEST_SCREEN (the "screen" label).
 #include "JobWorld.h"
+#include "JobSideFiles.h"
 #include "TestScreen.h"
 #include "TrayTestSupport.h"
 
@@ -50,6 +51,8 @@ bool ShowsPopup(const QImage& shot) {
 QImage PopupShowing(const std::string& job, const std::vector<std::string>& statuses) {
     TrayTest::TrayWorld world;
     TStatusPopup popup(world.Folders(), {});
+    Core::Platform::NamedLock engine(kJobLockName);  // the engine of the run shown
+    EXPECT_TRUE(engine.TryAcquire());
     for (const std::string& status : statuses) {
         world.JobFile(job + ".status", status);
         popup.PollJobs();

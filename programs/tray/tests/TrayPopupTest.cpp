@@ -3,6 +3,7 @@
 // and the fade, and silence while the main program's window is open.
 #include "TrayTestSupport.h"
 
+#include "JobSideFiles.h"
 #include "Platform/NamedLock.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@ using namespace TrayTest;
 
 class TrayPopup : public testing::Test {
 protected:
+    // The engine of the followed runs, there while the test writes their
+    // status files: it holds the job lock.
+    void SetUp() override { ASSERT_TRUE(engine.TryAcquire()); }
+
     // Two status files: the first starts following the job, the second shows the popup.
     void Follow(const std::string& task = "Copying Files", int percent = 42) {
         for (int i = 0; i < 2; ++i) {
@@ -22,6 +27,7 @@ protected:
     }
 
     TrayWorld world;
+    Core::Platform::NamedLock engine{kJobLockName};
     TStatusPopup popup{world.Folders(), {}};
 };
 
@@ -42,6 +48,17 @@ TEST_F(TrayPopup, AStatusFileIsShownAndDeleted) {
     EXPECT_EQ(popup.CurrentTask(), "Verifying");
     EXPECT_EQ(popup.Progress(), 0);
     EXPECT_EQ(world.JobFolder(), popup.JobFolder());
+}
+
+// A run whose engine was killed left its last "Copying Files": with no
+// engine there, the followed job ends as failed.
+TEST_F(TrayPopup, AStatusLeftByAnEngineThatIsGoneEndsTheRunAsFailed) {
+    Follow();
+    engine.Release();
+    world.JobFile("daily.status", "CurrentTask=Copying Files\r\nProgress=42\r\n");
+    popup.PollJobs();
+    EXPECT_EQ(popup.CurrentTask(), "Failed");
+    EXPECT_EQ(popup.Countdown(), TStatusPopup::kEndedTicks);
 }
 
 struct AnswerCase {

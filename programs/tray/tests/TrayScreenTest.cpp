@@ -1,5 +1,7 @@
 // The popup on a real X server, as a person sees it: its frame, panel and
 // gauge at 42 %. Runs only with CW_TEST_SCREEN (the "screen" label).
+#include "JobSideFiles.h"
+#include "Platform/NamedLock.h"
 #include "TestScreen.h"
 #include "TrayTestSupport.h"
 
@@ -19,6 +21,8 @@ TEST(TrayScreen, ThePopupAt42PercentShowsItsPanelAndGauge) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "no X server";
     TrayWorld world;
     TStatusPopup popup(world.Folders(), {});
+    Core::Platform::NamedLock engine(kJobLockName);  // the engine of the run shown
+    ASSERT_TRUE(engine.TryAcquire());
     for (int i = 0; i < 2; ++i) {
         world.JobFile("daily.status", "CurrentTask=Copying Files\r\nProgress=42\r\n");
         popup.PollJobs();

@@ -68,4 +68,19 @@ TEST_F(DockedStatusPage, ARunnerGoneWithoutALastStatusIsFailedWithinFiveSeconds)
     bystander.Wait();
 }
 
+// A status that an engine killed mid-run left behind, found by the page
+// later (written before the page was loaded): with an engine running it
+// may be that engine's and says nothing; with none it is a failed run.
+TEST_F(DockedStatusPage, AStatusLeftByAKilledEngineShowsAsFailed) {
+    const std::string left = "CurrentTask=Copying Files\r\nStartTick=1\r\nTimeStamp=100\r\n";
+    runner.Start();
+    CoreTest::WriteFile(Side(".status"), left);
+    ASSERT_TRUE(WaitFor([&] { return !std::filesystem::exists(Side(".status")); }));
+    EXPECT_NE(Label("status_task").toStdString(), "Failed");
+    runner.Die();
+    CoreTest::WriteFile(Side(".status"), left);
+    EXPECT_TRUE(WaitFor([&] { return Label("status_task") == "Failed"; }));
+    EXPECT_EQ(Label("status_time_left").toStdString(), "00:00:00");
+}
+
 }  // namespace

@@ -66,6 +66,16 @@ inline void Load(const JobNodeRef& list, const std::string& text, const char* na
     LoadJob(list, Core::MReference<Core::IByteStream>(Stream(text, streamName)), Core::MString(name));
 }
 
+// The text of a job "Daily" whose nodes nest depth levels deep, each node
+// "L" the only child of the one above; the deepest holds the value "bottom".
+inline std::string NestedJobText(int depth) {
+    std::string text = "<node name=\"Daily\">\r\n";
+    for (int level = 1; level < depth - 1; ++level) text += "<node name=\"L\">\r\n";
+    text += "<node name=\"L\" value=\"bottom\"/>\r\n";
+    for (int level = 1; level < depth - 1; ++level) text += "</node>\r\n";
+    return text + "</node>\r\n";
+}
+
 // "name=value" of node and its subtree, one line each, indented by depth.
 inline void Dump(const NodeRef& node, int depth, std::string& out) {
     out += std::string(2 * static_cast<size_t>(depth), ' ') + std::string(node->GetName().view()) + "=" +
