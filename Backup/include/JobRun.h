@@ -107,7 +107,9 @@ private:
     Core::MReference<Core::IFileSystem> BackupRoot();
     void ReportLeftOut(Core::IFileSystem& source, const Core::MString& walkRoot);
     void CopyFile(IFileSystemIterator& files);
-    void StepFile(IFileSystemIterator& files, const FileSystemOperationRef& op, const Core::MString& currentPath);
+    // archiveBitSet: the walk found the entry's archive bit set.
+    void StepFile(IFileSystemIterator& files, const FileSystemOperationRef& op, const Core::MString& currentPath,
+                  bool archiveBitSet);
     bool ConvertStepFailure(IFileSystemIterator& files, const FileSystemOperationRef& op);
     // ERROR 763 and stop state 2, once.
     void TargetWriteFailed();
@@ -195,6 +197,8 @@ private:
     uint32_t lastStatusTick_ = 0;
     // When the copy loop last read the action file.
     uint32_t lastAnswerTick_ = 0;
+    // When the copy loop last let the form handle its events.
+    uint32_t lastMessagesTick_ = 0;
     int fileWarnings_ = 0;
     bool targetPassedOver_ = false;  // its warning is written once a run
 

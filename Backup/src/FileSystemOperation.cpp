@@ -60,7 +60,9 @@ void IFileSystemOperation::ResetArchiveBit() {
     Core::IFile* file = AsFile(source);
     if (file == nullptr) return;
     try {
-        file->SetAttrib(file->GetAttrib().Replace(MString("a"), MString("")));
+        const MString attributes = file->GetAttrib();
+        // A file whose bit is clear already keeps its attributes untouched.
+        if (attributes.Pos('a') > 0) file->SetAttrib(attributes.Replace(MString("a"), MString("")));
     } catch (const Core::Exception& e) {
         throw Core::Exception(std::string(MString(std::string_view(e.Message()))
                                               .Replace(MString("set attributes failed"), MString("reset archive bit failed"))

@@ -48,6 +48,9 @@ const MString kCopyingTask("Copying Files");
 const MString kVerifyingTask("Verifying Files");
 // How long after one look at the action file the next one is due.
 constexpr uint32_t kAnswerPauseMs = 50;
+// How long after one turn of the event loop the next one is due: the form's
+// own timers run no faster than every 100 ms.
+constexpr uint32_t kMessagesPauseMs = 50;
 
 bool IsBackupRun() {
     const RunFlags& flags = GetRunFlags();
@@ -234,7 +237,8 @@ void JobRun::CopyFile(IFileSystemIterator& files) {
         // counted nor copied: the earlier volume holds them. The file
         // continued from there was counted there too.
         const bool beforeResumePoint = resumeFile_.Length() > 0 && !SamePlace(resumeFile_, currentPath);
-        if (!MString(source->GetAttrib()).Pos('d') && resumeFile_.Length() == 0) filesDone_ += 1;
+        const MString attributes = source->GetAttrib();
+        if (!attributes.Pos('d') && resumeFile_.Length() == 0) filesDone_ += 1;
         if (beforeResumePoint) return;
 
         operation_->SetMode(continueFile_.Length() > 0 && SamePlace(continueFile_, currentPath) ? MString("wa") : MString(""));
@@ -246,7 +250,7 @@ void JobRun::CopyFile(IFileSystemIterator& files) {
             throw;
         }
         if (!op.IsValid()) Core::Raise(24548950, "op is null");
-        StepFile(files, op, currentPath);
+        StepFile(files, op, currentPath, attributes.Pos('a') > 0);
     } catch (const Core::Exception& failure) {
         // An archive's writer may fail between the steps (while it opens or
         // ends an entry): the target is as full as when a step fails.
@@ -262,7 +266,8 @@ void JobRun::CopyFile(IFileSystemIterator& files) {
     }
 }
 
-void JobRun::StepFile(IFileSystemIterator& files, const FileSystemOperationRef& op, const MString& currentPath) {
+void JobRun::StepFile(IFileSystemIterator& files, const FileSystemOperationRef& op, const MString& currentPath,
+                      bool archiveBitSet) {
     const RunFlags& flags = GetRunFlags();
     int64_t fileBytes = 0;
     int64_t stepResult = 1;
@@ -301,7 +306,10 @@ void JobRun::StepFile(IFileSystemIterator& files, const FileSystemOperationRef& 
     } else {
         resumePosition_ = 0;
     }
-    if (stopState_ == 0 && resetArchiveBit_ && (flags.verifyRun || verifySetting_ == 0)) op->ResetArchiveBit();
+    // An entry the walk found with its bit clear needs no reset: a bit set
+    // meanwhile belongs to a change this copy may not hold.
+    if (stopState_ == 0 && resetArchiveBit_ && archiveBitSet && (flags.verifyRun || verifySetting_ == 0))
+        op->ResetArchiveBit();
     if (stopState_ == 0) op->CloseStreams();
 }
 
@@ -384,7 +392,10 @@ void JobRun::SendStatus(const FileSystemOperationRef& op) {
     }
     host_.SetCaption(ThroughputCaption(bytesRead_, bytesWritten_, filesDone_,
                                        Core::Platform::TickCount() - startTick_));
-    host_.ProcessMessages();
+    if (lastStatusTick_ - lastMessagesTick_ >= kMessagesPauseMs) {
+        lastMessagesTick_ = lastStatusTick_;
+        host_.ProcessMessages();
+    }
 }
 
 void JobRun::ReadAnswer() {

@@ -161,6 +161,7 @@ TEST(SkipTest, StreamThatIsNoFileIsReadAndDropped) {
 // caller's fails.
 class ReadOnlyAttributesFile : public Core::IFile {
 public:
+    explicit ReadOnlyAttributesFile(const char* letters = "ra") : letters_(letters) {}
     int64_t Read(char*, int64_t) override { return 0; }
     int64_t Write(const char*, int64_t) override { return 0; }
     void Close() override {}
@@ -169,10 +170,13 @@ public:
     int64_t GetSize() override { return 0; }
     void GetTimes(Core::FILETIME*, Core::FILETIME*, Core::FILETIME*) override {}
     void SetTimes(Core::FILETIME*, Core::FILETIME*, Core::FILETIME*) override {}
-    MString GetAttrib() override { return MString("ra"); }
+    MString GetAttrib() override { return MString(letters_); }
     void SetAttrib(const MString& letters) override {
         Core::Raise(27548740, "set attributes failed: /src/a(" + std::string(letters.view()) + ")");
     }
+
+private:
+    const char* letters_;
 };
 
 TEST(ResetArchiveBitTest, FailureIsNamedAsTheReset) {
@@ -180,6 +184,14 @@ TEST(ResetArchiveBitTest, FailureIsNamedAsTheReset) {
     auto copy = NewCopy();
     copy->SetStreams(Core::MReference<Core::IByteStream>(new ReadOnlyAttributesFile), Make(target), "/src/a", "/dst/a");
     EXPECT_EQ(FailureText([&] { copy->ResetArchiveBit(); }), "27548740,reset archive bit failed: /src/a(r)");
+}
+
+TEST(ResetArchiveBitTest, AFileWhoseBitIsClearIsNotWritten) {
+    MemorySink* target;
+    auto copy = NewCopy();
+    copy->SetStreams(Core::MReference<Core::IByteStream>(new ReadOnlyAttributesFile("r")), Make(target), "/src/a",
+                     "/dst/a");
+    EXPECT_EQ(FailureText([&] { copy->ResetArchiveBit(); }), "<no failure>");
 }
 
 // Real files through the "file" file system of the program folder.

@@ -5,8 +5,11 @@
 #include "MFileSpan.h"
 #include "WinFileAPIWrapper.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -20,7 +23,12 @@ bool PutReplacementInPlace(const Core::MString& path) {
         errno = ENOENT;
         return false;
     }
-    for (int number = 2; number <= MFileSpan::kLastPartNumber; ++number) {
+    // Only numbers that either side holds: the others have nothing to move.
+    const std::vector<int> newParts = MFileSpan::LaterPartNumbers(replacement);
+    std::vector<int> numbers;
+    const std::vector<int> oldParts = MFileSpan::LaterPartNumbers(path);
+    std::set_union(newParts.begin(), newParts.end(), oldParts.begin(), oldParts.end(), std::back_inserter(numbers));
+    for (const int number : numbers) {
         const Core::MString newPart = MFileSpan::PartName(replacement, number);
         const Core::MString oldPart = MFileSpan::PartName(path, number);
         if (WinFileAPIWrapper::FileExists(newPart)) {

@@ -4,7 +4,12 @@
 #include "Object/Exception.h"
 #include "WinFileAPIWrapper.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -34,8 +39,37 @@ Core::MString MFileSpan::PartName(const Core::MString& path, int number) {
     return path + Core::MString(digits);
 }
 
+std::vector<int> MFileSpan::LaterPartNumbers(const Core::MString& path) {
+    std::vector<int> numbers;
+    const std::string_view whole = path.view();
+    const size_t separator = whole.rfind('/');
+    const std::string_view base = separator == std::string_view::npos ? whole : whole.substr(separator + 1);
+    const Core::MString folder(separator == std::string_view::npos ? std::string_view(".")
+                               : separator == 0                    ? std::string_view("/")
+                                                                   : whole.substr(0, separator));
+    const int descriptor = WinFileAPIWrapper::OpenFolder(folder);
+    DIR* entries = descriptor >= 0 ? ::fdopendir(descriptor) : nullptr;
+    if (entries == nullptr) {
+        // A folder that cannot be listed is asked for every name.
+        if (descriptor >= 0) ::close(descriptor);
+        for (int number = 2; number <= kLastPartNumber; ++number) numbers.push_back(number);
+        return numbers;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != base.size() + 4 || !name.starts_with(base) || name[base.size()] != '.') continue;
+        const std::string_view digits = name.substr(base.size() + 1);
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        const int number = (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
+        if (number >= 2) numbers.push_back(number);
+    }
+    ::closedir(entries);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 void MFileSpan::RemoveLaterParts(const Core::MString& path) {
-    for (int number = 2; number <= kLastPartNumber; ++number) WinFileAPIWrapper::DeleteFile(PartName(path, number));
+    for (const int number : LaterPartNumbers(path)) WinFileAPIWrapper::DeleteFile(PartName(path, number));
 }
 
 MFileSpan::MFileSpan(const Core::MPathString& path, const Core::MString& mode, int64_t partSize)
@@ -47,8 +81,10 @@ MFileSpan::MFileSpan(const Core::MPathString& path, const Core::MString& mode, i
         // an open that refuses an existing file must not touch its parts.
         const Core::OpenMode open(mode);
         if (open.replace || (open.create && !WinFileAPIWrapper::FileExists(path_))) RemoveLaterParts(path_);
+        std::vector<int> numbers = LaterPartNumbers(path_);
+        numbers.insert(numbers.begin(), 1);
         int64_t start = 0;
-        for (int number = 1; number <= kLastPartNumber; ++number) {
+        for (const int number : numbers) {
             const Core::MString name = PartName(path_, number);
             if (number > 1) {
                 if (!WinFileAPIWrapper::FileExists(name)) continue;

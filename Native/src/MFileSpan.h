@@ -39,6 +39,9 @@ public:
     // file of that name is never joined with an old one's parts. Links are
     // removed themselves, never followed.
     static void RemoveLaterParts(const Core::MString& path);
+    // The numbers from 2 on whose part names lie in the folder of path, in
+    // order: one listing of the folder instead of a look-up of every name.
+    static std::vector<int> LaterPartNumbers(const Core::MString& path);
 
     int64_t Read(char* buffer, int64_t count) override;
     int64_t Write(const char* buffer, int64_t count) override;

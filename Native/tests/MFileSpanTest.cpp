@@ -59,6 +59,22 @@ TEST(MFileSpan, AppendsOpenANewPartInsteadOfCrossingThePartSize) {
     EXPECT_EQ(ReadSpan(*span, 2), "cd");
 }
 
+TEST(MFileSpan, OnlyThePartsOfThePathAreRemovedAndJoined) {
+    NativeTest::Scratch scratch;
+    const std::string path = scratch / "t.cwa";
+    for (const char* other : {".02", ".0021", ".abc", ".001", ".000", "b.002", "x"})
+        NativeTest::WriteFile(path + other, "other");
+    NativeTest::WriteFile(scratch / "u.cwa.002", "other");
+    NativeTest::WriteFile(path + ".003", "stale");
+    NativeTest::WriteFile(path + ".999", "stale");
+    EXPECT_EQ(MFileSpan::LaterPartNumbers(MString(path.c_str())), (std::vector<int>{3, 999}));
+    MFileSpan::RemoveLaterParts(MString(path.c_str()));
+    EXPECT_TRUE(MFileSpan::LaterPartNumbers(MString(path.c_str())).empty());
+    for (const char* other : {".02", ".0021", ".abc", ".001", ".000", "b.002", "x"})
+        EXPECT_EQ(CoreTest::ReadFile(path + other), "other") << other;
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "u.cwa.002"), "other");
+}
+
 TEST(MFileSpan, ACreateThatIsRefusedLeavesTheSplitFileWhole) {
     NativeTest::Scratch scratch;
     const std::string path = scratch / "t.cwa";

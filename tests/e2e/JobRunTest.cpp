@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,6 +32,26 @@ std::string MakeSource(const JobWorld& world) {
     E2E::WriteSampleFile(source + "/sub dir/b.bin", 200000, 2);
     E2E::WriteSampleFile(source + "/sub dir/ünï.txt", 10, 3);
     return source;
+}
+
+// The archive mark a file holds ("" for none), and whether it names the
+// file as it is now (its bit is then clear).
+std::string ArchiveMark(const std::string& path) {
+    char value[64];
+    const ssize_t length = ::getxattr(path.c_str(), "user.cairnstow.archived", value, sizeof value);
+    return length > 0 ? std::string(value, size_t(length)) : std::string();
+}
+bool BitClear(const std::string& path) {
+    struct stat state {};
+    if (::stat(path.c_str(), &state) != 0) return false;
+    return ArchiveMark(path) == std::to_string(state.st_mtim.tv_sec) + "." + std::to_string(state.st_mtim.tv_nsec) +
+                                    " " + std::to_string(state.st_size);
+}
+// When the file's inode last changed: an attribute written again moves it.
+timespec Changed(const std::string& path) {
+    struct stat state {};
+    ::stat(path.c_str(), &state);
+    return state.st_ctim;
 }
 
 // Whether the lines of a log hold the parts in this order.
@@ -229,6 +251,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StopCase{"ActionFile", "printf 'Action=Stop\\r\\n' > daily.action.new && mv daily.action.new daily.action\n"},
                       StopCase{"Sigterm", "kill -TERM $PPID\n"}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+TEST(JobRun, BackupClearsTheArchiveBitOfFilesThatHaveItAndLeavesTheOthersUntouched) {
+    JobWorld world;
+    const std::string source = MakeSource(world);
+    const std::string kept = source + "/a.txt";
+    const std::string changed = source + "/sub dir/b.bin";
+    if (::setxattr(kept.c_str(), "user.cairnstow.probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << "the scratch folder keeps no user attributes";
+    world.WriteJob("daily.xml", E2E::ArchiveBackup(world, source));
+
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+    EXPECT_TRUE(BitClear(kept));
+    EXPECT_TRUE(BitClear(changed));
+
+    E2E::WriteSampleFile(changed, 300000, 4);
+    ASSERT_FALSE(BitClear(changed));
+    const timespec keptBefore = Changed(kept);
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+    EXPECT_TRUE(BitClear(changed));
+    EXPECT_TRUE(BitClear(kept));
+    const timespec keptAfter = Changed(kept);
+    EXPECT_TRUE(keptAfter.tv_sec == keptBefore.tv_sec && keptAfter.tv_nsec == keptBefore.tv_nsec)
+        << "the attributes of a file whose bit was clear were written again";
+}
 
 TEST(JobRun, KilledBackupLeavesTheSourceAndTheNextRunRestoresWhole) {
     JobWorld world;
