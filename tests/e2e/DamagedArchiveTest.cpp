@@ -251,10 +251,11 @@ TEST(DamagedArchive, AnOlderFileThatADamagedEntryWouldReplaceKeepsItsBytes) {
         EXPECT_EQ(warned, !whole) << log;
         // Nothing of the run is left beside the files it replaced (c.txt
         // shares the damaged block).
-        for (const auto& entry : fs::recursive_directory_iterator(backup.world.Path("rest")))
-            if (entry.is_regular_file())
-                EXPECT_TRUE(fs::exists(backup.source + "/" + fs::relative(entry.path(), restored).string()))
-                    << entry.path();
+        for (const auto& entry : fs::recursive_directory_iterator(backup.world.Path("rest"))) {
+            if (!entry.is_regular_file()) continue;
+            EXPECT_TRUE(fs::exists(backup.source + "/" + fs::relative(entry.path(), restored).string()))
+                << entry.path();
+        }
     }
 }
 
