@@ -306,9 +306,12 @@ void JobRun::StepFile(IFileSystemIterator& files, const FileSystemOperationRef& 
     } else {
         resumePosition_ = 0;
     }
-    // An entry the walk found with its bit clear needs no reset: a bit set
+    // Only a file copied (or compared) to its end is backed up: one cut by a
+    // failure or continued on the next volume keeps its bit for now. An
+    // entry the walk found with its bit clear needs no reset: a bit set
     // meanwhile belongs to a change this copy may not hold.
-    if (stopState_ == 0 && resetArchiveBit_ && archiveBitSet && (flags.verifyRun || verifySetting_ == 0))
+    if (stopState_ == 0 && stepResult == 0 && resetArchiveBit_ && archiveBitSet &&
+        (flags.verifyRun || verifySetting_ == 0))
         op->ResetArchiveBit();
     if (stopState_ == 0) op->CloseStreams();
 }

@@ -253,27 +253,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST(JobRun, BackupClearsTheArchiveBitOfFilesThatHaveItAndLeavesTheOthersUntouched) {
-    JobWorld world;
-    const std::string source = MakeSource(world);
-    const std::string kept = source + "/a.txt";
-    const std::string changed = source + "/sub dir/b.bin";
-    if (::setxattr(kept.c_str(), "user.cairnstow.probe", "1", 1, 0) != 0)
-        GTEST_SKIP() << "the scratch folder keeps no user attributes";
-    world.WriteJob("daily.xml", E2E::ArchiveBackup(world, source));
+    // Without a verify the backup run clears the bits; with one, the verify
+    // run that the backup starts, once it has compared each file.
+    for (const char* verify : {"", "Secure"}) {
+        SCOPED_TRACE(std::string("verify: ") + verify);
+        JobWorld world;
+        const std::string source = MakeSource(world);
+        const std::string kept = source + "/a.txt";
+        const std::string changed = source + "/sub dir/b.bin";
+        if (::setxattr(kept.c_str(), "user.cairnstow.probe", "1", 1, 0) != 0)
+            GTEST_SKIP() << "the scratch folder keeps no user attributes";
+        JobText job = E2E::ArchiveBackup(world, source);
+        if (*verify != '\0') job.Set("Settings/Backup/VerifyType", verify);
+        world.WriteJob("daily.xml", job);
+        int runs = 0;
+        const auto runWhole = [&] {
+            runs += 1;
+            if (world.RunJob({"daily.xml"}) != 0) return false;
+            const auto verified = [&] {
+                const std::string log = world.LogText("cairnstow.log");
+                int count = 0;
+                for (size_t at = log.find("Verify Completed"); at != std::string::npos;
+                     at = log.find("Verify Completed", at + 1))
+                    count += 1;
+                return count == runs;
+            };
+            return (*verify == '\0' || E2E::WaitUntil(verified)) && world.WaitForJobsToEnd();
+        };
 
-    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
-    EXPECT_TRUE(BitClear(kept));
-    EXPECT_TRUE(BitClear(changed));
+        ASSERT_TRUE(runWhole()) << world.LogText("cairnstow.log");
+        EXPECT_TRUE(BitClear(kept));
+        EXPECT_TRUE(BitClear(changed));
 
-    E2E::WriteSampleFile(changed, 300000, 4);
-    ASSERT_FALSE(BitClear(changed));
-    const timespec keptBefore = Changed(kept);
-    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
-    EXPECT_TRUE(BitClear(changed));
-    EXPECT_TRUE(BitClear(kept));
-    const timespec keptAfter = Changed(kept);
-    EXPECT_TRUE(keptAfter.tv_sec == keptBefore.tv_sec && keptAfter.tv_nsec == keptBefore.tv_nsec)
-        << "the attributes of a file whose bit was clear were written again";
+        E2E::WriteSampleFile(changed, 300000, 4);
+        ASSERT_FALSE(BitClear(changed));
+        const timespec keptBefore = Changed(kept);
+        ASSERT_TRUE(runWhole()) << world.LogText("cairnstow.log");
+        EXPECT_TRUE(BitClear(changed));
+        EXPECT_TRUE(BitClear(kept));
+        const timespec keptAfter = Changed(kept);
+        EXPECT_TRUE(keptAfter.tv_sec == keptBefore.tv_sec && keptAfter.tv_nsec == keptBefore.tv_nsec)
+            << "the attributes of a file whose bit was clear were written again";
+    }
 }
 
 TEST(JobRun, KilledBackupLeavesTheSourceAndTheNextRunRestoresWhole) {
