@@ -43,7 +43,6 @@ std::string JobFolder() { return FolderSetting("config/job_dir"); }
 
 std::string LogFile() { return FolderSetting("config/log_dir") + "/cairnstow.log"; }
 
-
 QLabel* Glyph(const char* name, QColor colour, QWidget* parent) {
     auto* label = Kit::MakeNamed<QLabel>(name, parent);
     QPixmap glyph(16, 16);
