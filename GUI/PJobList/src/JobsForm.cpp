@@ -256,11 +256,14 @@ void TJobs::EditRow(QTreeWidgetItem* row) {
 void TJobs::lviewChange(bool stateChange) {
     Kit::RunHandler(18520174, [&] {
         if (stateChange && !change_job->isActive()) change_job->start();
-        // Every cell the view writes is a change: only a change of the value
-        // is written, so that a refill of many rows stays cheap.
-        const auto registry = Core::IObjectRegistry::GetInstance();
-        if (registry->GetString(Core::RegistryNames::kEditingJob) != Core::RegistryNames::kOff)
-            registry->SetString(Core::RegistryNames::kEditingJob, Core::RegistryNames::kOff);
+        // Every cell the view writes is a change, and every registry call
+        // yields the processor: a refill of many rows would wait a time
+        // slice per cell on a busy machine. Only this form writes "1", so
+        // after its "0" the value stays "0" until its next edit begins.
+        if (editingMayBeOn_) {
+            Core::IObjectRegistry::GetInstance()->SetString(Core::RegistryNames::kEditingJob, Core::RegistryNames::kOff);
+            editingMayBeOn_ = false;
+        }
         if (!savedDeleteShortCut_.isEmpty() && Delete1->shortcut() != savedDeleteShortCut_)
             Delete1->setShortcut(savedDeleteShortCut_);
     });
@@ -278,6 +281,7 @@ void TJobs::change_jobTimer() {
 void TJobs::lviewEditing() {
     Kit::RunHandler(18520175, [&] {
         Core::IObjectRegistry::GetInstance()->SetString(Core::RegistryNames::kEditingJob, Core::RegistryNames::kOn);
+        editingMayBeOn_ = true;
         savedDeleteShortCut_ = Delete1->shortcut();
         Delete1->setShortcut(QKeySequence());
     });

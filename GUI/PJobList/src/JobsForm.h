@@ -90,6 +90,9 @@ private:
     Kit::SortController* sorting_;  // owned by lview
     StopMarker* stopMarker_;        // owned by the form
     QKeySequence savedDeleteShortCut_;  // Delete1's keys while a name is edited
+    // Whether "editing_job" may be other than "0": until this form's first
+    // change sets it, and from each edit's start to the next change.
+    bool editingMayBeOn_ = true;
     bool shown_ = false;
     bool shownKnown_ = false;
     TJobView* jobView_ = nullptr;   // owned by the form, made at the first look with the switch on

@@ -103,6 +103,16 @@ protected:
     void Select(const char* name) {
         Registry()->Set("backup/current_job", Core::MReference<Core::IObject>(jobs->FindChild(name)));
     }
+    // Waits until the list has count rows for as long as rows keep coming:
+    // the list takes a batch of changes per tick, and on a busy machine a
+    // batch of rows can take many seconds. False when none came for 30 s.
+    bool WaitForRowCount(int count) const {
+        for (;;) {
+            const int seen = list->topLevelItemCount();
+            if (seen == count) return true;
+            if (!WaitFor([&] { return list->topLevelItemCount() != seen; })) return false;
+        }
+    }
     // The names of the rows, in row order.
     std::vector<std::string> Rows() const {
         std::vector<std::string> rows;

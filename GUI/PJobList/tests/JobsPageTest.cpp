@@ -275,7 +275,7 @@ TEST_F(JobsPage, EveryChangeOfTheJobTreeReachesTheListAlsoFromAnotherThread) {
         for (int i = 0; i < 250; ++i) JobTest::Job(jobs, ("Job " + std::to_string(i)).c_str())->Update(NodeRef());
     });
     worker.join();
-    EXPECT_TRUE(WaitFor([&] { return Rows().size() == 251; }, 30000)) << Rows().size() << "\n" << ErrorLog();
+    EXPECT_TRUE(WaitForRowCount(251)) << Rows().size() << "\n" << ErrorLog();
     QTest::qWait(300);
     jobs->FindChild("Daily")->Command("rename", "Nightly");
     EXPECT_TRUE(WaitFor([&] { return list->findItems("Nightly", Qt::MatchExactly, 0).size() == 1; }));
