@@ -58,14 +58,14 @@ inline Handle Named(const char* name) { return Handle(new Counted(name)); }
 // objects ("-" for an empty handle).
 inline std::string Join(const StringList& list) {
     std::string text;
-    for (int i = 0; i < list->Count(); ++i) text += (i ? "," : "") + std::string(list->Get(i).view());
+    for (int i = 0; i < list->Count(); ++i) text.append(i ? "," : "").append(list->Get(i).view());
     return text;
 }
 inline std::string Join(const HandleList& list) {
     std::string text;
     for (int i = 0; i < list->Count(); ++i) {
         const Handle element = list->Get(i);
-        text += (i ? "," : "") + (element.IsValid() ? std::string(element->GetName().view()) : std::string("-"));
+        text.append(i ? "," : "").append(element.IsValid() ? element->GetName().view() : std::string_view("-"));
     }
     return text;
 }

@@ -51,7 +51,7 @@ TEST(LogAppendTest, LinesOfConcurrentWritersSurviveRewrites) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             for (int i = 0; i < kLines; ++i) {
-                const std::string line = std::string(1, tag) + std::to_string(i) + std::string(40, tag) + "\r\n";
+                const std::string line = std::string(1, tag).append(std::to_string(i)).append(40, tag).append("\r\n");
                 if (!AppendToLog(path, line)) ::_exit(2);
             }
             ::_exit(0);

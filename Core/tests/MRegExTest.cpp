@@ -73,7 +73,7 @@ TEST(MRegEx, LaterMatchesAreNotAtTheStartOfTheText) {
 
 TEST(MRegEx, FindAllAndReplaceStopAtOneThousandMatches) {
     std::string text;
-    for (int i = 0; i < 1500; ++i) text += "x" + std::to_string(i % 10) + " ";
+    for (int i = 0; i < 1500; ++i) text.append("x").append(std::to_string(i % 10)).append(" ");
     const MRegEx digit("x(\\d)");
     const MRegEx::MatchList all = digit.FindAll(MString(std::string_view(text)));
     ASSERT_EQ(all->Count(), 1000);

@@ -229,7 +229,7 @@ TEST_F(ObjectRegistryTest, NamesSetOnManyThreadsAreEachDeliveredOnce) {
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < kNames; ++i)
-                registry->Set(MString(("t" + std::to_string(t) + "/" + std::to_string(i)).c_str()),
+                registry->Set(MString(std::string("t").append(std::to_string(t)).append("/").append(std::to_string(i)).c_str()),
                               MReference<IObject>());
         });
     for (std::thread& thread : threads) thread.join();

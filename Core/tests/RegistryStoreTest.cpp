@@ -265,7 +265,7 @@ TEST_F(RegistryStoreTest, WritersInTwoProcessesLoseNothing) {
     ChildProcess b = ChildProcess::Start({HelperPath(), "registry-writes", "u", "Test", "B", std::to_string(kCount)});
     std::thread inProcess([&] {
         for (int i = 0; i < kCount; ++i)
-            user.SetValue("Test", "C" + std::to_string(i), RegistryValue::FromDword(static_cast<uint32_t>(i)));
+            user.SetValue("Test", std::string("C").append(std::to_string(i)), RegistryValue::FromDword(static_cast<uint32_t>(i)));
     });
     EXPECT_EQ(a.Wait(), 0);
     EXPECT_EQ(b.Wait(), 0);

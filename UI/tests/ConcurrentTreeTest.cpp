@@ -31,7 +31,7 @@ std::string DomainShape(const NodeRef& node) {
     const int count = node->GetChildCount();
     if (count == 0) return text;
     text += "(";
-    for (int i = 0; i < count; ++i) text += (i > 0 ? "," : "") + DomainShape(node->GetChild(i));
+    for (int i = 0; i < count; ++i) text.append(i > 0 ? "," : "").append(DomainShape(node->GetChild(i)));
     return text + ")";
 }
 

@@ -39,7 +39,7 @@ protected:
             if (i > 0) text += ";";
             QTreeWidgetItem* row = control.topLevelItem(i);
             for (int c = 0; c < control.columnCount(); ++c)
-                text += (c > 0 ? "|" : "") + row->text(c).toStdString();
+                text.append(c > 0 ? "|" : "").append(row->text(c).toStdString());
         }
         return text;
     }
@@ -64,7 +64,7 @@ TEST_F(ListView, ChildrenAddedOnAWorkerArriveInBatches) {
     handler->SetRoot(root);
     handler->DoUpdate();
     std::thread worker([&] {
-        for (int i = 0; i < 250; ++i) Make(("c" + std::to_string(1000 + i)).c_str(), root)->Update(NodeRef());
+        for (int i = 0; i < 250; ++i) Make(std::string("c").append(std::to_string(1000 + i)).c_str(), root)->Update(NodeRef());
     });
     worker.join();
     for (int expected : {100, 200, 250}) {

@@ -35,7 +35,7 @@ TEST(ViewHandler, DeliversAtMostOneHundredPerCallInTheOrderQueued) {
     TestNodeRef root = Make("root");
     Page page(root);
     std::vector<TestNodeRef> nodes;
-    for (int i = 0; i < 250; ++i) nodes.push_back(Make(("n" + std::to_string(i)).c_str(), root));
+    for (int i = 0; i < 250; ++i) nodes.push_back(Make(std::string("n").append(std::to_string(i)).c_str(), root));
     for (const TestNodeRef& node : nodes) node->Update(NodeRef());
     for (int expected : {100, 100, 50, 0}) {
         page.view->trail.clear();

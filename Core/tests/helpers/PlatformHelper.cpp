@@ -63,7 +63,7 @@ std::string OpenDescriptors() {
     }
     ::closedir(folder);
     std::string text;
-    for (const int fd : fds) text += (text.empty() ? "" : " ") + std::to_string(fd);
+    for (const int fd : fds) text.append(text.empty() ? "" : " ").append(std::to_string(fd));
     return text;
 }
 
@@ -89,7 +89,7 @@ std::string Identity() {
     std::string text = "uid=" + std::to_string(::getuid()) + "\ngid=" + std::to_string(::getgid()) + "\ngroups=";
     std::vector<gid_t> groups(static_cast<size_t>(::getgroups(0, nullptr)));
     groups.resize(static_cast<size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
-    for (size_t i = 0; i < groups.size(); ++i) text += (i ? " " : "") + std::to_string(groups[i]);
+    for (size_t i = 0; i < groups.size(); ++i) text.append(i ? " " : "").append(std::to_string(groups[i]));
     text += "\nleader=" + std::string(::getsid(0) == ::getpid() ? "1" : "0") + "\n";
     for (char** variable = environ; *variable != nullptr; ++variable) text += std::string(*variable) + "\n";
     return text;
