@@ -1,5 +1,6 @@
 // Archives written with blocks encoded on several workers: the same file as
-// one worker writes, a failure that stops the writing, the size counted while
+// one worker writes (also when blocks hold copies of data in blocks still
+// being encoded), a failure that stops the writing, the size counted while
 // blocks are with the workers, a full disk, split volumes, and a writer killed
 // in mid-write.
 #include "FileStore.h"
@@ -57,10 +58,17 @@ Tree WorkersTree() {
 
 // The archive with the stamp of every block header set to zero: the one
 // field that differs between two writes of the same tree.
-Bytes WithoutStamps(Bytes bytes) {
+// The stream offset of every block header.
+std::vector<size_t> BlockStarts(const Bytes& bytes) {
+    std::vector<size_t> starts;
     for (size_t at = 0; at + kHeaderSize + kTailSize <= bytes.size() - 32;
          at += kHeaderSize + GetLE32(bytes.data() + at + 28) + kTailSize)
-        PutLE32(bytes.data() + at + 24, 0);
+        starts.push_back(at);
+    return starts;
+}
+
+Bytes WithoutStamps(Bytes bytes) {
+    for (const size_t at : BlockStarts(bytes)) PutLE32(bytes.data() + at + 24, 0);
     return bytes;
 }
 
@@ -102,6 +110,51 @@ TEST_P(ArchiveWorkersIdentity, EveryWorkerCountWritesTheSameFileButForTheStamps)
 
 INSTANTIATE_TEST_SUITE_P(Settings, ArchiveWorkersIdentity,
                          ::testing::Combine(::testing::Range(0, 10), ::testing::Bool()),
+                         [](const auto& info) { return LevelName(info.param); });
+
+namespace {
+
+// Many blocks, most of them holding copies of data in the same block and in
+// the blocks just before it (the ones still with the workers when the block
+// is full), and some of data far back.
+Tree CopiesAcrossBlocksTree() {
+    Tree tree;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        tree.emplace_back(name, CodecTest::TextLike(600000, uint32_t(100 + i)));
+        const Bytes& own = tree[tree.size() - 1].second;
+        tree.emplace_back(name + ".head", Bytes(own.begin(), own.begin() + 150000));
+        if (i >= 6) tree.emplace_back(name + ".back", tree[3 * (i - 6)].second);
+        if (i % 9 == 8) tree.emplace_back(name + ".first", tree[0].second);
+    }
+    return tree;
+}
+
+}  // namespace
+
+class ArchiveWorkersCopies : public ArchiveWorkersTest,
+                             public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(ArchiveWorkersCopies, CopiesAcrossBlocksStillWithTheWorkersWriteTheSameFile) {
+    const auto [level, encrypted] = GetParam();
+    const ArchiveSettings settings{level, encrypted ? 5 : 0, encrypted ? "copies" : ""};
+    const Tree tree = CopiesAcrossBlocksTree();
+    const Bytes one = WrittenWith("1", tree, settings);
+    ASSERT_GE(BlockStarts(one).size(), 6u);
+    const Bytes expected = WithoutStamps(one);
+    for (const char* workers : {"2", "3", "8"}) {
+        const Bytes many = WrittenWith(workers, tree, settings);
+        ASSERT_EQ(many.size(), one.size()) << workers << " workers";
+        EXPECT_TRUE(WithoutStamps(many) == expected) << workers << " workers";
+    }
+    auto bytes = std::make_shared<Bytes>(WrittenWith("8", tree, settings));
+    if (encrypted) RegisterPrompt("restore_pwd2", {"copies"});
+    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
+    for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ArchiveWorkersCopies,
+                         ::testing::Values(std::tuple{1, false}, std::tuple{5, true}),
                          [](const auto& info) { return LevelName(info.param); });
 
 namespace {
