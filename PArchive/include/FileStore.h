@@ -16,7 +16,9 @@
 // and with it every position inside it, is known only once the blocks
 // before it are written: AddFile therefore answers a reference that
 // PositionOf turns into the entry's position, and a reference chunk gets the
-// position of its target just before its block is encoded.
+// position of its target just before its block is encoded. A block whose
+// references point into blocks not yet written waits for them in its place,
+// while the blocks after it go to the workers.
 //
 //     FileStore store(stream);                  // writing
 //     const uint64_t entry = store.AddFile("docs/a.txt");
