@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -79,6 +80,23 @@ Bytes WrittenWith(const char* workers, const Tree& tree, const ArchiveSettings& 
     return *bytes;
 }
 
+// The archive of tree written with each number of workers is the one that
+// one worker wrote, but for the stamps; and every entry of one written with
+// eight reads back whole.
+void ExpectTheSameFileFromEveryWorkerCount(const Bytes& one, const Tree& tree, const ArchiveSettings& settings,
+                                           std::initializer_list<const char*> counts) {
+    const Bytes expected = WithoutStamps(one);
+    for (const char* workers : counts) {
+        const Bytes many = WrittenWith(workers, tree, settings);
+        ASSERT_EQ(many.size(), one.size()) << workers << " workers";
+        EXPECT_TRUE(WithoutStamps(many) == expected) << workers << " workers";
+    }
+    auto bytes = std::make_shared<Bytes>(WrittenWith("8", tree, settings));
+    if (!settings.password.empty()) RegisterPrompt("restore_pwd2", {settings.password});
+    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
+    for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content) << path;
+}
+
 class ArchiveWorkersTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetArchiveRegistry(); }
@@ -96,16 +114,7 @@ TEST_P(ArchiveWorkersIdentity, EveryWorkerCountWritesTheSameFileButForTheStamps)
     const Tree tree = WorkersTree();
     const Bytes one = WrittenWith("1", tree, settings);
     ASSERT_GT(one.size(), 2 * kBlockSize / 4);
-    const Bytes expected = WithoutStamps(one);
-    for (const char* workers : {"2", "8"}) {
-        const Bytes many = WrittenWith(workers, tree, settings);
-        ASSERT_EQ(many.size(), one.size()) << workers << " workers";
-        EXPECT_TRUE(WithoutStamps(many) == expected) << workers << " workers";
-    }
-    auto bytes = std::make_shared<Bytes>(WrittenWith("8", tree, settings));
-    if (encrypted) RegisterPrompt("restore_pwd2", {"pass w\xc3\xb6rd"});
-    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
-    for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content) << path;
+    ExpectTheSameFileFromEveryWorkerCount(one, tree, settings, {"2", "8"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ArchiveWorkersIdentity,
@@ -141,16 +150,7 @@ TEST_P(ArchiveWorkersCopies, CopiesAcrossBlocksStillWithTheWorkersWriteTheSameFi
     const Tree tree = CopiesAcrossBlocksTree();
     const Bytes one = WrittenWith("1", tree, settings);
     ASSERT_GE(BlockStarts(one).size(), 6u);
-    const Bytes expected = WithoutStamps(one);
-    for (const char* workers : {"2", "3", "8"}) {
-        const Bytes many = WrittenWith(workers, tree, settings);
-        ASSERT_EQ(many.size(), one.size()) << workers << " workers";
-        EXPECT_TRUE(WithoutStamps(many) == expected) << workers << " workers";
-    }
-    auto bytes = std::make_shared<Bytes>(WrittenWith("8", tree, settings));
-    if (encrypted) RegisterPrompt("restore_pwd2", {"copies"});
-    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
-    for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content) << path;
+    ExpectTheSameFileFromEveryWorkerCount(one, tree, settings, {"2", "3", "8"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ArchiveWorkersCopies,
