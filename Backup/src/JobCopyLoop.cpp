@@ -76,11 +76,18 @@ void JobRun::CopyLoop() {
     lastWritten_ = 0;
     locationMapVolume_ = 0;
 
+    // The form shows the loop's last line once it handles events again.
     Core::Guarded(94030835, [&] {
-        PrepareMedia();
-        if (StopRequested()) stopState_ = 1;
-        while (hasSource_ && hasTarget_ && stopState_ == 0) Core::Guarded(67973304, [&] { RunSource(); });
+        try {
+            PrepareMedia();
+            if (StopRequested()) stopState_ = 1;
+            while (hasSource_ && hasTarget_ && stopState_ == 0) Core::Guarded(67973304, [&] { RunSource(); });
+        } catch (...) {
+            CatchUpCaption();
+            throw;
+        }
     });
+    CatchUpCaption();
 
     // F. After the last source. A target that failed reports the same
     // failure again as it closes.
@@ -381,9 +388,7 @@ void JobRun::WarnOfRebuiltIndex(const Core::MReference<Core::IFileSystem>& sourc
 }
 
 void JobRun::SendStatus(const FileSystemOperationRef& op) {
-    host_.SetCaption(op->GetSourcePath());
     lastStatusTick_ = Core::Platform::TickCount();
-    Caption("Sending Status to GUI");
     const int progress = ProgressPercent(bytesRead_, totalSize_, filesDone_, totalFiles_);
     GetStatusUpdate()->PostFullStatus(filesDone_, bytesRead_, bytesWritten_, op->GetSourcePath(),
                                       GetRunFlags().verifyRun ? kVerifyingTask : kCopyingTask, progress);
@@ -393,12 +398,22 @@ void JobRun::SendStatus(const FileSystemOperationRef& op) {
         lastAnswerTick_ = lastStatusTick_;
         ReadAnswer();
     }
-    host_.SetCaption(ThroughputCaption(bytesRead_, bytesWritten_, filesDone_,
-                                       Core::Platform::TickCount() - startTick_));
+    // The caption passes the file in work and "Sending Status to GUI" on to
+    // the throughput line; only the last shows, and only when the form
+    // handles its events, so the line is made when they are handled.
+    captionBehind_ = Throughput{bytesRead_, bytesWritten_, filesDone_, Core::Platform::TickCount() - startTick_};
     if (lastStatusTick_ - lastMessagesTick_ >= kMessagesPauseMs) {
         lastMessagesTick_ = lastStatusTick_;
+        CatchUpCaption();
         host_.ProcessMessages();
     }
+}
+
+void JobRun::CatchUpCaption() {
+    if (!captionBehind_) return;
+    const Throughput line = *captionBehind_;
+    captionBehind_.reset();
+    host_.SetCaption(ThroughputCaption(line.bytesRead, line.bytesWritten, line.filesDone, line.elapsedMs));
 }
 
 void JobRun::ReadAnswer() {

@@ -79,6 +79,9 @@ void JobRun::ReportError(const MString& message, bool isError) {
 
 void JobRun::Wait(uint32_t milliseconds) { Core::Platform::SleepMs(milliseconds); }
 
-void JobRun::Caption(const char* stage) { host_.SetCaption(MString(stage)); }
+void JobRun::Caption(const char* stage) {
+    captionBehind_.reset();  // a later caption hides the line not yet shown
+    host_.SetCaption(MString(stage));
+}
 
 void JobRun::Event(EventType type, int code, const MString& text) { LogEvent(jobName_, type, code, text); }

@@ -206,6 +206,8 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
     return Core::Guarded(kOpenStreamCode, [&]() -> Core::MReference<Core::IByteStream> {
         const Core::MPathString path =
             given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
+        const bool missing = !knownMissing_.empty() && path.view() == knownMissing_;
+        knownMissing_.clear();
         const bool confined = ConfinedPath(confinedRoot_, path.view()).Below();
         if (Core::OpenMode(mode).create && !confined) {
             const Core::MPathString parent = path.Parent();
@@ -217,7 +219,7 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
         // A new archive written whole over a split one: the old parts would
         // be read as its continuation.
         if (Core::OpenMode(mode).replace && NamesArchive(path)) MFileSpan::RemoveLaterParts(path);
-        if (const Core::OpenMode letters(mode); letters.keep && letters.replace)
+        if (const Core::OpenMode letters(mode); letters.keep && letters.replace && !missing)
             if (auto replacement = OpenReplacement(path, mode, confined); replacement.IsValid()) return replacement;
         Core::MReference<MFileNative> file(confined ? new MFileNative(path, mode, confinedRoot_) : new MFileNative(path, mode));
         if (!file->LinkInWay().empty()) RaiseLinkInWay(file->LinkInWay());
@@ -261,6 +263,7 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
 
 Core::MString MFileSystemNative::Command(const Core::MString& command, const Core::MString& argument) {
     return Core::Guarded(kCommandCode, [&] {
+        knownMissing_.clear();  // a command may put a file in place
         const Core::MPathString given(argument);
         const Core::MPathString path =
             given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
@@ -322,7 +325,16 @@ Core::MPathString MFileSystemNative::Resolve(const Core::MPathString& path) {
 }
 
 bool MFileSystemNative::Exists(const Core::MPathString& path) {
-    return Core::Guarded(kExistsCode, [&] { return ExistsAbsolute(Resolve(path)); });
+    // Resolve's own look-ups answer it: each place is looked at once.
+    return Core::Guarded(kExistsCode, [&] {
+        knownMissing_.clear();
+        if (ExistsAbsolute(path)) return true;
+        if (path.Pos('/') == 1 || currentFolder_.Length() == 0) {
+            if (!HasWildcards(path.view())) knownMissing_ = std::string(path.view());
+            return false;
+        }
+        return ExistsAbsolute(Core::MPathString(currentFolder_ + path));
+    });
 }
 
 int MFileSystemNative::Delete(const Core::MPathString& given) {

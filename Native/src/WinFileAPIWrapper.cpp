@@ -84,7 +84,7 @@ uint32_t WinFileAPIWrapper::GetFileAttributes(const Core::MString& path) {
 
 uint32_t WinFileAPIWrapper::AttributesOf(int folderDescriptor, const char* name, std::string_view displayName,
                                          const struct stat& state, bool followed) {
-    const bool archived = NativeAttributes::IsArchived(PlainPathAt(folderDescriptor, name), followed, state);
+    const bool archived = NativeAttributes::IsArchivedAt(folderDescriptor, name, followed, state);
     return NativeAttributes::FromState(state, displayName, archived);
 }
 
