@@ -221,7 +221,14 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
         if (Core::OpenMode(mode).replace && NamesArchive(path)) MFileSpan::RemoveLaterParts(path);
         if (const Core::OpenMode letters(mode); letters.keep && letters.replace && !missing)
             if (auto replacement = OpenReplacement(path, mode, confined); replacement.IsValid()) return replacement;
-        Core::MReference<MFileNative> file(confined ? new MFileNative(path, mode, confinedRoot_) : new MFileNative(path, mode));
+        // An entry of the listed folder is opened relative to it.
+        const Core::OpenMode access(mode);
+        const bool listed = !confined && search_ && given.Length() > 0 && given.Pos('/') == 0 &&
+                            currentFolder_.Length() > 0 && !access.write && !access.create && !access.replace;
+        const std::string name = listed ? std::string(given.view()) : std::string();
+        Core::MReference<MFileNative> file(confined ? new MFileNative(path, mode, confinedRoot_)
+                                           : listed ? new MFileNative(path, mode, search_->Descriptor(), name.c_str())
+                                                    : new MFileNative(path, mode));
         if (!file->LinkInWay().empty()) RaiseLinkInWay(file->LinkInWay());
         if (!file->IsValid())
             Core::RaiseWithSystemText(19823741,
