@@ -210,6 +210,8 @@ private:
         uint32_t elapsedMs;
     };
     std::optional<Throughput> captionBehind_;
+    // The stage that Caption named last and the form has not been given yet.
+    const char* stageBehind_ = nullptr;
     int fileWarnings_ = 0;
     bool targetPassedOver_ = false;  // its warning is written once a run
 

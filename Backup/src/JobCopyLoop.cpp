@@ -76,18 +76,11 @@ void JobRun::CopyLoop() {
     lastWritten_ = 0;
     locationMapVolume_ = 0;
 
-    // The form shows the loop's last line once it handles events again.
     Core::Guarded(94030835, [&] {
-        try {
-            PrepareMedia();
-            if (StopRequested()) stopState_ = 1;
-            while (hasSource_ && hasTarget_ && stopState_ == 0) Core::Guarded(67973304, [&] { RunSource(); });
-        } catch (...) {
-            CatchUpCaption();
-            throw;
-        }
+        PrepareMedia();
+        if (StopRequested()) stopState_ = 1;
+        while (hasSource_ && hasTarget_ && stopState_ == 0) Core::Guarded(67973304, [&] { RunSource(); });
     });
-    CatchUpCaption();
 
     // F. After the last source. A target that failed reports the same
     // failure again as it closes.
@@ -402,6 +395,7 @@ void JobRun::SendStatus(const FileSystemOperationRef& op) {
     // the throughput line; only the last shows, and only when the form
     // handles its events, so the line is made when they are handled.
     captionBehind_ = Throughput{bytesRead_, bytesWritten_, filesDone_, Core::Platform::TickCount() - startTick_};
+    stageBehind_ = nullptr;
     if (lastStatusTick_ - lastMessagesTick_ >= kMessagesPauseMs) {
         lastMessagesTick_ = lastStatusTick_;
         CatchUpCaption();
@@ -410,10 +404,16 @@ void JobRun::SendStatus(const FileSystemOperationRef& op) {
 }
 
 void JobRun::CatchUpCaption() {
-    if (!captionBehind_) return;
-    const Throughput line = *captionBehind_;
-    captionBehind_.reset();
-    host_.SetCaption(ThroughputCaption(line.bytesRead, line.bytesWritten, line.filesDone, line.elapsedMs));
+    if (captionBehind_) {
+        const Throughput line = *captionBehind_;
+        captionBehind_.reset();
+        stageBehind_ = nullptr;
+        host_.SetCaption(ThroughputCaption(line.bytesRead, line.bytesWritten, line.filesDone, line.elapsedMs));
+    } else if (stageBehind_ != nullptr) {
+        const char* stage = stageBehind_;
+        stageBehind_ = nullptr;
+        host_.SetCaption(MString(stage));
+    }
 }
 
 void JobRun::ReadAnswer() {

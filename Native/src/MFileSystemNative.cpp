@@ -270,6 +270,14 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
 
 Core::MString MFileSystemNative::Command(const Core::MString& command, const Core::MString& argument) {
     return Core::Guarded(kCommandCode, [&] {
+        // Asked after every entry of a walk: answered before any path is made.
+        if (command == Core::MString(Core::kTakeLeftOutCommand)) {
+            if (leftOut_.empty()) return Core::MString("");
+            std::string lines;
+            for (const std::string& line : leftOut_) lines += line + "\n";
+            leftOut_.clear();
+            return Core::MString(lines.c_str());
+        }
         knownMissing_.clear();  // a command may put a file in place
         const Core::MPathString given(argument);
         const Core::MPathString path =
@@ -291,12 +299,6 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
                 replacements_.erase(kept);
             }
             return Core::MString("");
-        }
-        if (command == Core::MString(Core::kTakeLeftOutCommand)) {
-            std::string lines;
-            for (const std::string& line : leftOut_) lines += line + "\n";
-            leftOut_.clear();
-            return Core::MString(lines.c_str());
         }
         if (command == Core::MString(Core::kConfineWritesCommand)) {
             confinedRoot_ = std::string(path.view());
