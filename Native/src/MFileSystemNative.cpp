@@ -219,10 +219,11 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
         // A new archive written whole over a split one: the old parts would
         // be read as its continuation.
         if (Core::OpenMode(mode).replace && NamesArchive(path)) MFileSpan::RemoveLaterParts(path);
-        if (const Core::OpenMode letters(mode); letters.keep && letters.replace && !missing)
+        const Core::OpenMode access(mode);
+        const bool keeping = access.keep && access.replace;
+        if (keeping && !missing)
             if (auto replacement = OpenReplacement(path, mode, confined); replacement.IsValid()) return replacement;
         // An entry of the listed folder is opened relative to it.
-        const Core::OpenMode access(mode);
         const bool listed = !confined && search_ && given.Length() > 0 && given.Pos('/') == 0 &&
                             currentFolder_.Length() > 0 && !access.write && !access.create && !access.replace;
         const std::string name = listed ? std::string(given.view()) : std::string();
@@ -230,6 +231,9 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
                                            : listed ? new MFileNative(path, mode, search_->Descriptor(), name.c_str())
                                                     : new MFileNative(path, mode));
         if (!file->LinkInWay().empty()) RaiseLinkInWay(file->LinkInWay());
+        // A file that came after Exists found its place empty is replaced as any other.
+        if (!file->IsValid() && keeping && missing && file->OpenError() == EEXIST)
+            if (auto replacement = OpenReplacement(path, mode, confined); replacement.IsValid()) return replacement;
         if (!file->IsValid())
             Core::RaiseWithSystemText(19823741,
                                       "Unable to open file (" + std::string(mode.view()) + "): '" +

@@ -268,6 +268,69 @@ TEST(LocalFileSystem, DeleteRemovesFilesOnlyAndSaysWhenItCannot) {
     EXPECT_TRUE(fs->Exists(P(scratch / "full")));  // empty, and still left in place
 }
 
+// A listing reads each entry's archive mark relative to its folder, and a
+// listed entry opens relative to it, also where the whole path is too long
+// for the system to take.
+TEST(LocalFileSystem, ListedEntriesCarryTheirArchiveBitAndOpenBelowLongPaths) {
+    NativeTest::Scratch scratch;
+    for (const std::string& folder : {scratch.Path(), NativeTest::DeepPath(scratch.Path())}) {
+        SCOPED_TRACE(folder.size());
+        std::filesystem::create_directories(folder);
+        NativeTest::WriteFile(folder + "/f.txt", "first");
+        MReference<IFileSystem> fs = FileSystem();
+        fs->Open(P(folder), MString(""));
+        ASSERT_TRUE(fs->First());
+        EXPECT_EQ(fs->GetAttrib(), MString("a"));
+        {
+            MReference<Core::IByteStream> stream = fs->OpenStream(P("f.txt"), MString("r"));
+            EXPECT_EQ(ReadStream(*stream), "first");
+            auto* file = dynamic_cast<Core::IFile*>(stream.GetObject());
+            ASSERT_NE(file, nullptr);
+            file->SetAttrib(file->GetAttrib().Replace(MString("a"), MString("")));
+        }
+        fs->Open(P(folder), MString(""));
+        ASSERT_TRUE(fs->First());
+        EXPECT_EQ(fs->GetAttrib(), MString("n"));
+        NativeTest::WriteFile(folder + "/f.txt", "changed");
+        fs->Open(P(folder), MString(""));
+        ASSERT_TRUE(fs->First());
+        EXPECT_EQ(fs->GetAttrib(), MString("a"));
+    }
+}
+
+// The archive bit cleared from attributes read before the file changed
+// stays set: the mark holds the state that was read, not the new one.
+TEST(LocalFileSystem, AFileChangedBetweenReadingAndClearingItsBitKeepsIt) {
+    NativeTest::Scratch scratch;
+    NativeTest::WriteFile(scratch / "f", "one");
+    MReference<IFileSystem> fs = FileSystem();
+    MReference<Core::IByteStream> stream = fs->OpenStream(P(scratch / "f"), MString("r"));
+    auto* file = dynamic_cast<Core::IFile*>(stream.GetObject());
+    ASSERT_NE(file, nullptr);
+    const MString letters = file->GetAttrib();
+    EXPECT_EQ(letters, MString("a"));
+    NativeTest::WriteFile(scratch / "f", "longer now");
+    file->SetAttrib(letters.Replace(MString("a"), MString("")));
+    EXPECT_EQ(file->GetAttrib(), MString("a"));
+}
+
+// Exists answers for a place once; a file that comes there before the
+// keeping open is still replaced whole, never written into.
+TEST(LocalFileSystem, AFileThatAppearsAfterExistsIsStillReplacedWhole) {
+    NativeTest::Scratch scratch;
+    MReference<IFileSystem> fs = FileSystem();
+    const std::string path = scratch / "late.txt";
+    EXPECT_FALSE(fs->Exists(P(path)));
+    NativeTest::WriteFile(path, "someone else's");
+    MReference<Core::IByteStream> out = fs->OpenStream(P(path), MString("cwok"));
+    out->Write("new", 3);
+    out->Close();
+    EXPECT_EQ(CoreTest::ReadFile(path), "someone else's");  // until the new one is put in place
+    EXPECT_EQ(fs->Command(MString(Core::kAwaitsPlaceCommand), MString(path.c_str())), MString("1"));
+    EXPECT_EQ(fs->Command(MString(Core::kPutInPlaceCommand), MString(path.c_str())), MString("1"));
+    EXPECT_EQ(CoreTest::ReadFile(path), "new");
+}
+
 TEST(LocalFileSystem, FoldersBeyondPathMaxAreListedWrittenAndDeleted) {
     NativeTest::Scratch scratch;
     const std::string deep = NativeTest::DeepPath(scratch.Path());
