@@ -331,6 +331,33 @@ TEST(LocalFileSystem, AFileThatAppearsAfterExistsIsStillReplacedWhole) {
     EXPECT_EQ(CoreTest::ReadFile(path), "new");
 }
 
+// Confined writes go from folder to folder as a restore does: into
+// siblings and cousins of the folder before, into a folder removed and made
+// again meanwhile, and never through a link put where a folder was.
+TEST(LocalFileSystem, ConfinedWritesFollowTheirFoldersAsTheyChange) {
+    NativeTest::Scratch scratch;
+    const std::string root = scratch / "rest";
+    MReference<IFileSystem> fs = FileSystem();
+    fs->Command(MString(Core::kConfineWritesCommand), MString(root.c_str()));
+    const auto write = [&](const std::string& relative) {
+        MReference<Core::IByteStream> out = fs->OpenStream(P(root + "/" + relative), MString("cwo"));
+        out->Write(relative.data(), static_cast<int64_t>(relative.size()));
+        out->Close();
+        EXPECT_EQ(CoreTest::ReadFile(root + "/" + relative), relative);
+    };
+    for (const char* relative : {"a/b/c/f1", "a/b/d/f2", "a/x/f3", "top", "a/b/c/f4"}) write(relative);
+
+    std::filesystem::remove_all(root + "/a/b");
+    write("a/b/c/f5");
+
+    std::filesystem::create_directories(scratch / "outside");
+    std::filesystem::remove_all(root + "/a/b/c");
+    std::filesystem::create_directory_symlink(scratch / "outside", root + "/a/b/c");
+    EXPECT_THAT(NativeTest::FailureText([&] { fs->OpenStream(P(root + "/a/b/c/f6"), MString("cwo")); }),
+                HasSubstr("Symbolic link in the way: " + root + "/a/b/c"));
+    EXPECT_TRUE(std::filesystem::is_empty(scratch / "outside"));
+}
+
 TEST(LocalFileSystem, FoldersBeyondPathMaxAreListedWrittenAndDeleted) {
     NativeTest::Scratch scratch;
     const std::string deep = NativeTest::DeepPath(scratch.Path());
