@@ -206,8 +206,6 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
     return Core::Guarded(kOpenStreamCode, [&]() -> Core::MReference<Core::IByteStream> {
         const Core::MPathString path =
             given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
-        const bool missing = !knownMissing_.empty() && path.view() == knownMissing_;
-        knownMissing_.clear();
         const bool confined = ConfinedPath(confinedRoot_, path.view()).Below();
         if (Core::OpenMode(mode).create && !confined) {
             const Core::MPathString parent = path.Parent();
@@ -221,7 +219,7 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
         if (Core::OpenMode(mode).replace && NamesArchive(path)) MFileSpan::RemoveLaterParts(path);
         const Core::OpenMode access(mode);
         const bool keeping = access.keep && access.replace;
-        if (keeping && !missing)
+        if (keeping)
             if (auto replacement = OpenReplacement(path, mode, confined); replacement.IsValid()) return replacement;
         // An entry of the listed folder is opened relative to it.
         const bool listed = !confined && search_ && given.Length() > 0 && given.Pos('/') == 0 &&
@@ -231,9 +229,6 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
                                            : listed ? new MFileNative(path, mode, search_->Descriptor(), name.c_str())
                                                     : new MFileNative(path, mode));
         if (!file->LinkInWay().empty()) RaiseLinkInWay(file->LinkInWay());
-        // A file that came after Exists found its place empty is replaced as any other.
-        if (!file->IsValid() && keeping && missing && file->OpenError() == EEXIST)
-            if (auto replacement = OpenReplacement(path, mode, confined); replacement.IsValid()) return replacement;
         if (!file->IsValid())
             Core::RaiseWithSystemText(19823741,
                                       "Unable to open file (" + std::string(mode.view()) + "): '" +
@@ -282,7 +277,6 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
             leftOut_.clear();
             return Core::MString(lines.c_str());
         }
-        knownMissing_.clear();  // a command may put a file in place
         const Core::MPathString given(argument);
         const Core::MPathString path =
             given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
@@ -340,12 +334,8 @@ Core::MPathString MFileSystemNative::Resolve(const Core::MPathString& path) {
 bool MFileSystemNative::Exists(const Core::MPathString& path) {
     // Resolve's own look-ups answer it: each place is looked at once.
     return Core::Guarded(kExistsCode, [&] {
-        knownMissing_.clear();
         if (ExistsAbsolute(path)) return true;
-        if (path.Pos('/') == 1 || currentFolder_.Length() == 0) {
-            if (!HasWildcards(path.view())) knownMissing_ = std::string(path.view());
-            return false;
-        }
+        if (path.Pos('/') == 1 || currentFolder_.Length() == 0) return false;
         return ExistsAbsolute(Core::MPathString(currentFolder_ + path));
     });
 }

@@ -110,9 +110,6 @@ private:
     std::map<std::string, Replacement> replacements_;  // by the path of the file they replace
 
     std::vector<std::string> leftOut_;  // entries the listings left out, for kTakeLeftOutCommand
-    // The path that the latest Exists found missing, until the next
-    // OpenStream: a replacing open of it needs no look of its own.
-    std::string knownMissing_;
     std::string confinedRoot_;     // kConfineWritesCommand's folder; empty: writes go anywhere
     Core::MString currentFolder_;  // the opened folder with a trailing "/"; empty for the drives
     Core::MPathString openedPath_{""};

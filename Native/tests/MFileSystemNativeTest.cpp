@@ -275,9 +275,11 @@ TEST(LocalFileSystem, ListedEntriesCarryTheirArchiveBitAndOpenBelowLongPaths) {
     NativeTest::Scratch scratch;
     for (const std::string& folder : {scratch.Path(), NativeTest::DeepPath(scratch.Path())}) {
         SCOPED_TRACE(folder.size());
-        std::filesystem::create_directories(folder);
-        NativeTest::WriteFile(folder + "/f.txt", "first");
         MReference<IFileSystem> fs = FileSystem();
+        const auto write = [&](const char* text) {
+            fs->OpenStream(P(folder + "/f.txt"), MString("cwo"))->Write(text, static_cast<int64_t>(std::strlen(text)));
+        };
+        write("first");
         fs->Open(P(folder), MString(""));
         ASSERT_TRUE(fs->First());
         EXPECT_EQ(fs->GetAttrib(), MString("a"));
@@ -291,7 +293,7 @@ TEST(LocalFileSystem, ListedEntriesCarryTheirArchiveBitAndOpenBelowLongPaths) {
         fs->Open(P(folder), MString(""));
         ASSERT_TRUE(fs->First());
         EXPECT_EQ(fs->GetAttrib(), MString("n"));
-        NativeTest::WriteFile(folder + "/f.txt", "changed");
+        write("changed");
         fs->Open(P(folder), MString(""));
         ASSERT_TRUE(fs->First());
         EXPECT_EQ(fs->GetAttrib(), MString("a"));
@@ -314,8 +316,8 @@ TEST(LocalFileSystem, AFileChangedBetweenReadingAndClearingItsBitKeepsIt) {
     EXPECT_EQ(file->GetAttrib(), MString("a"));
 }
 
-// Exists answers for a place once; a file that comes there before the
-// keeping open is still replaced whole, never written into.
+// A file that comes to a place after Exists found it empty is still
+// replaced whole by a keeping open, never written into.
 TEST(LocalFileSystem, AFileThatAppearsAfterExistsIsStillReplacedWhole) {
     NativeTest::Scratch scratch;
     MReference<IFileSystem> fs = FileSystem();
