@@ -16,7 +16,9 @@
 // and with it every position inside it, is known only once the blocks
 // before it are written: AddFile therefore answers a reference that
 // PositionOf turns into the entry's position, and a reference chunk gets the
-// position of its target just before its block is encoded.
+// position of its target just before its block is encoded. A block whose
+// references point into blocks not yet written waits for them in its place,
+// while the blocks after it go to the workers.
 //
 //     FileStore store(stream);                  // writing
 //     const uint64_t entry = store.AddFile("docs/a.txt");
@@ -180,16 +182,20 @@ private:
     // encoded and written here with one worker, else to the workers.
     void WriteBlock();
     void HandToWorkers();
-    // Waits for the oldest block with the workers and writes it; raises its
+    // Hands the held-back blocks whose targets are now known to the workers.
+    void SubmitResolvable();
+    // Waits for the oldest block handed on and writes it; raises its
     // transform's failure.
     void WriteOldestInFlight();
+    // Writes the oldest blocks as long as they are encoded, without waiting.
+    void WriteEncodedInFlight();
     // Writes every block with the workers.
     void WriteAllInFlight();
     // Puts a block on the stream: header, payload and tail.
     void PutOnStream(const DataTransform& transform, const uint8_t* payload, int length);
-    // Gives the reference chunks of the current block their targets'
+    // Gives the reference chunks at references in block their targets'
     // positions; they must be on the stream, or be the next to go there.
-    void ResolveReferences();
+    void ResolveReferences(Block& block, std::vector<uint32_t>& references);
     // After a failure while writing with workers: keeps it for every later
     // call, stops the workers and drops the blocks they hold.
     void StopWriting();
@@ -261,7 +267,16 @@ private:
     std::exception_ptr failure_;
     std::vector<std::unique_ptr<BlockEncoders::Job>> jobs_;
     std::vector<BlockEncoders::Job*> idle_;
-    std::deque<BlockEncoders::Job*> inFlight_;
+    // A block handed on, in stream order. One whose references point into a
+    // block not yet on the stream waits here, unsubmitted, until they are
+    // known, while the blocks after it go to the workers.
+    struct InFlight {
+        BlockEncoders::Job* job;
+        std::vector<uint32_t> references;
+        int64_t reach;
+        bool submitted;
+    };
+    std::deque<InFlight> inFlight_;
     // After the jobs, so that its workers are joined before they go.
     std::unique_ptr<BlockEncoders> encoders_;
 

@@ -1,5 +1,6 @@
 // Archives written with blocks encoded on several workers: the same file as
-// one worker writes, a failure that stops the writing, the size counted while
+// one worker writes (also when blocks hold copies of data in blocks still
+// being encoded), a failure that stops the writing, the size counted while
 // blocks are with the workers, a full disk, split volumes, and a writer killed
 // in mid-write.
 #include "FileStore.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,10 +59,17 @@ Tree WorkersTree() {
 
 // The archive with the stamp of every block header set to zero: the one
 // field that differs between two writes of the same tree.
-Bytes WithoutStamps(Bytes bytes) {
+// The stream offset of every block header.
+std::vector<size_t> BlockStarts(const Bytes& bytes) {
+    std::vector<size_t> starts;
     for (size_t at = 0; at + kHeaderSize + kTailSize <= bytes.size() - 32;
          at += kHeaderSize + GetLE32(bytes.data() + at + 28) + kTailSize)
-        PutLE32(bytes.data() + at + 24, 0);
+        starts.push_back(at);
+    return starts;
+}
+
+Bytes WithoutStamps(Bytes bytes) {
+    for (const size_t at : BlockStarts(bytes)) PutLE32(bytes.data() + at + 24, 0);
     return bytes;
 }
 
@@ -69,6 +78,23 @@ Bytes WrittenWith(const char* workers, const Tree& tree, const ArchiveSettings& 
     auto bytes = std::make_shared<Bytes>();
     WriteArchive(bytes, tree, settings);
     return *bytes;
+}
+
+// The archive of tree written with each number of workers is the one that
+// one worker wrote, but for the stamps; and every entry of one written with
+// eight reads back whole.
+void ExpectTheSameFileFromEveryWorkerCount(const Bytes& one, const Tree& tree, const ArchiveSettings& settings,
+                                           std::initializer_list<const char*> counts) {
+    const Bytes expected = WithoutStamps(one);
+    for (const char* workers : counts) {
+        const Bytes many = WrittenWith(workers, tree, settings);
+        ASSERT_EQ(many.size(), one.size()) << workers << " workers";
+        EXPECT_TRUE(WithoutStamps(many) == expected) << workers << " workers";
+    }
+    auto bytes = std::make_shared<Bytes>(WrittenWith("8", tree, settings));
+    if (!settings.password.empty()) RegisterPrompt("restore_pwd2", {settings.password});
+    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
+    for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content) << path;
 }
 
 class ArchiveWorkersTest : public ::testing::Test {
@@ -88,20 +114,47 @@ TEST_P(ArchiveWorkersIdentity, EveryWorkerCountWritesTheSameFileButForTheStamps)
     const Tree tree = WorkersTree();
     const Bytes one = WrittenWith("1", tree, settings);
     ASSERT_GT(one.size(), 2 * kBlockSize / 4);
-    const Bytes expected = WithoutStamps(one);
-    for (const char* workers : {"2", "8"}) {
-        const Bytes many = WrittenWith(workers, tree, settings);
-        ASSERT_EQ(many.size(), one.size()) << workers << " workers";
-        EXPECT_TRUE(WithoutStamps(many) == expected) << workers << " workers";
-    }
-    auto bytes = std::make_shared<Bytes>(WrittenWith("8", tree, settings));
-    if (encrypted) RegisterPrompt("restore_pwd2", {"pass w\xc3\xb6rd"});
-    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
-    for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content) << path;
+    ExpectTheSameFileFromEveryWorkerCount(one, tree, settings, {"2", "8"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ArchiveWorkersIdentity,
                          ::testing::Combine(::testing::Range(0, 10), ::testing::Bool()),
+                         [](const auto& info) { return LevelName(info.param); });
+
+namespace {
+
+// Many blocks, most of them holding copies of data in the same block and in
+// the blocks just before it (the ones still with the workers when the block
+// is full), and some of data far back.
+Tree CopiesAcrossBlocksTree() {
+    Tree tree;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        tree.emplace_back(name, CodecTest::TextLike(600000, uint32_t(100 + i)));
+        const Bytes& own = tree[tree.size() - 1].second;
+        tree.emplace_back(name + ".head", Bytes(own.begin(), own.begin() + 150000));
+        if (i >= 6) tree.emplace_back(name + ".back", tree[3 * (i - 6)].second);
+        if (i % 9 == 8) tree.emplace_back(name + ".first", tree[0].second);
+    }
+    return tree;
+}
+
+}  // namespace
+
+class ArchiveWorkersCopies : public ArchiveWorkersTest,
+                             public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(ArchiveWorkersCopies, CopiesAcrossBlocksStillWithTheWorkersWriteTheSameFile) {
+    const auto [level, encrypted] = GetParam();
+    const ArchiveSettings settings{level, encrypted ? 5 : 0, encrypted ? "copies" : ""};
+    const Tree tree = CopiesAcrossBlocksTree();
+    const Bytes one = WrittenWith("1", tree, settings);
+    ASSERT_GE(BlockStarts(one).size(), 6u);
+    ExpectTheSameFileFromEveryWorkerCount(one, tree, settings, {"2", "3", "8"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ArchiveWorkersCopies,
+                         ::testing::Values(std::tuple{1, false}, std::tuple{5, true}),
                          [](const auto& info) { return LevelName(info.param); });
 
 namespace {

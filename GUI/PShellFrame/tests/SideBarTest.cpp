@@ -78,13 +78,22 @@ TEST(SideBar, BuildsOneRowPerCommandAndAClickRunsItsWord) {
     ASSERT_EQ(page->run.size(), 1u);
     EXPECT_EQ(page->run[0], "open");
 
-    // The page registered again: the rows are built anew, not stacked.
+    // The page registered again, after Tasks was folded and opened (which
+    // moves the templates away): the rows are built anew, not stacked, and
+    // stand where the first ones stood, inside the panel.
+    bar.Tasks->Collapse();
+    bar.Tasks->Expand();
     Registry()->Set("tasks/page", Core::MReference<Core::IObject>(pageRef));
     Deliver();
     rows = TaskLabels(bar);
-    EXPECT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(SideBarTest::TaskIcons(bar), 3);
-    EXPECT_EQ(rows[0]->y(), top);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i]->pos(), QPoint(32, top + 24 * i)) << i;
+        EXPECT_TRUE(bar.Tasks->rect().contains(rows[i]->geometry())) << i;
+    }
+    for (QLabel* icon : bar.Tasks->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (icon->objectName().isEmpty() && !icon->pixmap().isNull()) EXPECT_EQ(icon->x(), 8);
 }
 
 TEST(SideBar, APageRegisteredOnAWorkerGetsItsRowsOnTheMainThread) {

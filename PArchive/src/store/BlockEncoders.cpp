@@ -35,7 +35,7 @@ BlockEncoders::~BlockEncoders() {
 void BlockEncoders::Submit(Job& job) {
     {
         std::lock_guard guard(lock_);
-        job.done = false;
+        job.done.store(false, std::memory_order_relaxed);
         job.failure = nullptr;
         queue_.push_back(&job);
     }
@@ -44,12 +44,7 @@ void BlockEncoders::Submit(Job& job) {
 
 void BlockEncoders::Wait(Job& job) {
     std::unique_lock guard(lock_);
-    finished_.wait(guard, [&] { return job.done; });
-}
-
-bool BlockEncoders::IsDone(Job& job) {
-    std::lock_guard guard(lock_);
-    return job.done;
+    finished_.wait(guard, [&] { return job.done.load(std::memory_order_relaxed); });
 }
 
 void BlockEncoders::Run() {
@@ -75,7 +70,7 @@ void BlockEncoders::Run() {
         // buffer is kept for the next block the job takes.
         job.block.Clear();
         guard.lock();
-        job.done = true;
+        job.done.store(true, std::memory_order_release);
         finished_.notify_all();
     }
 }

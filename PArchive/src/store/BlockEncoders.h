@@ -18,6 +18,7 @@
 #include "store/Block.h"
 #include "store/PageBuffer.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -37,7 +38,9 @@ public:
         int payloadLength = 0;
         // The transform's failure, raised again by the writer in block order.
         std::exception_ptr failure;
-        bool done = false;
+        // Set under the queue's lock with all of the above written; read
+        // without it by IsDone.
+        std::atomic<bool> done = false;
     };
 
     // Starts workers threads (at least one).
@@ -52,8 +55,9 @@ public:
     void Submit(Job& job);
     // Waits until job was encoded (or failed).
     void Wait(Job& job);
-    // Whether job was encoded (or failed), without waiting.
-    bool IsDone(Job& job);
+    // Whether job was encoded (or failed), without waiting or locking: cheap
+    // enough for the writer to ask between any two chunks.
+    static bool IsDone(const Job& job) { return job.done.load(std::memory_order_acquire); }
 
 private:
     void Run();

@@ -104,6 +104,16 @@ int FileStore::AddData(const uint8_t* data, int64_t length) {
         CheckWritable();
         if (length < 1) Core::Raise(53642280, "AddData len out of range");
         const uint32_t n = uint32_t(std::min<int64_t>(length, kMaxChunkData));
+        if (!inFlight_.empty()) {
+            // Blocks the workers finished go on the stream at once, so that
+            // the blocks held back for them go to the workers soon.
+            try {
+                WriteEncodedInFlight();
+            } catch (...) {
+                StopWriting();
+                throw;
+            }
+        }
         if (filling_.IsFull()) WriteBlock();
         const uint64_t here = NextChunkPosition();
         const std::span<const uint8_t> bytes(data, n);
@@ -154,7 +164,8 @@ void FileStore::WriteBlock() {
         }
         return;
     }
-    ResolveReferences();
+    ResolveReferences(filling_, references_);
+    referenceReach_ = -1;
     const int payload = transform_->Encode({transfer_.get(), kBlockSize}, filling_.Used());
     PutOnStream(*transform_, transfer_.get(), payload);
     pending_ = false;
@@ -162,13 +173,13 @@ void FileStore::WriteBlock() {
 }
 
 void FileStore::HandToWorkers() {
-    // A block pointing into blocks still with the workers waits for them.
-    while (referenceReach_ > int64_t(blockStarts_.size())) WriteOldestInFlight();
-    ResolveReferences();
     // A writer that gets further ahead than this waits for the oldest block.
-    // Every block in flight holds up to a block of memory; one beyond those
-    // the workers encode keeps them busy while the oldest goes on the stream.
-    if (inFlight_.size() > size_t(workers_)) WriteOldestInFlight();
+    // Every block handed on holds up to two blocks of memory (its data and
+    // its payload); a few beyond those the workers encode keep them busy
+    // while blocks wait for their references' targets or for the stream,
+    // and a few more would only cost memory.
+    const size_t mostInFlight = size_t(workers_) + size_t(std::min(workers_, 4));
+    while (inFlight_.size() >= mostInFlight) WriteOldestInFlight();
     if (!encoders_) encoders_ = std::make_unique<BlockEncoders>(workers_);
     if (idle_.empty()) {
         jobs_.push_back(std::make_unique<BlockEncoders::Job>());
@@ -178,20 +189,41 @@ void FileStore::HandToWorkers() {
     idle_.pop_back();
     job.block.Swap(filling_);
     job.transform = transform_;
-    inFlight_.push_back(&job);
-    encoders_->Submit(job);
+    inFlight_.push_back({&job, std::move(references_), referenceReach_, false});
+    references_.clear();
+    referenceReach_ = -1;
     pending_ = false;
-    while (!inFlight_.empty() && encoders_->IsDone(*inFlight_.front())) WriteOldestInFlight();
+    SubmitResolvable();
+    WriteEncodedInFlight();
+}
+
+void FileStore::SubmitResolvable() {
+    // A block's references are known once every block they point into is on
+    // the stream or is the next to go there. The oldest block's always are,
+    // so it is with the workers whenever WriteOldestInFlight waits for it.
+    for (InFlight& held : inFlight_) {
+        if (held.submitted || held.reach > int64_t(blockStarts_.size())) continue;
+        ResolveReferences(held.job->block, held.references);
+        held.reach = -1;
+        held.submitted = true;
+        encoders_->Submit(*held.job);
+    }
 }
 
 void FileStore::WriteOldestInFlight() {
-    BlockEncoders::Job& job = *inFlight_.front();
+    BlockEncoders::Job& job = *inFlight_.front().job;
     encoders_->Wait(job);
     if (job.failure) std::rethrow_exception(job.failure);
     PutOnStream(*job.transform, job.payload.get(), job.payloadLength);
     inFlight_.pop_front();
     job.transform.reset();
     idle_.push_back(&job);
+    SubmitResolvable();
+}
+
+void FileStore::WriteEncodedInFlight() {
+    while (!inFlight_.empty() && inFlight_.front().submitted && BlockEncoders::IsDone(*inFlight_.front().job))
+        WriteOldestInFlight();
 }
 
 void FileStore::WriteAllInFlight() {
@@ -206,23 +238,22 @@ void FileStore::WriteAllInFlight() {
 void FileStore::StopWriting() {
     failure_ = std::current_exception();
     encoders_.reset();
-    for (BlockEncoders::Job* job : inFlight_) {
-        job->block.Clear();
-        job->transform.reset();
-        idle_.push_back(job);
+    for (InFlight& held : inFlight_) {
+        held.job->block.Clear();
+        held.job->transform.reset();
+        idle_.push_back(held.job);
     }
     inFlight_.clear();
 }
 
-void FileStore::ResolveReferences() {
-    for (const uint32_t at : references_) {
+void FileStore::ResolveReferences(Block& block, std::vector<uint32_t>& references) {
+    for (const uint32_t at : references) {
         uint8_t target[8];
-        PutLE64(target, PositionOf(GetLE64(filling_.GetChunkData(at).data())));
-        filling_.ReplaceChunkData(at, target);
+        PutLE64(target, PositionOf(GetLE64(block.GetChunkData(at).data())));
+        block.ReplaceChunkData(at, target);
     }
     // Resolved once: a block written again after a failure keeps its targets.
-    references_.clear();
-    referenceReach_ = -1;
+    references.clear();
 }
 
 void FileStore::PutOnStream(const DataTransform& transform, const uint8_t* payload, int length) {

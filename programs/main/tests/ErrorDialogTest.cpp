@@ -195,8 +195,13 @@ TEST_F(ErrorDialogTest, ReportIsWrittenAndOpenedAndAFailedOneIsLogged) {
     ASSERT_NE(dialog, nullptr);
 
     dialog->reportClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(tools / "opened"); }, 30000));
-    std::string opened = ReadFile(tools / "opened");
+    // The stub's shell makes the file before its echo writes the line: the
+    // test waits for the whole line.
+    std::string opened;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        opened = fs::exists(tools / "opened") ? ReadFile(tools / "opened") : "";
+        return !opened.empty() && opened.back() == '\n';
+    }, 30000));
     opened.pop_back();
     EXPECT_TRUE(Contains(opened, "/error_report_")) << opened;
     EXPECT_TRUE(Contains(ReadFile(opened), "\r\nError Message\r\n22663305,failure for the report\r\n"));

@@ -22,6 +22,11 @@ const QColor kGroupColour(245, 249, 251);
 const QColor kPanelColour(49, 107, 174);
 const QColor kHelpColour(0, 46, 99);
 constexpr int kRowStep = 24;
+// Where the templates stand, and with them the first task row. The templates
+// are moved out of sight once rows are built (and again when Tasks is
+// maximised), so every later build places its rows from here, not from them.
+constexpr QPoint kFirstIcon(8, 24);
+constexpr QPoint kFirstTask(32, 24);
 // Every task label ever made gets the next number after its word.
 int taskSerial = 0;
 
@@ -106,9 +111,9 @@ void TSideBar::BuildPanels() {
 
     Tasks = MakePanel("Tasks", "Tasks", 73, pg);
     task_icon_template = Kit::MakeNamed<QLabel>("task_icon_template", Tasks);
-    task_icon_template->setGeometry(8, 24, 17, 17);
+    task_icon_template->setGeometry(QRect(kFirstIcon, QSize(17, 17)));
     task_template = Kit::MakeNamed<QLabel>("task_template", Tasks);
-    task_template->move(32, 24);
+    task_template->move(kFirstTask);
     task_template->setFont(QFont("Tahoma", 8));
     QPalette black = task_template->palette();
     black.setColor(QPalette::WindowText, Qt::black);
@@ -185,7 +190,7 @@ void TSideBar::BuildTaskRows(Core::MReference<CommandList> commands) {
             label->setFont(task_template->font());
             label->setPalette(task_template->palette());
             label->setCursor(Qt::PointingHandCursor);
-            label->move(task_template->x(), task_template->y() + kRowStep * i);
+            label->move(kFirstTask.x(), kFirstTask.y() + kRowStep * i);
             label->adjustSize();
             label->installEventFilter(this);
             label->show();
@@ -193,8 +198,7 @@ void TSideBar::BuildTaskRows(Core::MReference<CommandList> commands) {
             const QPixmap glyph = command->GetGlyph();
             icon->setPixmap(glyph);
             icon->setAttribute(Qt::WA_TranslucentBackground);
-            icon->setGeometry(task_icon_template->x(), task_icon_template->y() + kRowStep * i, glyph.width(),
-                              glyph.height());
+            icon->setGeometry(kFirstIcon.x(), kFirstIcon.y() + kRowStep * i, glyph.width(), glyph.height());
             icon->show();
             taskRows_.push_back(label);
             taskRows_.push_back(icon);
