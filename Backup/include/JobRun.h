@@ -142,6 +142,7 @@ private:
     bool VerifyPending() const;
     void Wait(uint32_t milliseconds);
     void Caption(const char* stage);
+    void CatchUpCaption();
     void Event(EventType type, int code, const Core::MString& text);
 
     JobRunHost& host_;
@@ -199,6 +200,18 @@ private:
     uint32_t lastAnswerTick_ = 0;
     // When the copy loop last let the form handle its events.
     uint32_t lastMessagesTick_ = 0;
+    // The throughput line of the latest status update that did not turn the
+    // event loop: the caption only shows when events are handled, so it is
+    // made then, or once the copy loop ends (ThroughputCaption's arguments).
+    struct Throughput {
+        int64_t bytesRead;
+        int64_t bytesWritten;
+        int filesDone;
+        uint32_t elapsedMs;
+    };
+    std::optional<Throughput> captionBehind_;
+    // The stage that Caption named last and the form has not been given yet.
+    const char* stageBehind_ = nullptr;
     int fileWarnings_ = 0;
     bool targetPassedOver_ = false;  // its warning is written once a run
 

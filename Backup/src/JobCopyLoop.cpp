@@ -381,9 +381,7 @@ void JobRun::WarnOfRebuiltIndex(const Core::MReference<Core::IFileSystem>& sourc
 }
 
 void JobRun::SendStatus(const FileSystemOperationRef& op) {
-    host_.SetCaption(op->GetSourcePath());
     lastStatusTick_ = Core::Platform::TickCount();
-    Caption("Sending Status to GUI");
     const int progress = ProgressPercent(bytesRead_, totalSize_, filesDone_, totalFiles_);
     GetStatusUpdate()->PostFullStatus(filesDone_, bytesRead_, bytesWritten_, op->GetSourcePath(),
                                       GetRunFlags().verifyRun ? kVerifyingTask : kCopyingTask, progress);
@@ -393,11 +391,28 @@ void JobRun::SendStatus(const FileSystemOperationRef& op) {
         lastAnswerTick_ = lastStatusTick_;
         ReadAnswer();
     }
-    host_.SetCaption(ThroughputCaption(bytesRead_, bytesWritten_, filesDone_,
-                                       Core::Platform::TickCount() - startTick_));
+    // The caption passes the file in work and "Sending Status to GUI" on to
+    // the throughput line; only the last shows, and only when the form
+    // handles its events, so the line is made when they are handled.
+    captionBehind_ = Throughput{bytesRead_, bytesWritten_, filesDone_, Core::Platform::TickCount() - startTick_};
+    stageBehind_ = nullptr;
     if (lastStatusTick_ - lastMessagesTick_ >= kMessagesPauseMs) {
         lastMessagesTick_ = lastStatusTick_;
+        CatchUpCaption();
         host_.ProcessMessages();
+    }
+}
+
+void JobRun::CatchUpCaption() {
+    if (captionBehind_) {
+        const Throughput line = *captionBehind_;
+        captionBehind_.reset();
+        stageBehind_ = nullptr;
+        host_.SetCaption(ThroughputCaption(line.bytesRead, line.bytesWritten, line.filesDone, line.elapsedMs));
+    } else if (stageBehind_ != nullptr) {
+        const char* stage = stageBehind_;
+        stageBehind_ = nullptr;
+        host_.SetCaption(MString(stage));
     }
 }
 

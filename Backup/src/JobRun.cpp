@@ -29,6 +29,16 @@ JobRun::JobRun(JobRunHost& host) : host_(host) {}
 JobRun::~JobRun() = default;
 
 void JobRun::Execute() {
+    struct CaptionAtEnd {
+        JobRun& run;
+        ~CaptionAtEnd() {
+            try {
+                run.CatchUpCaption();
+            } catch (...) {
+                // the caption stays as it was
+            }
+        }
+    } captionAtEnd{*this};
     try {
         if (StartUp() == Next::Return) return;
         Next body = Next::Continue;
@@ -79,6 +89,12 @@ void JobRun::ReportError(const MString& message, bool isError) {
 
 void JobRun::Wait(uint32_t milliseconds) { Core::Platform::SleepMs(milliseconds); }
 
-void JobRun::Caption(const char* stage) { host_.SetCaption(MString(stage)); }
+// The caption shows only when the form handles its events: the copy loop's
+// turns of the event loop, and the application's loop once the run has
+// returned. Until then only the latest caption is kept.
+void JobRun::Caption(const char* stage) {
+    captionBehind_.reset();  // a later caption hides the line not yet shown
+    stageBehind_ = stage;
+}
 
 void JobRun::Event(EventType type, int code, const MString& text) { LogEvent(jobName_, type, code, text); }

@@ -14,6 +14,7 @@ Core::MString WalkRoot(Core::IFileSystem& source) {
 std::vector<Core::MString> TakeLeftOutBelow(Core::IFileSystem& source, const Core::MString& root) {
     std::vector<Core::MString> found;
     const std::string lines(source.Command(Core::MString(Core::kTakeLeftOutCommand), Core::MString("")).view());
+    if (lines.empty()) return found;
     std::string top(root.view());
     while (top.size() > 1 && top.back() == '/') top.pop_back();
     for (size_t from = 0; from < lines.size();) {

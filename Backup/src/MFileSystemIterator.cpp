@@ -136,6 +136,7 @@ void MFileSystemIterator::PassOverReservedFolder() { passOverReserved_ = true; }
 void MFileSystemIterator::PassOver(const Core::MPathString& place) { passOver_.push_back(place); }
 
 bool MFileSystemIterator::PassesOver() {
+    if (!passOverReserved_ && passOver_.empty()) return false;
     const Core::MPathString entry = source_->GetPath().Folder() + source_->GetName();
     if (passOverReserved_ && InReservedFolder(entry)) return true;
     for (const Core::MPathString& place : passOver_)

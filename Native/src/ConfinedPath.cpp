@@ -53,21 +53,32 @@ int ConfinedPath::Refuse(size_t components) {
 
 namespace {
 
-// The folder this thread reached last, held open: a restore writes its files
-// one after another into the same few folders, and each walk from the root
-// would enter (and try to make) every folder on the way again. It serves
-// a later path with the same root whose folders begin with its own, while
-// the folder still has a name (one removed meanwhile is walked to afresh).
+// The folders this thread reached last, held open level by level: a restore
+// writes its files one after another into the same few folders, and each
+// walk from the root would enter (and try to make) every folder on the way
+// again. A later path with the same root starts from the deepest folder it
+// shares with them, while that folder still has a name (one removed
+// meanwhile is walked to afresh).
 struct LastFolder {
     std::string root;
     std::vector<std::string> components;
-    Core::Platform::FileDescriptor folder;
+    std::vector<Core::Platform::FileDescriptor> levels;  // the root, then one per component
 
-    bool Serves(const std::string& otherRoot, const std::vector<std::string>& other, size_t count) const {
-        if (!folder.IsOpen() || root != otherRoot || components.size() > count) return false;
-        if (!std::equal(components.begin(), components.end(), other.begin())) return false;
+    // How many levels serve the first count components of other (root
+    // included); 0 when none do.
+    size_t Serving(const std::string& otherRoot, const std::vector<std::string>& other, size_t count) const {
+        if (levels.empty() || root != otherRoot) return 0;
+        const size_t limit = std::min(components.size(), count);
+        size_t shared = 0;
+        while (shared < limit && components[shared] == other[shared]) ++shared;
         struct stat state {};
-        return ::fstat(folder.Get(), &state) == 0 && state.st_nlink > 0;
+        if (::fstat(levels[shared].Get(), &state) != 0 || state.st_nlink == 0) return 0;
+        return shared + 1;
+    }
+
+    void Keep(size_t count) {
+        levels.resize(count);
+        components.resize(count == 0 ? 0 : count - 1);
     }
 };
 
@@ -76,22 +87,21 @@ thread_local LastFolder lastFolder;
 }  // namespace
 
 int ConfinedPath::FolderAt(size_t count, bool make) {
-    size_t at = 0;
-    Core::Platform::FileDescriptor walked;
-    if (lastFolder.Serves(root_, components_, count)) {
-        at = lastFolder.components.size();
-        if (at == count) return lastFolder.folder.Get();
-    } else {
+    const size_t serving = lastFolder.Serving(root_, components_, count);
+    lastFolder.Keep(serving);
+    if (serving == 0) {
         const auto openRoot = [&] { return ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); };
-        walked = Core::Platform::FileDescriptor(openRoot());
+        Core::Platform::FileDescriptor rootFolder(openRoot());
         // The root is the user's choice, made as the system resolves it.
-        if (!walked.IsOpen() && errno == ENOENT && make &&
+        if (!rootFolder.IsOpen() && errno == ENOENT && make &&
             WinFileAPIWrapper::ForceDirectories(Core::MString(root_.c_str())))
-            walked = Core::Platform::FileDescriptor(openRoot());
-        if (!walked.IsOpen()) return -1;
+            rootFolder = Core::Platform::FileDescriptor(openRoot());
+        if (!rootFolder.IsOpen()) return -1;
+        lastFolder.root = root_;
+        lastFolder.levels.push_back(std::move(rootFolder));
     }
-    for (; at < count; ++at) {
-        const int folder = walked.IsOpen() ? walked.Get() : lastFolder.folder.Get();
+    for (size_t at = lastFolder.components.size(); at < count; ++at) {
+        const int folder = lastFolder.levels.back().Get();
         const char* name = components_[at].c_str();
         if (make && ::mkdirat(folder, name, 0777) != 0 && errno != EEXIST) return -1;
         Core::Platform::FileDescriptor next(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -101,12 +111,10 @@ int ConfinedPath::FolderAt(size_t count, bool make) {
             errno = error;
             return -1;
         }
-        walked = std::move(next);
+        lastFolder.levels.push_back(std::move(next));
+        lastFolder.components.push_back(components_[at]);
     }
-    lastFolder.root = root_;
-    lastFolder.components.assign(components_.begin(), components_.begin() + static_cast<std::ptrdiff_t>(count));
-    lastFolder.folder = std::move(walked);
-    return lastFolder.folder.Get();
+    return lastFolder.levels.back().Get();
 }
 
 int ConfinedPath::OpenFolder(bool make) {

@@ -33,6 +33,8 @@ public:
     FolderSearch& operator=(const FolderSearch&) = delete;
 
     bool Valid() const { return folder_ != nullptr; }
+    // The open folder's descriptor, for the *at calls of its entries; -1 when not Valid.
+    int Descriptor() const { return folder_ != nullptr ? ::dirfd(folder_) : -1; }
 
     // Moves to the next listed entry; false, and nothing current, at the end.
     bool Next();

@@ -55,6 +55,16 @@ MFileNative::MFileNative(const Core::MPathString& path, const Core::MString& mod
     OpenHandle(path, mode);
 }
 
+MFileNative::MFileNative(const Core::MPathString& path, const Core::MString& mode, int folderDescriptor,
+                         const char* name)
+    : path_(path) {
+    openFolder_ = folderDescriptor;
+    openName_ = name;
+    OpenHandle(path, mode);
+    openFolder_ = -1;
+    openName_ = nullptr;
+}
+
 MFileNative::~MFileNative() {
     Core::GuardedNoThrow(kCloseCode, [&] {
         position_ = -2;
@@ -71,6 +81,13 @@ int MFileNative::Attempt() {
             return descriptor;
         }
     }
+    if (openFolder_ >= 0) {
+        int descriptor;
+        do {
+            descriptor = ::openat(openFolder_, openName_, flags_ | O_CLOEXEC, createMode_);
+        } while (descriptor < 0 && errno == EINTR);
+        return descriptor;
+    }
     return WinFileAPIWrapper::CreateFile(path_, flags_, createMode_);
 }
 
@@ -80,6 +97,7 @@ void MFileNative::OpenHandle(const Core::MPathString& path, const Core::MString&
         hasHandle_ = false;
         valid_ = false;
         descriptor_ = -1;
+        attribState_.reset();
         position_ = 0;
         path_ = path;
         mode_ = mode;
@@ -189,6 +207,7 @@ int64_t MFileNative::Read(char* buffer, int64_t count) {
 int64_t MFileNative::Write(const char* buffer, int64_t count) {
     return Core::Guarded(kWriteCode, [&]() -> int64_t {
         if (!hasHandle_) Core::RaiseWithSystemText(56006984, "Write file closed", 0);
+        attribState_.reset();
         int64_t done = 0;
         while (done < count) {
             const ssize_t put =
@@ -252,6 +271,7 @@ void MFileNative::GetTimes(Core::FILETIME* creation, Core::FILETIME* lastAccess,
 }
 
 void MFileNative::SetTimes(Core::FILETIME* /*creation*/, Core::FILETIME* lastAccess, Core::FILETIME* lastWrite) {
+    attribState_.reset();
     Core::Guarded(kSetTimesCode, [&] {
         timespec times[2];
         ToUnixTimes(lastAccess, lastWrite, times);
@@ -262,7 +282,10 @@ void MFileNative::SetTimes(Core::FILETIME* /*creation*/, Core::FILETIME* lastAcc
 
 Core::MString MFileNative::GetAttrib() {
     return Core::Guarded(kGetAttribCode, [&] {
-        const uint32_t attributes = WinFileAPIWrapper::GetFileAttributes(path_);
+        struct stat state {};
+        const uint32_t attributes = WinFileAPIWrapper::GetFileAttributes(path_, &state);
+        attribState_.reset();
+        if (attributes != WinFileAPIWrapper::kInvalidAttributes) attribState_ = state;
         return attributes == WinFileAPIWrapper::kInvalidAttributes ? Core::MString("")
                                                                    : Core::AttribLetters(attributes);
     });
@@ -270,7 +293,9 @@ Core::MString MFileNative::GetAttrib() {
 
 void MFileNative::SetAttrib(const Core::MString& letters) {
     Core::Guarded(kSetAttribCode, [&] {
-        if (!WinFileAPIWrapper::SetFileAttributes(path_, Core::AttribBits(letters)))
+        const std::optional<struct stat> known = attribState_;
+        attribState_.reset();
+        if (!WinFileAPIWrapper::SetFileAttributes(path_, Core::AttribBits(letters), known ? &*known : nullptr))
             Core::RaiseWithSystemText(27548740,
                                       "set attributes failed: " + std::string(path_.view()) + "(" +
                                           std::string(letters.view()) + ")",

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class MFileNative : public Core::IFile {
@@ -28,6 +29,10 @@ public:
     // The same for a path below confinedRoot, reached without following any
     // link below it (ConfinedPath.h); an empty root confines nothing.
     MFileNative(const Core::MPathString& path, const Core::MString& mode, std::string confinedRoot);
+    // The same for the entry name in the open folder of folderDescriptor,
+    // which path names too: the first open is made relative to that folder,
+    // without a walk of the whole path; the descriptor is not kept.
+    MFileNative(const Core::MPathString& path, const Core::MString& mode, int folderDescriptor, const char* name);
     // Marks the stream as being destroyed (position -2) and closes it.
     ~MFileNative() override;
 
@@ -76,6 +81,13 @@ private:
     int openError_ = 0;
     bool hasHandle_ = false;  // an open was attempted and not closed (descriptor may be -1)
     int descriptor_ = -1;
+    // The folder and name of the constructor's open; -1 for every other open.
+    int openFolder_ = -1;
+    const char* openName_ = nullptr;
+    // The state that the latest GetAttrib read, for a SetAttrib right after
+    // it (the archive bit cleared from what was just read); any write or
+    // open forgets it.
+    std::optional<struct stat> attribState_;
     int64_t position_ = 0;
     Core::MString mode_;
     Core::MPathString path_;

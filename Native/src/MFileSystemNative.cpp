@@ -217,9 +217,17 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
         // A new archive written whole over a split one: the old parts would
         // be read as its continuation.
         if (Core::OpenMode(mode).replace && NamesArchive(path)) MFileSpan::RemoveLaterParts(path);
-        if (const Core::OpenMode letters(mode); letters.keep && letters.replace)
+        const Core::OpenMode access(mode);
+        const bool keeping = access.keep && access.replace;
+        if (keeping)
             if (auto replacement = OpenReplacement(path, mode, confined); replacement.IsValid()) return replacement;
-        Core::MReference<MFileNative> file(confined ? new MFileNative(path, mode, confinedRoot_) : new MFileNative(path, mode));
+        // An entry of the listed folder is opened relative to it.
+        const bool listed = !confined && search_ && given.Length() > 0 && given.Pos('/') == 0 &&
+                            currentFolder_.Length() > 0 && !access.write && !access.create && !access.replace;
+        const std::string name = listed ? std::string(given.view()) : std::string();
+        Core::MReference<MFileNative> file(confined ? new MFileNative(path, mode, confinedRoot_)
+                                           : listed ? new MFileNative(path, mode, search_->Descriptor(), name.c_str())
+                                                    : new MFileNative(path, mode));
         if (!file->LinkInWay().empty()) RaiseLinkInWay(file->LinkInWay());
         if (!file->IsValid())
             Core::RaiseWithSystemText(19823741,
@@ -261,6 +269,14 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
 
 Core::MString MFileSystemNative::Command(const Core::MString& command, const Core::MString& argument) {
     return Core::Guarded(kCommandCode, [&] {
+        // Asked after every entry of a walk: answered before any path is made.
+        if (command == Core::MString(Core::kTakeLeftOutCommand)) {
+            if (leftOut_.empty()) return Core::MString("");
+            std::string lines;
+            for (const std::string& line : leftOut_) lines += line + "\n";
+            leftOut_.clear();
+            return Core::MString(lines.c_str());
+        }
         const Core::MPathString given(argument);
         const Core::MPathString path =
             given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
@@ -281,12 +297,6 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
                 replacements_.erase(kept);
             }
             return Core::MString("");
-        }
-        if (command == Core::MString(Core::kTakeLeftOutCommand)) {
-            std::string lines;
-            for (const std::string& line : leftOut_) lines += line + "\n";
-            leftOut_.clear();
-            return Core::MString(lines.c_str());
         }
         if (command == Core::MString(Core::kConfineWritesCommand)) {
             confinedRoot_ = std::string(path.view());
@@ -322,7 +332,12 @@ Core::MPathString MFileSystemNative::Resolve(const Core::MPathString& path) {
 }
 
 bool MFileSystemNative::Exists(const Core::MPathString& path) {
-    return Core::Guarded(kExistsCode, [&] { return ExistsAbsolute(Resolve(path)); });
+    // Resolve's own look-ups answer it: each place is looked at once.
+    return Core::Guarded(kExistsCode, [&] {
+        if (ExistsAbsolute(path)) return true;
+        if (path.Pos('/') == 1 || currentFolder_.Length() == 0) return false;
+        return ExistsAbsolute(Core::MPathString(currentFolder_ + path));
+    });
 }
 
 int MFileSystemNative::Delete(const Core::MPathString& given) {

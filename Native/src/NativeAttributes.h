@@ -27,6 +27,11 @@ std::string ArchiveMark(const struct stat& state);
 // state. follow: read the attribute of a symbolic link's target.
 bool IsArchived(const std::string& plainPath, bool follow, const struct stat& state);
 
+// The same for the entry name in the folder of folderDescriptor (AT_FDCWD:
+// name is a plain path), looked up relative to the folder where the system
+// can.
+bool IsArchivedAt(int folderDescriptor, const char* name, bool follow, const struct stat& state);
+
 // The attribute word of an entry named name (its last component) in state;
 // archived as IsArchived answered.
 uint32_t FromState(const struct stat& state, std::string_view name, bool archived);

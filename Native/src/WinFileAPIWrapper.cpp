@@ -74,25 +74,30 @@ bool WinFileAPIWrapper::EntryState(const Core::MString& path, struct stat& state
     return at.Valid() && EntryState(at.Folder(), at.Name(), state, followed);
 }
 
-uint32_t WinFileAPIWrapper::GetFileAttributes(const Core::MString& path) {
+uint32_t WinFileAPIWrapper::GetFileAttributes(const Core::MString& path, struct stat* stateOut) {
     const PathAt at(path.view());
     struct stat state {};
     bool followed = false;
     if (!at.Valid() || !EntryState(at.Folder(), at.Name(), state, followed)) return kInvalidAttributes;
+    if (stateOut != nullptr) *stateOut = state;
     return AttributesOf(at.Folder(), at.Name(), LastComponent(path.view()), state, followed);
 }
 
 uint32_t WinFileAPIWrapper::AttributesOf(int folderDescriptor, const char* name, std::string_view displayName,
                                          const struct stat& state, bool followed) {
-    const bool archived = NativeAttributes::IsArchived(PlainPathAt(folderDescriptor, name), followed, state);
+    const bool archived = NativeAttributes::IsArchivedAt(folderDescriptor, name, followed, state);
     return NativeAttributes::FromState(state, displayName, archived);
 }
 
-bool WinFileAPIWrapper::SetFileAttributes(const Core::MString& path, uint32_t attributes) {
+bool WinFileAPIWrapper::SetFileAttributes(const Core::MString& path, uint32_t attributes, const struct stat* known) {
     const PathAt at(path.view());
     if (!at.Valid()) return false;
     struct stat state {};
-    if (::fstatat(at.Folder(), at.Name(), &state, 0) != 0) return false;
+    // The state of a file or folder is what following a link to it gives.
+    if (known != nullptr && (S_ISREG(known->st_mode) || S_ISDIR(known->st_mode)))
+        state = *known;
+    else if (::fstatat(at.Folder(), at.Name(), &state, 0) != 0)
+        return false;
     const mode_t mode = NativeAttributes::ModeWithReadOnly(state.st_mode, (attributes & Core::Attrib::ReadOnly) != 0);
     if (mode != (state.st_mode & 07777) && ::fchmodat(at.Folder(), at.Name(), mode, 0) != 0) return false;
     const bool archived = (attributes & Core::Attrib::Archive) == 0;

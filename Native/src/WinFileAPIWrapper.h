@@ -45,7 +45,8 @@ public:
     static bool EntryState(const Core::MString& path, struct stat& state, bool& followed);
 
     // The attribute word of the entry (NativeAttributes.h), or kInvalidAttributes.
-    static uint32_t GetFileAttributes(const Core::MString& path);
+    // state, when given, receives the state the word was made from.
+    static uint32_t GetFileAttributes(const Core::MString& path, struct stat* state = nullptr);
     // The attribute word of the entry named name in the folder of
     // folderDescriptor, whose EntryState gave state and followed; displayName
     // is the entry's last component.
@@ -55,7 +56,10 @@ public:
     // bits without a Linux meaning are ignored. False when a change failed,
     // clearing the archive bit where the file system holds no user attributes
     // included.
-    static bool SetFileAttributes(const Core::MString& path, uint32_t attributes);
+    // known: the entry's state (a link followed) as just read, which spares
+    // reading it again.
+    static bool SetFileAttributes(const Core::MString& path, uint32_t attributes,
+                                  const struct stat* known = nullptr);
 
     // Creates every missing folder of an absolute path, the last component
     // included, from the top down; an existing entry of a name is passed

@@ -268,6 +268,98 @@ TEST(LocalFileSystem, DeleteRemovesFilesOnlyAndSaysWhenItCannot) {
     EXPECT_TRUE(fs->Exists(P(scratch / "full")));  // empty, and still left in place
 }
 
+// A listing reads each entry's archive mark relative to its folder, and a
+// listed entry opens relative to it, also where the whole path is too long
+// for the system to take.
+TEST(LocalFileSystem, ListedEntriesCarryTheirArchiveBitAndOpenBelowLongPaths) {
+    NativeTest::Scratch scratch;
+    for (const std::string& folder : {scratch.Path(), NativeTest::DeepPath(scratch.Path())}) {
+        SCOPED_TRACE(folder.size());
+        MReference<IFileSystem> fs = FileSystem();
+        const auto write = [&](const char* text) {
+            fs->OpenStream(P(folder + "/f.txt"), MString("cwo"))->Write(text, static_cast<int64_t>(std::strlen(text)));
+        };
+        write("first");
+        fs->Open(P(folder), MString(""));
+        ASSERT_TRUE(fs->First());
+        EXPECT_EQ(fs->GetAttrib(), MString("a"));
+        {
+            MReference<Core::IByteStream> stream = fs->OpenStream(P("f.txt"), MString("r"));
+            EXPECT_EQ(ReadStream(*stream), "first");
+            auto* file = dynamic_cast<Core::IFile*>(stream.GetObject());
+            ASSERT_NE(file, nullptr);
+            file->SetAttrib(file->GetAttrib().Replace(MString("a"), MString("")));
+        }
+        fs->Open(P(folder), MString(""));
+        ASSERT_TRUE(fs->First());
+        EXPECT_EQ(fs->GetAttrib(), MString("n"));
+        write("changed");
+        fs->Open(P(folder), MString(""));
+        ASSERT_TRUE(fs->First());
+        EXPECT_EQ(fs->GetAttrib(), MString("a"));
+    }
+}
+
+// The archive bit cleared from attributes read before the file changed
+// stays set: the mark holds the state that was read, not the new one.
+TEST(LocalFileSystem, AFileChangedBetweenReadingAndClearingItsBitKeepsIt) {
+    NativeTest::Scratch scratch;
+    NativeTest::WriteFile(scratch / "f", "one");
+    MReference<IFileSystem> fs = FileSystem();
+    MReference<Core::IByteStream> stream = fs->OpenStream(P(scratch / "f"), MString("r"));
+    auto* file = dynamic_cast<Core::IFile*>(stream.GetObject());
+    ASSERT_NE(file, nullptr);
+    const MString letters = file->GetAttrib();
+    EXPECT_EQ(letters, MString("a"));
+    NativeTest::WriteFile(scratch / "f", "longer now");
+    file->SetAttrib(letters.Replace(MString("a"), MString("")));
+    EXPECT_EQ(file->GetAttrib(), MString("a"));
+}
+
+// A file that comes to a place after Exists found it empty is still
+// replaced whole by a keeping open, never written into.
+TEST(LocalFileSystem, AFileThatAppearsAfterExistsIsStillReplacedWhole) {
+    NativeTest::Scratch scratch;
+    MReference<IFileSystem> fs = FileSystem();
+    const std::string path = scratch / "late.txt";
+    EXPECT_FALSE(fs->Exists(P(path)));
+    NativeTest::WriteFile(path, "someone else's");
+    MReference<Core::IByteStream> out = fs->OpenStream(P(path), MString("cwok"));
+    out->Write("new", 3);
+    out->Close();
+    EXPECT_EQ(CoreTest::ReadFile(path), "someone else's");  // until the new one is put in place
+    EXPECT_EQ(fs->Command(MString(Core::kAwaitsPlaceCommand), MString(path.c_str())), MString("1"));
+    EXPECT_EQ(fs->Command(MString(Core::kPutInPlaceCommand), MString(path.c_str())), MString("1"));
+    EXPECT_EQ(CoreTest::ReadFile(path), "new");
+}
+
+// Confined writes go from folder to folder as a restore does: into
+// siblings and cousins of the folder before, into a folder removed and made
+// again meanwhile, and never through a link put where a folder was.
+TEST(LocalFileSystem, ConfinedWritesFollowTheirFoldersAsTheyChange) {
+    NativeTest::Scratch scratch;
+    const std::string root = scratch / "rest";
+    MReference<IFileSystem> fs = FileSystem();
+    fs->Command(MString(Core::kConfineWritesCommand), MString(root.c_str()));
+    const auto write = [&](const std::string& relative) {
+        MReference<Core::IByteStream> out = fs->OpenStream(P(root + "/" + relative), MString("cwo"));
+        out->Write(relative.data(), static_cast<int64_t>(relative.size()));
+        out->Close();
+        EXPECT_EQ(CoreTest::ReadFile(root + "/" + relative), relative);
+    };
+    for (const char* relative : {"a/b/c/f1", "a/b/d/f2", "a/x/f3", "top", "a/b/c/f4"}) write(relative);
+
+    std::filesystem::remove_all(root + "/a/b");
+    write("a/b/c/f5");
+
+    std::filesystem::create_directories(scratch / "outside");
+    std::filesystem::remove_all(root + "/a/b/c");
+    std::filesystem::create_directory_symlink(scratch / "outside", root + "/a/b/c");
+    EXPECT_THAT(NativeTest::FailureText([&] { fs->OpenStream(P(root + "/a/b/c/f6"), MString("cwo")); }),
+                HasSubstr("Symbolic link in the way: " + root + "/a/b/c"));
+    EXPECT_TRUE(std::filesystem::is_empty(scratch / "outside"));
+}
+
 TEST(LocalFileSystem, FoldersBeyondPathMaxAreListedWrittenAndDeleted) {
     NativeTest::Scratch scratch;
     const std::string deep = NativeTest::DeepPath(scratch.Path());
