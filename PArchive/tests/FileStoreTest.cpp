@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <optional>
 #include <ostream>
+#include <set>
 
 #include <string>
 
@@ -438,7 +439,9 @@ protected:
         }
         Core::MReference<FileStore> store = NewStore(5, "secret");
         positions = WriteEntries(*store, contents);
-        ASSERT_GE(BlockOf(positions.back()), 8u * 1048576);  // some 8 blocks at least
+        std::set<uint64_t> blocks;
+        for (const uint64_t position : positions) blocks.insert(BlockOf(position));
+        ASSERT_GE(blocks.size(), 8u);
     }
     void TearDown() override {
         if (keptWorkers_)

@@ -27,6 +27,7 @@ void BlockDecoders::Submit(Job& job) {
         std::lock_guard guard(lock_);
         job.done = false;
         job.decoded = false;
+        job.scannedTo = 0;
         job.scanned = false;
         queue_.push_back(&job);
     }

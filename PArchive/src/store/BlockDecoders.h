@@ -36,8 +36,10 @@ public:
         Block block;
         bool decoded = false;
         bool done = false;
-        // Reader's marks: its reference chunks were looked at; the block
-        // whose references it was decoded for (-1: none).
+        // Reader's marks: how far its reference chunks were looked at, and
+        // whether all were; the block whose references it was decoded for
+        // (-1: none).
+        uint32_t scannedTo = 0;
         bool scanned = false;
         int64_t neededBy = -1;
     };

@@ -112,15 +112,19 @@ BlockDecoders::Job* FileStore::HandAhead(int64_t start) {
 }
 
 void FileStore::DecodeReferencedAhead(BlockDecoders::Job& job) {
-    job.scanned = true;
-    if (!job.decoded) return;
+    if (!job.decoded) {
+        job.scanned = true;
+        return;
+    }
     const Block& block = job.block;
     // The chunk run as the walk will meet it, with the walk's bounds; a
-    // damaged run simply ends the search.
-    for (uint64_t at = 0; at + kMaxChunkData <= kBlockSize;) {
+    // damaged run simply ends the search. Where the blocks behind are all
+    // taken, the search goes on from there next time.
+    for (uint64_t at = job.scannedTo; at + kMaxChunkData <= kBlockSize;) {
+        job.scannedTo = uint32_t(at);
         const uint32_t length = block.GetChunkLength(int64_t(at));
         const uint32_t type = block.GetChunkType(int64_t(at));
-        if (length == 0 || length > kMaxChunkData || !IsChunkType(type)) return;
+        if (length == 0 || length > kMaxChunkData || !IsChunkType(type)) break;
         if (type == kChunkReference && length == 8) {
             const uint64_t target = GetLE64(block.GetChunkData(int64_t(at)).data());
             const int64_t holder = int64_t(BlockOf(target));
@@ -130,13 +134,16 @@ void FileStore::DecodeReferencedAhead(BlockDecoders::Job& job) {
                 std::none_of(ahead_.queued.begin(), ahead_.queued.end(), asked)) {
                 if (ahead_.behind.size() >= kMostBehind) return;
                 BlockDecoders::Job* behind = HandAhead(holder);
-                if (behind == nullptr) return;
-                behind->neededBy = job.start;
-                ahead_.behind.push_back(behind);
+                // Left to the walk to read.
+                if (behind != nullptr) {
+                    behind->neededBy = job.start;
+                    ahead_.behind.push_back(behind);
+                }
             }
         }
         at += kChunkHeaderSize + length;
     }
+    job.scanned = true;
 }
 
 BlockCache::Slot* FileStore::TakeDecodedAhead(int64_t start, bool asMain) {
