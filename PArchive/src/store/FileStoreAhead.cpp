@@ -16,7 +16,7 @@
 // blocks after such a block are not read ahead either.
 //
 // The blocks ahead grow from one as long as the walk finds the next block
-// still being decoded, up to one per worker: a store that reads a few blocks
+// still being decoded, up to one per worker and at most kMostAhead: a store that reads a few blocks
 // only, or a walk that keeps up with one worker, holds no more memory than
 // it needs.
 #include "FileStore.h"
@@ -38,8 +38,10 @@ constexpr int kHeaderPayload = 28;
 constexpr int kTailPayload = 16;
 
 // Each block ahead holds a decoded block, its payload and its transform's
-// buffer: about 10 MiB at most.
-constexpr size_t kMostAhead = 8;
+// buffer: about 10 MiB at most. A restore's walk hands out a block in about
+// the time a worker decodes one, so a few ahead keep it from waiting; more
+// only cost memory.
+constexpr size_t kMostAhead = 3;
 // The blocks decoded at a time for the references met ahead; the walk reads
 // any other it needs itself.
 constexpr size_t kMostBehind = 1;
@@ -54,7 +56,7 @@ void FileStore::StartDecodingAhead(int64_t start) {
     if (!ahead_.decoders) {
         ahead_.most = std::clamp<size_t>(size_t(ArchiveWorkerCount()), 1, kMostAhead);
         try {
-            ahead_.decoders = std::make_unique<BlockDecoders>(int(ahead_.most));
+            ahead_.decoders = std::make_unique<BlockDecoders>(int(ahead_.most + kMostBehind));
         } catch (const std::system_error&) {
             return;  // no thread to be had: the blocks are read when they are needed
         }
