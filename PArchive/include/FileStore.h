@@ -44,6 +44,7 @@
 #include "String/MString.h"
 #include "store/Block.h"
 #include "store/BlockCache.h"
+#include "store/BlockDecoders.h"
 #include "store/BlockEncoders.h"
 #include "store/Digests.h"
 #include "store/DuplicateTable.h"
@@ -52,7 +53,6 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -167,17 +167,28 @@ private:
     // Reads and decodes the block at start, the stream standing there.
     BlockRead ReadBlockAt(Block& block, int64_t start);
     // Decoding ahead (FileStoreAhead.cpp): while a pass in written order
-    // consumes the block walked, the one after it is read and decoded on
-    // another thread, so that the pass waits for neither.
-    // Starts decoding the block at start when it is one this store reads
-    // without asking for a password and no slot holds it.
+    // consumes the block walked, the blocks after it, and the blocks their
+    // references point into, are read and decoded on workers, so that the
+    // pass waits for neither.
+    // Keeps the blocks from start on being decoded, as far as they are ones
+    // this store reads without asking for a password and no slot holds
+    // them; what was decoded ahead from elsewhere is dropped.
     void StartDecodingAhead(int64_t start);
     // The block at start in a cache slot when it was decoded ahead without
     // a failure; null otherwise (the block is then read as any other, and
-    // a failure is reported by that read).
-    BlockCache::Slot* TakeDecodedAhead(int64_t start);
-    // Waits for the block being decoded ahead and drops it.
+    // a failure is reported by that read). asMain: the walk goes there,
+    // passing over the blocks ahead before it.
+    BlockCache::Slot* TakeDecodedAhead(int64_t start, bool asMain);
+    // Waits for the blocks being decoded ahead and drops them.
     void DropDecodedAhead();
+    // Reads the block at start and hands it to a worker; null (nothing
+    // handed over) where the ordinary read must judge the block.
+    BlockDecoders::Job* HandAhead(int64_t start);
+    // Hands over the blocks that the reference chunks of a block decoded
+    // ahead need and nothing holds.
+    void DecodeReferencedAhead(BlockDecoders::Job& job);
+    // Takes a job ahead back from the workers.
+    void WithdrawAhead(BlockDecoders::Job* job);
     // Hands the current block on when it holds chunks not yet written:
     // encoded and written here with one worker, else to the workers.
     void WriteBlock();
@@ -280,17 +291,20 @@ private:
     // After the jobs, so that its workers are joined before they go.
     std::unique_ptr<BlockEncoders> encoders_;
 
-    // The block decoded ahead: its place in the stream, its payload, the
-    // decoder's transform and the decoded block; decoded answers its length.
-    // Last, so that it is destroyed first: the decoding thread is waited for
-    // before anything it uses goes.
+    // The blocks decoded ahead, in stream order, each following the one
+    // before (as many as wanted, which grows up to most); the blocks decoded
+    // for their references (behind); the jobs free (spare). Last, so that it
+    // is destroyed first, and the decoders before the jobs: no worker
+    // outlives what it uses. (Assigning a fresh one is safe once
+    // DropDecodedAhead has run: no job is with a worker then.)
     struct Ahead {
-        int64_t start = -1;
-        int64_t end = -1;
-        std::unique_ptr<uint8_t[]> payload;
-        std::unique_ptr<Block> block;
-        std::unique_ptr<DataTransform> transform;
-        std::future<int> decoded;
+        std::vector<std::unique_ptr<BlockDecoders::Job>> jobs;
+        std::vector<BlockDecoders::Job*> spare;
+        std::deque<BlockDecoders::Job*> queued;
+        std::vector<BlockDecoders::Job*> behind;
+        size_t wanted = 1;
+        size_t most = 1;
+        std::unique_ptr<BlockDecoders> decoders;
     };
     Ahead ahead_;
 };

@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <ostream>
+#include <set>
 
 #include <string>
 
@@ -418,6 +421,91 @@ TEST_F(FileStoreTest, ABlockDecodedAheadFailsOnlyWhenItIsRead) {
         }
     }
 }
+
+// Decoding ahead on several workers: many blocks, with duplicates of data
+// several blocks back, read in written order. A reader that knows where the
+// blocks end decodes ahead; one that does not reads every block itself.
+class DecodedAhead : public FileStoreTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        FileStoreTest::SetUp();
+        const char* kept = std::getenv("CAIRNSTOW_ARCHIVE_WORKERS");
+        if (kept != nullptr) keptWorkers_ = kept;
+        setenv("CAIRNSTOW_ARCHIVE_WORKERS", std::to_string(GetParam()).c_str(), 1);
+        for (uint32_t i = 0; i < 10; ++i) {
+            contents.push_back(CodecTest::TextLike(3000000 + 1000 * i, 300 + i));
+            contents.push_back(CodecTest::Random(70000 + i, 400 + i));
+            if (i >= 3) contents.push_back(contents[2 * (i - 3) + 1]);  // a copy of an entry a few blocks back
+        }
+        Core::MReference<FileStore> store = NewStore(5, "secret");
+        positions = WriteEntries(*store, contents);
+        std::set<uint64_t> blocks;
+        for (const uint64_t position : positions) blocks.insert(BlockOf(position));
+        ASSERT_GE(blocks.size(), 8u);
+    }
+    void TearDown() override {
+        if (keptWorkers_)
+            setenv("CAIRNSTOW_ARCHIVE_WORKERS", keptWorkers_->c_str(), 1);
+        else
+            unsetenv("CAIRNSTOW_ARCHIVE_WORKERS");
+        FileStoreTest::TearDown();
+    }
+
+    Core::MReference<FileStore> Reader(const std::shared_ptr<Bytes>& archive, bool ahead) {
+        Core::MReference<FileStore> reader(new FileStore(MemoryStream(archive)));
+        reader->SetTransform(std::make_unique<DT_ECL>(5, "secret"));
+        if (ahead) reader->SetReadEnd(int64_t(archive->size()));
+        return reader;
+    }
+
+    std::vector<Bytes> contents;
+    std::vector<uint64_t> positions;
+
+private:
+    std::optional<std::string> keptWorkers_;
+};
+
+TEST_P(DecodedAhead, APassInWrittenOrderGivesEveryEntryByteForByte) {
+    Core::MReference<FileStore> reader = Reader(bytes, true);
+    for (size_t i = 0; i < contents.size(); ++i) ASSERT_EQ(ReadBack(*reader, positions[i]), contents[i]) << i;
+}
+
+TEST_P(DecodedAhead, ADamagedBlockAmongThoseAheadFailsAsWithoutDecodingAhead) {
+    // The compressed bytes of the block that holds the seventh entry.
+    auto damaged = std::make_shared<Bytes>(*bytes);
+    PutLE32(damaged->data() + BlockOf(positions[7]) + 100, 0x12345678);
+    std::vector<std::string> outcomes[2];
+    for (const bool ahead : {false, true}) {
+        Core::MReference<FileStore> reader = Reader(damaged, ahead);
+        for (size_t i = 0; i < contents.size(); ++i) {
+            Bytes read;
+            const std::string failure = FailureText([&] { read = ReadBack(*reader, positions[i]); });
+            outcomes[ahead].push_back(failure == "<no failure>" ? (read == contents[i] ? "same" : "differs") : failure);
+        }
+    }
+    EXPECT_EQ(outcomes[1], outcomes[0]);
+    EXPECT_EQ(outcomes[1][0], "same");
+    EXPECT_NE(outcomes[1][7].find("Unable to unpack data"), std::string::npos) << outcomes[1][7];
+    EXPECT_EQ(outcomes[1].back(), "same");
+}
+
+TEST_P(DecodedAhead, SeeksBackAndForthGiveTheSameBytesAndAStoreLeftMidwayEndsCleanly) {
+    Core::MReference<FileStore> reader = Reader(bytes, true);
+    const std::vector<size_t> order = {0, 1, 2, 3, 0, 4, 5, 12, 13, 6, 7, 8, 1, 9, 20, 21, 10};
+    for (const size_t i : order) ASSERT_EQ(ReadBack(*reader, positions[i]), contents[i]) << i;
+    // Blocks are being decoded ahead of the entry read last: dropping the
+    // store waits for them, and leaves no worker behind (the sanitizers
+    // watch).
+    Core::MReference<FileStore> left = Reader(bytes, true);
+    EXPECT_EQ(ReadBack(*left, positions[0]), contents[0]);
+    left = Core::MReference<FileStore>();
+    Core::MReference<FileStore> closed = Reader(bytes, true);
+    EXPECT_EQ(ReadBack(*closed, positions[0]), contents[0]);
+    closed->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, DecodedAhead, ::testing::Values(1, 3, 8),
+                         [](const auto& info) { return std::to_string(info.param) + "Workers"; });
 
 TEST_F(FileStoreTest, LongerHeadersAndTailsAreReadPast) {
     Core::MReference<FileStore> store = NewStore();

@@ -357,7 +357,7 @@ bool FileStore::Skip(int64_t count) {
 
 FileStore::Loaded FileStore::LoadBlock(int64_t start, bool asMain) {
     BlockCache::Slot* slot = cache_.Find(start);
-    if (slot == nullptr && asMain) slot = TakeDecodedAhead(start);
+    if (slot == nullptr) slot = TakeDecodedAhead(start, asMain);
     if (slot == nullptr) {
         if (asMain) {
             // Until the read succeeds no block is walked, so that nothing of

@@ -1,18 +1,30 @@
-// Decoding ahead: the block after the one walked is read here and decoded on
-// a thread of its own while the walked block is consumed. A restore reads
-// entries in the order they were written, so the next block it needs is
-// mostly that one, and the time to decrypt and unpack it overlaps with the
-// time to write out the files of the block before.
+// Decoding ahead: the blocks after the one walked are read here and decoded
+// on workers while the walked block is consumed. A restore reads entries in
+// the order they were written, so the next blocks it needs are mostly those,
+// and the time to decrypt and unpack them overlaps with the time to write out
+// the files of the blocks before, and with each other.
+//
+// The blocks that the reference chunks of a block decoded ahead point into
+// are decoded on the workers as well, before the walk meets those
+// references, unless the chunks they need are kept already or their block is
+// in the cache.
 //
 // Only a block that the walk would read without a question is decoded
 // ahead: a header and tail of the usual lengths, the transform type in use,
 // and no password or the password in use. Anything else, and any failure,
-// is left to the ordinary read, which reports it as it always does.
+// is left to the ordinary read, which reports it as it always does; the
+// blocks after such a block are not read ahead either.
+//
+// The blocks ahead grow from one as long as the walk finds the next block
+// still being decoded, up to one per worker and at most kMostAhead: a store that reads a few blocks
+// only, or a walk that keeps up with one worker, holds no more memory than
+// it needs.
 #include "FileStore.h"
 
 #include "store/BlockPassword.h"
 #include "store/StoreFormat.h"
 
+#include <algorithm>
 #include <system_error>
 
 using namespace StoreFormat;
@@ -25,78 +37,166 @@ constexpr int kHeaderCheck = 20;
 constexpr int kHeaderPayload = 28;
 constexpr int kTailPayload = 16;
 
+// Each block ahead holds a decoded block, its payload and its transform's
+// buffer: about 10 MiB at most. A restore's walk hands out a block in about
+// the time a worker decodes one, so a few ahead keep it from waiting; more
+// only cost memory.
+constexpr size_t kMostAhead = 3;
+// The blocks decoded at a time for the references met ahead; the walk reads
+// any other it needs itself.
+constexpr size_t kMostBehind = 1;
+
 }  // namespace
 
 void FileStore::StartDecodingAhead(int64_t start) {
-    if (start < 0 || ahead_.start == start || !transform_ || cache_.Holds(start)) return;
-    DropDecodedAhead();
-    if (readEnd_ < 0 || start + int64_t(kHeaderSize + kTailSize) > readEnd_) return;
+    if (start < 0 || !transform_ || cache_.Holds(start)) return;
+    // Ahead from elsewhere: the walk went another way.
+    if (!ahead_.queued.empty() && ahead_.queued.front()->start != start) DropDecodedAhead();
+    if (readEnd_ < 0) return;
+    if (!ahead_.decoders) {
+        ahead_.most = std::clamp<size_t>(size_t(ArchiveWorkerCount()), 1, kMostAhead);
+        try {
+            ahead_.decoders = std::make_unique<BlockDecoders>(int(ahead_.most + kMostBehind));
+        } catch (const std::system_error&) {
+            return;  // no thread to be had: the blocks are read when they are needed
+        }
+    }
+    int64_t next = ahead_.queued.empty() ? start : ahead_.queued.back()->end;
+    while (ahead_.queued.size() < ahead_.wanted) {
+        BlockDecoders::Job* job = HandAhead(next);
+        if (job == nullptr) break;
+        ahead_.queued.push_back(job);
+        next = job->end;
+    }
+    for (BlockDecoders::Job* job : ahead_.queued)
+        if (!job->scanned && ahead_.decoders->IsDone(*job)) DecodeReferencedAhead(*job);
+}
 
-    if (!ahead_.payload) ahead_.payload.reset(new uint8_t[kBlockSize]);
-    if (!ahead_.block) ahead_.block = std::make_unique<Block>();
+BlockDecoders::Job* FileStore::HandAhead(int64_t start) {
+    if (start < 0 || start + int64_t(kHeaderSize + kTailSize) > readEnd_ || cache_.Holds(start)) return nullptr;
     if (stream_->GetPosition() != start) stream_->Seek(start, 'b');
     uint8_t header[kHeaderSize];
     if (!ReadExactly(header, kHeaderSize) || GetLE32(header) != kHeaderSize || GetLE32(header + 8) != kHeaderMark1 ||
         GetLE32(header + 12) != kHeaderMark2)
-        return;
+        return nullptr;
     const uint32_t payload = GetLE32(header + kHeaderPayload);
     const uint32_t type = GetLE32(header + kHeaderTransform) == 0 ? 0u : 1u;
     const uint32_t check = GetLE32(header + kHeaderCheck);
     if (payload > kBlockSize || type != uint32_t(transform_->TypeId()) ||
         (check != 0 && check != PasswordCheckValue(transform_->Password())))
-        return;
-    uint8_t tail[kTailSize];
-    if (!ReadExactly(ahead_.payload.get(), payload) || !ReadExactly(tail, kTailSize) || GetLE32(tail) != kTailSize ||
-        GetLE32(tail + kTailPayload) != payload)
-        return;
-
-    if (type == 0)
-        ahead_.transform = std::make_unique<DT_Identity>();
-    else
-        ahead_.transform = std::make_unique<DT_ECL>(5, check != 0 ? transform_->Password() : std::string());
-    try {
-        ahead_.decoded = std::async(std::launch::async, [this, payload] {
-            return ahead_.transform->Decode(ahead_.block->DecodeTarget(), {ahead_.payload.get(), payload});
-        });
-    } catch (const std::system_error&) {
-        return;  // no thread to be had: the block is read when it is needed
+        return nullptr;
+    if (ahead_.spare.empty()) {
+        ahead_.jobs.push_back(std::make_unique<BlockDecoders::Job>());
+        ahead_.spare.push_back(ahead_.jobs.back().get());
     }
-    ahead_.start = start;
-    ahead_.end = stream_->GetPosition();
+    BlockDecoders::Job& job = *ahead_.spare.back();
+    uint8_t tail[kTailSize];
+    if (!ReadExactly(job.payload.get(), payload) || !ReadExactly(tail, kTailSize) || GetLE32(tail) != kTailSize ||
+        GetLE32(tail + kTailPayload) != payload)
+        return nullptr;
+
+    // The job keeps its transform while type and password stay, and with it
+    // the transform's buffers.
+    const std::string password = check != 0 ? transform_->Password() : std::string();
+    if (!job.transform || uint32_t(job.transform->TypeId()) != type || job.transform->Password() != password) {
+        if (type == 0)
+            job.transform = std::make_unique<DT_Identity>();
+        else
+            job.transform = std::make_unique<DT_ECL>(5, password);
+    }
+    job.start = start;
+    job.end = stream_->GetPosition();
+    job.payloadLength = payload;
+    job.neededBy = -1;
+    ahead_.spare.pop_back();
+    ahead_.decoders->Submit(job);
+    return &job;
 }
 
-BlockCache::Slot* FileStore::TakeDecodedAhead(int64_t start) {
-    if (ahead_.start != start || !ahead_.decoded.valid()) return nullptr;
-    int decoded = 0;
-    try {
-        decoded = ahead_.decoded.get();
-    } catch (...) {
-        decoded = -1;
+void FileStore::DecodeReferencedAhead(BlockDecoders::Job& job) {
+    if (!job.decoded) {
+        job.scanned = true;
+        return;
     }
-    ahead_.start = -1;
-    if (decoded <= 0) {
-        // The decoder may have left anything in the buffer.
-        ahead_.block->Decoded(uint32_t(kBlockSize));
-        ahead_.block->Clear();
-        return nullptr;
+    const Block& block = job.block;
+    // The chunk run as the walk will meet it, with the walk's bounds; a
+    // damaged run simply ends the search. Where the blocks behind are all
+    // taken, the search goes on from there next time.
+    for (uint64_t at = job.scannedTo; at + kMaxChunkData <= kBlockSize;) {
+        job.scannedTo = uint32_t(at);
+        const uint32_t length = block.GetChunkLength(int64_t(at));
+        const uint32_t type = block.GetChunkType(int64_t(at));
+        if (length == 0 || length > kMaxChunkData || !IsChunkType(type)) break;
+        if (type == kChunkReference && length == 8) {
+            const uint64_t target = GetLE64(block.GetChunkData(int64_t(at)).data());
+            const int64_t holder = int64_t(BlockOf(target));
+            const auto asked = [&](const BlockDecoders::Job* other) { return other->start == holder; };
+            if (holder != job.start && referenced_.Find(target).empty() && !cache_.Holds(holder) &&
+                std::none_of(ahead_.behind.begin(), ahead_.behind.end(), asked) &&
+                std::none_of(ahead_.queued.begin(), ahead_.queued.end(), asked)) {
+                if (ahead_.behind.size() >= kMostBehind) return;
+                BlockDecoders::Job* behind = HandAhead(holder);
+                // Left to the walk to read.
+                if (behind != nullptr) {
+                    behind->neededBy = job.start;
+                    ahead_.behind.push_back(behind);
+                }
+            }
+        }
+        at += kChunkHeaderSize + length;
     }
-    ahead_.block->Decoded(uint32_t(decoded));
+    job.scanned = true;
+}
+
+BlockCache::Slot* FileStore::TakeDecodedAhead(int64_t start, bool asMain) {
+    const auto here = [&](const BlockDecoders::Job* job) { return job->start == start; };
+    BlockDecoders::Job* taken = nullptr;
+    if (const auto found = std::find_if(ahead_.behind.begin(), ahead_.behind.end(), here);
+        found != ahead_.behind.end()) {
+        taken = *found;
+        ahead_.behind.erase(found);
+        ahead_.decoders->Wait(*taken);
+    } else if (asMain && std::any_of(ahead_.queued.begin(), ahead_.queued.end(), here)) {
+        // The blocks before it were passed over.
+        while (!here(ahead_.queued.front())) WithdrawAhead(ahead_.queued.front());
+        taken = ahead_.queued.front();
+        ahead_.queued.pop_front();
+        if (!ahead_.decoders->IsDone(*taken) && ahead_.wanted < ahead_.most) ++ahead_.wanted;
+        ahead_.decoders->Wait(*taken);
+        if (!taken->scanned) DecodeReferencedAhead(*taken);
+        // The blocks decoded for the references of blocks walked already are
+        // not needed any more.
+        for (size_t i = ahead_.behind.size(); i-- > 0;)
+            if (ahead_.behind[i]->neededBy < start) {
+                BlockDecoders::Job* stale = ahead_.behind[i];
+                ahead_.behind.erase(ahead_.behind.begin() + ptrdiff_t(i));
+                ahead_.decoders->Withdraw(*stale);
+                ahead_.spare.push_back(stale);
+            }
+    }
+    if (taken == nullptr) return nullptr;
+    ahead_.spare.push_back(taken);
+    if (!taken->decoded) return nullptr;
     BlockCache::Slot& slot = cache_.Take(walked_);
-    slot.block.Swap(*ahead_.block);
-    slot.start = start;
-    slot.end = ahead_.end;
+    // The job decodes its next block over the one the slot held, which
+    // Decoded then clears past the new chunks.
+    slot.block.Swap(taken->block);
+    slot.start = taken->start;
+    slot.end = taken->end;
     return &slot;
 }
 
+void FileStore::WithdrawAhead(BlockDecoders::Job* job) {
+    ahead_.decoders->Withdraw(*job);
+    std::erase(ahead_.queued, job);
+    ahead_.spare.push_back(job);
+}
+
 void FileStore::DropDecodedAhead() {
-    if (ahead_.decoded.valid()) {
-        try {
-            ahead_.decoded.get();
-        } catch (...) {
-            // Not needed after all: a failure is not this walk's.
-        }
-        ahead_.block->Decoded(uint32_t(kBlockSize));
-        ahead_.block->Clear();
+    while (!ahead_.queued.empty()) WithdrawAhead(ahead_.queued.front());
+    for (BlockDecoders::Job* job : ahead_.behind) {
+        ahead_.decoders->Withdraw(*job);
+        ahead_.spare.push_back(job);
     }
-    ahead_.start = -1;
+    ahead_.behind.clear();
 }

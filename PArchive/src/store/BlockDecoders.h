@@ -1,0 +1,74 @@
+// The workers that decode the blocks a reading store will walk next while it
+// hands out the chunks of the block before.
+//
+// The reader reads each block's payload from the stream itself and hands it
+// over as a job; a worker decodes it into the job's own block with the job's
+// own transform, so that workers share nothing but the queue and never touch
+// the stream. A job's buffers and transform are kept and reused for every
+// block it carries, so memory follows the most blocks ever ahead, which the
+// reader bounds.
+#pragma once
+
+#include "DataTransform.h"
+#include "store/Block.h"
+#include "store/PageBuffer.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class BlockDecoders {
+public:
+    struct Job {
+        // Where the block lies: the stream offsets of its header and of the
+        // byte after its tail.
+        int64_t start = -1;
+        int64_t end = -1;
+        PageBuffer payload{StoreFormat::kBlockSize};
+        uint32_t payloadLength = 0;
+        std::unique_ptr<DataTransform> transform;
+        // Decoded: the block holds its chunks and nothing after them.
+        // Failed: the block is cleared again, whatever the failure.
+        Block block;
+        bool decoded = false;
+        bool done = false;
+        // Reader's marks: how far its reference chunks were looked at, and
+        // whether all were; the block whose references it was decoded for
+        // (-1: none).
+        uint32_t scannedTo = 0;
+        bool scanned = false;
+        int64_t neededBy = -1;
+    };
+
+    // Starts workers threads (at least one).
+    explicit BlockDecoders(int workers);
+    // Drops the jobs not yet started, lets the running ones end and joins.
+    ~BlockDecoders();
+    BlockDecoders(const BlockDecoders&) = delete;
+    BlockDecoders& operator=(const BlockDecoders&) = delete;
+
+    // Queues job; it stays the caller's, untouched by it, until Wait answers
+    // or Withdraw took it back.
+    void Submit(Job& job);
+    // Waits until job was decoded or failed.
+    void Wait(Job& job);
+    // Whether job was decoded or failed, without waiting.
+    bool IsDone(Job& job);
+    // Takes job out of the queue when no worker has started it (it is then
+    // neither done nor changed), else waits until it is done.
+    void Withdraw(Job& job);
+
+private:
+    void Run();
+
+    std::mutex lock_;
+    std::condition_variable queued_;
+    std::condition_variable finished_;
+    std::deque<Job*> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
