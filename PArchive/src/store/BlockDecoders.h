@@ -11,19 +11,15 @@
 
 #include "DataTransform.h"
 #include "store/Block.h"
+#include "store/BlockWorkers.h"
 #include "store/PageBuffer.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
-class BlockDecoders {
+class BlockDecoders : public BlockWorkers {
 public:
-    struct Job {
+    struct Job : BlockWorkers::Job {
         // Where the block lies: the stream offsets of its header and of the
         // byte after its tail.
         int64_t start = -1;
@@ -35,7 +31,6 @@ public:
         // Failed: the block is cleared again, whatever the failure.
         Block block;
         bool decoded = false;
-        bool done = false;
         // Reader's marks: how far its reference chunks were looked at, and
         // whether all were; the block whose references it was decoded for
         // (-1: none).
@@ -46,29 +41,8 @@ public:
 
     // Starts workers threads (at least one).
     explicit BlockDecoders(int workers);
-    // Drops the jobs not yet started, lets the running ones end and joins.
-    ~BlockDecoders();
-    BlockDecoders(const BlockDecoders&) = delete;
-    BlockDecoders& operator=(const BlockDecoders&) = delete;
 
-    // Queues job; it stays the caller's, untouched by it, until Wait answers
-    // or Withdraw took it back.
+    // Queues job for decoding, its marks cleared; it stays the caller's,
+    // untouched by it, until Wait answers or Withdraw took it back.
     void Submit(Job& job);
-    // Waits until job was decoded or failed.
-    void Wait(Job& job);
-    // Whether job was decoded or failed, without waiting.
-    bool IsDone(Job& job);
-    // Takes job out of the queue when no worker has started it (it is then
-    // neither done nor changed), else waits until it is done.
-    void Withdraw(Job& job);
-
-private:
-    void Run();
-
-    std::mutex lock_;
-    std::condition_variable queued_;
-    std::condition_variable finished_;
-    std::deque<Job*> queue_;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
 };

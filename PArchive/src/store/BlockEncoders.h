@@ -16,21 +16,15 @@
 
 #include "DataTransform.h"
 #include "store/Block.h"
+#include "store/BlockWorkers.h"
 #include "store/PageBuffer.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
-#include <deque>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
-class BlockEncoders {
+class BlockEncoders : public BlockWorkers {
 public:
-    struct Job {
+    struct Job : BlockWorkers::Job {
         Block block;
         // The transform the block was filled under; workers only read it.
         std::shared_ptr<const DataTransform> transform;
@@ -38,36 +32,14 @@ public:
         int payloadLength = 0;
         // The transform's failure, raised again by the writer in block order.
         std::exception_ptr failure;
-        // Set under the queue's lock with all of the above written; read
-        // without it by IsDone.
-        std::atomic<bool> done = false;
     };
 
     // Starts workers threads (at least one).
     explicit BlockEncoders(int workers);
-    // Drops the jobs not yet started, lets the running ones end and joins.
-    ~BlockEncoders();
-    BlockEncoders(const BlockEncoders&) = delete;
-    BlockEncoders& operator=(const BlockEncoders&) = delete;
 
     // Queues job for encoding; the job stays the caller's, untouched by it
     // until Wait answers.
     void Submit(Job& job);
-    // Waits until job was encoded (or failed).
-    void Wait(Job& job);
-    // Whether job was encoded (or failed), without waiting or locking: cheap
-    // enough for the writer to ask between any two chunks.
-    static bool IsDone(const Job& job) { return job.done.load(std::memory_order_acquire); }
-
-private:
-    void Run();
-
-    std::mutex lock_;
-    std::condition_variable queued_;
-    std::condition_variable finished_;
-    std::deque<Job*> queue_;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
 };
 
 // The number of workers an archive writer uses: CAIRNSTOW_ARCHIVE_WORKERS
