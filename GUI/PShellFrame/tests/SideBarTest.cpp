@@ -92,8 +92,11 @@ TEST(SideBar, BuildsOneRowPerCommandAndAClickRunsItsWord) {
         EXPECT_EQ(rows[i]->pos(), QPoint(32, top + 24 * i)) << i;
         EXPECT_TRUE(bar.Tasks->rect().contains(rows[i]->geometry())) << i;
     }
-    for (QLabel* icon : bar.Tasks->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-        if (icon->objectName().isEmpty() && !icon->pixmap().isNull()) EXPECT_EQ(icon->x(), 8);
+    for (QLabel* icon : bar.Tasks->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (icon->objectName().isEmpty() && !icon->pixmap().isNull()) {
+            EXPECT_EQ(icon->x(), 8);
+        }
+    }
 }
 
 TEST(SideBar, APageRegisteredOnAWorkerGetsItsRowsOnTheMainThread) {
