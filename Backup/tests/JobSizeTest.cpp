@@ -127,7 +127,7 @@ TEST_F(JobSizeTest, JobWithoutSourcesIsZero) {
 }
 
 TEST_F(JobSizeTest, ProvisionalValuesInParenthesesThenFinalOnes) {
-    for (int i = 0; i < 2000; ++i) CoreTest::WriteFile(folder_ / ("f" + std::to_string(i)), "0123456789");
+    for (int i = 0; i < 2000; ++i) CoreTest::WriteFile(folder_ / std::string("f").append(std::to_string(i)), "0123456789");
     Core::MReference<ValueRecorder> recorder(new ValueRecorder(job_));
     job_->AddObserver(ObserverRef(recorder));
     JobSizeTimings timings = kQuick;

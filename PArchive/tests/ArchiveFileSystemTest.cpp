@@ -258,7 +258,7 @@ TEST_F(ArchiveFileSystemTest, AnArchiveIsReadOrWrittenNeverBoth) {
 
 TEST_F(ArchiveFileSystemTest, ManyCopiesOfTheSameFilesCostLittleMoreThanOne) {
     Tree once;
-    for (int i = 0; i < 20; ++i) once.emplace_back("f" + std::to_string(i), CodecTest::Random(100000 + i * 999, uint32_t(i)));
+    for (int i = 0; i < 20; ++i) once.emplace_back(std::string("f").append(std::to_string(i)), CodecTest::Random(100000 + i * 999, uint32_t(i)));
     Tree copies;
     for (int copy = 0; copy < 10; ++copy)
         for (const auto& [path, content] : once) copies.emplace_back("copy" + std::to_string(copy) + "/" + path, content);

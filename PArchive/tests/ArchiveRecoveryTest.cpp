@@ -230,7 +230,7 @@ TEST_F(ArchiveRecoveryTest, AnIndexRefusedForItsPasswordIsNoDamageAndFailsTheOpe
 TEST_F(ArchiveRecoveryTest, CancelledRebuildRaisesAndTheNextWalkScansAgain) {
     auto bytes = std::make_shared<Bytes>();
     Tree tree;
-    for (int i = 0; i < 10; ++i) tree.emplace_back("f" + std::to_string(i), Bytes(size_t(i + 1), uint8_t(i)));
+    for (int i = 0; i < 10; ++i) tree.emplace_back(std::string("f").append(std::to_string(i)), Bytes(size_t(i + 1), uint8_t(i)));
     WriteArchive(bytes, tree);
     bytes->resize(bytes->size() - 32);
     Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);

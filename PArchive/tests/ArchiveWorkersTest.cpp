@@ -129,7 +129,7 @@ namespace {
 Tree CopiesAcrossBlocksTree() {
     Tree tree;
     for (int i = 0; i < 40; ++i) {
-        const std::string name = "f" + std::to_string(i);
+        const std::string name = std::string("f").append(std::to_string(i));
         tree.emplace_back(name, CodecTest::TextLike(600000, uint32_t(100 + i)));
         const Bytes& own = tree[tree.size() - 1].second;
         tree.emplace_back(name + ".head", Bytes(own.begin(), own.begin() + 150000));

@@ -107,7 +107,7 @@ TEST_F(CwfsArchiveTest, WrongOrMissingPasswordIsRefused) {
 TEST_F(CwfsArchiveTest, ManyCopiesMakeAnArchiveLittleLargerThanOne) {
     Tree once;
     for (int i = 0; i < 30; ++i)
-        once.emplace_back("f" + std::to_string(i) + ".bin", CodecTest::Random(50000 + size_t(i) * 3001, uint32_t(i)));
+        once.emplace_back(std::string("f").append(std::to_string(i)).append(".bin"), CodecTest::Random(50000 + size_t(i) * 3001, uint32_t(i)));
     MakeTree(scratch / "one/tree", once);
     for (int copy = 0; copy < 8; ++copy) MakeTree(scratch / "many" / ("copy" + std::to_string(copy)), once);
     ASSERT_EQ(Cwfs({"cp", "-r", (scratch / "one").string(), ArchiveUrl()}, scratch).status, 0);

@@ -130,7 +130,8 @@ TEST(DataTransform, ResultsThatDoNotFitTheDestinationFail) {
     DT_ECL transform(0, "");
     const auto block = CodecTest::Random(1000);
     std::vector<uint8_t> small(1000);
-    EXPECT_EQ(FailureText([&] { transform.Encode(small, block); }), std::to_string(kUnableToPackCode) + ",Unable to pack data");
+    const std::string expected = std::to_string(kUnableToPackCode).append(",Unable to pack data");
+    EXPECT_EQ(FailureText([&] { transform.Encode(small, block); }), expected);
     auto payload = EncodeWith(transform, block);
     small.resize(999);
     EXPECT_EQ(FailureText([&] { transform.Decode(small, payload); }).rfind(std::to_string(kUnableToUnpackCode) + ",", 0), 0u);
