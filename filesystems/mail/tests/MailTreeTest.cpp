@@ -57,7 +57,8 @@ protected:
 
 TEST_F(MailTree, AFolderOf150MessagesLoadsWith3And15LoadCommands) {
     for (int i = 0; i < 150; ++i)
-        world.AddFile("", "cur/" + Numbered(i) + ":2,S", Message("m" + std::to_string(i), "a@x", "1 Jan 2024 00:00"));
+        world.AddFile("", std::string("cur/").append(Numbered(i)).append(":2,S"),
+                      Message(std::string("m").append(std::to_string(i)), "a@x", "1 Jan 2024 00:00"));
     MFSOutlook fs;
     ASSERT_EQ(fs.Open(Core::MPathString(kInbox.c_str()), ""), 0);
     const uint64_t before = Mail::GetCommandProcessor()->LoadCommandsRun();
@@ -71,7 +72,8 @@ TEST_F(MailTree, AFolderOf150MessagesLoadsWith3And15LoadCommands) {
 
 TEST_F(MailTree, InstancesOnSeveralThreadsShareOneTree) {
     for (int i = 0; i < 150; ++i)
-        world.AddFile("", "cur/" + Numbered(i) + ":2,S", Message("m" + std::to_string(i), "a@x", "1 Jan 2024 00:00"));
+        world.AddFile("", std::string("cur/").append(Numbered(i)).append(":2,S"),
+                      Message(std::string("m").append(std::to_string(i)), "a@x", "1 Jan 2024 00:00"));
     std::vector<std::vector<std::string>> listings(4);
     std::vector<std::thread> threads;
     for (auto& listing : listings)

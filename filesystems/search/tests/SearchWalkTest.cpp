@@ -134,7 +134,7 @@ TEST_F(SearchWalk, ResultsReadThroughTheWalkedFileSystemAndCwfs) {
 }
 
 TEST_F(SearchWalk, CancellingEndsNextWithFalseAndEndsTheAction) {
-    for (int i = 0; i < 30; ++i) Make("f" + std::to_string(i) + ".txt");
+    for (int i = 0; i < 30; ++i) Make(std::string("f").append(std::to_string(i)).append(".txt"));
     Core::MReference<Core::IFileSystem> search = Search("*");
     ASSERT_TRUE(search->First());
     progress->cancel = true;
