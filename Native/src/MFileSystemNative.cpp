@@ -326,18 +326,19 @@ bool MFileSystemNative::ExistsAbsolute(const Core::MPathString& path) {
 }
 
 Core::MPathString MFileSystemNative::Resolve(const Core::MPathString& path) {
-    if (ExistsAbsolute(path) || path.Pos('/') == 1 || currentFolder_.Length() == 0) return path;
+    return ExistingPlace(path).value_or(path);
+}
+
+std::optional<Core::MPathString> MFileSystemNative::ExistingPlace(const Core::MPathString& path) {
+    if (ExistsAbsolute(path)) return path;
+    if (path.Pos('/') == 1 || currentFolder_.Length() == 0) return std::nullopt;
     const Core::MPathString joined(currentFolder_ + path);
-    return ExistsAbsolute(joined) ? joined : path;
+    if (ExistsAbsolute(joined)) return joined;
+    return std::nullopt;
 }
 
 bool MFileSystemNative::Exists(const Core::MPathString& path) {
-    // Resolve's own look-ups answer it: each place is looked at once.
-    return Core::Guarded(kExistsCode, [&] {
-        if (ExistsAbsolute(path)) return true;
-        if (path.Pos('/') == 1 || currentFolder_.Length() == 0) return false;
-        return ExistsAbsolute(Core::MPathString(currentFolder_ + path));
-    });
+    return Core::Guarded(kExistsCode, [&] { return ExistingPlace(path).has_value(); });
 }
 
 int MFileSystemNative::Delete(const Core::MPathString& given) {

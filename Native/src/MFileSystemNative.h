@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,10 @@ private:
     bool SkipFiltered(bool found);
     // Path as Exists resolves it: joined to the opened folder when only that exists.
     Core::MPathString Resolve(const Core::MPathString& path);
+    // The place that path names and that exists, as Resolve looks for it:
+    // path itself, else path joined to the opened folder; none when neither
+    // exists. Each place is looked at once.
+    std::optional<Core::MPathString> ExistingPlace(const Core::MPathString& path);
     // The part size for a stream of path with mode; 0 for a single file.
     // Whether path names an archive file, which may be split into parts.
     static bool NamesArchive(const Core::MPathString& path);

@@ -3,6 +3,7 @@
 #include "FileStore.h"
 
 #include "ArchiveTestSupport.h"
+#include "ScopedEnvironment.h"
 #include "TestData.h"
 #include "ObjectRegistry/RegistryNames.h"
 #include "fs/ArchiveRegistry.h"
@@ -11,11 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <optional>
 #include <ostream>
 #include <set>
-
 #include <string>
 
 using namespace ArchiveTest;
@@ -429,9 +427,6 @@ class DecodedAhead : public FileStoreTest, public ::testing::WithParamInterface<
 protected:
     void SetUp() override {
         FileStoreTest::SetUp();
-        const char* kept = std::getenv("CAIRNSTOW_ARCHIVE_WORKERS");
-        if (kept != nullptr) keptWorkers_ = kept;
-        setenv("CAIRNSTOW_ARCHIVE_WORKERS", std::to_string(GetParam()).c_str(), 1);
         for (uint32_t i = 0; i < 10; ++i) {
             contents.push_back(CodecTest::TextLike(3000000 + 1000 * i, 300 + i));
             contents.push_back(CodecTest::Random(70000 + i, 400 + i));
@@ -443,14 +438,6 @@ protected:
         for (const uint64_t position : positions) blocks.insert(BlockOf(position));
         ASSERT_GE(blocks.size(), 8u);
     }
-    void TearDown() override {
-        if (keptWorkers_)
-            setenv("CAIRNSTOW_ARCHIVE_WORKERS", keptWorkers_->c_str(), 1);
-        else
-            unsetenv("CAIRNSTOW_ARCHIVE_WORKERS");
-        FileStoreTest::TearDown();
-    }
-
     Core::MReference<FileStore> Reader(const std::shared_ptr<Bytes>& archive, bool ahead) {
         Core::MReference<FileStore> reader(new FileStore(MemoryStream(archive)));
         reader->SetTransform(std::make_unique<DT_ECL>(5, "secret"));
@@ -462,7 +449,7 @@ protected:
     std::vector<uint64_t> positions;
 
 private:
-    std::optional<std::string> keptWorkers_;
+    CoreTest::ScopedEnvironment workers_{"CAIRNSTOW_ARCHIVE_WORKERS", std::to_string(GetParam()).c_str()};
 };
 
 TEST_P(DecodedAhead, APassInWrittenOrderGivesEveryEntryByteForByte) {

@@ -16,9 +16,9 @@
 // blocks after such a block are not read ahead either.
 //
 // The blocks ahead grow from one as long as the walk finds the next block
-// still being decoded, up to one per worker and at most kMostAhead: a store that reads a few blocks
-// only, or a walk that keeps up with one worker, holds no more memory than
-// it needs.
+// still being decoded, up to one per worker and at most kMostAhead: a store
+// that reads a few blocks only, or a walk that keeps up with one worker,
+// holds no more memory than it needs.
 #include "FileStore.h"
 
 #include "store/BlockPassword.h"
