@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,34 @@ TEST(CompressedBuffer, PackingIntoAFixedBufferFailsOnlyWhenTheResultPassesItsEnd
         std::vector<uint8_t> oneShort(packed.size() - 1);
         EXPECT_EQ(ECLCompressAndEncryptInto(in, oneShort, "secret", level, true), 0u) << int(level);
     }
+}
+
+// A packing begun on the first bytes of the input ends, once the later bytes
+// changed, in the very bytes of a packing of the final input in one go; at
+// the zlib levels only it really begins. The input has runs that repeat
+// across every split point, so that the compressor's matches span them.
+TEST(CompressedBuffer, APackingBegunOnTheFirstBytesEndsInTheBytesOfAWholeOne) {
+    std::vector<uint8_t> in = CodecTest::TextLike(700000, 11);
+    const std::vector<uint8_t> noise = CodecTest::Random(100000, 12);
+    in.insert(in.begin() + 300000, noise.begin(), noise.end());
+    in.insert(in.end(), in.begin() + 250000, in.begin() + 450000);
+    for (const TECLCompressionLevel level : kAllLevels)
+        for (const size_t split : {size_t(1), size_t(1000), size_t(65543), size_t(299990), in.size() / 2, in.size()})
+            for (const std::string pw : {"", "secret"}) {
+                const std::string what = std::to_string(int(level)).append("/").append(std::to_string(split)).append("/").append(pw);
+                std::vector<uint8_t> input = in;
+                std::vector<uint8_t> stepped(kBlockLimit);
+                ECLPackBeginning begun(std::span<const uint8_t>(input).first(split), stepped, level, false);
+                const bool zlib = level == zlibFastest || level == zlibNormal || level == zlibMax;
+                EXPECT_EQ(begun.Begun(), zlib) << what;
+                // The later bytes become final only now.
+                for (size_t at = split; at < input.size(); at += 4099) input[at] ^= 0x5A;
+                stepped.resize(ECLCompressAndEncryptRest(input, stepped, pw, begun));
+                std::vector<uint8_t> whole(kBlockLimit);
+                whole.resize(ECLCompressAndEncryptInto(input, whole, pw, level, false));
+                ASSERT_GT(whole.size(), 0u) << what;
+                EXPECT_TRUE(stepped == whole) << what;
+            }
 }
 
 // The largest block payload: 4 MiB of text-like bytes at every level (one test

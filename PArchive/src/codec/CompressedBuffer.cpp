@@ -57,17 +57,58 @@ Header ReadHeader(const uint8_t* p) {
 // --- packing: each writes the payload into out and answers its length; 0
 // when it fails or would pass the end of out ---
 
-size_t PackDeflate(std::span<const uint8_t> input, int zlibLevel, std::span<uint8_t> out) {
-    z_stream z{};
-    if (deflateInit2(&z, zlibLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
-    z.next_in = const_cast<Bytef*>(input.data());
-    z.avail_in = uInt(input.size());
-    z.next_out = out.data();
-    z.avail_out = uInt(std::min<size_t>(out.size(), UINT_MAX));
-    const int rc = deflate(&z, Z_FINISH);
-    const size_t produced = z.total_out;
-    deflateEnd(&z);
-    return rc == Z_STREAM_END ? produced : 0;
+}  // namespace
+
+// A deflate stream whose input comes in steps; only the last one finishes it.
+class ECLPackBeginning::Deflating {
+public:
+    Deflating(int zlibLevel, std::span<uint8_t> out) {
+        open_ = deflateInit2(&z_, zlibLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        z_.next_out = out.data();
+        z_.avail_out = uInt(std::min<size_t>(out.size(), UINT_MAX));
+    }
+    ~Deflating() {
+        if (open_) deflateEnd(&z_);
+    }
+    Deflating(const Deflating&) = delete;
+    Deflating& operator=(const Deflating&) = delete;
+
+    // Takes input without flushing; false when zlib fails or the output is
+    // full before all of it is taken.
+    bool Take(std::span<const uint8_t> input) {
+        if (!open_) return false;
+        Feed(input);
+        const int rc = deflate(&z_, Z_NO_FLUSH);
+        return (rc == Z_OK || rc == Z_BUF_ERROR) && z_.avail_in == 0;
+    }
+    // Takes the last input and ends the stream: the payload's length, 0 on
+    // failure or when it would pass the output's end.
+    size_t Finish(std::span<const uint8_t> input) {
+        if (!open_) return 0;
+        Feed(input);
+        return deflate(&z_, Z_FINISH) == Z_STREAM_END ? z_.total_out : 0;
+    }
+
+private:
+    void Feed(std::span<const uint8_t> input) {
+        z_.next_in = const_cast<Bytef*>(input.data());
+        z_.avail_in = uInt(input.size());
+    }
+
+    z_stream z_{};
+    bool open_ = false;
+};
+
+namespace {
+
+// The zlib level of a buffer level; 0 for the levels zlib does not pack.
+int ZlibLevelOf(TECLCompressionLevel level) {
+    switch (level) {
+        case zlibFastest: return 1;
+        case zlibNormal: return 5;
+        case zlibMax: return 9;
+        default: return 0;
+    }
 }
 
 size_t PackBzip2(std::span<const uint8_t> input, int blockSize, std::span<uint8_t> out) {
@@ -132,9 +173,9 @@ size_t PackStored(std::span<const uint8_t> input, std::span<uint8_t> out) {
 size_t PackPayload(std::span<const uint8_t> input, TECLCompressionLevel level, std::span<uint8_t> out) {
     switch (level) {
         case eclNone: return PackStored(input, out);
-        case zlibFastest: return PackDeflate(input, 1, out);
-        case zlibNormal: return PackDeflate(input, 5, out);
-        case zlibMax: return PackDeflate(input, 9, out);
+        case zlibFastest:
+        case zlibNormal:
+        case zlibMax: return ECLPackBeginning::Deflating(ZlibLevelOf(level), out).Finish(input);
         case bzipFastest: return PackBzip2(input, 2, out);
         case bzipNormal: return PackBzip2(input, 6, out);
         case bzipMax: return PackBzip2(input, 9, out);
@@ -260,26 +301,76 @@ std::span<const uint8_t> BytesOf(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+bool MayPack(size_t inputSize, TECLCompressionLevel level, size_t outputSize) {
+    return inputSize > 0 && inputSize <= kMaxSize && level <= bzipMax && outputSize >= kBufferHeaderSize;
+}
+
+// Encrypts the payload packed after output's header when there is a
+// password and writes the header: the bytes of both, 0 for a failed packing.
+size_t Seal(size_t inputSize, std::span<uint8_t> output, std::string_view password, TECLCompressionLevel level,
+            bool skipCrc, uint32_t checksum, size_t payloadLength) {
+    if (payloadLength == 0 || payloadLength > kMaxSize) return 0;
+    Header header{kBufferSignature, int32_t(payloadLength), int32_t(inputSize), 0, level, 0, 0, 0, 0};
+    if (!password.empty()) {
+        header.encryptionMark = header.passwordMark = 1;
+        uint8_t* const payload = output.data() + kBufferHeaderSize;
+        TCipher_Rijndael cipher(password);
+        cipher.EncodeBuffer(payload, payload, payloadLength);
+    }
+    if (!skipCrc) {
+        header.checksumMark = 1;
+        header.checksum = checksum;
+    }
+    WriteHeader(output.data(), header);
+    return kBufferHeaderSize + payloadLength;
+}
+
+}  // namespace
+
 size_t ECLCompressAndEncryptInto(std::span<const uint8_t> input, std::span<uint8_t> output,
                                  std::string_view password, TECLCompressionLevel level, bool skipCrc) {
-    if (input.empty() || input.size() > kMaxSize || level > bzipMax || output.size() < kBufferHeaderSize) return 0;
+    if (!MayPack(input.size(), level, output.size())) return 0;
     try {
-        Header header{kBufferSignature, 0, int32_t(input.size()), 0, level, 0, 0, 0, 0};
-        if (!password.empty()) header.encryptionMark = header.passwordMark = 1;
-        if (!skipCrc) {
-            header.checksumMark = 1;
-            header.checksum = CRC32(0, input.data(), input.size());
-        }
-        uint8_t* const payload = output.data() + kBufferHeaderSize;
+        const uint32_t checksum = skipCrc ? 0 : CRC32(0, input.data(), input.size());
         const size_t payloadLength = PackPayload(input, level, output.subspan(kBufferHeaderSize));
-        if (payloadLength == 0 || payloadLength > kMaxSize) return 0;
-        if (header.encryptionMark) {
-            TCipher_Rijndael cipher(password);
-            cipher.EncodeBuffer(payload, payload, payloadLength);
-        }
-        header.packedSize = int32_t(payloadLength);
-        WriteHeader(output.data(), header);
-        return kBufferHeaderSize + payloadLength;
+        return Seal(input.size(), output, password, level, skipCrc, checksum, payloadLength);
+    } catch (const Core::Exception&) {
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+ECLPackBeginning::ECLPackBeginning(std::span<const uint8_t> known, std::span<uint8_t> output,
+                                   TECLCompressionLevel level, bool skipCrc)
+    : level_(level), skipCrc_(skipCrc) {
+    const int zlibLevel = ZlibLevelOf(level);
+    if (zlibLevel == 0 || !MayPack(known.size(), level, output.size())) return;
+    try {
+        auto deflating = std::make_unique<Deflating>(zlibLevel, output.subspan(kBufferHeaderSize));
+        if (!deflating->Take(known)) return;
+        checksum_ = skipCrc ? 0 : CRC32(0, known.data(), known.size());
+        known_ = known.size();
+        deflating_ = std::move(deflating);
+    } catch (const std::bad_alloc&) {
+        // The rest packs the whole input.
+    }
+}
+
+ECLPackBeginning::~ECLPackBeginning() = default;
+
+size_t ECLCompressAndEncryptRest(std::span<const uint8_t> input, std::span<uint8_t> output,
+                                 std::string_view password, ECLPackBeginning& begun) {
+    const std::unique_ptr<ECLPackBeginning::Deflating> deflating = std::move(begun.deflating_);
+    if (!deflating) return ECLCompressAndEncryptInto(input, output, password, begun.level_, begun.skipCrc_);
+    if (!MayPack(input.size(), begun.level_, output.size()) || input.size() < begun.known_) return 0;
+    try {
+        const std::span<const uint8_t> rest = input.subspan(begun.known_);
+        const uint32_t checksum = begun.skipCrc_ ? 0 : CRC32(begun.checksum_, rest.data(), rest.size());
+        const size_t payloadLength = deflating->Finish(rest);
+        return Seal(input.size(), output, password, begun.level_, begun.skipCrc_, checksum, payloadLength);
     } catch (const Core::Exception&) {
         return 0;
     } catch (const std::bad_alloc&) {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,47 @@ bool ECLCompressAndEncryptBuffer(std::span<const uint8_t> input, std::vector<uin
 // payload written there, 0 when the packing fails or would pass output's end.
 size_t ECLCompressAndEncryptInto(std::span<const uint8_t> input, std::span<uint8_t> output,
                                  std::string_view password, TECLCompressionLevel level, bool skipCrc);
+
+// A packing begun on the first bytes of its input while the rest may still
+// change: those bytes go through the compressor at once, and
+// ECLCompressAndEncryptRest packs the whole input later, into the same output,
+// byte for byte as ECLCompressAndEncryptInto would have. (zlib's output does
+// not depend on how its input is handed over as long as nothing is flushed.)
+// Only the zlib levels pack in steps; for the others the beginning does
+// nothing and the rest is the whole packing.
+class ECLPackBeginning {
+public:
+    // Packs known, the input's first bytes, at level into output, which must
+    // be the output later given to ECLCompressAndEncryptRest and stay
+    // untouched until then.
+    ECLPackBeginning(std::span<const uint8_t> known, std::span<uint8_t> output, TECLCompressionLevel level,
+                     bool skipCrc);
+    ~ECLPackBeginning();
+    ECLPackBeginning(const ECLPackBeginning&) = delete;
+    ECLPackBeginning& operator=(const ECLPackBeginning&) = delete;
+
+    // Whether the compressor took the known bytes; when not, the rest packs
+    // the whole input.
+    bool Begun() const { return deflating_ != nullptr; }
+
+    // The compressor's stream, known only to the packing.
+    class Deflating;
+
+private:
+    friend size_t ECLCompressAndEncryptRest(std::span<const uint8_t> input, std::span<uint8_t> output,
+                                            std::string_view password, ECLPackBeginning& begun);
+
+    std::unique_ptr<Deflating> deflating_;
+    TECLCompressionLevel level_;
+    bool skipCrc_;
+    size_t known_ = 0;
+    uint32_t checksum_ = 0;
+};
+
+// Packs input, whose first bytes begun took and which are unchanged since,
+// into output as ECLCompressAndEncryptInto does. The beginning is used up.
+size_t ECLCompressAndEncryptRest(std::span<const uint8_t> input, std::span<uint8_t> output,
+                                 std::string_view password, ECLPackBeginning& begun);
 
 // Unpacks a buffer into output, which never grows beyond outputLimit bytes
 // whatever the header claims: a buffer that would decode to more fails. An

@@ -24,10 +24,20 @@ BlockEncoders::BlockEncoders(int workers)
                       own = job.transform->Clone();
                       source = job.transform;
                   }
-                  job.payloadLength = own->Encode({job.payload.get(), StoreFormat::kBlockSize}, job.block.Used());
+                  const std::span<uint8_t> payload{job.payload.get(), StoreFormat::kBlockSize};
+                  if (job.finalBytes > 0) {
+                      job.begun = own->BeginEncode(payload, job.block.Used().first(job.finalBytes));
+                      return;
+                  }
+                  job.payloadLength =
+                      job.begun ? own->EncodeRest(payload, job.block.Used(), *job.begun) : own->Encode(payload, job.block.Used());
               } catch (...) {
+                  // A beginning that failed leaves the whole block to the
+                  // encoding of the rest, which meets the failure again.
+                  if (job.finalBytes > 0) return;
                   job.failure = std::current_exception();
               }
+              job.begun.reset();
               // Encoded or failed, the block's data is never needed again;
               // its buffer is kept for the next block the job takes.
               job.block.Clear();
@@ -36,6 +46,14 @@ BlockEncoders::BlockEncoders(int workers)
 
 void BlockEncoders::Submit(Job& job) {
     job.failure = nullptr;
+    job.finalBytes = 0;
+    BlockWorkers::Submit(job);
+}
+
+void BlockEncoders::SubmitBeginning(Job& job, uint32_t finalBytes) {
+    job.failure = nullptr;
+    job.begun.reset();
+    job.finalBytes = finalBytes;
     BlockWorkers::Submit(job);
 }
 

@@ -164,7 +164,7 @@ void FileStore::WriteBlock() {
         }
         return;
     }
-    ResolveReferences(filling_, references_);
+    ResolveWrittenReferences(filling_, references_);
     referenceReach_ = -1;
     const int payload = transform_->Encode({transfer_.get(), kBlockSize}, filling_.Used());
     PutOnStream(*transform_, transfer_.get(), payload);
@@ -189,7 +189,7 @@ void FileStore::HandToWorkers() {
     idle_.pop_back();
     job.block.Swap(filling_);
     job.transform = transform_;
-    inFlight_.push_back({&job, std::move(references_), referenceReach_, false});
+    inFlight_.push_back({&job, std::move(references_), referenceReach_, false, false});
     references_.clear();
     referenceReach_ = -1;
     pending_ = false;
@@ -200,10 +200,22 @@ void FileStore::HandToWorkers() {
 void FileStore::SubmitResolvable() {
     // A block's references are known once every block they point into is on
     // the stream or is the next to go there. The oldest block's always are,
-    // so it is with the workers whenever WriteOldestInFlight waits for it.
+    // so it is with the workers, or its beginning is, whenever
+    // WriteOldestInFlight waits for it. A block still waiting has its bytes
+    // up to the first reference not known yet encoded meanwhile, and the
+    // rest once its beginning is done.
     for (InFlight& held : inFlight_) {
-        if (held.submitted || held.reach > int64_t(blockStarts_.size())) continue;
-        ResolveReferences(held.job->block, held.references);
+        if (held.submitted) continue;
+        if (held.reach > int64_t(blockStarts_.size())) {
+            if (held.begun) continue;
+            const uint32_t finalBytes = ResolveWrittenReferences(held.job->block, held.references);
+            if (finalBytes == 0) continue;
+            held.begun = true;
+            encoders_->SubmitBeginning(*held.job, finalBytes);
+            continue;
+        }
+        if (held.begun && !BlockEncoders::IsDone(*held.job)) continue;
+        ResolveWrittenReferences(held.job->block, held.references);
         held.reach = -1;
         held.submitted = true;
         encoders_->Submit(*held.job);
@@ -212,6 +224,11 @@ void FileStore::SubmitResolvable() {
 
 void FileStore::WriteOldestInFlight() {
     BlockEncoders::Job& job = *inFlight_.front().job;
+    if (!inFlight_.front().submitted) {
+        // Only its beginning can hold it back.
+        encoders_->Wait(job);
+        SubmitResolvable();
+    }
     encoders_->Wait(job);
     if (job.failure) std::rethrow_exception(job.failure);
     PutOnStream(*job.transform, job.payload.get(), job.payloadLength);
@@ -222,8 +239,14 @@ void FileStore::WriteOldestInFlight() {
 }
 
 void FileStore::WriteEncodedInFlight() {
-    while (!inFlight_.empty() && inFlight_.front().submitted && BlockEncoders::IsDone(*inFlight_.front().job))
+    while (!inFlight_.empty() && BlockEncoders::IsDone(*inFlight_.front().job)) {
+        if (!inFlight_.front().submitted) {
+            // Its beginning is done: the rest goes to the workers.
+            SubmitResolvable();
+            return;
+        }
         WriteOldestInFlight();
+    }
 }
 
 void FileStore::WriteAllInFlight() {
@@ -240,20 +263,25 @@ void FileStore::StopWriting() {
     encoders_.reset();
     for (InFlight& held : inFlight_) {
         held.job->block.Clear();
+        held.job->begun.reset();
         held.job->transform.reset();
         idle_.push_back(held.job);
     }
     inFlight_.clear();
 }
 
-void FileStore::ResolveReferences(Block& block, std::vector<uint32_t>& references) {
-    for (const uint32_t at : references) {
-        uint8_t target[8];
-        PutLE64(target, PositionOf(GetLE64(block.GetChunkData(at).data())));
-        block.ReplaceChunkData(at, target);
-    }
+uint32_t FileStore::ResolveWrittenReferences(Block& block, std::vector<uint32_t>& references) {
     // Resolved once: a block written again after a failure keeps its targets.
-    references.clear();
+    const auto left = std::remove_if(references.begin(), references.end(), [&](const uint32_t at) {
+        const uint64_t target = GetLE64(block.GetChunkData(at).data());
+        if (BlockOf(target) > blockStarts_.size()) return false;
+        uint8_t position[8];
+        PutLE64(position, PositionOf(target));
+        block.ReplaceChunkData(at, position);
+        return true;
+    });
+    references.erase(left, references.end());
+    return references.empty() ? block.GetUsed() : references.front();
 }
 
 void FileStore::PutOnStream(const DataTransform& transform, const uint8_t* payload, int length) {

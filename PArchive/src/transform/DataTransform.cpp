@@ -11,6 +11,9 @@ using namespace ArchiveFormat;
 
 namespace {
 
+// The bytes of a source that CompressionScore reads.
+constexpr size_t kScoredBytes = 1024;
+
 // The scramble byte of index i is ((i + A) mod M); the pattern repeats every M
 // bytes, kept here over a multiple of M long enough for word-wide XOR loops.
 constexpr size_t kPatternLength = size_t(kScrambleModulus) * 16;
@@ -47,6 +50,17 @@ void Scramble(std::span<uint8_t> bytes) {
 
 DataTransform::~DataTransform() = default;
 
+DataTransform::Beginning::~Beginning() = default;
+
+std::unique_ptr<DataTransform::Beginning> DataTransform::BeginEncode(std::span<uint8_t>,
+                                                                     std::span<const uint8_t>) const {
+    return nullptr;
+}
+
+int DataTransform::EncodeRest(std::span<uint8_t> destination, std::span<const uint8_t> source, Beginning&) {
+    return Encode(destination, source);
+}
+
 int DT_Identity::Encode(std::span<uint8_t> destination, std::span<const uint8_t> source) {
     if (source.size() > destination.size()) RaiseUnableToPack();
     std::copy(source.begin(), source.end(), destination.begin());
@@ -59,13 +73,40 @@ int DT_Identity::Decode(std::span<uint8_t> destination, std::span<uint8_t> sourc
     return int(source.size());
 }
 
+namespace {
+
+struct EclBeginning final : DataTransform::Beginning {
+    EclBeginning(std::span<const uint8_t> known, std::span<uint8_t> destination, TECLCompressionLevel level)
+        : packing(known, destination, level, false) {}
+    ECLPackBeginning packing;
+};
+
+}  // namespace
+
 int DT_ECL::Encode(std::span<uint8_t> destination, std::span<const uint8_t> source) {
     // Packed straight into the destination: a block's encoding needs no
     // buffer beyond the two the caller holds. Every block carries the
     // checksum of its bytes, so that a damaged block is refused when read
     // rather than decoded into other bytes.
     const TECLCompressionLevel level = ChooseCompressionLevel(level_, CompressionScore(source));
-    const size_t packed = ECLCompressAndEncryptInto(source, destination, Password(), level, false);
+    return Scrambled(destination, ECLCompressAndEncryptInto(source, destination, Password(), level, false));
+}
+
+std::unique_ptr<DataTransform::Beginning> DT_ECL::BeginEncode(std::span<uint8_t> destination,
+                                                              std::span<const uint8_t> known) const {
+    if (known.size() < kScoredBytes) return nullptr;
+    const TECLCompressionLevel level = ChooseCompressionLevel(level_, CompressionScore(known));
+    auto begun = std::make_unique<EclBeginning>(known, destination, level);
+    if (!begun->packing.Begun()) return nullptr;
+    return begun;
+}
+
+int DT_ECL::EncodeRest(std::span<uint8_t> destination, std::span<const uint8_t> source, Beginning& begun) {
+    return Scrambled(destination,
+                     ECLCompressAndEncryptRest(source, destination, Password(), static_cast<EclBeginning&>(begun).packing));
+}
+
+int DT_ECL::Scrambled(std::span<uint8_t> destination, size_t packed) {
     if (packed == 0) RaiseUnableToPack();
     Scramble(destination.first(packed));
     return int(packed);
@@ -80,7 +121,7 @@ int DT_ECL::Decode(std::span<uint8_t> destination, std::span<uint8_t> source) {
 }
 
 int CompressionScore(std::span<const uint8_t> bytes) {
-    const size_t n = std::min<size_t>(bytes.size(), 1024);
+    const size_t n = std::min(bytes.size(), kScoredBytes);
     if (n == 0) return 0;
     int counts[255] = {};
     for (size_t i = 0; i < n; ++i)
