@@ -46,6 +46,9 @@ public:
     // EncodeRest, into the same destination.
     virtual std::unique_ptr<Beginning> BeginEncode(std::span<uint8_t> destination,
                                                    std::span<const uint8_t> known) const;
+    // Goes on with begun as far as known, the source's first bytes, are
+    // final now.
+    virtual void ContinueEncode(std::span<const uint8_t> known, Beginning& begun) const;
     // Encodes source, whose first bytes begun took, as Encode would.
     virtual int EncodeRest(std::span<uint8_t> destination, std::span<const uint8_t> source, Beginning& begun);
 
@@ -85,6 +88,7 @@ public:
     // Begins only when known holds the bytes that choose the level.
     std::unique_ptr<Beginning> BeginEncode(std::span<uint8_t> destination,
                                            std::span<const uint8_t> known) const override;
+    void ContinueEncode(std::span<const uint8_t> known, Beginning& begun) const override;
     int EncodeRest(std::span<uint8_t> destination, std::span<const uint8_t> source, Beginning& begun) override;
     int Level() const { return level_; }
 

@@ -288,8 +288,8 @@ private:
         std::vector<uint32_t> references;
         int64_t reach;
         bool submitted;
-        // Its final bytes went to the workers ahead of the rest.
-        bool begun;
+        // The bytes that went to the workers ahead of the rest, once final.
+        uint32_t finalBytes;
     };
     std::deque<InFlight> inFlight_;
     // After the jobs, so that its workers are joined before they go.

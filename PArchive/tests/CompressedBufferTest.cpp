@@ -202,9 +202,10 @@ TEST(CompressedBuffer, PackingIntoAFixedBufferFailsOnlyWhenTheResultPassesItsEnd
     }
 }
 
-// A packing begun on the first bytes of the input ends, once the later bytes
-// changed, in the very bytes of a packing of the final input in one go; at
-// the zlib levels only it really begins. The input has runs that repeat
+// A packing begun on the first bytes of the input and taken on over half the
+// later ones ends, once the bytes after those changed, in the very bytes of a
+// packing of the final input in one go; at the zlib levels only it really
+// begins. The input has runs that repeat
 // across every split point, so that the compressor's matches span them.
 TEST(CompressedBuffer, APackingBegunOnTheFirstBytesEndsInTheBytesOfAWholeOne) {
     std::vector<uint8_t> in = CodecTest::TextLike(700000, 11);
@@ -220,8 +221,10 @@ TEST(CompressedBuffer, APackingBegunOnTheFirstBytesEndsInTheBytesOfAWholeOne) {
                 ECLPackBeginning begun(std::span<const uint8_t>(input).first(split), stepped, level, false);
                 const bool zlib = level == zlibFastest || level == zlibNormal || level == zlibMax;
                 EXPECT_EQ(begun.Begun(), zlib) << what;
+                const size_t further = split + (input.size() - split) / 2;
+                begun.TakeMore(std::span<const uint8_t>(input).first(further));
                 // The later bytes become final only now.
-                for (size_t at = split; at < input.size(); at += 4099) input[at] ^= 0x5A;
+                for (size_t at = further; at < input.size(); at += 4099) input[at] ^= 0x5A;
                 stepped.resize(ECLCompressAndEncryptRest(input, stepped, pw, begun));
                 std::vector<uint8_t> whole(kBlockLimit);
                 whole.resize(ECLCompressAndEncryptInto(input, whole, pw, level, false));

@@ -118,20 +118,22 @@ TEST(DataTransform, RoundTripsAtEverySetting) {
             }
 }
 
-// A block's encoding begun on its first bytes by one worker's transform and
-// ended by another's, after the later bytes changed, is the encoding of the
-// final block. It begins only on the bytes that choose the level, and only
+// A block's encoding begun on its first bytes by one worker's transform,
+// taken on by another's as more bytes are final, and ended by a third's,
+// after the later bytes changed, is the encoding of the final block. It begins only on the bytes that choose the level, and only
 // at the settings that pack with zlib.
 TEST(DataTransform, AnEncodingBegunOnTheFirstBytesEndsAsTheWholeOne) {
     const auto final = CodecTest::TextLike(300000, 5);
     struct Case {
         int setting;
         size_t known;
+        size_t further;  // final before the last (the known ones when equal)
         bool begins;
     };
-    for (const Case c : {Case{5, 1023, false}, Case{5, 1024, true}, Case{4, 150000, true}, Case{0, 150000, false},
-                         Case{6, 150000, false}}) {
-        const std::string what = std::to_string(c.setting).append("/").append(std::to_string(c.known));
+    for (const Case c : {Case{5, 1023, 1023, false}, Case{5, 1024, 1024, true}, Case{5, 1024, 200000, true},
+                         Case{4, 150000, 150000, true}, Case{0, 150000, 150000, false},
+                         Case{6, 150000, 150000, false}}) {
+        const std::string what = std::to_string(c.setting).append("/").append(std::to_string(c.known)).append("/").append(std::to_string(c.further));
         const DT_ECL writer(c.setting, "pw");
         auto block = final;
         for (size_t at = c.known; at < block.size(); ++at) block[at] = uint8_t(~block[at]);
@@ -139,6 +141,8 @@ TEST(DataTransform, AnEncodingBegunOnTheFirstBytesEndsAsTheWholeOne) {
         std::unique_ptr<DataTransform::Beginning> begun = writer.BeginEncode(payload, std::span(block).first(c.known));
         ASSERT_EQ(begun != nullptr, c.begins) << what;
         if (!begun) continue;
+        std::copy(final.begin(), final.begin() + long(c.further), block.begin());
+        writer.Clone()->ContinueEncode(std::span(block).first(c.further), *begun);
         std::copy(final.begin(), final.end(), block.begin());
         std::unique_ptr<DataTransform> other = writer.Clone();
         payload.resize(size_t(other->EncodeRest(payload, block, *begun)));
@@ -153,7 +157,7 @@ TEST(DataTransform, WrongPasswordIsUnableToUnpack) {
     const auto payload = EncodeWith(writer, CodecTest::TextLike(100000));
     const std::string message = FailureText([&] { DecodeWith(reader, payload); });
     // No system call failed: no system text follows the message.
-    EXPECT_EQ(message, std::to_string(kUnableToUnpackCode) + ",Unable to unpack data");
+    EXPECT_EQ(message, std::to_string(kUnableToUnpackCode).append(",Unable to unpack data"));
     reader.SetPassword("right");
     EXPECT_EQ(DecodeWith(reader, payload), CodecTest::TextLike(100000));
 }

@@ -361,6 +361,17 @@ ECLPackBeginning::ECLPackBeginning(std::span<const uint8_t> known, std::span<uin
 
 ECLPackBeginning::~ECLPackBeginning() = default;
 
+void ECLPackBeginning::TakeMore(std::span<const uint8_t> known) {
+    if (!deflating_ || known.size() <= known_ || known.size() > kMaxSize) return;
+    const std::span<const uint8_t> more = known.subspan(known_);
+    if (!deflating_->Take(more)) {
+        deflating_.reset();
+        return;
+    }
+    if (!skipCrc_) checksum_ = CRC32(checksum_, more.data(), more.size());
+    known_ = known.size();
+}
+
 size_t ECLCompressAndEncryptRest(std::span<const uint8_t> input, std::span<uint8_t> output,
                                  std::string_view password, ECLPackBeginning& begun) {
     const std::unique_ptr<ECLPackBeginning::Deflating> deflating = std::move(begun.deflating_);

@@ -67,6 +67,9 @@ public:
     // Whether the compressor took the known bytes; when not, the rest packs
     // the whole input.
     bool Begun() const { return deflating_ != nullptr; }
+    // Takes the bytes of known, the input's first bytes as far as they are
+    // final now, beyond those taken already. A failure ends the beginning.
+    void TakeMore(std::span<const uint8_t> known);
 
     // The compressor's stream, known only to the packing.
     class Deflating;

@@ -26,7 +26,11 @@ BlockEncoders::BlockEncoders(int workers)
                   }
                   const std::span<uint8_t> payload{job.payload.get(), StoreFormat::kBlockSize};
                   if (job.finalBytes > 0) {
-                      job.begun = own->BeginEncode(payload, job.block.Used().first(job.finalBytes));
+                      const std::span<const uint8_t> known = job.block.Used().first(job.finalBytes);
+                      if (job.begun)
+                          own->ContinueEncode(known, *job.begun);
+                      else
+                          job.begun = own->BeginEncode(payload, known);
                       return;
                   }
                   job.payloadLength =
@@ -34,7 +38,10 @@ BlockEncoders::BlockEncoders(int workers)
               } catch (...) {
                   // A beginning that failed leaves the whole block to the
                   // encoding of the rest, which meets the failure again.
-                  if (job.finalBytes > 0) return;
+                  if (job.finalBytes > 0) {
+                      job.begun.reset();
+                      return;
+                  }
                   job.failure = std::current_exception();
               }
               job.begun.reset();
@@ -52,7 +59,6 @@ void BlockEncoders::Submit(Job& job) {
 
 void BlockEncoders::SubmitBeginning(Job& job, uint32_t finalBytes) {
     job.failure = nullptr;
-    job.begun.reset();
     job.finalBytes = finalBytes;
     BlockWorkers::Submit(job);
 }

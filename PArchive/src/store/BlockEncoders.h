@@ -34,7 +34,8 @@ public:
         std::exception_ptr failure;
         // Set while the job carries the first bytes of a block whose later
         // ones are not final yet: how many are, and the encoding begun on
-        // them (null when the transform encodes only whole blocks).
+        // them (null when the transform encodes only whole blocks or has
+        // not begun).
         uint32_t finalBytes = 0;
         std::unique_ptr<DataTransform::Beginning> begun;
     };
@@ -47,9 +48,9 @@ public:
     // encoded onto it.
     void Submit(Job& job);
     // Queues job for the encoding of its block's first finalBytes bytes
-    // alone; the block is kept for the rest, which Submit queues once the
-    // beginning is done. A transform that cannot begin leaves the whole
-    // block to Submit.
+    // alone (from 1 on), going on with the beginning it holds; the block is
+    // kept for the rest, which Submit queues once the beginning is done. A
+    // transform that cannot begin leaves the whole block to Submit.
     void SubmitBeginning(Job& job, uint32_t finalBytes);
 };
 

@@ -189,7 +189,7 @@ void FileStore::HandToWorkers() {
     idle_.pop_back();
     job.block.Swap(filling_);
     job.transform = transform_;
-    inFlight_.push_back({&job, std::move(references_), referenceReach_, false, false});
+    inFlight_.push_back({&job, std::move(references_), referenceReach_, false, 0});
     references_.clear();
     referenceReach_ = -1;
     pending_ = false;
@@ -202,19 +202,17 @@ void FileStore::SubmitResolvable() {
     // the stream or is the next to go there. The oldest block's always are,
     // so it is with the workers, or its beginning is, whenever
     // WriteOldestInFlight waits for it. A block still waiting has its bytes
-    // up to the first reference not known yet encoded meanwhile, and the
-    // rest once its beginning is done.
+    // up to the first reference not known yet encoded meanwhile, a bit
+    // further each time more are known, and the rest once they all are.
     for (InFlight& held : inFlight_) {
-        if (held.submitted) continue;
+        if (held.submitted || (held.finalBytes > 0 && !BlockEncoders::IsDone(*held.job))) continue;
         if (held.reach > int64_t(blockStarts_.size())) {
-            if (held.begun) continue;
             const uint32_t finalBytes = ResolveWrittenReferences(held.job->block, held.references);
-            if (finalBytes == 0) continue;
-            held.begun = true;
+            if (finalBytes <= held.finalBytes) continue;
+            held.finalBytes = finalBytes;
             encoders_->SubmitBeginning(*held.job, finalBytes);
             continue;
         }
-        if (held.begun && !BlockEncoders::IsDone(*held.job)) continue;
         ResolveWrittenReferences(held.job->block, held.references);
         held.reach = -1;
         held.submitted = true;
@@ -226,7 +224,7 @@ void FileStore::WriteOldestInFlight() {
     BlockEncoders::Job& job = *inFlight_.front().job;
     if (!inFlight_.front().submitted) {
         // Only its beginning can hold it back.
-        encoders_->Wait(job);
+        if (inFlight_.front().finalBytes > 0) encoders_->Wait(job);
         SubmitResolvable();
     }
     encoders_->Wait(job);

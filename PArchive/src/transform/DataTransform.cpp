@@ -57,6 +57,8 @@ std::unique_ptr<DataTransform::Beginning> DataTransform::BeginEncode(std::span<u
     return nullptr;
 }
 
+void DataTransform::ContinueEncode(std::span<const uint8_t>, Beginning&) const {}
+
 int DataTransform::EncodeRest(std::span<uint8_t> destination, std::span<const uint8_t> source, Beginning&) {
     return Encode(destination, source);
 }
@@ -99,6 +101,10 @@ std::unique_ptr<DataTransform::Beginning> DT_ECL::BeginEncode(std::span<uint8_t>
     auto begun = std::make_unique<EclBeginning>(known, destination, level);
     if (!begun->packing.Begun()) return nullptr;
     return begun;
+}
+
+void DT_ECL::ContinueEncode(std::span<const uint8_t> known, Beginning& begun) const {
+    static_cast<EclBeginning&>(begun).packing.TakeMore(known);
 }
 
 int DT_ECL::EncodeRest(std::span<uint8_t> destination, std::span<const uint8_t> source, Beginning& begun) {

@@ -239,9 +239,10 @@ TEST_F(MailTree, EachIconJoinsTheIconSourceOnceOneIsRegistered) {
     ASSERT_EQ(other.Open(Core::MPathString("Mailbox"), ""), 0);
     EXPECT_EQ(Values(other, "Icon").back(), (Row{"Work", "106"}));
     ASSERT_EQ(icons->pictures.size(), 8u);
-    std::sort(icons->pictures.begin(), icons->pictures.end());
-    EXPECT_EQ(std::unique(icons->pictures.begin(), icons->pictures.end()), icons->pictures.end())
-        << "every icon number has a picture of its own";
+    // Every icon number has a picture of its own.
+    for (size_t i = 0; i < icons->pictures.size(); ++i)
+        for (size_t j = i + 1; j < icons->pictures.size(); ++j)
+            EXPECT_NE(icons->pictures[i], icons->pictures[j]) << "icons " << 100 + i << " and " << 100 + j;
     EXPECT_EQ(Mail::IconPicture(7).pixels, Mail::IconPicture(0).pixels);  // unused numbers show a folder
     OfferIconSource(Core::MReference<Core::IObject>());
 }

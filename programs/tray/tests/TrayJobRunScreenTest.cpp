@@ -60,12 +60,16 @@ QImage PopupShowing(const std::string& job, const std::vector<std::string>& stat
     return popup.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// The environment of this process with the X server's display.
-std::vector<std::string> WithDisplay(const std::string& display) {
+// The environment of this process for the tray: the X server's display,
+// and no leak check. As in this process (see TestScreen.cpp): on a real X
+// server the leak check would report the platform's session-bus thread, not
+// our code.
+std::vector<std::string> TrayEnvironment(const std::string& display) {
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry)
         if (!std::string(*entry).starts_with("DISPLAY=")) variables.emplace_back(*entry);
     variables.push_back("DISPLAY=" + display);
+    variables.emplace_back("ASAN_OPTIONS=detect_leaks=0");
     return variables;
 }
 
@@ -84,10 +88,7 @@ TEST(TrayScreen, TheStagedTrayShowsAJobRunToItsEnd) {
     world.WriteJob("daily.xml", job);
 
     Core::Platform::StartOptions trayOptions;
-    trayOptions.environment = WithDisplay(display);
-    // As in this process (see TestScreen.cpp): on a real X server the leak
-    // check would report the platform's session-bus thread, not our code.
-    trayOptions.environment->push_back("ASAN_OPTIONS=detect_leaks=0");
+    trayOptions.environment = TrayEnvironment(display);
     Core::Platform::ChildProcess tray =
         Core::Platform::ChildProcess::Start({Core::Platform::ExecutableFolder() + "cwtray"}, trayOptions);
     ASSERT_TRUE(tray.Started());
