@@ -57,6 +57,8 @@ std::vector<uint8_t> ZlibBufferClaiming(const std::vector<uint8_t>& data, uint32
     return buffer;
 }
 
+bool ZlibLevel(TECLCompressionLevel level) { return level == zlibFastest || level == zlibNormal || level == zlibMax; }
+
 }  // namespace
 
 TEST(CompressedBuffer, StoredAbcWithChecksumHasTheExactBytes) {
@@ -204,23 +206,25 @@ TEST(CompressedBuffer, PackingIntoAFixedBufferFailsOnlyWhenTheResultPassesItsEnd
 
 // A packing begun on the first bytes of the input and taken on over half the
 // later ones ends, once the bytes after those changed, in the very bytes of a
-// packing of the final input in one go; at the zlib levels only it really
-// begins. The input has runs that repeat
+// packing of the final input in one go. Only the zlib levels really begin,
+// so only they are split at every point. The input has runs that repeat
 // across every split point, so that the compressor's matches span them.
 TEST(CompressedBuffer, APackingBegunOnTheFirstBytesEndsInTheBytesOfAWholeOne) {
     std::vector<uint8_t> in = CodecTest::TextLike(700000, 11);
     const std::vector<uint8_t> noise = CodecTest::Random(100000, 12);
     in.insert(in.begin() + 300000, noise.begin(), noise.end());
     in.insert(in.end(), in.begin() + 250000, in.begin() + 450000);
+    const std::vector<size_t> everySplit = {1, 1000, 65543, 299990, in.size() / 2, in.size()};
+    const std::vector<size_t> oneSplit = {in.size() / 2};
     for (const TECLCompressionLevel level : kAllLevels)
-        for (const size_t split : {size_t(1), size_t(1000), size_t(65543), size_t(299990), in.size() / 2, in.size()})
+        for (const size_t split : ZlibLevel(level) ? everySplit : oneSplit)
             for (const std::string pw : {"", "secret"}) {
-                const std::string what = std::to_string(int(level)).append("/").append(std::to_string(split)).append("/").append(pw);
+                const std::string what =
+                    std::to_string(int(level)).append("/").append(std::to_string(split)).append("/").append(pw);
                 std::vector<uint8_t> input = in;
                 std::vector<uint8_t> stepped(kBlockLimit);
                 ECLPackBeginning begun(std::span<const uint8_t>(input).first(split), stepped, level, false);
-                const bool zlib = level == zlibFastest || level == zlibNormal || level == zlibMax;
-                EXPECT_EQ(begun.Begun(), zlib) << what;
+                EXPECT_EQ(begun.Begun(), ZlibLevel(level)) << what;
                 const size_t further = split + (input.size() - split) / 2;
                 begun.TakeMore(std::span<const uint8_t>(input).first(further));
                 // The later bytes become final only now.

@@ -120,8 +120,9 @@ TEST(DataTransform, RoundTripsAtEverySetting) {
 
 // A block's encoding begun on its first bytes by one worker's transform,
 // taken on by another's as more bytes are final, and ended by a third's,
-// after the later bytes changed, is the encoding of the final block. It begins only on the bytes that choose the level, and only
-// at the settings that pack with zlib.
+// after the later bytes changed, is the encoding of the final block. It
+// begins only on the bytes that choose the level, and only at the settings
+// that pack with zlib.
 TEST(DataTransform, AnEncodingBegunOnTheFirstBytesEndsAsTheWholeOne) {
     const auto final = CodecTest::TextLike(300000, 5);
     struct Case {
@@ -133,7 +134,8 @@ TEST(DataTransform, AnEncodingBegunOnTheFirstBytesEndsAsTheWholeOne) {
     for (const Case c : {Case{5, 1023, 1023, false}, Case{5, 1024, 1024, true}, Case{5, 1024, 200000, true},
                          Case{4, 150000, 150000, true}, Case{0, 150000, 150000, false},
                          Case{6, 150000, 150000, false}}) {
-        const std::string what = std::to_string(c.setting).append("/").append(std::to_string(c.known)).append("/").append(std::to_string(c.further));
+        const std::string what =
+            std::to_string(c.setting).append("/").append(std::to_string(c.known)).append("/").append(std::to_string(c.further));
         const DT_ECL writer(c.setting, "pw");
         auto block = final;
         for (size_t at = c.known; at < block.size(); ++at) block[at] = uint8_t(~block[at]);

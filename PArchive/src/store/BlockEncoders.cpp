@@ -33,8 +33,9 @@ BlockEncoders::BlockEncoders(int workers)
                           job.begun = own->BeginEncode(payload, known);
                       return;
                   }
+                  const std::span<const uint8_t> source = job.block.Used();
                   job.payloadLength =
-                      job.begun ? own->EncodeRest(payload, job.block.Used(), *job.begun) : own->Encode(payload, job.block.Used());
+                      job.begun ? own->EncodeRest(payload, source, *job.begun) : own->Encode(payload, source);
               } catch (...) {
                   // A beginning that failed leaves the whole block to the
                   // encoding of the rest, which meets the failure again.

@@ -270,15 +270,19 @@ void FileStore::StopWriting() {
 
 uint32_t FileStore::ResolveWrittenReferences(Block& block, std::vector<uint32_t>& references) {
     // Resolved once: a block written again after a failure keeps its targets.
-    const auto left = std::remove_if(references.begin(), references.end(), [&](const uint32_t at) {
+    size_t left = 0;
+    for (size_t i = 0; i < references.size(); ++i) {
+        const uint32_t at = references[i];
         const uint64_t target = GetLE64(block.GetChunkData(at).data());
-        if (BlockOf(target) > blockStarts_.size()) return false;
+        if (BlockOf(target) > blockStarts_.size()) {
+            references[left++] = at;
+            continue;
+        }
         uint8_t position[8];
         PutLE64(position, PositionOf(target));
         block.ReplaceChunkData(at, position);
-        return true;
-    });
-    references.erase(left, references.end());
+    }
+    references.resize(left);
     return references.empty() ? block.GetUsed() : references.front();
 }
 

@@ -108,8 +108,8 @@ void DT_ECL::ContinueEncode(std::span<const uint8_t> known, Beginning& begun) co
 }
 
 int DT_ECL::EncodeRest(std::span<uint8_t> destination, std::span<const uint8_t> source, Beginning& begun) {
-    return Scrambled(destination,
-                     ECLCompressAndEncryptRest(source, destination, Password(), static_cast<EclBeginning&>(begun).packing));
+    ECLPackBeginning& packing = static_cast<EclBeginning&>(begun).packing;
+    return Scrambled(destination, ECLCompressAndEncryptRest(source, destination, Password(), packing));
 }
 
 int DT_ECL::Scrambled(std::span<uint8_t> destination, size_t packed) {
