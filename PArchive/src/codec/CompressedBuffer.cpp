@@ -299,10 +299,6 @@ std::span<const uint8_t> BytesOf(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-}  // namespace
-
-namespace {
-
 bool MayPack(size_t inputSize, TECLCompressionLevel level, size_t outputSize) {
     return inputSize > 0 && inputSize <= kMaxSize && level <= bzipMax && outputSize >= kBufferHeaderSize;
 }
