@@ -10,7 +10,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 // Raise codes of the transform messages ("<code>,Unable to pack data, <system
 // text>" and "<code>,Unable to unpack data, <system text>").
@@ -98,7 +97,6 @@ private:
     static int Scrambled(std::span<uint8_t> destination, size_t packed);
 
     int level_;
-    std::vector<uint8_t> scratch_;  // the unpacked buffer, reused per block
 };
 
 // How unevenly the first (at most 1,024) bytes spread over the byte values

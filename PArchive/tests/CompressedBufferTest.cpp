@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -235,6 +236,26 @@ TEST(CompressedBuffer, APackingBegunOnTheFirstBytesEndsInTheBytesOfAWholeOne) {
                 ASSERT_GT(whole.size(), 0u) << what;
                 EXPECT_TRUE(stepped == whole) << what;
             }
+}
+
+// Unpacking into a buffer of fixed size gives the bytes of the vector
+// unpacking when they fit exactly and fails when they are one byte more; an
+// encrypted payload is decrypted in the input itself.
+TEST(CompressedBuffer, UnpackingIntoAFixedBufferMayFillItButNeverPassIt) {
+    const auto in = CodecTest::TextLike(70000, 4);
+    for (const TECLCompressionLevel level : kAllLevels)
+        for (const std::string pw : {"", "secret"}) {
+            const std::string what = std::to_string(int(level)).append("/").append(pw);
+            const std::vector<uint8_t> packed = Pack(in, level, pw, false);
+            std::vector<uint8_t> input = packed;
+            std::vector<uint8_t> exact(in.size());
+            EXPECT_EQ(ECLDecompressAndDecryptInto(input, exact, pw), std::optional<size_t>(in.size())) << what;
+            EXPECT_TRUE(exact == in) << what;
+            EXPECT_EQ(input != packed, !pw.empty()) << what;
+            input = packed;
+            std::vector<uint8_t> oneShort(in.size() - 1);
+            EXPECT_EQ(ECLDecompressAndDecryptInto(input, oneShort, pw), std::nullopt) << what;
+        }
 }
 
 // The largest block payload: 4 MiB of text-like bytes at every level (one test

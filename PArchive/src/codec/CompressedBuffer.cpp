@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <optional>
 
 using namespace ArchiveFormat;
 
@@ -192,17 +193,58 @@ size_t LongestPayload(size_t inputSize) { return PpmAreaFor(inputSize) + 600; }
 
 // --- unpacking: each fills out with at most limit bytes ---
 
-// The first output allocation: the header's size hint, or the payload length
-// rounded up to 256 without one; never beyond one byte over the limit, which
-// is how an over-long stream shows.
-size_t FirstCapacity(int32_t hint, size_t payloadLength, size_t cap) {
-    const size_t wanted = hint > 0 ? size_t(hint) : (payloadLength + 255) / 256 * 256;
-    return std::clamp<size_t>(wanted, 1, cap);
+// Where an unpacker writes: the caller's vector, grown by doubling up to one
+// byte past the limit (which is how an over-long stream shows), or a buffer
+// of fixed size that a stream may fill but never pass.
+class UnpackOutput {
+public:
+    UnpackOutput(std::vector<uint8_t>& grown, size_t limit) : grown_(&grown), limit_(limit), cap_(limit + 1) {}
+    explicit UnpackOutput(std::span<uint8_t> fixed) : room_(fixed), limit_(fixed.size()), cap_(fixed.size()) {}
+
+    size_t Limit() const { return limit_; }
+    std::span<uint8_t> Room() const { return room_; }
+    // The room for a stream of unknown length: first bytes to begin with.
+    void Start(size_t first) {
+        if (grown_) Resize(std::clamp<size_t>(first, 1, cap_));
+    }
+    // Room for exactly n bytes, n at most the limit.
+    std::span<uint8_t> Exactly(size_t n) {
+        Resize(n);
+        return room_;
+    }
+    // Doubles the room; false when it may not grow.
+    bool Grow() {
+        if (!grown_ || room_.size() >= cap_) return false;
+        Resize(std::min(cap_, room_.size() * 2));
+        return true;
+    }
+    // Keeps the first n bytes written as the result.
+    void Keep(size_t n) { Resize(n); }
+
+private:
+    void Resize(size_t n) {
+        if (!grown_) {
+            room_ = room_.first(n);
+            return;
+        }
+        grown_->resize(n);
+        room_ = *grown_;
+    }
+
+    std::vector<uint8_t>* grown_ = nullptr;
+    std::span<uint8_t> room_;
+    size_t limit_;
+    size_t cap_;
+};
+
+// The first room for a stream: the header's size hint, or the payload length
+// rounded up to 256 without one.
+size_t FirstCapacity(int32_t hint, size_t payloadLength) {
+    return hint > 0 ? size_t(hint) : (payloadLength + 255) / 256 * 256;
 }
 
-bool Inflate(std::span<const uint8_t> payload, int32_t hint, size_t limit, std::vector<uint8_t>& out) {
-    const size_t cap = limit + 1;
-    out.resize(FirstCapacity(hint, payload.size(), cap));
+bool Inflate(std::span<const uint8_t> payload, int32_t hint, UnpackOutput& out) {
+    out.Start(FirstCapacity(hint, payload.size()));
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return false;
     z.next_in = const_cast<Bytef*>(payload.data());
@@ -210,28 +252,27 @@ bool Inflate(std::span<const uint8_t> payload, int32_t hint, size_t limit, std::
     size_t produced = 0;
     int rc = Z_OK;
     for (;;) {
-        z.next_out = out.data() + produced;
-        z.avail_out = uInt(out.size() - produced);
+        const std::span<uint8_t> room = out.Room();
+        z.next_out = room.data() + produced;
+        z.avail_out = uInt(room.size() - produced);
         rc = inflate(&z, Z_NO_FLUSH);
-        produced = out.size() - z.avail_out;
+        produced = room.size() - z.avail_out;
         if (rc == Z_STREAM_END) break;
         if (rc != Z_OK && rc != Z_BUF_ERROR) break;
         if (z.avail_out == 0) {
-            if (out.size() == cap) break;
-            out.resize(std::min(cap, out.size() * 2));
+            if (!out.Grow()) break;
         } else if (z.avail_in == 0) {
             break;  // the stream ends early
         }
     }
     inflateEnd(&z);
-    if (rc != Z_STREAM_END || produced == 0 || produced > limit) return false;
-    out.resize(produced);
+    if (rc != Z_STREAM_END || produced == 0 || produced > out.Limit()) return false;
+    out.Keep(produced);
     return true;
 }
 
-bool Bunzip2(std::span<const uint8_t> payload, int32_t hint, size_t limit, std::vector<uint8_t>& out) {
-    const size_t cap = limit + 1;
-    out.resize(FirstCapacity(hint, payload.size(), cap));
+bool Bunzip2(std::span<const uint8_t> payload, int32_t hint, UnpackOutput& out) {
+    out.Start(FirstCapacity(hint, payload.size()));
     bz_stream b{};
     if (BZ2_bzDecompressInit(&b, 0, 0) != BZ_OK) return false;
     b.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(payload.data()));
@@ -239,36 +280,36 @@ bool Bunzip2(std::span<const uint8_t> payload, int32_t hint, size_t limit, std::
     size_t produced = 0;
     int rc = BZ_OK;
     for (;;) {
-        b.next_out = reinterpret_cast<char*>(out.data() + produced);
-        b.avail_out = unsigned(out.size() - produced);
+        const std::span<uint8_t> room = out.Room();
+        b.next_out = reinterpret_cast<char*>(room.data() + produced);
+        b.avail_out = unsigned(room.size() - produced);
         rc = BZ2_bzDecompress(&b);
-        produced = out.size() - b.avail_out;
+        produced = room.size() - b.avail_out;
         if (rc != BZ_OK) break;
         if (b.avail_out == 0) {
-            if (out.size() == cap) break;
-            out.resize(std::min(cap, out.size() * 2));
+            if (!out.Grow()) break;
         } else if (b.avail_in == 0) {
             break;  // the stream ends early
         }
     }
     BZ2_bzDecompressEnd(&b);
-    if (rc != BZ_STREAM_END || produced == 0 || produced > limit) return false;
-    out.resize(produced);
+    if (rc != BZ_STREAM_END || produced == 0 || produced > out.Limit()) return false;
+    out.Keep(produced);
     return true;
 }
 
-bool UnpackPpm(std::span<const uint8_t> payload, int32_t unpackedSize, size_t limit, std::vector<uint8_t>& out) {
+bool UnpackPpm(std::span<const uint8_t> payload, int32_t unpackedSize, UnpackOutput& out) {
     if (payload.size() < 4) return false;
     const uint32_t total = GetLE32(payload.data());
-    if (total > limit || int64_t(total) != unpackedSize) return false;
-    out.resize(total);
+    if (total > out.Limit() || int64_t(total) != unpackedSize) return false;
+    const std::span<uint8_t> room = out.Exactly(total);
     size_t produced = 0;
     for (size_t at = 4; at < payload.size();) {
         if (payload.size() - at < 4) return false;
         const uint32_t coded = GetLE32(payload.data() + at);
         at += 4;
         if (coded > payload.size() - at) return false;
-        const auto n = PpmDecodeSlice(payload.subspan(at, coded), std::span(out).subspan(produced));
+        const auto n = PpmDecodeSlice(payload.subspan(at, coded), room.subspan(produced));
         if (!n) return false;
         produced += *n;
         at += coded;
@@ -276,23 +317,46 @@ bool UnpackPpm(std::span<const uint8_t> payload, int32_t unpackedSize, size_t li
     return produced == total;
 }
 
-bool Unpack(std::span<const uint8_t> payload, const Header& h, size_t limit, std::vector<uint8_t>& out) {
+bool Unpack(std::span<const uint8_t> payload, const Header& h, UnpackOutput& out) {
     switch (h.level) {
-        case eclNone:
-            if (payload.size() > limit) return false;
-            out.assign(payload.begin(), payload.end());
+        case eclNone: {
+            if (payload.size() > out.Limit()) return false;
+            std::copy(payload.begin(), payload.end(), out.Exactly(payload.size()).begin());
             return true;
+        }
         case zlibFastest:
         case zlibNormal:
-        case zlibMax: return Inflate(payload, h.unpackedSize, limit, out);
+        case zlibMax: return Inflate(payload, h.unpackedSize, out);
         case bzipFastest:
         case bzipNormal:
-        case bzipMax: return Bunzip2(payload, h.unpackedSize, limit, out);
+        case bzipMax: return Bunzip2(payload, h.unpackedSize, out);
         case ppmNormal:
         case ppmMax:
-        case ppmFastest: return UnpackPpm(payload, h.unpackedSize, limit, out);
+        case ppmFastest: return UnpackPpm(payload, h.unpackedSize, out);
         default: return false;
     }
+}
+
+// The header of a buffer and where its payload lies; false for a foreign or
+// impossible header.
+bool FindPayload(std::span<const uint8_t> input, Header& header, std::span<const uint8_t>& payload) {
+    if (input.size() < kBufferHeaderSize) return false;
+    header = ReadHeader(input.data());
+    if (header.signature != kBufferSignature || header.level > bzipMax || header.packedSize < 0 ||
+        header.extraLength < 0)
+        return false;
+    const uint64_t payloadStart = kBufferHeaderSize + uint64_t(header.extraLength);
+    if (payloadStart + uint64_t(header.packedSize) > input.size()) return false;
+    payload = input.subspan(size_t(payloadStart), size_t(header.packedSize));
+    return true;
+}
+
+// Unpacks a decrypted payload and checks the result against the header's
+// checksum when it carries one.
+bool UnpackChecked(std::span<const uint8_t> payload, const Header& header, UnpackOutput& out) {
+    if (!Unpack(payload, header, out)) return false;
+    const std::span<const uint8_t> result = out.Room();
+    return !header.checksumMark || CRC32(0, result.data(), result.size()) == header.checksum;
 }
 
 std::span<const uint8_t> BytesOf(std::string_view text) {
@@ -401,15 +465,9 @@ bool ECLCompressAndEncryptBuffer(std::span<const uint8_t> input, std::vector<uin
 
 bool ECLDecompressAndDecryptBuffer(std::span<const uint8_t> input, std::vector<uint8_t>& output,
                                    std::string_view password, size_t outputLimit) {
-    if (input.size() < kBufferHeaderSize) return false;
-    const Header header = ReadHeader(input.data());
-    if (header.signature != kBufferSignature || header.level > bzipMax || header.packedSize < 0 ||
-        header.extraLength < 0)
-        return false;
-    const uint64_t payloadStart = kBufferHeaderSize + uint64_t(header.extraLength);
-    if (payloadStart + uint64_t(header.packedSize) > input.size()) return false;
-    std::span<const uint8_t> payload = input.subspan(size_t(payloadStart), size_t(header.packedSize));
-    const size_t limit = std::min(outputLimit, kMaxSize);
+    Header header{};
+    std::span<const uint8_t> payload;
+    if (!FindPayload(input, header, payload)) return false;
     try {
         std::vector<uint8_t> decrypted;
         if (header.encryptionMark) {
@@ -420,16 +478,9 @@ bool ECLDecompressAndDecryptBuffer(std::span<const uint8_t> input, std::vector<u
             payload = decrypted;
         }
         // Decoded into the caller's vector, so that its capacity serves again.
-        std::vector<uint8_t>& result = output;
-        bool ok = true;
-        if (header.level == eclNone && header.encryptionMark) {
-            ok = decrypted.size() <= limit;
-            if (ok) result = std::move(decrypted);
-        } else {
-            ok = Unpack(payload, header, limit, result);
-        }
-        if (ok && header.checksumMark) ok = CRC32(0, result.data(), result.size()) == header.checksum;
-        if (!ok) result.clear();
+        UnpackOutput out(output, std::min(outputLimit, kMaxSize));
+        const bool ok = UnpackChecked(payload, header, out);
+        if (!ok) output.clear();
         return ok;
     } catch (const Core::Exception&) {
         output.clear();
@@ -437,6 +488,29 @@ bool ECLDecompressAndDecryptBuffer(std::span<const uint8_t> input, std::vector<u
     } catch (const std::bad_alloc&) {
         output.clear();
         return false;
+    }
+}
+
+std::optional<size_t> ECLDecompressAndDecryptInto(std::span<uint8_t> input, std::span<uint8_t> output,
+                                                  std::string_view password) {
+    Header header{};
+    std::span<const uint8_t> payload;
+    if (!FindPayload(input, header, payload)) return std::nullopt;
+    try {
+        if (header.encryptionMark) {
+            if (password.empty()) return std::nullopt;
+            // Decrypted where it lies: the input is the caller's to change.
+            uint8_t* const bytes = input.data() + (payload.data() - input.data());
+            TCipher_Rijndael cipher(password);
+            cipher.DecodeBuffer(bytes, bytes, payload.size());
+        }
+        UnpackOutput out(output.first(std::min(output.size(), kMaxSize)));
+        if (!UnpackChecked(payload, header, out)) return std::nullopt;
+        return out.Room().size();
+    } catch (const Core::Exception&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
     }
 }
 

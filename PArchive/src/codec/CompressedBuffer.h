@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -97,6 +98,13 @@ size_t ECLCompressAndEncryptRest(std::span<const uint8_t> input, std::span<uint8
 // yields other bytes.
 bool ECLDecompressAndDecryptBuffer(std::span<const uint8_t> input, std::vector<uint8_t>& output,
                                    std::string_view password, size_t outputLimit);
+
+// The same unpacking into output as it stands, which the result may fill but
+// not pass: answers the bytes written there, nothing when the unpacking
+// fails. An encrypted payload is decrypted where it lies in input. A failure
+// may leave anything in output.
+std::optional<size_t> ECLDecompressAndDecryptInto(std::span<uint8_t> input, std::span<uint8_t> output,
+                                                  std::string_view password);
 
 // The buffer packing over the bytes of a string; with asHex the result is the
 // upper-case hexadecimal text of the packed bytes.

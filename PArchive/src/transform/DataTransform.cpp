@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 using namespace ArchiveFormat;
 
@@ -119,11 +118,12 @@ int DT_ECL::Scrambled(std::span<uint8_t> destination, size_t packed) {
 }
 
 int DT_ECL::Decode(std::span<uint8_t> destination, std::span<uint8_t> source) {
+    // Unscrambled, decrypted and unpacked where the bytes lie: straight into
+    // the destination, with no buffer between.
     Scramble(source);
-    std::vector<uint8_t>& unpacked = scratch_;
-    if (!ECLDecompressAndDecryptBuffer(source, unpacked, Password(), destination.size())) RaiseUnableToUnpack();
-    std::copy(unpacked.begin(), unpacked.end(), destination.begin());
-    return int(unpacked.size());
+    const std::optional<size_t> unpacked = ECLDecompressAndDecryptInto(source, destination, Password());
+    if (!unpacked) RaiseUnableToUnpack();
+    return int(*unpacked);
 }
 
 int CompressionScore(std::span<const uint8_t> bytes) {
