@@ -1,6 +1,9 @@
 # Shell functions that write job files as the editor does: one node per
-# line, two blanks of indent per level, CR LF line ends. Values must hold no
-# double quote. Source it:
+# line, two blanks of indent per level, CR LF line ends, and the children of
+# a node in the order of their names, byte by byte (capitals before small
+# letters), as the editor and the engine save them: "From", "LastRun",
+# "Schedule", "Settings", "Sources", "Targets". Values must hold no double
+# quote. Source it:
 #
 #     . scripts/job-text.sh
 #     { open_node 0 "daily"; node 2 "LastRun" ""; close_node 0; } > daily.xml
@@ -41,6 +44,20 @@ include() {
 # ...); an empty PASSWORD or VERIFY ("Fast", "Secure") leaves that node out.
 archive_backup_job() {
     open_node 0 "$1"
+    open_node 2 "Settings"
+    if [ -n "$8" ]; then
+        open_node 4 "Backup"
+        node 6 "VerifyType" "$8"
+        close_node 4
+    fi
+    open_node 4 "Compression"
+    node 6 "CompressionLevel" "$5"
+    close_node 4
+    open_node 4 "Security"
+    [ -z "$7" ] || node 6 "Password" "$7"
+    node 6 "SecurityLevel" "$6"
+    close_node 4
+    close_node 2
     open_node 2 "Sources"
     open_node 4 "include"
     include 6 "$2"
@@ -48,24 +65,10 @@ archive_backup_job() {
     close_node 2
     open_node 2 "Targets"
     open_node 4 "001"
-    node 6 "Location" "file://$3"
     node 6 "File" "$4"
     node 6 "Format" "cwa"
+    node 6 "Location" "file://$3"
     close_node 4
-    close_node 2
-    open_node 2 "Settings"
-    open_node 4 "Compression"
-    node 6 "CompressionLevel" "$5"
-    close_node 4
-    open_node 4 "Security"
-    node 6 "SecurityLevel" "$6"
-    [ -z "$7" ] || node 6 "Password" "$7"
-    close_node 4
-    if [ -n "$8" ]; then
-        open_node 4 "Backup"
-        node 6 "VerifyType" "$8"
-        close_node 4
-    fi
     close_node 2
     close_node 0
 }

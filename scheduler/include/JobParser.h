@@ -1,12 +1,13 @@
 // The schedule part of one job file, and bringing the live schedules of that
 // file up to date with it.
 //
-// What a file must hold: a child "Schedule" of the root (any case) before any
-// node named Sources, Targets or Settings; below it one node per schedule,
-// named by its id ("001", "500"); below that "Type", "StartTime",
-// "BeginDate", "EndDate" and "Args" once each, and any other settings. Each
-// element counts by its "name" and "value" attributes only. A schedule node
-// without exactly five such required children is ignored.
+// What a file must hold: a child "Schedule" of the root (any case), before
+// or after the job's other nodes; below it one node per schedule, named by
+// its id ("001", "500"); below that "Type", "StartTime", "BeginDate",
+// "EndDate" and "Args" once each, and any other settings. Each element counts
+// by its "name" and "value" attributes only. A schedule node without exactly
+// five such required children is ignored. Nodes named Sources, Targets or
+// Settings are passed over whole, wherever they stand.
 //
 // The file is read as the job format writes it: values may hold "&", "<" and
 // bytes that are not UTF-8 (expat reads a well-formed view of the file in

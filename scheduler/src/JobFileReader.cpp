@@ -58,20 +58,24 @@ std::string AttributeText(const char* viewText) {
 }
 
 // The reader's state while expat walks one file; the root is at depth 0.
+// Only the subtree of the root's "Schedule" child is read, wherever that
+// child stands among the job's other nodes: the editor and the engine write
+// a job's nodes in the order of their names, and a person may write them in
+// any order.
 struct ReadState {
     std::string path;
     JobFileSchedules* out = nullptr;
-    XML_Parser parser = nullptr;
-    bool skipping = false;    // inside Sources, Targets or Settings
-    int depth = 0;            // starts minus ends, skipped starts not counted
-    bool inSchedule = false;  // a Schedule node has started
+    int depth = 0;            // element starts minus ends so far
+    int skipFrom = -1;        // depth of the Sources, Targets or Settings node being passed over, or -1
+    bool inSchedule = false;  // inside the root's Schedule node
     int required = 0;         // required settings met in the current schedule node
     std::unique_ptr<OptionList> current;
 };
 
 void OnStartElement(void* data, const XML_Char* /*tag*/, const XML_Char** attributes) {
     auto* state = static_cast<ReadState*>(data);
-    if (state->skipping) return;
+    const int depth = state->depth++;
+    if (state->skipFrom >= 0) return;
     bool hasName = false;
     std::string name;
     std::string value;
@@ -83,40 +87,44 @@ void OnStartElement(void* data, const XML_Char* /*tag*/, const XML_Char** attrib
             value = AttributeText(attribute[1]);
         }
     }
-    if (state->inSchedule && state->depth == 2) {
+    if (state->inSchedule && depth == 2) {
         state->required = 0;
         state->current = std::make_unique<OptionList>();
         state->current->Append("id", name.c_str());
     }
-    if (hasName) {
-        if (IsOneOf(name, {"schedule"})) {
-            state->inSchedule = true;
-        } else if (IsOneOf(name, {"sources", "targets", "settings"})) {
-            state->skipping = true;
-            // Skipped starts are not counted while their ends are, so from a
-            // child of the root on nothing more is taken from the file.
-            if (state->depth == 1) XML_StopParser(state->parser, XML_FALSE);
-        }
+    if (!hasName) return;
+    if (depth == 1 && IsOneOf(name, {"schedule"})) {
+        state->inSchedule = true;
+        return;
     }
-    if (state->inSchedule && hasName && state->depth >= 3 && state->current && !IsOneOf(name, kReserved)) {
+    // A selection tree or a settings group holds nothing of a schedule, nor
+    // does a node of those names inside one.
+    if (IsOneOf(name, {"sources", "targets", "settings"})) {
+        state->skipFrom = depth;
+        return;
+    }
+    if (state->inSchedule && depth >= 3 && state->current && !IsOneOf(name, kReserved)) {
         const std::string key = Lower(name);
         state->current->Append(key.c_str(), value.c_str());
         if (IsOneOf(key, kRequired)) ++state->required;
     }
-    ++state->depth;
 }
 
 void OnEndElement(void* data, const XML_Char* /*tag*/) {
     auto* state = static_cast<ReadState*>(data);
-    --state->depth;
-    if (state->depth != 2) return;
-    if (state->inSchedule && state->required == 5 && state->current) {
+    const int depth = --state->depth;
+    if (state->skipFrom >= 0) {
+        if (depth != state->skipFrom) return;
+        state->skipFrom = -1;
+    }
+    if (depth == 1) state->inSchedule = false;
+    if (depth != 2 || !state->inSchedule) return;
+    if (state->required == 5 && state->current) {
         state->current->Append("jobfile", state->path.c_str());
         state->out->accepted.push_back(std::move(state->current));
     }
     state->current.reset();
     state->required = 0;
-    state->skipping = false;
 }
 
 // A refusal line and EPERM for a file the scheduler must not run jobs from.
@@ -128,7 +136,6 @@ int Refuse(const std::string& path, const char* reason) {
 int Parse(int descriptor, ReadState& state) {
     XML_Parser parser = XML_ParserCreate("UTF-8");  // the view is UTF-8 whatever the file declares
     if (parser == nullptr) return kNoParserBuffer;
-    state.parser = parser;
     XML_SetUserData(parser, &state);
     XML_SetElementHandler(parser, OnStartElement, OnEndElement);
     JobFileView view;
@@ -157,7 +164,7 @@ int Parse(int descriptor, ReadState& state) {
             status = XML_ParseBuffer(parser, static_cast<int>(viewText.size()), got == 0);
         }
         if (status != XML_STATUS_OK) {
-            if (XML_GetErrorCode(parser) != XML_ERROR_ABORTED) result = kNotWellFormed;
+            result = kNotWellFormed;
             break;
         }
         if (got == 0) break;

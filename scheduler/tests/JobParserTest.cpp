@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -132,13 +133,52 @@ TEST_F(JobParserTest, ScheduleNodesNeedTheFiveSettingsOnceEach) {
     EXPECT_STREQ(Live(path)[0]->GetOption("id"), "003");
 }
 
-TEST_F(JobParserTest, NothingIsTakenAfterSettings) {
-    const std::string text = "<node name=\"hand\">\r\n  <node name=\"Settings\">\r\n    <node name=\"x\"/>\r\n  </node>\r\n"
-                             "  <node name=\"Schedule\">\r\n" + Node("001", kRequired) + "  </node>\r\n</node>\r\n";
-    WriteFile(path, text);
+// Where the Schedule node stands among a job's other nodes: first, as the
+// editor and the engine write them (by name), or after the others, as a
+// person writes a job by hand. The other subtrees hold nodes that look like
+// schedules (a selected folder named "Schedule", settings named like a
+// schedule's); none of them is taken.
+struct NodeOrder {
+    const char* name;
+    std::vector<const char*> nodes;  // the root's children in file order
+};
+void PrintTo(const NodeOrder& order, std::ostream* out) { *out << order.name; }
+
+class ScheduleNodePlace : public JobParserTest, public ::testing::WithParamInterface<NodeOrder> {};
+
+TEST_P(ScheduleNodePlace, TheScheduleIsReadAndNothingElse) {
+    const std::map<std::string, std::string> nodes = {
+        {"Schedule", "  <node name=\"Schedule\">\r\n" + Node("001", kRequired) + "  </node>\r\n"},
+        {"Sources", "  <node name=\"Sources\">\r\n    <node name=\"include\">\r\n      <node name=\"file:///\">\r\n"
+                    "        <node name=\"Schedule\">\r\n" + Node("002", kRequired) +
+                    "        </node>\r\n      </node>\r\n    </node>\r\n  </node>\r\n"},
+        {"Targets", "  <node name=\"Targets\">\r\n" + Node("003", kRequired) + "  </node>\r\n"},
+        {"Settings", "  <node name=\"Settings\">\r\n    <node name=\"Schedule\">\r\n" + Node("004", kRequired) +
+                     "    </node>\r\n  </node>\r\n"},
+        {"Notes", "  <node name=\"Notes\">\r\n" + Node("005", kRequired) + "  </node>\r\n"},
+        {"LastRun", "  <node name=\"LastRun\" value=\"2026-12-01 10:00:00\"/>\r\n"},
+    };
+    std::string text = "<node name=\"hand\">\r\n";
+    for (const char* node : GetParam().nodes) text += nodes.at(node);
+    WriteFile(path, text + "</node>\r\n");
     ASSERT_EQ(Read(path), 0);
-    EXPECT_TRUE(Live(path).empty());
+    const auto live = Live(path);
+    ASSERT_EQ(live.size(), 1u) << text << Lines();
+    EXPECT_STREQ(live[0]->GetOption("id"), "001");
+    EXPECT_STREQ(live[0]->GetOption("args"), "hand.xml -r001");
+    EXPECT_STREQ(live[0]->GetOption("weekdays"), "1");
+    EXPECT_TRUE(Said("JobParser::OnEndElement() New Job [001] in File [" + path + "]\n")) << Lines();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ScheduleNodePlace,
+    ::testing::Values(NodeOrder{"AsTheEditorSaves", {"LastRun", "Schedule", "Settings", "Sources", "Targets"}},
+                      NodeOrder{"AfterSourcesTargetsAndSettings", {"Sources", "Targets", "Settings", "Schedule"}},
+                      NodeOrder{"AfterSettingsOnly", {"Settings", "Schedule", "LastRun"}},
+                      NodeOrder{"BetweenSourcesAndTargets", {"Sources", "Schedule", "Targets", "Settings"}},
+                      NodeOrder{"BeforeANodeOfAnotherName", {"Schedule", "Notes", "Sources"}},
+                      NodeOrder{"AfterANodeOfAnotherName", {"Notes", "Targets", "Schedule"}}),
+    [](const ::testing::TestParamInfo<NodeOrder>& info) { return std::string(info.param.name); });
 
 TEST_F(JobParserTest, ValuesAreReadAsTheJobFormatWritesThem) {
     auto settings = kRequired;
