@@ -1,5 +1,6 @@
 // The desktop session a job joins: the display and bus variables of a running
-// desktop shell of the job's user, read from its /proc environment.
+// desktop shell of the job's user, read from its /proc environment, and
+// without one his own runtime folder.
 #pragma once
 
 #include <sys/types.h>
@@ -33,5 +34,22 @@ std::string DesktopShellsSetting();
 // name is one of shells; nothing when none runs or its environment cannot be
 // read.
 std::vector<std::string> DesktopSessionOf(uid_t uid, const std::vector<std::string>& shells);
+
+// Where the system keeps every user's runtime folder, "/run/user/<uid>":
+// made at his first login, of any kind, and removed after his last logout.
+inline constexpr char kRuntimeFolders[] = "/run/user";
+
+// The user's own runtime folder below base, "<base>/<uid>", when it is a
+// folder (not a link) that uid owns and nobody else may enter; empty text
+// otherwise (nothing is made).
+std::string OwnRuntimeFolder(uid_t uid, const std::string& base = kRuntimeFolders);
+
+// The session variables a job of uid gets: those of his desktop session
+// (DesktopSessionOf with shells); where they hold no XDG_RUNTIME_DIR (no
+// desktop shell of his runs, as for a user logged on at a text console or
+// over ssh), "XDG_RUNTIME_DIR=" his own runtime folder when he has one.
+// Without either the job gets none, as a program started outside every
+// session of his does.
+std::vector<std::string> JobSession(uid_t uid, const std::vector<std::string>& shells);
 
 }  // namespace SessionEnvironment

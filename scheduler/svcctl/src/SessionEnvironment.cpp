@@ -9,6 +9,7 @@
 #include "ProcessList.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -17,7 +18,8 @@ namespace SessionEnvironment {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kSessionNames = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+constexpr std::string_view kRuntimeName = "XDG_RUNTIME_DIR";
+constexpr std::array<std::string_view, 4> kSessionNames = {"DISPLAY", "WAYLAND_DISPLAY", kRuntimeName,
                                                            "DBUS_SESSION_BUS_ADDRESS"};
 
 std::string_view Trimmed(std::string_view text) {
@@ -88,6 +90,24 @@ std::vector<std::string> DesktopSessionOf(uid_t uid, const std::vector<std::stri
         return SessionVariables(block);
     }
     return {};
+}
+
+std::string OwnRuntimeFolder(uid_t uid, const std::string& base) {
+    const std::string folder = base + "/" + std::to_string(uid);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != uid ||
+        (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return "";
+    return folder;
+}
+
+std::vector<std::string> JobSession(uid_t uid, const std::vector<std::string>& shells) {
+    std::vector<std::string> session = DesktopSessionOf(uid, shells);
+    const std::string runtime = std::string(kRuntimeName) + "=";
+    const auto isRuntime = [&](const std::string& entry) { return entry.starts_with(runtime); };
+    if (std::any_of(session.begin(), session.end(), isRuntime)) return session;
+    if (const std::string folder = OwnRuntimeFolder(uid); !folder.empty()) session.push_back(runtime + folder);
+    return session;
 }
 
 }  // namespace SessionEnvironment

@@ -86,7 +86,7 @@ int LaunchAsUser(const std::string& commandLine, const std::string& accountName)
         return EPERM;
     }
     Line("[cwsvcctl] get_process_user()\n");
-    const std::vector<std::string> session = SessionEnvironment::DesktopSessionOf(
+    const std::vector<std::string> session = SessionEnvironment::JobSession(
         account.uid, SessionEnvironment::DesktopShellNames(SessionEnvironment::DesktopShellsSetting()));
 
     Core::Platform::StartOptions options;

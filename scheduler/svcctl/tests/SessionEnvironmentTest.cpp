@@ -1,10 +1,17 @@
 // The readers of outside text in the launch: a session process's environment
-// block, the list of desktop shells, and the environment a job gets.
+// block, the list of desktop shells, the user's own runtime folder, and the
+// environment a job gets.
 #include "SessionEnvironment.h"
+#include "TempFolder.h"
 #include "UserLaunch.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +55,52 @@ TEST(DesktopShellNames, SplitsAtCommasAndDropsBlanksAndEmptyNames) {
     EXPECT_EQ(SessionEnvironment::DesktopShellNames(" my shell ,, other\t,"), (Texts{"my shell", "other"}));
     EXPECT_EQ(SessionEnvironment::DesktopShellNames(""), Texts{});
 }
+
+// A runtime folder "<base>/<uid>" as the system may leave it; only a private
+// folder of the user himself is his.
+struct RuntimeCase {
+    const char* name;
+    std::function<void(const std::string& folder)> make;
+    bool his;
+    bool needsRoot = false;
+};
+
+class OwnRuntimeFolderTest : public ::testing::TestWithParam<RuntimeCase> {};
+
+TEST_P(OwnRuntimeFolderTest, IsAPrivateFolderOfTheUserOnly) {
+    if (GetParam().needsRoot && ::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    CoreTest::TempFolder base;
+    const std::string folder = base / std::to_string(::geteuid());
+    GetParam().make(folder);
+    EXPECT_EQ(SessionEnvironment::OwnRuntimeFolder(::geteuid(), base.Path()), GetParam().his ? folder : "");
+}
+
+void MakeFolder(const std::string& folder, mode_t mode) {
+    std::filesystem::create_directory(folder);
+    ::chmod(folder.c_str(), mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, OwnRuntimeFolderTest,
+    ::testing::Values(
+        RuntimeCase{"Private", [](const std::string& folder) { MakeFolder(folder, 0700); }, true},
+        RuntimeCase{"Missing", [](const std::string&) {}, false},
+        RuntimeCase{"OthersMayEnter", [](const std::string& folder) { MakeFolder(folder, 0711); }, false},
+        RuntimeCase{"GroupMayRead", [](const std::string& folder) { MakeFolder(folder, 0740); }, false},
+        RuntimeCase{"AFile", [](const std::string& folder) { CoreTest::WriteFile(folder, ""); }, false},
+        RuntimeCase{"ALinkToAPrivateFolder",
+                    [](const std::string& folder) {
+                        MakeFolder(folder + ".real", 0700);
+                        std::filesystem::create_directory_symlink(folder + ".real", folder);
+                    },
+                    false},
+        RuntimeCase{"AnotherUsers",
+                    [](const std::string& folder) {
+                        MakeFolder(folder, 0700);
+                        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+                    },
+                    false, true}),
+    [](const ::testing::TestParamInfo<RuntimeCase>& info) { return std::string(info.param.name); });
 
 TEST(LaunchEnvironment, HoldsTheUsersEntryThePathTheSessionAndTheServicesOwnVariablesOnly) {
     UserLaunch::Account account{1234, "ann", "/home/ann", "/bin/bash"};
