@@ -61,10 +61,11 @@ std::string AttributeText(const char* viewText) {
 // Only the subtree of the root's "Schedule" child is read, wherever that
 // child stands among the job's other nodes: the editor and the engine write
 // a job's nodes in the order of their names, and a person may write them in
-// any order.
+// any order. A job has one Schedule node: the read ends with it.
 struct ReadState {
     std::string path;
     JobFileSchedules* out = nullptr;
+    XML_Parser parser = nullptr;
     int depth = 0;            // element starts minus ends so far
     int skipFrom = -1;        // depth of the Sources, Targets or Settings node being passed over, or -1
     bool inSchedule = false;  // inside the root's Schedule node
@@ -97,8 +98,9 @@ void OnStartElement(void* data, const XML_Char* /*tag*/, const XML_Char** attrib
         state->inSchedule = true;
         return;
     }
-    // A selection tree or a settings group holds nothing of a schedule, nor
-    // does a node of those names inside one.
+    // The job's selection trees, targets and settings hold nothing of a
+    // schedule: a node of those names is passed over whole, wherever it
+    // stands (a schedule's setting of such a name too).
     if (IsOneOf(name, {"sources", "targets", "settings"})) {
         state->skipFrom = depth;
         return;
@@ -117,7 +119,11 @@ void OnEndElement(void* data, const XML_Char* /*tag*/) {
         if (depth != state->skipFrom) return;
         state->skipFrom = -1;
     }
-    if (depth == 1) state->inSchedule = false;
+    if (depth == 1 && state->inSchedule) {
+        state->inSchedule = false;
+        XML_StopParser(state->parser, XML_FALSE);
+        return;
+    }
     if (depth != 2 || !state->inSchedule) return;
     if (state->required == 5 && state->current) {
         state->current->Append("jobfile", state->path.c_str());
@@ -136,6 +142,7 @@ int Refuse(const std::string& path, const char* reason) {
 int Parse(int descriptor, ReadState& state) {
     XML_Parser parser = XML_ParserCreate("UTF-8");  // the view is UTF-8 whatever the file declares
     if (parser == nullptr) return kNoParserBuffer;
+    state.parser = parser;
     XML_SetUserData(parser, &state);
     XML_SetElementHandler(parser, OnStartElement, OnEndElement);
     JobFileView view;
@@ -164,7 +171,7 @@ int Parse(int descriptor, ReadState& state) {
             status = XML_ParseBuffer(parser, static_cast<int>(viewText.size()), got == 0);
         }
         if (status != XML_STATUS_OK) {
-            result = kNotWellFormed;
+            if (XML_GetErrorCode(parser) != XML_ERROR_ABORTED) result = kNotWellFormed;
             break;
         }
         if (got == 0) break;
