@@ -120,7 +120,7 @@ TEST_P(ScheduledDailyJob, RunsAtItsTimeInItsUsersRuntimeFolder) {
     ASSERT_TRUE(E2E::WaitUntil([&] { return output().find("ScheduleManager::FileMonitorThread()") != std::string::npos; }))
         << output();
 
-    const time_t due = std::time(nullptr) + 4;
+    const time_t due = std::time(nullptr) + 5;
     JobText job(kJobName);
     job.Include(world.Path("src"))
         .Set("Targets/001/Location", "file://" + world.Path("out"))
@@ -145,6 +145,12 @@ TEST_P(ScheduledDailyJob, RunsAtItsTimeInItsUsersRuntimeFolder) {
     }
     const std::string written = world.JobFile(std::string(kJobName) + ".xml");
     ASSERT_EQ(written.find("\"Schedule\"") > written.find("\"Settings\""), !GetParam().savedByTheEditor) << written;
+
+    // The service plans the run on reading the file: seconds ahead, not a
+    // day ahead (which would mean it was read after the run's time).
+    ASSERT_TRUE(E2E::WaitUntil([&] { return output().find("Next Schedule in ") != std::string::npos; })) << output();
+    const std::string planned = output().substr(output().find("Next Schedule in ") + 17);
+    ASSERT_LE(std::atoi(planned.c_str()), 5) << output();
 
     const std::string started = std::string("Starting job ") + kJobName + ".xml, verify=0, rule_id=001";
     ASSERT_TRUE(E2E::WaitUntil([&] { return world.LogLine("backup.log", started) >= 0; }, 30000))
