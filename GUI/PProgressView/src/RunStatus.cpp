@@ -77,15 +77,18 @@ RunDisplay ReadStatus(const Core::StringList& record, uint32_t now, uint32_t loa
     if (jobSize > 0) progress = static_cast<int64_t>(std::min<Wide>(Wide{100} * bytesRead / jobSize, 100));
     const std::string given = record.Value("Progress");
     if (!given.empty()) progress = Truncated(given).value_or(progress);
-    // Only the end is a whole run: before it, a run that read as much as the
-    // estimate said (the sources grew since it was made) is not done, and
-    // how long it still takes is not known.
-    const bool pastTheEstimate = progress >= kWholeRun;
-    progress = std::clamp<int64_t>(progress, 0, kWholeRun - 1);
+    // A record with the run's counts gives the run's share, and only the end
+    // is a whole run: before it, a run that read as much as the estimate
+    // said (the sources grew since it was made) is not done, and how long it
+    // still takes is not known. A step's own record (an erase, a wait) gives
+    // that step's percentage, whole when the step is.
+    const bool runShare = !readText.empty();
+    const bool pastTheEstimate = runShare && progress >= kWholeRun;
+    progress = std::clamp<int64_t>(progress, 0, runShare ? kWholeRun - 1 : kWholeRun);
 
     const int64_t elapsed = static_cast<uint32_t>(now - startTick);
     int64_t left = 0;
-    if (startTick != 0) left = elapsed / (progress + 1) * (100 - progress);
+    if (startTick != 0 && progress < kWholeRun) left = elapsed / (progress + 1) * (100 - progress);
     const int64_t perSecond = elapsed > 0 ? static_cast<int64_t>(std::min<Wide>(Wide{bytesRead} * 1000 / elapsed, INT64_MAX))
                                             : 0;
     // Millions of files must not wrap the product round to a small rate.

@@ -52,8 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "00:00:00", "00:00:00", "0 KB", "0/s"},
         // Only the end fills the gauge: a run past its estimate holds just
         // below, with its time left unknown rather than over.
-        StatusCase{"PercentageAboveAHundredBeforeTheEndHoldsBelowFull", kStarted + "Progress=250\r\nTimeStamp=70000\r\n",
-                   61000, 5000, 0, true, 99, "00:01:00", "N/A", "0 KB", "0/s"},
+        StatusCase{"PercentageAboveAHundredBeforeTheEndHoldsBelowFull",
+                   kStarted + "Progress=250\r\nBytesRead=2048\r\nTimeStamp=70000\r\n", 61000, 5000, 0, true, 99,
+                   "00:01:00", "N/A", "0 KB", "0/s"},
+        // A step's own record (an erase, a wait) carries no counts: its
+        // percentage stands, whole when the step is.
+        StatusCase{"AStepsPercentageIsItsOwn", "CurrentTask=Erasing disc\r\nStartTick=1000\r\nProgress=250\r\nTimeStamp=70000\r\n",
+                   61000, 5000, 0, true, 100, "00:01:00", "00:00:00", "0 KB", "0/s"},
         StatusCase{"AStaleEstimateReadPastIsNeitherFullNorOver",
                    kStarted + "BytesRead=354418688\r\nTimeStamp=70000\r\n", 61000, 5000, 300000000, true, 99,
                    "00:01:00", "N/A", "0 KB", "0/s"},

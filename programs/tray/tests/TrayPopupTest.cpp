@@ -143,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, TrayEnd,
 
 // The bar through a run: the engine's percentage while it copies, never
 // full before the end (a run read past a stale estimate gives more than
-// 100), and full at "Done", whose status carries no percentage.
+// 100), and full at "Done", whose status carries no percentage; a step's
+// own percentage (an erase) is its own.
 struct BarCase {
     const char* name;
     const char* status;
@@ -161,9 +162,10 @@ TEST_P(TrayBar, ShowsTheRunsShareAndIsFullOnlyAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, TrayBar,
-    testing::Values(BarCase{"Copying", "CurrentTask=Copying Files\r\nProgress=57\r\n", 57},
-                    BarCase{"PastAStaleEstimate", "CurrentTask=Copying Files\r\nProgress=113\r\n", 99},
-                    BarCase{"AHundredBeforeTheEnd", "CurrentTask=Copying Files\r\nProgress=100\r\n", 99},
+    testing::Values(BarCase{"Copying", "CurrentTask=Copying Files\r\nProgress=57\r\nBytesRead=5700\r\n", 57},
+                    BarCase{"PastAStaleEstimate", "CurrentTask=Copying Files\r\nProgress=113\r\nBytesRead=354418688\r\n", 99},
+                    BarCase{"AHundredBeforeTheEnd", "CurrentTask=Copying Files\r\nProgress=100\r\nBytesRead=9000\r\n", 99},
+                    BarCase{"AStepDone", "CurrentTask=Erasing disc\r\nProgress=100\r\n", 100},
                     BarCase{"Done", "CurrentTask=Done\r\nFilesRead=3\r\n", 100},
                     BarCase{"Failed", "CurrentTask=Failed\r\n", 0}),
     [](const testing::TestParamInfo<BarCase>& info) { return info.param.name; });
