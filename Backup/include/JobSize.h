@@ -12,7 +12,9 @@
 // engine's own iterators, counting every entry (neither the incremental rule
 // nor the job's exclusions narrow it). A request during a walk abandons the
 // pass and starts a new one. While the jobs page edits a job's name
-// ("editing_job" is "1") nothing is written into the job. The walk shows as
+// ("editing_job" is "1") nothing is written into the job; an edit still open
+// some seconds after a pass is taken as left, its flag cleared and the
+// values written. The walk shows as
 // the progress action "Estimating Job Size"; cancelling it empties the three
 // values.
 //

@@ -150,11 +150,14 @@ void JobSize::Pass(const JobNodeRef& job) {
     if (!requested_.load() && !Stopped()) {
         for (int look = 0; look < timings_.editingLooks && EditingJob(); ++look)
             Core::Platform::SleepMs(timings_.editingStep);
-        if (EditingJob()) {
-            // The jobs page kept its edit open: the provisional values stay.
+        // A name edit left open (the person moved on without typing, which
+        // tells the list nothing) holds the job no longer: the flag goes
+        // and the values are written all the same, else they would stay
+        // stale until the next change of the selection.
+        if (EditingJob())
             Core::GetObjectRegistry()->SetString(MString(Core::RegistryNames::kEditingJob),
                                                  MString(Core::RegistryNames::kOff));
-        } else if (action->IsCancelled()) {
+        if (action->IsCancelled()) {
             estimate.Write(MString(""), MString(""), MString(""));
             job->Update(NodeRef());
         } else if (!requested_.load() && estimate.WriteFinal()) {

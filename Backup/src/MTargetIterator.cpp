@@ -52,10 +52,16 @@ std::optional<int> LevelOf(const Core::MString& value, const Level (&levels)[N])
     return std::nullopt;
 }
 
-// The value of the job's node at path; raises code,message without one.
-Core::MString RequiredJobValue(const NodeRef& job, const char* path, int code, const char* message) {
+// The value of the job's node at path; without one raises code with message
+// and what the user can do about it: the setting comes from the job settings,
+// which new jobs take from the template in the job folder.
+Core::MString RequiredJobValue(const NodeRef& job, const char* path, int code, const char* message,
+                               const char* values) {
     const NodeRef node = job->FindNode(path, false);
-    if (!node.IsValid()) Core::Raise(code, message);
+    if (!node.IsValid())
+        Core::Raise(code, std::string(message) + ": the job has no setting \"" + path + "\"; add it to the job (" +
+                              values + "), or make the job anew with Create New Job, which takes it from the "
+                              "template \"_default.xml\" in the job folder");
     return node->GetValue();
 }
 
@@ -169,9 +175,9 @@ MTargetIterator::FileSystemRef MTargetIterator::OpenArchive(const NodeRef& targe
     const Core::MPathString file =
         VolumeFileName(Core::MPathString(GetEnvEvaluator().Evaluate(GetTargetSetting(target, "File"))), volume_);
     const Core::MString compression = RequiredJobValue(job_, "Settings/Compression/CompressionLevel", 18205806,
-                                                       "CompressionLevel level not found");
-    const Core::MString security =
-        RequiredJobValue(job_, "Settings/Security/SecurityLevel", 79386283, "SecurityLevel not found");
+                                                       "CompressionLevel level not found", "None, Fast, Normal or Max");
+    const Core::MString security = RequiredJobValue(job_, "Settings/Security/SecurityLevel", 79386283,
+                                                    "SecurityLevel not found", "None, Low, Medium or High");
     const std::optional<int> encryption = LevelOf(security, kSecurityLevels);
     const Core::MString mode = operation_->GetTargetMode();
     Core::MPathString path = Core::MPathString(location) + file;

@@ -183,13 +183,15 @@ TEST_F(JobSizeTest, CancelledPassLeavesTheValuesEmpty) {
     EXPECT_EQ(Values(), "||");
 }
 
-TEST_F(JobSizeTest, EditOfTheJobNameKeptOpenIsEndedAndNothingFinalIsWritten) {
+// A new job's name edit that the person left without typing stays open for
+// the list: the pass ends it and still writes what it counted.
+TEST_F(JobSizeTest, EditOfTheJobNameKeptOpenIsEndedAndTheFinalValuesAreWritten) {
     CoreTest::WriteFile(folder_ / "a", "abc");
     Core::GetObjectRegistry()->SetString(MString("editing_job"), MString("1"));
     Start();
     ASSERT_TRUE(PassesEnded(1));
     EXPECT_EQ(Core::GetObjectRegistry()->GetString(MString("editing_job")), MString("0"));
-    EXPECT_EQ(Values(), "||");
+    EXPECT_EQ(Values(), "1 KB|1|1");
 }
 
 TEST_F(JobSizeTest, FailedPassIsLoggedAndTheNextRequestIsServed) {

@@ -189,9 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, TargetFailureTest,
     ::testing::Values(
         MissingCase{"NoCompressionLevel", With(kArchive, {{"Settings/Security/SecurityLevel", "None"}}),
-                    "11692904,51682395,18205806,CompressionLevel level not found[MTID:"},
+                    "11692904,51682395,18205806,CompressionLevel level not found: the job has no setting "
+                    "\"Settings/Compression/CompressionLevel\"; add it to the job (None, Fast, Normal or Max), or "
+                    "make the job anew with Create New Job, which takes it from the template \"_default.xml\" in "
+                    "the job folder[MTID:"},
         MissingCase{"NoSecurityLevel", With(kArchive, {{"Settings/Compression/CompressionLevel", "None"}}),
-                    "11692904,51682395,79386283,SecurityLevel not found[MTID:"},
+                    "11692904,51682395,79386283,SecurityLevel not found: the job has no setting "
+                    "\"Settings/Security/SecurityLevel\"; add it to the job (None, Low, Medium or High), or make "
+                    "the job anew with Create New Job, which takes it from the template \"_default.xml\" in the "
+                    "job folder[MTID:"},
         MissingCase{"SplitOfFiveMegabytes", {{"Targets/001/Size", "5M"}}, "11692904,51682395,81293871,Split size cannot be smaller than 6 MB[MTID:"},
         MissingCase{"SplitOfNothing", {{"Targets/001/Size", "0"}}, "11692904,51682395,81293871,Split size cannot be smaller than 6 MB[MTID:"},
         MissingCase{"SplitOfSixMegabytes", {{"Targets/001/Size", "6M"}}, "<no failure>"},

@@ -283,7 +283,10 @@ void MJobsPage::SaveJobs(bool asDefault) {
 
     const auto registry = Registry();
     registry->SetString("abort_run", "0");
-    TellObserver("backup/saveto", "validate_job");
+    // The save that closing sends writes the jobs as they are: a refusal
+    // now would drop the user's edits with no one left to tell.
+    if (registry->GetString(Core::RegistryNames::kClosing) != Core::RegistryNames::kOn)
+        TellObserver("backup/saveto", "validate_job");
     if (registry->GetString("abort_run") == "1") return;
     const SavingBox box;
     TellObserver("backup/schedule", "saving_jobs");
@@ -342,22 +345,34 @@ void MJobsPage::SaveJobs(bool asDefault) {
     for (int i = 0; i < deletedJobs->Count(); ++i) {
         const std::string name(deletedJobs->Get(i).view());
         if (name.empty() || savedNames.count(name) > 0) continue;
-        std::error_code error;
+        // A file already gone is what the deletion wants (a job renamed or
+        // deleted before it was ever saved has none); only a file that
+        // stays is an error.
+        std::string failedPath;
+        int failure = 0;
         // A file that does not load is the user's, whatever job had its name.
         const auto remove = [&](const std::string& file) {
-            return unloadable_.count(file) == 0 && fs::remove(folder + "/" + file, error);
+            if (unloadable_.count(file) > 0) return false;
+            std::error_code error;
+            const bool removed = fs::remove(folder + "/" + file, error);
+            if (error && error != std::errc::no_such_file_or_directory) {
+                failedPath = folder + "/" + file;
+                failure = error.value();
+            }
+            return removed;
         };
-        const std::string xml = folder + "/" + name + ".xml";
-        bool removed = remove(name + ".xml");
-        if (removed) fs::remove(folder + "/" + name + ".tmp", error);
-        removed = remove(name + ".cwj") || removed;
+        if (remove(name + ".xml")) {
+            std::error_code error;
+            fs::remove(folder + "/" + name + ".tmp", error);
+        }
+        remove(name + ".cwj");
         // The file the job was loaded from, its letter case kept.
         const auto loadedFrom = jobFiles_.find(name);
         if (loadedFrom != jobFiles_.end()) {
-            removed = remove(loadedFrom->second) || removed;
+            remove(loadedFrom->second);
             jobFiles_.erase(loadedFrom);
         }
-        if (!removed) Core::LogError(30538562, "Unable to delete job: " + xml, ENOENT);
+        if (failure != 0) Core::LogError(30538562, "Unable to delete job: " + failedPath, failure);
     }
     deletedJobs->Clear();
 }

@@ -212,9 +212,32 @@ TEST_F(JobsPage, ARefusedSaveWritesNothing) {
     Open();
     Command("new");
     Registry()->Set("backup/saveto", Core::MReference<Core::IObject>(new RefusingTargetPage));
+    Registry()->SetString("closing", "0");  // the editor goes on
     Command("save");
+    Registry()->SetString("closing", "1");
     EXPECT_FALSE(std::filesystem::exists(Path("New Job.xml")));
     EXPECT_EQ(std::string(Registry()->GetString("abort_run").view()), "1");
+}
+
+// The save that closing sends is no save the target page may refuse: no one
+// is left to be told, and the edits would be lost.
+TEST_F(JobsPage, TheSaveOfTheClosingEditorIsNeverRefused) {
+    Open();
+    Command("new");
+    Registry()->Set("backup/saveto", Core::MReference<Core::IObject>(new RefusingTargetPage));
+    Close();
+    EXPECT_TRUE(Reload(Path("New Job.xml"), "New Job").IsValid());
+}
+
+// A job renamed or deleted before its file was ever written has no file to
+// delete: that is no error.
+TEST_F(JobsPage, DroppingTheNameOfAJobThatWasNeverSavedLogsNothing) {
+    Open();
+    Command("new");
+    jobs->FindChild("New Job")->Command("rename", "Road Trip");
+    Command("save");
+    EXPECT_TRUE(std::filesystem::exists(Path("Road Trip.xml")));
+    EXPECT_EQ(ErrorLog().find("Unable to delete job"), std::string::npos) << ErrorLog();
 }
 
 TEST_F(JobsPage, ADeclinedDeleteKeepsTheJob) {

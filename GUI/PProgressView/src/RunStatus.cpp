@@ -30,6 +30,9 @@ std::optional<int64_t> Truncated(const std::string& text) {
 // A count that is never below zero; 0 when text is not a number.
 int64_t Count(const std::string& text) { return std::max<int64_t>(0, Truncated(text).value_or(0)); }
 
+constexpr int64_t kWholeRun = 100;
+constexpr char kUnknownTime[] = "N/A";
+
 bool IsFinished(const std::string& task) { return task == "Done" || task == "Failed"; }
 
 std::string Lower(std::string text) {
@@ -69,17 +72,23 @@ RunDisplay ReadStatus(const Core::StringList& record, uint32_t now, uint32_t loa
     // Counts near the top of 64 bits (a huge "Size" or "BytesRead") must not
     // overflow: the products are taken in 128 bits.
     using Wide = __int128;
+    // The share of the job's bytes read, never more than was read.
     int64_t progress = 0;
-    if (jobSize > 0)
-        progress = static_cast<int64_t>(
-            std::min<Wide>(Wide{100} * (bytesRead / 1024 + 1) * 1024 / (Wide{jobSize} + 1) + 1, 100));
+    if (jobSize > 0) progress = static_cast<int64_t>(std::min<Wide>(Wide{100} * bytesRead / jobSize, 100));
     const std::string given = record.Value("Progress");
     if (!given.empty()) progress = Truncated(given).value_or(progress);
-    progress = std::clamp<int64_t>(progress, 0, 100);
+    // A record with the run's counts gives the run's share, and only the end
+    // is a whole run: before it, a run that read as much as the estimate
+    // said (the sources grew since it was made) is not done, and how long it
+    // still takes is not known. A step's own record (an erase, a wait) gives
+    // that step's percentage, whole when the step is.
+    const bool runShare = !readText.empty();
+    const bool pastTheEstimate = runShare && progress >= kWholeRun;
+    progress = std::clamp<int64_t>(progress, 0, runShare ? kWholeRun - 1 : kWholeRun);
 
     const int64_t elapsed = static_cast<uint32_t>(now - startTick);
     int64_t left = 0;
-    if (startTick != 0 && progress < 100) left = elapsed / (progress + 1) * (100 - progress);
+    if (startTick != 0 && progress < kWholeRun) left = elapsed / (progress + 1) * (100 - progress);
     const int64_t perSecond = elapsed > 0 ? static_cast<int64_t>(std::min<Wide>(Wide{bytesRead} * 1000 / elapsed, INT64_MAX))
                                             : 0;
     // Millions of files must not wrap the product round to a small rate.
@@ -95,8 +104,8 @@ RunDisplay ReadStatus(const Core::StringList& record, uint32_t now, uint32_t loa
     shown.bytesPerSecond = std::string(Core::b2s(perSecond).view()) + "/s";
     shown.filesPerSecond = std::to_string(filesPerSecond) + "/s";
     shown.timePassed = ClockText(startTick != 0 ? elapsed : 0);
-    shown.timeLeft = shown.finished ? "00:00:00" : ClockText(left);
-    if (Lower(shown.task).find("done") != std::string::npos) progress = 100;
+    shown.timeLeft = shown.finished ? "00:00:00" : pastTheEstimate ? kUnknownTime : ClockText(left);
+    if (Lower(shown.task).find("done") != std::string::npos) progress = kWholeRun;
     shown.progress = static_cast<int>(progress);
     return shown;
 }

@@ -19,8 +19,8 @@ struct RunDisplay {
     std::string bytesPerSecond;
     std::string filesPerSecond;
     std::string timePassed;
-    std::string timeLeft;
-    int progress = 0;  // 0 to 100
+    std::string timeLeft;  // "N/A" while the run has read past its estimate
+    int progress = 0;      // the run's share: 0 to 99 while it goes on, 100 at "Done"
     bool split = false;
     bool finished = false;  // "Done" or "Failed"
 };

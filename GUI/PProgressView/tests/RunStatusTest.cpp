@@ -50,12 +50,27 @@ INSTANTIATE_TEST_SUITE_P(
         // The tick count wrapped after the load: still later than it.
         StatusCase{"WrappedTickIsFresh", "CurrentTask=Copying\r\nTimeStamp=200\r\n", 300, 4294967000u, 0, true, 0,
                    "00:00:00", "00:00:00", "0 KB", "0/s"},
-        StatusCase{"PercentageAboveAHundredIsCapped", kStarted + "Progress=250\r\nTimeStamp=70000\r\n", 61000, 5000, 0,
-                   true, 100, "00:01:00", "00:00:00", "0 KB", "0/s"},
+        // Only the end fills the gauge: a run past its estimate holds just
+        // below, with its time left unknown rather than over.
+        StatusCase{"PercentageAboveAHundredBeforeTheEndHoldsBelowFull",
+                   kStarted + "Progress=250\r\nBytesRead=2048\r\nTimeStamp=70000\r\n", 61000, 5000, 0, true, 99,
+                   "00:01:00", "N/A", "0 KB", "0/s"},
+        // A step's own record (an erase, a wait) carries no counts: its
+        // percentage stands, whole when the step is.
+        StatusCase{"AStepsPercentageIsItsOwn", "CurrentTask=Erasing disc\r\nStartTick=1000\r\nProgress=250\r\nTimeStamp=70000\r\n",
+                   61000, 5000, 0, true, 100, "00:01:00", "00:00:00", "0 KB", "0/s"},
+        StatusCase{"AStaleEstimateReadPastIsNeitherFullNorOver",
+                   kStarted + "BytesRead=354418688\r\nTimeStamp=70000\r\n", 61000, 5000, 300000000, true, 99,
+                   "00:01:00", "N/A", "0 KB", "0/s"},
+        // The share read, no more: a tenth read is 10, nothing read is 0.
+        StatusCase{"ATenthReadIsTen", kStarted + "BytesRead=1024\r\nTimeStamp=70000\r\n", 61000, 5000, 10240, true, 10,
+                   "00:01:00", "00:08:10", "0 KB", "0/s"},
+        StatusCase{"NothingReadIsNothingDone", kStarted + "BytesRead=0\r\nTimeStamp=70000\r\n", 61000, 5000, 1048576,
+                   true, 0, "00:01:00", "01:40:00", "0 KB", "0/s"},
         StatusCase{"NegativePercentageIsZero", kStarted + "Progress=-30\r\nTimeStamp=70000\r\n", 61000, 5000, 0, true,
                    0, "00:01:00", "01:40:00", "0 KB", "0/s"},
-        StatusCase{"BytesOfTheJobSizeGiveAtMostAHundred", kStarted + "BytesRead=4096\r\nTimeStamp=70000\r\n", 61000,
-                   5000, 4096, true, 100, "00:01:00", "00:00:00", "0 KB", "0/s"},
+        StatusCase{"EveryByteOfTheJobSizeBeforeTheEndIsNotFull", kStarted + "BytesRead=4096\r\nTimeStamp=70000\r\n",
+                   61000, 5000, 4096, true, 99, "00:01:00", "N/A", "0 KB", "0/s"},
         // The written count is read after the copied one and only when that one was a number.
         StatusCase{"AnUnreadableCopiedCountLeavesTheWrittenOneAtZero",
                    kStarted + "BytesRead=lots\r\nBytesWritten=8192\r\nTimeStamp=70000\r\n", 61000, 5000, 0, true, 0,
@@ -73,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"HugeCountsDoNotOverflow",
                    kStarted + "BytesRead=9000000000000000000\r\nBytesWritten=9000000000000000000\r\n"
                               "FilesRead=5000000\r\nTimeStamp=70000\r\n",
-                   61000, 5000, INT64_MAX, true, 98, "00:01:00", "00:00:01", "8 789 062 500 000 000 KB", "83333/s"},
+                   61000, 5000, INT64_MAX, true, 97, "00:01:00", "00:00:01", "8 789 062 500 000 000 KB", "83333/s"},
         StatusCase{"DoneFillsTheGauge", "CurrentTask=Done\r\nStartTick=1000\r\nProgress=80\r\nTimeStamp=70000\r\n",
                    61000, 5000, 0, true, 100, "00:01:00", "00:00:00", "0 KB", "0/s"}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.label); });

@@ -174,6 +174,9 @@ void UIFile::StateCommand(const Core::MString& argument) {
         // An exclusion is recorded only below an inclusion.
         Core::Guarded(kSelect, [&] { Select(listRoot, word); });
     }
+    // The job's selection changed: whoever follows its sources (the size
+    // estimate, the jobs list) hears of it, as the list's edits tell no one.
+    listRoot->Update(NodeRef());
 }
 
 void UIFile::ClearSelection(const NodeRef& listRoot, const Core::MString& word) {

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 using FileTreeTest::Column;
 using FileTreeTest::FileTree;
@@ -108,6 +110,33 @@ TEST_F(UIFileSelection, ClickingAPartlySelectedFolderDropsEveryInclusionBelowIt)
     EXPECT_EQ(tree_.Included(), std::string(kTop) + "    data=\n      Music=include\n");
     tree_.Click("data/Music", "left");
     EXPECT_EQ(tree_.Included(), "include=\n");
+}
+
+namespace {
+
+// Counts the notices that reach the job's "Sources" node.
+class SourcesWatch : public IDomainObserver {
+public:
+    void Update(NodeRef /*source*/) override { ++heard; }
+    void Remove(NodeRef /*source*/) override { ++heard; }
+    int heard = 0;
+};
+
+}  // namespace
+
+// The size estimate follows the job's "Sources": every selection change,
+// in either list and either way, reaches the observers there.
+TEST_F(UIFileSelection, EverySelectionChangeIsToldToTheObserversOfTheJobsSources) {
+    const NodeRef sources = tree_.Job()->AddNode(Core::MPathString("Sources"), Core::MString(""));
+    Core::MReference<SourcesWatch> watch(new SourcesWatch);
+    sources->AddObserver(ObserverRef(watch));
+    for (const auto& [node, argument] : std::vector<std::pair<const char*, const char*>>{
+             {"data/Docs", "left"}, {"data/Docs/a.txt", "right"}, {"data/Docs/a.txt", "right"}, {"data/Docs", "left"}}) {
+        const int before = watch->heard;
+        tree_.Click(node, argument);
+        EXPECT_GT(watch->heard, before) << node << " " << argument;
+    }
+    sources->RemoveObserver(ObserverRef(watch));
 }
 
 TEST(UIFileSelectionLimits, TheRootFolderAndTheCatalogueListAreNeverSelectedWhole) {

@@ -3,12 +3,15 @@
 #include "Platform/FileIO.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace MainProgram {
 
 namespace {
+
+constexpr char kJobTemplate[] = "_default.xml";
 
 // Copies the regular file name of the folder open at from to target/name.
 void CopyFile(int from, const std::string& name, const std::string& target) {
@@ -31,6 +34,14 @@ void CopyFolderFiles(const std::string& source, const std::string& target) {
         if (name != "." && name != "..") CopyFile(::dirfd(listing), name, target);
     }
     ::closedir(listing);
+}
+
+void ProvideJobTemplate(const std::string& programFolder, const std::string& jobFolder) {
+    struct stat info {};
+    if (::lstat((jobFolder + "/" + kJobTemplate).c_str(), &info) == 0 || errno != ENOENT) return;
+    Core::Platform::FileDescriptor defaults(
+        ::open((programFolder + kDefaultJobsFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (defaults.IsOpen()) CopyFile(defaults.Get(), kJobTemplate, jobFolder);
 }
 
 }  // namespace MainProgram

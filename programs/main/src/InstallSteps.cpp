@@ -82,7 +82,7 @@ void RunInstall(const std::string& switchText) {
     StartCompanion(kTrayProgram, switchText);
     // The scripts go where the job runner looks for them.
     CopyDefaults(Core::ConfigKeys::kScriptDir, programFolder + "ActionTemplates", "DefaultActionTemplates");
-    CopyDefaults(Core::ConfigKeys::kJobDir, "", "DefaultJobs");
+    CopyDefaults(Core::ConfigKeys::kJobDir, "", kDefaultJobsFolder);
     log.Begin(5);
     EndProcess(0);
 }

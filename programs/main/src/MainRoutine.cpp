@@ -1,6 +1,7 @@
 #include "MainRoutine.h"
 
 #include "EditorMode.h"
+#include "DefaultFiles.h"
 #include "ErrorDialog.h"
 #include "FolderCleanup.h"
 #include "InstallerSwitches.h"
@@ -74,7 +75,8 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-// Step 10: the log, job and temporary folders, with their expanded paths.
+// Step 10: the log, job and temporary folders, with their expanded paths,
+// and the template of new jobs in the job folder.
 // An empty setting, or one that cannot be read, ends the program; a folder
 // that cannot be made is not noticed here.
 std::vector<std::string> MakeWorkFolders() {
@@ -86,6 +88,9 @@ std::vector<std::string> MakeWorkFolders() {
             MakeWorkFolder(folder);
             folders.push_back(folder);
         }
+        // New jobs are made from the template: a start that never ran the
+        // install must have it too.
+        ProvideJobTemplate(Core::Platform::ExecutableFolder(), folders[1]);
     } catch (const Core::Exception& failure) {
         std::fprintf(stderr, "%s\n%s\n", kNoFolderMessage, failure.Message().c_str());
         EndProcess(kStartupError);

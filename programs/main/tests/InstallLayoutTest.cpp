@@ -22,7 +22,7 @@ TEST(InstallLayout, CopiesTheProgramFolderWithoutTestFilesAndLinksThePrograms) {
 
     for (const char* shipped : {"cwmain", "cwjob", "libbaselib.so", "libsetupaid.so", "UI/PJobRunner.so",
                                 "File/PLocalFS.so", "File/PArchive.so", "cairnstow.ini", "sources.xml",
-                                "DefaultJobs", "DefaultActionTemplates"})
+                                "DefaultJobs/_default.xml", "DefaultActionTemplates"})
         EXPECT_TRUE(Exists(folder + shipped)) << shipped;
     for (const char* testOnly : {"cwfs", "File/PMemFS.so", "File/storage_fake.so", "tests", "testplugins",
                                  "cwmain_tests", "backuptest"})

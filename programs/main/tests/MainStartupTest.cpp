@@ -3,6 +3,7 @@
 #include "ProgramRun.h"
 
 #include "Platform/NamedLock.h"
+#include "Platform/System.h"
 #include "ScopedEnvironment.h"
 #include "TempFolder.h"
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -138,6 +140,92 @@ TEST(MainStartupTest, SecondEditorIsRefused) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Contains(run.err, "An instance of Cairnstow is already running on this system.")) << run.err;
     EXPECT_FALSE(Contains(ReadFile(world.DataFolder() + "/cairnstow.log"), "Started Cairnstow GUI"));
+}
+
+// The template of new jobs in the job folder after a start that never ran
+// the install: the shipped one where there was none, the user's own kept.
+struct TemplateCase {
+    const char* name;
+    const char* before;  // the job folder's "_default.xml" before the start; none when null
+    const char* after;   // what it holds after; the shipped template when null
+};
+
+void PrintTo(const TemplateCase& c, std::ostream* out) { *out << c.name; }
+
+class FirstStartTemplate : public ::testing::TestWithParam<TemplateCase> {};
+
+TEST_P(FirstStartTemplate, JobFolderHoldsTheTemplateOfNewJobs) {
+    const ProgramWorld world = ProgramWorld::WithEmptyProgramFolder();
+    const std::string shipped = ReadFile(Core::Platform::ExecutableFolder() + "DefaultJobs/_default.xml");
+    ASSERT_FALSE(shipped.empty());
+    fs::create_directories(world.ProgramFolder() + "DefaultJobs");
+    WriteFile(world.ProgramFolder() + "DefaultJobs/_default.xml", shipped);
+    const std::string jobs = world.DataFolder() + "/jobs";
+    if (GetParam().before != nullptr) {
+        fs::create_directories(jobs);
+        WriteFile(jobs + "/_default.xml", GetParam().before);
+    }
+
+    world.Run("cwjob", {"missing.xml"});
+
+    EXPECT_EQ(ReadFile(jobs + "/_default.xml"), GetParam().after != nullptr ? GetParam().after : shipped);
+    if (GetParam().before == nullptr) {
+        EXPECT_EQ(CoreTest::ModeOf(jobs + "/_default.xml"), 0600u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FirstStartTemplate,
+                         ::testing::Values(TemplateCase{"NoneYet", nullptr, nullptr},
+                                           TemplateCase{"TheUsersOwnStays", "<node name=\"_default\"/>\r\n",
+                                                        "<node name=\"_default\"/>\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the shipped template holds: every setting the engine reads, at a
+// plain full backup into an archive (Normal compression, no encryption, no
+// verify). A job made from it and given a source and a target runs.
+TEST(ShippedTemplate, JobMadeFromItBacksUp) {
+    const ProgramWorld world;
+    const std::string shipped = ReadFile(Core::Platform::ExecutableFolder() + "DefaultJobs/_default.xml");
+    for (const char* setting :
+         {"<node name=\"BackupType\" value=\"Normal\"/>", "<node name=\"VerifyType\" value=\"None\"/>",
+          "<node name=\"CompressionLevel\" value=\"Normal\"/>", "<node name=\"SecurityLevel\" value=\"None\"/>",
+          "<node name=\"Password\"/>", "<node name=\"ResetArchiveBit\" value=\"Yes\"/>",
+          "<node name=\"EraseCD\" value=\"No\"/>", "<node name=\"Exclude\"/>",
+          "<node name=\"ExecBeforeBackup\"/>", "<node name=\"ExecAfterBackup\"/>"})
+        EXPECT_TRUE(Contains(shipped, setting)) << setting << " in\n" << shipped;
+
+    const std::string src = world.Root() + "/src";
+    const std::string out = world.Root() + "/out";
+    fs::create_directories(src);
+    fs::create_directories(out);
+    WriteFile(src + "/a.txt", std::string(5000, 'a'));
+    std::string job = shipped;
+    const size_t end = job.rfind("</node>");
+    ASSERT_NE(end, std::string::npos);
+    // The source folder's levels below "Sources/include", as the files page
+    // records a ticked folder.
+    std::vector<std::string> levels{"file:///"};
+    for (const auto& level : fs::path(src).relative_path()) levels.push_back(level.string());
+    std::string sources = "  <node name=\"Sources\">\r\n    <node name=\"include\">\r\n";
+    for (size_t i = 0; i < levels.size(); ++i)
+        sources += std::string(2 * (i + 3), ' ') + "<node name=\"" + levels[i] + "\"" +
+                   (i + 1 < levels.size() ? ">\r\n" : " value=\"include\"/>\r\n");
+    for (size_t i = levels.size() - 1; i-- > 0;) sources += std::string(2 * (i + 3), ' ') + "</node>\r\n";
+    sources += "    </node>\r\n  </node>\r\n";
+    const std::string targets = "  <node name=\"Targets\">\r\n    <node name=\"001\">\r\n"
+                                "      <node name=\"Location\" value=\"file://" + out + "/\"/>\r\n"
+                                "      <node name=\"File\" value=\"backup.cwa\"/>\r\n"
+                                "      <node name=\"Format\" value=\"cwa\"/>\r\n"
+                                "    </node>\r\n  </node>\r\n";
+    job.insert(end, sources + targets);
+    fs::create_directories(world.DataFolder() + "/jobs");
+    WriteFile(world.DataFolder() + "/jobs/daily.xml", job);
+    ::chmod((world.DataFolder() + "/jobs/daily.xml").c_str(), 0600);
+
+    const MainTest::ProgramResult run = world.Run("cwjob", {"daily.xml"});
+
+    EXPECT_EQ(run.status, 0) << run.err << "\n" << job << "\n" << ReadFile(world.DataFolder() + "/errors.log");
+    EXPECT_TRUE(fs::exists(out + "/backup.cwa"));
 }
 
 TEST(MainStartupTest, TemporaryFolderThatHoldsTheDataIsNotEmptied) {

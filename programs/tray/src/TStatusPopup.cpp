@@ -89,6 +89,17 @@ int WholeNumber(const std::string& text) {
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
+// The bar's fill at task for a status record: full at "Done". A record with
+// the run's counts gives the run's share, which holds just below full before
+// the end, also where the run read more than its estimate said (a
+// percentage past 100); a step's own record (an erase, a wait) gives that
+// step's percentage.
+int BarValue(const QString& task, const Core::StringList& status) {
+    if (task == "Done") return 100;
+    const bool runShare = !status.Value("BytesRead").empty();
+    return std::clamp(WholeNumber(status.Value("Progress")), 0, runShare ? 99 : 100);
+}
+
 }  // namespace
 
 TStatusPopup::TStatusPopup(Tray::Folders folders, QStringList arguments, QWidget* parent)
@@ -273,7 +284,7 @@ void TStatusPopup::ReadStatus(const std::string& name) {
     lastJob_ = name.substr(0, name.size() - std::strlen(kStatusExtension));
     job_name->setText(QString::fromStdString(lastJob_));
     cur_task->setText(QString::fromStdString(ShownTask(status, JobEngineRuns())));
-    progress->setValue(std::clamp(WholeNumber(status.Value("Progress")), 0, 100));
+    progress->setValue(BarValue(cur_task->text(), status));
     ::unlink(path.c_str());
     const bool ended = cur_task->text() == "Done" || cur_task->text() == "Failed";
     if (countdown_ == 0) {

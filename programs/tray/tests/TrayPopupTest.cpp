@@ -141,6 +141,35 @@ INSTANTIATE_TEST_SUITE_P(Ends, TrayEnd,
                                          EndCase{"Dismissed", 2, true, TStatusPopup::kEndedTicks, true}),
                          [](const testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
+// The bar through a run: the engine's percentage while it copies, never
+// full before the end (a run read past a stale estimate gives more than
+// 100), and full at "Done", whose status carries no percentage; a step's
+// own percentage (an erase) is its own.
+struct BarCase {
+    const char* name;
+    const char* status;
+    int bar;
+};
+
+class TrayBar : public TrayPopup, public testing::WithParamInterface<BarCase> {};
+
+TEST_P(TrayBar, ShowsTheRunsShareAndIsFullOnlyAtTheEnd) {
+    Follow();
+    world.JobFile("daily.status", GetParam().status);
+    popup.PollJobs();
+    EXPECT_EQ(popup.Progress(), GetParam().bar);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, TrayBar,
+    testing::Values(BarCase{"Copying", "CurrentTask=Copying Files\r\nProgress=57\r\nBytesRead=5700\r\n", 57},
+                    BarCase{"PastAStaleEstimate", "CurrentTask=Copying Files\r\nProgress=113\r\nBytesRead=354418688\r\n", 99},
+                    BarCase{"AHundredBeforeTheEnd", "CurrentTask=Copying Files\r\nProgress=100\r\nBytesRead=9000\r\n", 99},
+                    BarCase{"AStepDone", "CurrentTask=Erasing disc\r\nProgress=100\r\n", 100},
+                    BarCase{"Done", "CurrentTask=Done\r\nFilesRead=3\r\n", 100},
+                    BarCase{"Failed", "CurrentTask=Failed\r\n", 0}),
+    [](const testing::TestParamInfo<BarCase>& info) { return info.param.name; });
+
 TEST_F(TrayPopup, AnEndedJobShowsAndFadesOut) {
     Follow();
     world.JobFile("daily.status", "CurrentTask=Done\r\nProgress=100\r\n");

@@ -59,4 +59,34 @@ TEST(TrayScreen, ThePopupAt42PercentShowsItsPanelAndGauge) {
     EXPECT_GT(dark, 20);
 }
 
+// At the run's "Done", whose status carries no percentage, the gauge is
+// full to its end.
+TEST(TrayScreen, ThePopupAtDoneShowsAFullGauge) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "no X server";
+    TrayWorld world;
+    TStatusPopup popup(world.Folders(), {});
+    Core::Platform::NamedLock engine(kJobLockName);
+    ASSERT_TRUE(engine.TryAcquire());
+    for (int i = 0; i < 2; ++i) {
+        world.JobFile("daily.status", "CurrentTask=Copying Files\r\nProgress=113\r\nBytesRead=354418688\r\n");
+        popup.PollJobs();
+    }
+    world.JobFile("daily.status", "CurrentTask=Done\r\nFilesRead=97\r\nBytesRead=409000000\r\n");
+    popup.PollJobs();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    ASSERT_TRUE(WaitFor([&] { return popup.Alpha() == 255; }));
+    auto* gauge = popup.findChild<QProgressBar*>("progress");
+    ASSERT_NE(gauge, nullptr);
+    const QRect bar(gauge->mapTo(&popup, QPoint(0, 0)), gauge->size());
+    const int middle = bar.center().y();
+    QImage shot;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            shot = TestScreen::Shoot(&popup, "tray_popup_done");
+            return !shot.isNull() && shot.pixelColor(bar.left() + 2, middle) == kGauge &&
+                   shot.pixelColor(bar.right() - 2, middle) == kGauge;
+        },
+        30000));
+}
+
 }  // namespace

@@ -9,10 +9,19 @@
 //     done                 every step was walked
 //
 // A screenshot of the main window after each step goes to the folder
-// CW_ROAD_SHOTS as road-<n>-<step>.png. The paths the road uses come from the
-// test: CW_ROAD_PARENT (the folder that holds the source folder "src"),
-// CW_ROAD_OUT (the backup target folder). At the end the main window is
-// closed as a person closes it.
+// CW_ROAD_SHOTS as road-<n>-<step>.png. CW_ROAD_WALK names the road:
+//
+//     (empty)        a new job backs up a folder, one sub-folder is restored
+//                    from it; the paths come from the test: CW_ROAD_PARENT
+//                    (the folder that holds the source folder "src"),
+//                    CW_ROAD_OUT (the backup target folder)
+//     rename-exit    the job "Old" is renamed "Renamed" with F2, then the
+//                    editor is left through File > Exit
+//     unnamed        a new job keeps its name: the person turns to the files
+//                    page with its name edit still open, ticks CW_ROAD_PARENT's
+//                    "src" and watches the job summary
+//
+// At the end the main window is closed as a person closes it.
 #include "ItemRoles.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "Plugin/MPlugin.h"
@@ -24,8 +33,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -56,13 +69,32 @@ struct RoadFailure {
 
 class Road {
 public:
-    Road() : report_(Env("CW_ROAD_REPORT"), std::ios::app), shots_(Env("CW_ROAD_SHOTS")) {}
+    Road() : report_(Env("CW_ROAD_REPORT"), std::ios::app), shots_(Env("CW_ROAD_SHOTS")), walk_(Env("CW_ROAD_WALK")) {}
 
     void Walk() {
+        if (walk_ == "rename-exit") {
+            WalkToExit();
+            return;
+        }
+        if (walk_ == "unnamed") {
+            try {
+                Step("editor", [&] { OpenEditor(); });
+                Step("welcome", [&] { CloseWelcome(); });
+                Step("new-job", [&] { CreateJob(nullptr); });
+                Step("files", [&] { TickSource(); });
+                Step("summary", [&] { FollowSummary(); });
+                Line("done");
+            } catch (const RoadFailure&) {
+            }
+            if (window_ != nullptr) window_->close();
+            return;
+        }
         try {
             Step("editor", [&] { OpenEditor(); });
+            Step("welcome", [&] { CloseWelcome(); });
             Step("new-job", [&] { CreateJob(); });
             Step("files", [&] { TickSource(); });
+            Step("summary", [&] { FollowSummary(); });
             Step("save-to", [&] { SetTarget(); });
             Step("saved", [&] { SaveJobs(); });
             Step("backed-up", [&] { RunBackup(); });
@@ -73,6 +105,24 @@ public:
         } catch (const RoadFailure&) {
         }
         if (window_ != nullptr) window_->close();
+    }
+
+    // Renames a job with F2 and leaves through the menu; the test looks at
+    // the job folder once the editor has ended.
+    void WalkToExit() {
+        try {
+            Step("editor", [&] { OpenEditor(); });
+            Step("welcome", [&] { CloseWelcome(); });
+            Step("renamed", [&] { RenameJob("Old", "Renamed"); });
+            Step("file-menu", [&] { OpenFileMenu(); });
+            Line("done");
+            QMenu* file = window_->findChild<QMenu*>("File1");
+            QAction* exit = file->findChild<QAction*>("Exit1");
+            if (exit == nullptr) exit = window_->findChild<QAction*>("Exit1");
+            QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(exit).center());
+        } catch (const RoadFailure&) {
+            if (window_ != nullptr) window_->close();
+        }
     }
 
 private:
@@ -105,7 +155,8 @@ private:
         const QRect area = window_ != nullptr ? window_->frameGeometry() : screen->geometry();
         QDir().mkpath(QString::fromStdString(shots_));
         screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-            .save(QString::fromStdString(shots_ + "/road-" + std::to_string(shot_) + "-" + name + ".png"));
+            .save(QString::fromStdString(shots_ + "/road-" + (walk_.empty() ? "" : walk_ + "-") +
+                                         std::to_string(shot_) + "-" + name + ".png"));
     }
 
     static void Expect(bool holds, const std::string& why) {
@@ -226,7 +277,75 @@ private:
                 "the jobs page never loaded");
     }
 
-    void CreateJob() {
+    // A first start shows the welcome page over the main window: the person
+    // closes it.
+    void CloseWelcome() {
+        QWidget* welcome = nullptr;
+        WaitFor(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top->objectName() == "Welcome" && top->isVisible()) welcome = top;
+                return welcome != nullptr;
+            },
+            "no welcome page on the first start; windows: " + Windows());
+        Shoot("welcome-page");
+        auto* close = welcome->findChild<QAbstractButton*>("close");
+        Expect(close != nullptr, "the welcome page has no Close button");
+        QTest::mouseClick(close, Qt::LeftButton);
+        WaitFor([&] { return !welcome->isVisible(); }, "the welcome page stays");
+        window_->activateWindow();
+    }
+
+    // The side bar's job summary ("Name: …<br>…Total Size: …").
+    QLabel* Summary() const {
+        for (QLabel* label : window_->findChildren<QLabel*>())
+            if (label->text().contains("Total Size: </FONT></b>")) return label;
+        return nullptr;
+    }
+
+    // The summary follows the ticked folder: its five files, 423 700 bytes.
+    void FollowSummary() {
+        const bool follows = QTest::qWaitFor(
+            [&] {
+                const QLabel* summary = Summary();
+                const QString text = summary != nullptr ? summary->text() + "<br>" : QString();
+                return text.contains("Total Size: </FONT></b>414 KB<br>") && text.contains("Files: </FONT></b>5<br>");
+            },
+            60000);
+        Expect(follows, "the summary does not follow the selection: " +
+                            (Summary() != nullptr ? Summary()->text().toStdString() : std::string("none")));
+    }
+
+    void RenameJob(const QString& from, const QString& to) {
+        QWidget* jobs = Page("Backup", "Jobs");
+        TurnTo(jobs, "Backup Jobs");
+        auto* list = jobs->findChild<QTreeWidget*>("lview");
+        WaitFor([&] { return Row(list, from) != nullptr; }, "the list shows no \"" + from.toStdString() + "\"");
+        Press(list, Row(list, from), Qt::Key_F2);
+        QLineEdit* editor = nullptr;
+        WaitFor(
+            [&] {
+                editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                return editor != nullptr && list->isAncestorOf(editor);
+            },
+            "F2 opens no name edit");
+        editor->selectAll();
+        QTest::keyClicks(editor, to);
+        QTest::keyClick(editor, Qt::Key_Return);
+        WaitFor([&] { return Row(list, to) != nullptr; }, "the list shows no \"" + to.toStdString() + "\": " + Rows(list));
+    }
+
+    void OpenFileMenu() {
+        auto* bar = window_->findChild<QMenuBar*>("MainMenu1");
+        auto* file = window_->findChild<QMenu*>("File1");
+        Expect(bar != nullptr && file != nullptr, "no File menu");
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+        WaitFor([&] { return file->isVisible(); }, "the File menu does not open");
+    }
+
+    // Creates a job and types name into the name edit that opens on it;
+    // without a name the edit is left open as the person turns away.
+    void CreateJob(const char* name = "Road Trip") {
         QWidget* jobs = Page("Backup", "Jobs");
         TurnTo(jobs, "Backup Jobs");
         auto* list = jobs->findChild<QTreeWidget*>("lview");
@@ -238,11 +357,15 @@ private:
                 return editor != nullptr && list->isAncestorOf(editor);
             },
             "no name edit opens on the new job");
-        editor->selectAll();
-        QTest::keyClicks(editor, "Road Trip");
-        QTest::keyClick(editor, Qt::Key_Return);
-        WaitFor([&] { return Row(list, "Road Trip") != nullptr; }, "the list shows no \"Road Trip\": " + Rows(list));
-        WaitFor([&] { return Current("backup/current_job") == "Road Trip"; }, "\"Road Trip\" is not the current job");
+        const std::string given = name != nullptr ? name : "New Job";
+        if (name != nullptr) {
+            editor->selectAll();
+            QTest::keyClicks(editor, name);
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        WaitFor([&] { return Row(list, given.c_str()) != nullptr; },
+                "the list shows no \"" + given + "\": " + Rows(list));
+        WaitFor([&] { return Current("backup/current_job") == given; }, "\"" + given + "\" is not the current job");
     }
 
     void TickSource() {
@@ -281,13 +404,31 @@ private:
         WaitFor([&] { return fs::exists(folder + "/Road Trip.xml"); }, "no \"Road Trip.xml\" in " + folder);
     }
 
-    // Follows the status page from its run to "Done".
+    // Follows the status page from its run to "Done": its gauge is never
+    // full before the end, and full at it.
     void FollowToDone(QWidget* status, const std::string& what) {
         auto* task = status->findChild<QLabel*>("status_task");
-        Expect(task != nullptr, "no task label on the status page");
-        WaitFor([&] { return task->text() == "Done" || task->text() == "Failed"; },
-                what + " never ended: " + task->text().toStdString(), kRunMs);
+        auto* gauge = status->findChild<QProgressBar*>("status_prg");
+        Expect(task != nullptr && gauge != nullptr, "no task label or gauge on the status page");
+        std::string early;
+        WaitFor(
+            [&] {
+                const bool ended = task->text() == "Done" || task->text() == "Failed";
+                if (!ended && gauge->value() >= 100 && early.empty())
+                    early = "the gauge is full at \"" + task->text().toStdString() + "\"";
+                return ended;
+            },
+            what + " never ended: " + task->text().toStdString(), kRunMs);
         Expect(task->text() == "Done", what + " ended " + task->text().toStdString());
+        Expect(early.empty(), what + ": " + early);
+        WaitFor([&] { return gauge->value() == 100; },
+                what + ": the gauge stands at " + std::to_string(gauge->value()) + " at \"Done\"");
+        // As it shows: filled from end to end.
+        QTest::qWait(200);
+        const QImage bar = gauge->grab().toImage();
+        const int middle = bar.height() / 2;
+        Expect(!bar.isNull() && bar.pixelColor(bar.width() - 4, middle) == bar.pixelColor(4, middle),
+               what + ": the gauge is not filled to its end at \"Done\"");
     }
 
     void RunBackup() {
@@ -367,6 +508,7 @@ private:
 
     std::ofstream report_;
     std::string shots_;
+    std::string walk_;
     QWidget* window_ = nullptr;
     int shot_ = 0;
 };

@@ -189,4 +189,44 @@ TEST_F(Screen, AStatusPageInMidRunShowsItsErrorRow) {
     EXPECT_EQ(TestScreen::ShownMessage(), "");  // the failure shows with the next status
 }
 
+// A run that read past its stale estimate (338 MB of a job estimated at
+// 300 000 KB) is neither full nor over: the gauge's end stays clear and the
+// time left is not known. At "Done" the gauge is full to its end.
+TEST_F(Screen, ARunPastAStaleEstimateIsNotFullUntilDone) {
+    if (!Kit::HasDisplay()) GTEST_SKIP() << "no X server";
+    job->AddNode(Core::MPathString("Size"), Core::MString("300 000 KB"));
+    const uint32_t startTick = Core::Platform::TickCount() - 60000;
+    StartFollowing("CurrentTask=Copying Files\r\nStartTick=" + std::to_string(startTick) +
+                   "\r\nTimeStamp=50\r\nFilesRead=90\r\nBytesRead=354418688\r\n");
+    QWidget* window = Frame().Window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* gauge = form->findChild<QProgressBar*>("status_prg");
+    ASSERT_TRUE(WaitFor([&] { return gauge->isVisible(); }));
+    EXPECT_EQ(gauge->value(), 99);
+    EXPECT_EQ(Label("status_time_left").toStdString(), "N/A");
+    const QRect bar = TestScreen::ShotArea(window, gauge);
+    const QRect barEnd(bar.right() - 4, bar.top() + 4, 2, bar.height() - 8);
+    const QRect barStart(bar.left() + 4, bar.top() + 4, 2, bar.height() - 8);
+    const QColor fill = gauge->palette().color(QPalette::Highlight);
+    const auto filled = [&](QColor c) {
+        return std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) <
+               90;
+    };
+    QImage shot;
+    EXPECT_TRUE(WaitFor([&] {
+        shot = TestScreen::Shoot(window, "status_past_a_stale_estimate");
+        return Pixels(shot, barStart, filled) == barStart.width() * barStart.height() &&
+               Pixels(shot, barEnd, filled) == 0;
+    })) << "start " << Pixels(shot, barStart, filled) << ", end " << Pixels(shot, barEnd, filled);
+
+    CoreTest::WriteFile(Side(".status"), "CurrentTask=Done\r\nStartTick=" + std::to_string(startTick) +
+                                             "\r\nTimeStamp=50\r\nFilesRead=97\r\nBytesRead=409000000\r\n");
+    ASSERT_TRUE(WaitFor([&] { return Label("status_task") == "Done"; }));
+    EXPECT_EQ(gauge->value(), 100);
+    EXPECT_TRUE(WaitFor([&] {
+        shot = TestScreen::Shoot(window, "status_done_after_a_stale_estimate");
+        return Pixels(shot, barEnd, filled) == barEnd.width() * barEnd.height();
+    })) << "end " << Pixels(shot, barEnd, filled);
+}
+
 }  // namespace
