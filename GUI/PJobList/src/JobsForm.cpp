@@ -61,7 +61,8 @@ TJobs::TJobs() {
         lview->header()->resizeSection(0, 200);
         lview->header()->resizeSection(1, 120);
         lview->header()->resizeSection(2, 100);
-        lview->header()->resizeSection(3, 120);
+        // Room for a whole "2026-12-16 17:45:12".
+        lview->header()->resizeSection(3, 150);
         lview->setContextMenuPolicy(Qt::CustomContextMenu);
         layout->addWidget(lview);
         sorting_ = new Kit::SortController(lview);

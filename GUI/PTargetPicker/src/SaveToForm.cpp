@@ -3,6 +3,7 @@
 #include "SaveToForm.h"
 
 #include "ColorTranslator.h"
+#include "ItemRoles.h"
 #include "MListView.h"
 #include "MSaveToPage.h"
 #include "MSettingControl.h"
@@ -241,6 +242,7 @@ void TSaveTo::BuildTargetList(QVBoxLayout* form) {
     lview->setSelectionMode(QAbstractItemView::SingleSelection);
     lview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lview->header()->resizeSection(0, 60);
+    lview->headerItem()->setData(1, ItemRole::FillsRow, true);  // "Location" takes the room the others leave
     listLayout->addWidget(lview, 1);
     sort = new Kit::SortController(lview);
     auto* removeRow = Kit::MakeNamed<QWidget>("PRemove", TargetList);

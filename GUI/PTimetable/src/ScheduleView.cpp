@@ -2,6 +2,7 @@
 #include "ScheduleView.h"
 
 #include "ColorTranslator.h"
+#include "ItemRoles.h"
 #include "MListView.h"
 #include "MSchedulePage.h"
 #include "MSettingsView.h"
@@ -101,6 +102,7 @@ void TScheduleView::BuildListAndPreview(QVBoxLayout* form) {
     lview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lview->header()->resizeSection(0, 60);
     lview->header()->resizeSection(2, 80);
+    lview->headerItem()->setData(1, ItemRole::FillsRow, true);  // "Type" takes the room the others leave
     lview->setSortingEnabled(true);
     lview->sortByColumn(0, Qt::AscendingOrder);
     listInside->addWidget(lview);
