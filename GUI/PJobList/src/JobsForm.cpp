@@ -5,6 +5,7 @@
 #include "JobView.h"
 #include "MJobsPage.h"
 #include "Object/Exception.h"
+#include "Object/Shutdown.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
 #include "Platform/System.h"
@@ -107,6 +108,9 @@ TJobs::~TJobs() {
         Core::IObjectRegistry::GetInstance()->SetString("closing", "1");
         page_->Command("save");
         page_->Detach();
+        // The program ends: the core's closing flag and its close observer
+        // (a plug-in's worker stops there).
+        SetClosing();
     });
 }
 
