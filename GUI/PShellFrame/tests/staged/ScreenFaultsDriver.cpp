@@ -79,8 +79,9 @@ void WaitFor(const std::function<bool()>& condition, const std::string& why, int
 
 std::string Text(const QString& text) { return "\"" + text.toStdString() + "\""; }
 
-// Whether a pixel is ink: much darker than the light grounds of the forms.
-bool IsInk(QRgb pixel) { return qGray(pixel) < 140; }
+// Whether a pixel is ink: darker than the light grounds of the forms, also
+// the grey of a disabled page's texts.
+bool IsInk(QRgb pixel) { return qGray(pixel) < 215; }
 
 // The columns of area in shot that hold ink: first and last, -1 for none.
 std::pair<int, int> InkColumns(const QImage& shot, const QRect& area) {
@@ -416,7 +417,9 @@ private:
         const QImage shot = Shoot();
         for (int column : {1, 2, 3})
             Expect(CaptionShows(shot, list, column), "column " + std::to_string(column) + " is gone: " + Widths(list));
-        Expect(Widths(list) == widths, "the columns were " + widths + "and are " + Widths(list));
+        // The first column takes the room the others leave; they keep theirs.
+        const auto others = [](const std::string& all) { return all.substr(all.find(' ') + 1); };
+        Expect(others(Widths(list)) == others(widths), "the columns were " + widths + "and are " + Widths(list));
     }
 
     QWidget* Files() {
@@ -475,6 +478,17 @@ private:
         Expect(root != nullptr, "the tree is empty");
         std::vector<QTreeWidgetItem*> places{root};
         for (int i = 0; i < root->childCount(); ++i) places.push_back(root->child(i));
+        // The places below the computer's folders come into sight.
+        for (QTreeWidgetItem* place : places)
+            if (place != root) tree->collapseItem(place);
+        // The job's saved search below "Search Results".
+        for (QTreeWidgetItem* place : places)
+            if (place->text(0) == "Search Results") {
+                tree->expandItem(place);
+                WaitFor([&] { return place->childCount() > 0; }, "no search below \"Search Results\"");
+                places.push_back(place->child(0));
+                break;
+            }
         for (QTreeWidgetItem* place : places) tree->scrollToItem(place);
         tree->scrollToItem(root);
         const QImage shot = Shoot();
@@ -507,7 +521,8 @@ private:
         WaitFor([&] { return type->isVisible(); }, "Target Type does not show");
         type->setCurrentIndex(0);
         const QImage shot = Shoot();
-        const auto [first, last] = InkColumns(shot, In(type, QRect(0, 3, type->width() - 24, type->height() - 6)));
+        // Inside the box's frame, left of its arrow.
+        const auto [first, last] = InkColumns(shot, In(type, QRect(4, 4, type->width() - 28, type->height() - 8)));
         const int wanted = type->fontMetrics().horizontalAdvance(type->itemText(0));
         Expect(first >= 0 && last - first + 1 >= wanted - 3,
                Text(type->itemText(0)) + " is drawn " + std::to_string(last - first + 1) + " wide of " + std::to_string(wanted));
@@ -531,7 +546,8 @@ private:
         const int button = In(ok).top();
         QTest::mouseClick(ok, Qt::LeftButton);
         Expect(top >= 0, "the message is not drawn");
-        Expect(button - bottom <= 30, "the button stands " + std::to_string(button - bottom) + " pixels below the text");
+        // Beside the 32-pixel icon a line's text ends well above the icon's foot.
+        Expect(button - bottom <= 40, "the button stands " + std::to_string(button - bottom) + " pixels below the text");
     }
 
     // Removing a rule selects the first; the list keeps its place and its
@@ -576,35 +592,51 @@ private:
         Expect(items.last()->objectName() == "N2" && !items.last()->isEnabled(), "the bar does not end with N2");
         auto* resources = bar->findChild<QAction*>("Resources1");
         Expect(resources != nullptr && !resources->isVisible(), "no hidden Resources item");
+        const auto colour = [&](const char* panel) {
+            auto* carrier = window_->findChild<QWidget*>(panel);
+            Expect(carrier != nullptr, std::string("no colour panel ") + panel);
+            return carrier->palette().color(QPalette::Window);
+        };
+        const QColor from = colour("GradientFrom");
+        const QColor to = colour("GradientTo");
+        const QColor fill = colour("ActiveFill");
         QImage shot = Shoot("bar", QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
-        origin_ = bar->mapToGlobal(QPoint(0, 0));
+        // The gradient runs from the bar's top to its foot, right of the
+        // filler as well, up to the version text.
         const QRect filler = bar->actionGeometry(items.last());
+        const QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
+        const int end = corner != nullptr && corner->isVisible() ? corner->x() - 4 : bar->width() - 4;
+        for (const int x : {filler.center().x(), (filler.right() + end) / 2, end - 2}) {
+            const QColor top(shot.pixel(x, 0));
+            const QColor foot(shot.pixel(x, bar->height() - 1));
+            Expect(Near(top, from) && !Near(top, foot),
+                   "at " + std::to_string(x) + " the bar runs from " + top.name().toStdString() + " to " +
+                       foot.name().toStdString() + ", not from " + from.name().toStdString() + " toward " + to.name().toStdString());
+        }
         const QRect dots = bar->actionGeometry(items.first());
-        // Gradient: the top and bottom of the filler differ, and run to the bar's right end.
-        const int x = std::min(bar->width() - 30, filler.left() + 10);
-        const QColor top(shot.pixel(x, 1));
-        const QColor bottom(shot.pixel(x, bar->height() - 2));
-        Expect(filler.right() >= bar->width() - 120, "the filler ends at " + std::to_string(filler.right()) + " of " + std::to_string(bar->width()));
-        Expect(!Near(top, bottom), "the bar is flat: " + top.name().toStdString() + " over " + bottom.name().toStdString());
         Expect(Count(shot, dots.adjusted(1, 1, -1, -1), [](QColor c) { return qGray(c.rgb()) < 170; }) >= 4, "no dots at the left end");
+
         QMenu* file = bar->findChild<QMenu*>("File1");
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+        const QRect fileItem = bar->actionGeometry(file->menuAction());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, fileItem.center());
         WaitFor([&] { return file->isVisible(); }, "the File menu does not open");
-        QAction* create = file->findChild<QAction*>("CreateJob1");
-        if (create == nullptr)
-            for (QAction* action : file->actions())
-                if (action->objectName() == "CreateJob1") create = action;
+        QAction* create = nullptr;
+        for (QAction* action : file->actions())
+            if (action->objectName() == "CreateJob1") create = action;
         Expect(create != nullptr, "no Create New Job");
         QTest::mouseMove(file, file->actionGeometry(create).center());
         WaitFor([&] { return file->activeAction() == create; }, "Create New Job is not highlighted");
+        const QImage opened = Shoot("bar-open", QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size()));
+        const QColor openItem(opened.pixel(fileItem.left() + 3, fileItem.center().y()));
         shot = Shoot("file", file->frameGeometry());
         const QRect item = file->actionGeometry(create);
-        const QColor fill(shot.pixel(item.left() + 4, item.center().y()));
-        const QColor plain(shot.pixel(file->actionGeometry(file->actions().last()).left() + 4,
-                                      file->actionGeometry(file->actions().last()).center().y()));
+        const QColor hot(shot.pixel(item.left() + 4, item.center().y()));
+        const QRect exit = file->actionGeometry(file->actions().last());
+        const QColor plain(shot.pixel(exit.left() + 4, exit.center().y()));
         file->hide();
-        Expect(!Near(fill, plain), "the highlighted item looks like the others: " + fill.name().toStdString());
-        Expect(Near(fill, highlightFill_), "the highlight is " + fill.name().toStdString() + ", not " + highlightFill_.name().toStdString());
+        Expect(Near(hot, fill), "the highlighted item is " + hot.name().toStdString() + ", not " + fill.name().toStdString());
+        Expect(!Near(plain, fill), "an item under no mouse is highlighted too");
+        Expect(Near(openItem, fill), "the open File is " + openItem.name().toStdString() + " on the bar, not " + fill.name().toStdString());
     }
 
     std::string route_;
@@ -612,7 +644,6 @@ private:
     std::string name_;
     QWidget* window_ = nullptr;
     QPoint origin_;
-    QColor highlightFill_{0xC1, 0xD2, 0xEE};
 };
 
 class ScreenFaultsPlugin : public QWidget {};

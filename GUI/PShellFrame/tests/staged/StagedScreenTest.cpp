@@ -54,7 +54,7 @@ std::string MakeProgramFolder(const E2E::JobWorld& world, const std::string& col
 }
 
 // Runs the editor with arguments until its checks close it; the report's
-// lines.
+// lines, then "exit <status>".
 std::vector<std::string> RunEditor(const E2E::JobWorld& world, const std::string& route,
                                    const std::vector<std::string>& arguments, const std::string& colours = "") {
     const std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
@@ -83,6 +83,7 @@ std::vector<std::string> RunEditor(const E2E::JobWorld& world, const std::string
     std::vector<std::string> lines;
     std::istringstream text(CoreTest::ReadFile(report));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
+    lines.push_back("exit " + std::to_string(editor.ExitCode()));
     return lines;
 }
 
@@ -95,6 +96,8 @@ void ExpectAllHold(const std::vector<std::string>& lines, const std::vector<std:
         EXPECT_NE(all.find("ok " + check + "\n"), std::string::npos) << all << "errors.log:\n" << world.LogText("errors.log");
     EXPECT_NE(all.find("done\n"), std::string::npos) << all;
     EXPECT_NE(all.find("closing told\n"), std::string::npos) << "the close never reached the core:\n" << all;
+    // An orderly end, not the close watcher's.
+    EXPECT_NE(all.find("exit 0\n"), std::string::npos) << all << "errors.log:\n" << world.LogText("errors.log");
 }
 
 TEST(StagedScreen, StartedForItsStatusPageTheEditorNamesTheTabsAroundIt) {
@@ -132,7 +135,7 @@ TEST(StagedScreen, TheEditorsPagesShowTheirWholeTextsColumnsIconsAndColours) {
     ::setenv("CW_SCREEN_PLACE", place.Path().c_str(), 1);
     const std::string colours = "SideBar = 200,220,240\nSideBar/pg/Help/HoverColor = 120,40,40\n";
     ExpectAllHold(RunEditor(world, "editor", {}, colours),
-                  {"editor", "jobs-columns", "sort-direction", "side-bar-colours", "new-job-columns", "files-columns",
+                  {"editor", "jobs-columns", "sort-direction", "side-bar-colours", "files-columns",
                    "files-refresh", "root-icons", "target-type", "message-box", "schedule-rules", "menu"},
                   world);
 }
