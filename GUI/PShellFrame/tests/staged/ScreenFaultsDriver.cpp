@@ -14,6 +14,7 @@
 // check keeps a screenshot in CW_SCREEN_SHOTS as <route>-<check>.png and reads
 // what it checks from that picture. At the end the main window is closed as a
 // person closes it.
+#include "DockedPages.h"
 #include "Object/Shutdown.h"
 #include "Plugin/MPlugin.h"
 #include "String/MString.h"
@@ -194,41 +195,12 @@ private:
         return QRect(part->mapToGlobal(inPart.topLeft()) - origin_, inPart.size());
     }
 
-    // The form of page in group; form names it when its name is not the page's.
     QWidget* Page(const QString& group, const QString& page, const QString& form = QString()) const {
-        for (QTabWidget* groups : window_->findChildren<QTabWidget*>())
-            for (int g = 0; g < groups->count(); ++g) {
-                QWidget* groupPage = groups->widget(g);
-                if (groupPage == nullptr || groupPage->objectName() != group) continue;
-                for (QTabWidget* pages : groupPage->findChildren<QTabWidget*>())
-                    for (int p = 0; p < pages->count(); ++p) {
-                        QWidget* container = pages->widget(p);
-                        bool number = false;
-                        if (container->objectName().startsWith(group + page))
-                            container->objectName().mid(group.size() + page.size()).toInt(&number);
-                        if (number)
-                            if (auto* found = container->findChild<QWidget*>(form.isEmpty() ? page : form)) return found;
-                    }
-            }
-        return nullptr;
+        return TestScreen::DockedPage(window_, group, page, form);
     }
-
-    // Clicks the tabs that lead to form, outermost first, as a person does.
     void TurnTo(QWidget* form, const std::string& what) {
         Expect(form != nullptr, "no page " + what);
-        std::vector<std::pair<QTabWidget*, int>> path;
-        for (QWidget* below = form; below != nullptr; below = below->parentWidget()) {
-            QWidget* above = below->parentWidget();
-            auto* tabs = above != nullptr ? qobject_cast<QTabWidget*>(above->parentWidget()) : nullptr;
-            if (tabs != nullptr && tabs->indexOf(below) >= 0) path.insert(path.begin(), {tabs, tabs->indexOf(below)});
-        }
-        for (const auto& [tabs, index] : path) {
-            QTabBar* bar = tabs->tabBar();
-            if (tabs->currentIndex() != index)
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-            WaitFor([&] { return tabs->currentIndex() == index; }, "the tab of " + what + " does not turn");
-        }
-        WaitFor([&] { return form->isVisible(); }, what + " does not show");
+        Expect(TestScreen::ClickTabsTo(form), what + " does not show");
     }
 
     QLabel* Task(const char* caption) const {
