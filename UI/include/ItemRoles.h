@@ -18,6 +18,11 @@ enum : int {
     SelectedIndex,            // the image number while the item is selected
     StateIndex,               // the state image number, -1 for none
     Indent,                   // the indent level of a combo entry
+    // On a list's header item, per column (bool): the column hides while
+    // every row leaves it empty; the column that takes the room the others
+    // leave (column 0 when none says so).
+    HidesWhenEmpty,
+    FillsRow,
 };
 }
 

@@ -5,10 +5,13 @@
 // every blank removed ("Last Run" asks for "LastRun"); the row's images come
 // from "Icon" and "StateIcon". Rows are appended and refilled in place, never
 // moved. A batch of changes repaints once: the first row change after a batch
-// end turns painting off, DoEndUpdate turns it on and fits the columns: a
-// column that every row filled since the last Clear left empty is hidden
-// (width 0, its width kept), one that some row filled comes back, and the
-// first column takes the room the others leave. A double click anywhere
+// end turns painting off, DoEndUpdate turns it on and fits the columns.
+// Columns keep their place and width: only a column whose header item says
+// ItemRole::HidesWhenEmpty hides (width 0, its width kept) while every row
+// filled since the last Clear left it empty, and comes back once a row fills
+// it. The column whose header item says ItemRole::FillsRow (else the first)
+// takes the room the others leave, never less than the width the control
+// gave it when the view was made. A double click anywhere
 // sends "open" to the selected row, a click on a state image "state", an edit
 // "rename" to the row edited; drawing a row loads its details; selecting a
 // row makes its object the root of the child views.
@@ -76,6 +79,7 @@ private:
     std::map<QTreeWidgetItem*, NodeRef> objects_;
     std::array<int, kMaxColumns> columnStates_{};
     std::array<int, kMaxColumns> savedWidths_{};
+    std::array<int, kMaxColumns> designWidths_{};
     // Set while the view writes rows, so that the control's change signal
     // is taken for a user's edit only.
     bool writing_ = false;

@@ -59,6 +59,7 @@ MListView::MListView(QTreeWidget* control) : control_(control) {
         // The first column takes the room the others leave (DoEndUpdate); a
         // stretched last column would take it back at every update.
         control_->header()->setStretchLastSection(false);
+        for (int i = 0; i < ColumnCount(); ++i) designWidths_[i] = control_->columnWidth(i);
         ConnectEvents();
     });
 }
@@ -185,20 +186,27 @@ void MListView::DoEndUpdate() {
         if (!batch_) return;
         control_->setUpdatesEnabled(true);
         batch_ = false;
+        const QTreeWidgetItem* header = control_->headerItem();
+        int filling = 0;
+        for (int i = 0; i < ColumnCount(); ++i)
+            if (header->data(i, ItemRole::FillsRow).toBool()) filling = i;
         int others = 0;
         for (int i = 0; i < ColumnCount(); ++i) {
             const int width = control_->columnWidth(i);
-            if (columnStates_[i] == kEmpty && width > 0) {
+            const bool hides = header->data(i, ItemRole::HidesWhenEmpty).toBool();
+            if (hides && columnStates_[i] == kEmpty && width > 0) {
                 savedWidths_[i] = width;
                 control_->setColumnWidth(i, 0);
             } else if (columnStates_[i] == kFilled && width == 0) {
                 control_->setColumnWidth(i, savedWidths_[i]);
             }
-            if (i >= 1) others += control_->columnWidth(i);
+            if (i != filling) others += control_->columnWidth(i);
         }
-        // A control narrower than its other columns leaves the first one at 0.
+        // A control narrower than its other columns leaves the filling one
+        // as wide as the form made it.
         if (control_->columnCount() > 0)
-            control_->setColumnWidth(0, std::max(0, control_->width() - others - kFirstColumnMargin));
+            control_->setColumnWidth(
+                filling, std::max(designWidths_[filling], control_->width() - others - kFirstColumnMargin));
     });
 }
 

@@ -101,13 +101,17 @@ TEST_F(ListView, CellsComeFromColumnKeysWithoutBlanks) {
     EXPECT_EQ(control.topLevelItemCount(), 1);
 }
 
-TEST_F(ListView, EmptyColumnsHideAndComeBackWithTheirWidth) {
-    Child("a", "", "1 KB");
-    Child("b", "", "2 KB");
+// Columns keep their place and width; only one its header marks hides while
+// every row leaves it empty.
+TEST_F(ListView, OnlyAColumnMarkedToHideHidesWhileEmptyAndComesBackWithItsWidth) {
+    const int design = control.columnWidth(0);  // as it was when the view was made
+    control.headerItem()->setData(1, ItemRole::HidesWhenEmpty, true);
+    Child("a");
+    Child("b");
     handler->SetRoot(root);
     handler->DoUpdate();
     EXPECT_EQ(control.columnWidth(1), 0);
-    EXPECT_EQ(control.columnWidth(2), 60);
+    EXPECT_EQ(control.columnWidth(2), 60);  // empty, not marked: it stays
     EXPECT_EQ(control.columnWidth(0), 400 - 60 - 20);
 
     handler->DoUpdate();  // no row changed: widths stay
@@ -123,11 +127,32 @@ TEST_F(ListView, EmptyColumnsHideAndComeBackWithTheirWidth) {
     handler->DoUpdate();
     EXPECT_EQ(control.columnWidth(1), 100);
 
-    control.resize(100, 200);  // narrower than the other columns: the first gets 0
+    control.resize(100, 200);  // narrower than the other columns
     late->SetColumn("LastRun", "again");
     root->FindChild("a")->Update(NodeRef());
     handler->DoUpdate();
-    EXPECT_EQ(control.columnWidth(0), 0);
+    EXPECT_EQ(control.columnWidth(0), design);
+}
+
+// The rule list: a narrow first column, the one after it takes the room.
+TEST(ListViewColumns, TheColumnMarkedToFillTakesTheRoomTheOthersLeave) {
+    QTreeWidget control;
+    control.setHeaderLabels({"Name", "Type", "StartTime"});
+    control.header()->setStretchLastSection(false);
+    control.resize(400, 200);
+    control.setColumnWidth(0, 60);
+    control.setColumnWidth(2, 80);
+    control.headerItem()->setData(1, ItemRole::FillsRow, true);
+    const ListViewRef view(new MListView(&control));
+    const HandlerRef handler(new MViewHandlerImpl);
+    handler->AddView(view);
+    const TestNodeRef root = Make("root");
+    handler->SetRoot(root);
+    Make("001", root)->Update(NodeRef());
+    handler->DoUpdate();
+    EXPECT_EQ(control.columnWidth(0), 60);
+    EXPECT_EQ(control.columnWidth(2), 80);
+    EXPECT_EQ(control.columnWidth(1), 400 - 140 - 20);
 }
 
 // A list as the pages make it, with Qt's stretched last column: the first

@@ -5,6 +5,7 @@
 #include "JobView.h"
 #include "MJobsPage.h"
 #include "Object/Exception.h"
+#include "Object/Shutdown.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
 #include "Platform/System.h"
@@ -61,7 +62,8 @@ TJobs::TJobs() {
         lview->header()->resizeSection(0, 200);
         lview->header()->resizeSection(1, 120);
         lview->header()->resizeSection(2, 100);
-        lview->header()->resizeSection(3, 120);
+        // Room for a whole "2026-12-16 17:45:12".
+        lview->header()->resizeSection(3, 150);
         lview->setContextMenuPolicy(Qt::CustomContextMenu);
         layout->addWidget(lview);
         sorting_ = new Kit::SortController(lview);
@@ -106,6 +108,9 @@ TJobs::~TJobs() {
         Core::IObjectRegistry::GetInstance()->SetString("closing", "1");
         page_->Command("save");
         page_->Detach();
+        // The program ends: the core's closing flag and its close observer
+        // (a plug-in's worker stops there).
+        SetClosing();
     });
 }
 

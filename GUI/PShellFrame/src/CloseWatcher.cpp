@@ -3,6 +3,7 @@
 #include "JobFile.h"
 
 #include "Object/Exception.h"
+#include "Object/Shutdown.h"
 #include "Platform/System.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,9 @@
 namespace Frame {
 
 namespace {
+
+// The closing pause of SetClosing and a little more.
+constexpr uint32_t kClosingAllowanceMs = 1500;
 
 std::atomic<bool> enabled{false};
 std::atomic<bool> armed{false};
@@ -44,6 +48,9 @@ void WaitForJobSaves() {
 void ForceShutdown() {
     Core::Platform::SleepMs(1000);
     WaitForJobSaves();
+    // The jobs page has begun the orderly end (SetClosing): its pause for the
+    // plug-ins' workers is part of the end, not a hang.
+    if (IsClosing()) Core::Platform::SleepMs(kClosingAllowanceMs);
     LogLine(92525059, "Close application timed out, forced shutdown");
     LogLine(81015838, "Terminating event loop");
     if (QCoreApplication* application = QCoreApplication::instance())

@@ -6,6 +6,7 @@
 #include "ContextHelp.h"
 #include "FramePictures.h"
 #include "MProgressHandler.h"
+#include "MenuLook.h"
 #include "PageContainerForm.h"
 #include "SplashForm.h"
 #include "TabLayout.h"
@@ -194,6 +195,13 @@ TDockTab::TDockTab(QWidget* owner) : Forms::TForm(owner) {
     Level2 = ColourPanel("Level2", TabColors, Frame::FromBgr(0xE9F2F3));
     Level3 = ColourPanel("Level3", TabColors, Frame::FromBgr(0xC6B084));
     TabText = ColourPanel("TabText", TabColors, kUnavailableText);
+    MenuColors = Kit::MakeNamed<QFrame>("MenuColors", this);
+    MenuColors->hide();
+    ActiveLine = ColourPanel("ActiveLine", MenuColors, QColor(49, 106, 197));
+    ActiveFill = ColourPanel("ActiveFill", MenuColors, QColor(193, 210, 238));
+    DefaultSubMenu = ColourPanel("DefaultSubMenu", MenuColors, QColor(252, 252, 249));
+    GradientFrom = ColourPanel("GradientFrom", MenuColors, QColor(255, 255, 255));
+    GradientTo = ColourPanel("GradientTo", MenuColors, QColor(225, 222, 205));
 
     IndentPage = Kit::MakeNamed<QWidget>("IndentPage", PageControl);
     // Blank captions: a tab without text can never be chosen. They are kept
@@ -551,13 +559,18 @@ void TDockTab::refresh_menu_statesTimer() {
 
 void TDockTab::BuildMenu() {
     const std::vector<SubMenu> menus = {
+        {"N1", " ", {}},
         {"File1", "File  ",
          {{"CreateJob1", "Create New Job", "", nullptr},
           {"SaveChanges1", "Save Changes", "Ctrl+S", nullptr},
           {"Exit1", "_Exit", "", nullptr}}},
         {"View1", "View  ", {}},
         {"Help1", "Help  ",
-         {{"Help2", "Help", "F1", nullptr}, {"Manual1", "Manual", "", nullptr}, {"About1", "_About", "", nullptr}}},
+         {{"Help2", "Help", "F1", nullptr},
+          {"Manual1", "Manual", "", nullptr},
+          {"Resources1", "Resources", "", nullptr},
+          {"About1", "_About", "", nullptr}}},
+        {"N2", "  ", {}},
     };
     const std::vector<SubMenu> views = {
         {"Backup1", "&Backup  ",
@@ -607,7 +620,18 @@ void TDockTab::BuildMenu() {
         menu->menuAction()->setObjectName(QString(definition.name) + "Action");
         return menu;
     };
+    auto* look = new Frame::MenuLook({FillOf(ActiveLine), FillOf(ActiveFill), FillOf(DefaultSubMenu),
+                                      FillOf(GradientFrom), FillOf(GradientTo)});
+    look->setParent(MainMenu1);
+    MainMenu1->setStyle(look);
     for (const SubMenu& definition : menus) {
+        if (definition.items.empty() && std::string_view(definition.name) != "View1") {
+            // The dots at the bar's left end and the filler: drawn, never chosen.
+            QAction* mark = MainMenu1->addAction(definition.caption);
+            mark->setObjectName(definition.name);
+            mark->setEnabled(false);
+            continue;
+        }
         QMenu* menu = submenu(nullptr, definition);
         if (std::string_view(definition.name) == "View1") {
             for (const SubMenu& view : views) {
@@ -631,6 +655,8 @@ void TDockTab::BuildMenu() {
     on("Help2", [this] { Frame::ShowHelpFor(this); });
     on("Manual1", [] { Frame::OpenManual(); });
     on("About1", [this] { ShowAbout(this); });
+    MainMenu1->findChild<QAction*>("Resources1")->setVisible(false);
+    for (QMenu* menu : MainMenu1->findChildren<QMenu*>()) menu->setStyle(look);
 }
 
 void TDockTab::ApplyMinimumSize() {

@@ -73,6 +73,13 @@ public:
     QFrame* Level2;
     QFrame* Level3;
     QFrame* TabText;
+    // The colours of the owner-drawn menu (MenuLook), recoloured by the table.
+    QFrame* MenuColors;
+    QFrame* ActiveLine;
+    QFrame* ActiveFill;
+    QFrame* DefaultSubMenu;
+    QFrame* GradientFrom;
+    QFrame* GradientTo;
     QMenuBar* MainMenu1;
     Kit::ImageList page_icons;
 

@@ -247,15 +247,26 @@ void TPageContainer::updateTimer() {
     if (!tab.isEmpty() && tab != windowTitle()) {
         setWindowTitle(tab);
         int index = -1;
-        if (QTabWidget* tabs = Tabs(&index)) tabs->setTabText(index, tab);
-        resize->setProperty("runs", 100);
-        if (isVisible()) resize->start();
+        if (QTabWidget* tabs = Tabs(&index)) {
+            tabs->setTabText(index, tab);
+            // The links of the other containers of the group may name this
+            // tab: a tab shown first names its neighbour as it read then.
+            for (int i = 0; i < tabs->count(); ++i)
+                if (auto* other = dynamic_cast<TPageContainer*>(tabs->widget(i)); other != nullptr && other != this)
+                    other->RelayLinks();
+        }
+        RelayLinks();
     }
     if (!title.isEmpty() && title != PageLabel->text()) {
         PageLabel->setText(title);
         PageLabel->adjustSize();
     }
     inUpdate_ = false;
+}
+
+void TPageContainer::RelayLinks() {
+    resize->setProperty("runs", 100);
+    if (isVisible()) resize->start();
 }
 
 void TPageContainer::status_updateTimer() {

@@ -78,6 +78,8 @@ private:
     // tab; -1 when there is none.
     int LinkTarget(const QTabWidget* tabs, int index, int step) const;
     void PlaceLink(QWidget* link, QLabel* label, int extra, int right);
+    // Lays the links out again over the next 100 ticks (at once while shown).
+    void RelayLinks();
 
     // What the links are laid out from. The timer runs on for many ticks
     // after a change of the tab: a run from the same inputs as the last one

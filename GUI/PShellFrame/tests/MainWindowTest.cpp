@@ -354,7 +354,15 @@ TEST_F(MainWindowTest, TheMenuShowsSectionsMnemonicsAndShortcuts) {
     const auto menu = [&](const char* name) { return main->MainMenu1->findChild<QMenu*>(name); };
     ASSERT_TRUE(menu("File1") && menu("Help1") && menu("Backup1"));
     EXPECT_EQ(Items(menu("File1")), (QStringList{"Create New Job", "Save Changes", "-", "Exit"}));
-    EXPECT_EQ(Items(menu("Help1")), (QStringList{"Help", "Manual", "-", "About"}));
+    EXPECT_EQ(Items(menu("Help1")), (QStringList{"Help", "Manual", "Resources", "-", "About"}));
+    EXPECT_FALSE(main->MainMenu1->findChild<QAction*>("Resources1")->isVisible());
+    // The dots at the bar's left end and the filler at its right end: drawn, never chosen.
+    const QList<QAction*> bar = main->MainMenu1->actions();
+    ASSERT_GE(bar.size(), 2);
+    EXPECT_EQ(bar.first()->objectName(), QString("N1"));
+    EXPECT_EQ(bar.last()->objectName(), QString("N2"));
+    EXPECT_FALSE(bar.first()->isEnabled());
+    EXPECT_FALSE(bar.last()->isEnabled());
     EXPECT_EQ(Items(menu("Backup1")),
               (QStringList{"Backup &Jobs", "Select &Files", "Save &To", "Job &Settings", "S&chedule", "&Run Backup"}));
     EXPECT_EQ(main->MainMenu1->findChild<QAction*>("SaveChanges1")->shortcut(), QKeySequence("Ctrl+S"));

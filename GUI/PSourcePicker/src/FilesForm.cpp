@@ -4,8 +4,10 @@
 #include "ColorTranslator.h"
 #include "FilesRules.h"
 #include "IO/MPathString.h"
+#include "ItemRoles.h"
 #include "MFilesPage.h"
 #include "ObjectRegistry/IObjectRegistry.h"
+#include "PlaceIcons.h"
 #include "QtText.h"
 #include "SharedFileObjects.h"
 #include "Uitools.h"
@@ -47,15 +49,6 @@ QImage StatePicture(int state) {
         painter.drawLine(11, 4, 4, 11);
         if (state == 7) painter.drawLine(8, 13, 8, 15);
     }
-    return picture;
-}
-
-// A folder, a file and a place, for nodes that bring no picture of their own.
-QImage Plain(QColor colour) {
-    QImage picture(16, 16, QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.fillRect(2, 3, 12, 10, colour);
     return picture;
 }
 
@@ -115,14 +108,15 @@ TFiles::TFiles() {
         lview->header()->resizeSection(0, 200);
         for (const auto& [column, width] : {std::pair{1, 80}, {2, 80}, {3, 160}, {4, 150}, {5, 120}})
             lview->header()->resizeSection(column, width);
+        // Only mail items fill these; other folders show without them.
+        for (int column : {3, 4, 5}) lview->headerItem()->setData(column, ItemRole::HidesWhenEmpty, true);
         rightLayout->addWidget(lview, 1);
         split->addWidget(right);
         split->setSizes({217, 540});
         sort = new Kit::SortController(lview);
 
         for (int state = 0; state < 8; ++state) state_icons.Add(StatePicture(state));
-        for (const QColor colour : {QColor(230, 190, 80), QColor(120, 140, 200), QColor(90, 160, 90)})
-            file_icons.Add(Plain(colour));
+        AddPlaceIcons(file_icons);
         listImages_ = std::make_unique<ViewItemDelegate>(&file_icons, &state_icons);
         treeImages_ = std::make_unique<ViewItemDelegate>(&file_icons, &state_icons);
         lview->setItemDelegate(listImages_.get());
@@ -140,6 +134,10 @@ TFiles::TFiles() {
         Open1 = action("Open1", "Open", QKeySequence());
         Open1->setVisible(false);
         Refresh1 = action("Refresh1", "Refresh", QKeySequence(Qt::Key_F5));
+        // F5 refreshes from anywhere on the page, the tree included, as a
+        // form's popup shortcuts do; Insert and Delete stay the list's keys,
+        // which the address field needs for itself.
+        addAction(Refresh1);
         Include1 = action("Include1", "Select", QKeySequence(Qt::Key_Insert));
         Deselect1 = action("Deselect1", "Deselect", QKeySequence(Qt::Key_Delete));
         connect(Open1, &QAction::triggered, this, [this] { Open1Click(); });

@@ -3,6 +3,7 @@
 #include "SaveToForm.h"
 
 #include "ColorTranslator.h"
+#include "ItemRoles.h"
 #include "MListView.h"
 #include "MSaveToPage.h"
 #include "MSettingControl.h"
@@ -19,14 +20,23 @@
 #include "kit/NumberedRows.h"
 #include "kit/ObjectNames.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace TargetPicker {
 
 namespace {
+
+// A choice box at least design wide and wide enough for its longest item.
+void FitWidth(QComboBox* box, int design) {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setFixedWidth(std::max(design, box->sizeHint().width()));
+}
 
 // A row of the target settings: a named panel with its caption, its field
 // and its hint, and its place among its siblings.
@@ -195,7 +205,7 @@ void TSaveTo::BuildAdvancedRows() {
     QHBoxLayout* formatLine = Row(PFormat, 0, "File Format", rows);
     Format = Kit::MakeNamed<ComboBoxEx>("Format", PFormat);
     Format->addItems({"CWA (Cairnstow Archive)", "ZIP (Compressed (Zipped) Folder)", "NATIVE (Copy Files and Folders)"});
-    Format->setFixedWidth(217);
+    FitWidth(Format, 217);
     formatLine->addWidget(Format);
     formatLine->addWidget(new QLabel("( Select Backup File Format )", PFormat));
     formatLine->addStretch(1);
@@ -213,7 +223,7 @@ void TSaveTo::BuildAdvancedRows() {
     QHBoxLayout* typeLine = Row(PType, 2, "Target Type", rows);
     Type = Kit::MakeNamed<ComboBoxEx>("Type", PType);
     Type->addItems({"Split (Continue Split Backup on Target)", "Clone (Clone Previous Part to Target)"});
-    Type->setFixedWidth(241);
+    FitWidth(Type, 241);
     typeLine->addWidget(Type);
     typeLine->addWidget(new QLabel("( Select Target Contents )", PType));
     typeLine->addStretch(1);
@@ -241,6 +251,7 @@ void TSaveTo::BuildTargetList(QVBoxLayout* form) {
     lview->setSelectionMode(QAbstractItemView::SingleSelection);
     lview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lview->header()->resizeSection(0, 60);
+    lview->headerItem()->setData(1, ItemRole::FillsRow, true);  // "Location" takes the room the others leave
     listLayout->addWidget(lview, 1);
     sort = new Kit::SortController(lview);
     auto* removeRow = Kit::MakeNamed<QWidget>("PRemove", TargetList);

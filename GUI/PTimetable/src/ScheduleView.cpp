@@ -2,6 +2,7 @@
 #include "ScheduleView.h"
 
 #include "ColorTranslator.h"
+#include "ItemRoles.h"
 #include "MListView.h"
 #include "MSchedulePage.h"
 #include "MSettingsView.h"
@@ -23,6 +24,14 @@
 namespace Timetable {
 
 namespace {
+
+// Whether rule is one of the schedule's rules now.
+bool IsRuleOf(const NodeRef& schedule, const NodeRef& rule) {
+    if (!schedule.IsValid() || !rule.IsValid()) return false;
+    for (int i = 0; i < schedule->GetChildCount(); ++i)
+        if (const NodeRef child = schedule->GetChild(i); child.IsValid() && child->GetId32() == rule->GetId32()) return true;
+    return false;
+}
 
 // The mark of a run day: a green disc.
 QPixmap RunDayMark() {
@@ -101,6 +110,7 @@ void TScheduleView::BuildListAndPreview(QVBoxLayout* form) {
     lview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lview->header()->resizeSection(0, 60);
     lview->header()->resizeSection(2, 80);
+    lview->headerItem()->setData(1, ItemRole::FillsRow, true);  // "Type" takes the room the others leave
     lview->setSortingEnabled(true);
     lview->sortByColumn(0, Qt::AscendingOrder);
     listInside->addWidget(lview);
@@ -120,7 +130,8 @@ void TScheduleView::BuildListAndPreview(QVBoxLayout* form) {
     removeLayout->addStretch(1);
     listLayout->addWidget(removeRow);
     RuleList->hide();
-    bottom->addWidget(RuleList);
+    // At the left of the panel also while the preview beside it is hidden.
+    bottom->addWidget(RuleList, 0, Qt::AlignLeft);
 
     Preview = Kit::MakeNamed<QGroupBox>("Preview", Panel1);
     Preview->setTitle(" Schedule Preview ");
@@ -173,7 +184,9 @@ void TScheduleView::RegularWork() {
     Kit::RunHandler(24989199, [&] {
         if (page.viewHandler.IsValid()) page.viewHandler->DoUpdate();
         const NodeRef root = page.scheduleRoot;
-        if (page.listView.IsValid() && !page.listView->GetCurrent().IsValid() && root.IsValid() &&
+        // A removed rule stays the list's current object: the list has then
+        // no current rule of the job's, and the first one takes its place.
+        if (page.listView.IsValid() && !IsRuleOf(root, page.listView->GetCurrent()) && root.IsValid() &&
             root->GetChildCount() > 0)
             page.listView->SetCurrent(root->GetChild(0));
     });
@@ -227,6 +240,14 @@ void TScheduleView::remove_ruleClick() {
         if (!current.IsValid() || root->GetChildCount() < 2) return;
         current->Delete();
         Kit::RenumberChildren(NodeRef(root), [](int number) { return RuleId(number); });
+        // The list would make the row after the removed one current; the
+        // first rule is the one shown after a removal.
+        if (page_->viewHandler.IsValid()) page_->viewHandler->DoUpdate();
+        lview->clearSelection();
+        if (root->GetChildCount() > 0) page_->listView->SetCurrent(root->GetChild(0));
+        // The keyboard goes on from the row now selected.
+        if (QTreeWidgetItem* first = lview->selectedItems().value(0))
+            lview->setCurrentItem(first, 0, QItemSelectionModel::NoUpdate);
     });
 }
 

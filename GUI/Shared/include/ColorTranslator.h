@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,11 @@ public:
     // Recolours root (as the form) and every named control below it, each
     // from the keys of its own path.
     void Translate(QObject* root);
+    // As Translate, but only from the lines the table was loaded with: a
+    // colour that no loaded line gives the key or a path above it stays as
+    // the form set it. A panel whose hover font colour no line gives exactly
+    // takes black or white, whichever reads on its hover colour.
+    void TranslateHeld(QObject* root);
 
     // The table as "colors_r.ini" holds it: one line "key = value" per entry,
     // in byte order of the keys.
@@ -68,9 +74,15 @@ private:
     void Recolour(QWidget* widget, const std::string& path, bool isForm);
     void Walk(QObject* object, const std::string& parentPath, bool isRoot);
     QColor Lookup(const std::string& key, QColor current);
+    // The colour the loaded lines give key or the nearest path above it,
+    // noted under key as GetColor notes it; current when none does.
+    TColor HeldColor(const std::string& key, TColor current);
+    bool Holds(const std::string& key) const;
 
     mutable std::mutex mutex_;
     std::map<std::string, std::string> table_;
+    std::set<std::string> held_;  // the keys of the loaded lines
+    bool heldOnly_ = false;       // while TranslateHeld walks
 };
 
 // The process's colour table, filled from the program folder's "colors.ini"
@@ -79,6 +91,9 @@ VCLColorTranslator& ColorTranslator();
 
 // Recolours the form root from the process's colour table.
 void TranslateColors(QObject* root);
+// Recolours the form root from the lines of the process's colour table only,
+// over the looks the form gave itself (TranslateHeld).
+void TranslateHeldColors(QObject* root);
 
 // Writes the process's colour table into the program folder's
 // "colors_r.ini" when that file exists; a failure is logged. The editor calls

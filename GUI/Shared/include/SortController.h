@@ -1,6 +1,7 @@
 // The one way the editor's lists sort their rows: the file, target and job
 // lists of the pages. A click on a column header sorts the list by that
-// column, ascending; a second click on the same column turns the direction.
+// column in the direction already set (ascending at first); a second click on
+// the same column turns the direction.
 // A column whose caption holds "size" (any case) sorts by the byte counts its
 // texts name ("700 MB" before "4 GB"); every other column by its text without
 // regard to case. Rows that compare equal keep their order.

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QStyle>
 
+#include <algorithm>
+
 using Kit::MakeNamed;
 
 namespace {
@@ -46,10 +48,23 @@ TCWMessage::TCWMessage() {
 void TCWMessage::SetMessage(const QString& text, bool asks) {
     asks_ = asks;
     msg->setText(text);
+    FitToText();
     opt->setVisible(asks);
     ok->setVisible(!asks);
     const QStyle::StandardPixmap icon = asks ? QStyle::SP_MessageBoxQuestion : QStyle::SP_MessageBoxInformation;
     Image1->setPixmap(style()->standardIcon(icon).pixmap(32, 32));
+}
+
+// The buttons stand 13 pixels below the text as they stand below the design's
+// 89-pixel text; a short text leaves no empty band above them, a long one is
+// shown whole.
+void TCWMessage::FitToText() {
+    const int textHeight = std::max(Image1->height(), msg->heightForWidth(msg->width()));
+    msg->resize(msg->width(), textHeight);
+    const int buttons = msg->y() + textHeight + 13;
+    ok->move(ok->x(), buttons);
+    opt->move(opt->x(), buttons - 4);
+    setFixedSize(width(), buttons + ok->height() + 9);
 }
 
 void TCWMessage::okClick() { hide(); }

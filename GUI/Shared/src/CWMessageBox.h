@@ -38,5 +38,7 @@ protected:
     void reject() override;
 
 private:
+    void FitToText();
+
     bool asks_ = false;
 };

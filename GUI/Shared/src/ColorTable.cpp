@@ -104,10 +104,9 @@ void VCLColorTranslator::Load(std::string_view text) {
         const std::string line = Trimmed(std::string_view(raw).substr(0, raw.find("//")));
         if (line.empty()) continue;
         const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            table_[std::string()] = line;
-        else
-            table_[Trimmed(std::string_view(line).substr(0, equals))] = Trimmed(std::string_view(line).substr(equals + 1));
+        const std::string key = equals == std::string::npos ? std::string() : Trimmed(std::string_view(line).substr(0, equals));
+        table_[key] = equals == std::string::npos ? line : Trimmed(std::string_view(line).substr(equals + 1));
+        held_.insert(key);
     }
 }
 
@@ -132,6 +131,36 @@ TColor VCLColorTranslator::GetColor(const Core::MString& key, TColor defaultColo
         candidate.resize(slash);
     }
     table_[asked] = RecordOf(found);
+    return found;
+}
+
+bool VCLColorTranslator::Holds(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return held_.count(key) > 0;
+}
+
+TColor VCLColorTranslator::HeldColor(const std::string& key, TColor current) {
+    std::lock_guard lock(mutex_);
+    std::string candidate = key;
+    TColor found = current;
+    for (;;) {
+        if (held_.count(candidate) > 0) {
+            std::string value = table_[candidate];
+            for (int step = 0; step < kAliasSteps && !value.empty(); ++step) {
+                const auto named = table_.find(value);
+                if (named == table_.end()) break;
+                value = named->second;
+            }
+            if (!value.empty()) {
+                found = ColourOf(value);
+                break;
+            }
+        }
+        const size_t slash = candidate.rfind('/');
+        if (slash == std::string::npos) break;
+        candidate.resize(slash);
+    }
+    if (held_.count(key) == 0) table_[key] = RecordOf(found);
     return found;
 }
 

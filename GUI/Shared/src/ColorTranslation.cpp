@@ -50,6 +50,7 @@ void SetFill(QWidget* widget, QColor colour) {
 }  // namespace
 
 QColor VCLColorTranslator::Lookup(const std::string& key, QColor current) {
+    if (heldOnly_) return ToQColor(HeldColor(key, ToTColor(current)));
     return ToQColor(GetColor(Core::MString(key), ToTColor(current)));
 }
 
@@ -64,6 +65,10 @@ void VCLColorTranslator::Recolour(QWidget* widget, const std::string& path, bool
         panel->SetHoverColor(Lookup(path + "/HoverColor", panel->HoverColor()));
         panel->SetHoverFontColor(Lookup(path + "/HoverFontColor", panel->HoverFontColor()));
         panel->SetShadowColor(Lookup(path + "/ShadowColor", panel->ShadowColor()));
+        // A hover colour from the table, or a whole form's colour, would
+        // leave the caption unreadable in a font colour meant for another.
+        if (heldOnly_ && !Holds(path + "/HoverFontColor"))
+            panel->SetHoverFontColor(qGray(panel->HoverColor().rgb()) > 150 ? Qt::black : Qt::white);
     }
     if (auto* tabs = dynamic_cast<Kit::ColourTabWidget*>(widget)) {
         tabs->SetActiveColor(Lookup(path + "/ActiveTabColor", tabs->ActiveColor()));
@@ -96,6 +101,15 @@ void VCLColorTranslator::Translate(QObject* root) {
     if (root != nullptr) Walk(root, std::string(), true);
 }
 
+void VCLColorTranslator::TranslateHeld(QObject* root) {
+    heldOnly_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{heldOnly_};
+    Translate(root);
+}
+
 namespace {
 
 // Made when uicommon is loaded, before the table's loader below, so that it
@@ -112,6 +126,8 @@ ColorInit processColours(Core::GetAppPath(), ProcessTable());
 VCLColorTranslator& ColorTranslator() { return ProcessTable(); }
 
 void TranslateColors(QObject* root) { ProcessTable().Translate(root); }
+
+void TranslateHeldColors(QObject* root) { ProcessTable().TranslateHeld(root); }
 
 void SaveColorReference() noexcept { processColours.SaveReference(); }
 

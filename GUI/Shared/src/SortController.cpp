@@ -41,8 +41,8 @@ int SortController::Compare(const QString& first, const QString& second, bool by
 }
 
 void SortController::HeaderClicked(int column) {
-    const Qt::SortOrder order =
-        column == column_ && order_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    const Qt::SortOrder turned = order_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    const Qt::SortOrder order = column == column_ ? turned : order_;
     SortBy(column, order);
 }
 

@@ -194,6 +194,37 @@ TEST(TranslateColors, WithoutATableTheFormKeepsItsColourAndLendsItToTheRest) {
     EXPECT_NE(colours.ReferenceText().find("ScheduleView/Rule/PRule/PAdvanced/Advanced = \r\n"), std::string::npos);
 }
 
+// A form with a look of its own (the side bar) takes only what the table's
+// lines give: the rest keeps the form's colours, recorded colours of earlier
+// lookups included, and a hover caption stays readable on its bar.
+TEST(TranslateHeldColors, OnlyTheTablesLinesChangeTheFormsOwnLook) {
+    UiCommon::VCLColorTranslator colours;
+    colours.Load("ScheduleView/Rule/PRule/PAdvanced/Advanced/HoverColor = 120,40,40\n");
+    ScheduleForm schedule;
+    const QColor own(90, 80, 70);
+    schedule.advanced->SetColor(Qt::white);
+    schedule.advanced->SetShadowColor(own);
+    schedule.advanced->SetHoverFontColor(Qt::black);
+    schedule.group->SetColor(own);
+    colours.GetColor("ScheduleView", 0);  // a recorded answer is no line of the table
+    colours.TranslateHeld(&schedule.form);
+    EXPECT_EQ(schedule.advanced->HoverColor(), QColor(120, 40, 40));
+    EXPECT_EQ(schedule.advanced->HoverFontColor(), QColor(Qt::white));  // readable on the dark bar
+    EXPECT_EQ(schedule.advanced->Color(), QColor(Qt::white));
+    EXPECT_EQ(schedule.advanced->ShadowColor(), own);
+    EXPECT_EQ(schedule.group->Color(), own);
+
+    colours.Load("ScheduleView = 200,220,240\n");  // the whole form light
+    colours.TranslateHeld(&schedule.form);
+    EXPECT_EQ(schedule.group->Color(), QColor(200, 220, 240));
+    EXPECT_EQ(schedule.advanced->ShadowColor(), QColor(200, 220, 240));
+    EXPECT_EQ(schedule.advanced->HoverColor(), QColor(120, 40, 40));  // the closer line still wins
+    schedule.advanced->SetHoverColor(QColor(200, 220, 240));
+    colours.Load("ScheduleView/Rule/PRule/PAdvanced/Advanced/HoverColor = 230,230,200\n");
+    colours.TranslateHeld(&schedule.form);
+    EXPECT_EQ(schedule.advanced->HoverFontColor(), QColor(Qt::black));  // readable on the light bar
+}
+
 TEST(TranslateColors, NamesLoseTheirSuffixOrLeadingUnderscoreInKeys) {
     const struct {
         const char* name;

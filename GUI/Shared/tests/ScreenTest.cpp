@@ -51,10 +51,12 @@ TEST_F(Screen, TheQuestionBoxShowsTwoButtonsAndAnswersEnterAndEscape) {
         QTest::keyClick(box, Qt::Key_Return);
     });
     EXPECT_EQ(UiCommon::cwShowMessage("Do you want to delete the job <b>Daily</b>?"), 1);
-    EXPECT_EQ(size, QSize(329, 144));
+    // As wide as designed, as tall as its one line of text needs.
+    EXPECT_EQ(size.width(), 329);
+    EXPECT_LT(size.height(), 144);
     ASSERT_FALSE(shot.isNull());
     // The box's own background fills most of what the person sees.
-    EXPECT_GT(Count(shot, QColor(243, 242, 233)), 329 * 144 / 2);
+    EXPECT_GT(Count(shot, QColor(243, 242, 233)), size.width() * size.height() / 2);
 
     // A question's own title, then the editor's title again for one without.
     QString title;

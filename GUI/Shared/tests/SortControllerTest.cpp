@@ -52,6 +52,8 @@ TEST(SortController, ComparesSizesByBytesAndTextsWithoutCase) {
     EXPECT_FALSE(Kit::SortController::SortsBySize("Location"));
 }
 
+// A second click on a column turns the direction; a click on another column
+// keeps the direction already set.
 TEST(SortController, HeaderClicksSortAndTurnTheDirection) {
     Rows rows({{"b", "4 GB"}, {"C", "700 MB"}, {"a", "12 KB"}});
     QHeaderView* header = rows.list.header();
@@ -60,6 +62,9 @@ TEST(SortController, HeaderClicksSortAndTurnTheDirection) {
     emit header->sectionClicked(1);
     EXPECT_EQ(rows.Names(), (Names{"b", "C", "a"}));
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    emit header->sectionClicked(0);
+    EXPECT_EQ(rows.Names(), (Names{"C", "b", "a"}));
+    EXPECT_EQ(rows.sort->Order(), Qt::DescendingOrder);
     emit header->sectionClicked(0);
     EXPECT_EQ(rows.Names(), (Names{"a", "b", "C"}));
     EXPECT_EQ(rows.sort->Order(), Qt::AscendingOrder);

@@ -85,7 +85,8 @@ TEST(MessageBox, AnInformationShowsOnlyOkAndIsReplacedByTheNextMessage) {
     EXPECT_TRUE(first->isVisible());
     EXPECT_TRUE(first->ok->isVisibleTo(first));
     EXPECT_FALSE(first->opt->isVisibleTo(first));
-    EXPECT_EQ(first->size(), QSize(329, 144));
+    EXPECT_EQ(first->width(), 329);
+    EXPECT_LT(first->height(), 144);  // no empty band under one line
     EXPECT_EQ(first->windowTitle(), QString("Cairnstow 2.0"));
     EXPECT_EQ(first->objectName(), QString("CWMessage"));
 

@@ -78,8 +78,9 @@ TSideBar::TSideBar(QWidget* owner, const Core::MString& page) : QWidget(owner), 
         setWindowTitle("SideBar");
         resize(182, 740);
         BuildPanels();
-        UiCommon::TranslateColors(this);
+        // The built-in look first; the colour table's own lines change it.
         ApplyStyler();
+        UiCommon::TranslateHeldColors(this);
         sidePage_ = Core::MReference<MSidePage>(new MSidePage(page_, this));
         sidePage_->Attach();
         ChoosePanels();

@@ -36,8 +36,10 @@ class SelectJobEvent;
 
 class TSideBar : public QWidget {
 public:
-    // A side bar for page (the registry path of the page), recoloured by the
-    // colour table of forms, its panels chosen by "<page>/sidebars".
+    // A side bar for page (the registry path of the page) in its built-in
+    // look, changed only where the colour table's lines give its keys
+    // ("SideBar", "SideBar/pg/Help/HoverColor"), its panels chosen by
+    // "<page>/sidebars".
     TSideBar(QWidget* owner, const Core::MString& page);
     // Stops its helpers observing the registry and the current job.
     ~TSideBar() override;

@@ -1,5 +1,6 @@
 #include "DockedFrame.h"
 
+#include "DockedPages.h"
 #include "Uitools.h"
 
 #include "ObjectRegistry/IObjectRegistry.h"
@@ -7,7 +8,6 @@
 #include "Plugin/IPluginHandler.h"
 
 #include <QSignalSpy>
-#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -22,16 +22,6 @@ namespace {
 using Core::MString;
 
 DockedFrame* frame = nullptr;
-
-// The tab of tabs (one of the tab widgets under above) whose page satisfies
-// matches; null when there is none.
-template <class Match>
-QWidget* TabPage(const QWidget* above, Match matches) {
-    for (const QTabWidget* tabs : above->findChildren<QTabWidget*>())
-        for (int i = 0; i < tabs->count(); ++i)
-            if (QWidget* page = tabs->widget(i); page != nullptr && matches(page)) return page;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -71,21 +61,7 @@ void DockedFrame::Shut() {
     frame = nullptr;
 }
 
-QWidget* DockedFrame::Page(const QString& group, const QString& page) const {
-    if (window_ == nullptr) return nullptr;
-    QWidget* groupWindow = TabPage(window_, [&](const QWidget* tab) { return tab->objectName() == group; });
-    if (groupWindow == nullptr) return nullptr;
-    // A page container is named after its group, its page and its place in
-    // the layout ("RestoreFiles13").
-    const QString prefix = group + page;
-    QWidget* container = TabPage(groupWindow, [&](const QWidget* tab) {
-        if (!tab->objectName().startsWith(prefix)) return false;
-        bool number = false;
-        tab->objectName().mid(prefix.size()).toInt(&number);
-        return number;
-    });
-    return container != nullptr ? container->findChild<QWidget*>(page) : nullptr;
-}
+QWidget* DockedFrame::Page(const QString& group, const QString& page) const { return DockedPage(window_, group, page); }
 
 bool DockedFrame::Show(const QString& group, const QString& page) const {
     const QWidget* form = Page(group, page);
