@@ -312,10 +312,11 @@ void TStatusPopup::PollJobs() {
         return;
     }
     if (countdown_ > 0) --countdown_;
-    // A poll that finds neither file changes nothing: the engine rewrites
-    // its status file after each step and this tray deletes it on reading,
-    // so a followed job is over only when its status says so ("Done",
-    // "Failed") or when it has written none for the whole countdown.
+    // A poll that finds neither file changes nothing while the engine runs:
+    // it rewrites its status file after each step and this tray deletes it
+    // on reading, so a followed job is over only when its status says so
+    // ("Done", "Failed"), when its engine is gone, or when it has written
+    // none for the whole countdown.
     if (!Core::Platform::NamedLock::IsHeld(kGuiLock)) {
         if (const std::string name = TakeJobFile(); !name.empty()) {
             if (name.ends_with(kStatusExtension))
