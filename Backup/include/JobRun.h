@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 class MSourceIterator;
@@ -93,6 +94,9 @@ private:
     void CopyLoop();
     void ReadRestoreMap();
     void BuildBackupMap();
+    // The current source's file system; the empty handle when it cannot be
+    // opened, which is named once in an ERROR line.
+    Core::MReference<Core::IFileSystem> OpenSource();
     void PrepareMedia();
     bool QuestionUnanswered();
     void RunSource();
@@ -214,6 +218,9 @@ private:
     const char* stageBehind_ = nullptr;
     int fileWarnings_ = 0;
     bool targetPassedOver_ = false;  // its warning is written once a run
+    // The sources (URLs) that could not be opened: the others are backed up
+    // whole, and the run then fails.
+    std::set<std::string> unopenedSources_;
 
     // Completion state.
     bool completed_ = false;

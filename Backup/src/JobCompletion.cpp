@@ -52,10 +52,12 @@ void JobRun::Complete() {
     }
     locationMap_.reset();
 
-    // A verify run that met a differing or unreadable file has failed.
+    // A verify run that met a differing or unreadable file has failed, and
+    // so has a run that could not open one of its sources (the others are in
+    // the target all the same).
     const bool verifyFailed = flags.verifyRun && fileWarnings_ > 0;
     if (stopState_ == 1) Event(EventType::Warning, 550, MString("Job Cancelled by User"));
-    if (stopState_ == 0 && !verifyFailed) {
+    if (stopState_ == 0 && !verifyFailed && unopenedSources_.empty()) {
         Core::Guarded(93576312, [&] {
             const bool due = RecordsDue();
             if (due) WriteRecords();

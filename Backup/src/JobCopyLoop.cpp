@@ -115,14 +115,25 @@ void JobRun::ReadRestoreMap() {
 void JobRun::BuildBackupMap() {
     while (hasSource_ && hasTarget_ && stopState_ == 0) {
         Caption("Creating FileSystem Iterator");
-        auto source = sources_->GetFileSystem();
-        FileSystemIteratorRef files(new MFileSystemIterator(source, targets_->OpenTarget(), operation_,
-                                                            targets_->GetRestoreToStrategy(),
-                                                            targets_->GetReplaceStrategy(), sources_->GetIncludeStrategy()));
-        if (files->First()) {
-            locationMap_->Add(MString(source->GetPath() + MPathString(source->GetName())));
+        if (auto source = OpenSource(); source.IsValid()) {
+            FileSystemIteratorRef files(new MFileSystemIterator(
+                source, targets_->OpenTarget(), operation_, targets_->GetRestoreToStrategy(),
+                targets_->GetReplaceStrategy(), sources_->GetIncludeStrategy()));
+            if (files->First()) locationMap_->Add(MString(source->GetPath() + MPathString(source->GetName())));
         }
         hasSource_ = sources_->Next();
+    }
+}
+
+Core::MReference<Core::IFileSystem> JobRun::OpenSource() {
+    try {
+        return sources_->GetFileSystem();
+    } catch (const Core::Exception& failure) {
+        // One source that is not there (an unplugged drive, a folder gone)
+        // keeps none of the others from being backed up; the run still fails.
+        if (unopenedSources_.insert(std::string(sources_->GetURL().view())).second)
+            Event(EventType::Error, ModeEventCode(mode_, 921), MString("Error: ") + TrimmedMessage(failure.Message()));
+        return {};
     }
 }
 
@@ -149,7 +160,11 @@ void JobRun::RunSource() {
     const RunFlags& flags = GetRunFlags();
     const bool fromBackup = job_->FindNode(MString("From"), false).IsValid();
     Caption("Creating FileSystem Iterator");
-    auto source = sources_->GetFileSystem();
+    auto source = OpenSource();
+    if (!source.IsValid()) {
+        hasSource_ = sources_->Next();
+        return;
+    }
     const MString walkRoot = WalkRoot(*source);
     TakeLeftOutBelow(*source, walkRoot);  // what earlier walks of this source noted is theirs
     Core::MReference<MFileSystemIterator> walk(new MFileSystemIterator(

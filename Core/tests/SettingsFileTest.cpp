@@ -206,15 +206,44 @@ TEST_F(DataFolderTest, TheCommonFolderFollowsTheEnvironment) {
     EXPECT_EQ(CommonAppDataFolder(), folder / "home/.local/share");
 }
 
-TEST_F(DataFolderTest, TheRecordedFolderWinsAndAMissingOneIsRecorded) {
+TEST_F(DataFolderTest, TheRecordedFolderOfThisUserWinsAndRootRecordsAMissingOne) {
     const std::string expected = folder / "common/Morvane/Cairnstow/2";
     EXPECT_EQ(LocateDataFolder(), expected);
     Platform::RegistryStore machine(Platform::RegistryHive::LocalMachine);
-    EXPECT_EQ(machine.GetValue(kDataFolderKey, kDataFolderValue)->AsString(), expected);
-    EXPECT_EQ(std::string(GetAppDataPath().view()), expected);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(machine.GetValue(kDataFolderKey, kDataFolderValue)->AsString(), expected);
+        EXPECT_EQ(std::string(GetAppDataPath().view()), expected);
+    } else {
+        EXPECT_FALSE(machine.GetValue(kDataFolderKey, kDataFolderValue)) << "a user's folder is not the machine's";
+    }
+    EXPECT_EQ(LocateDataFolder(MissingDataFolderValue::LeaveMissing), expected);
 
-    machine.SetValue(kDataFolderKey, kDataFolderValue, Platform::RegistryValue::FromString("/elsewhere"));
-    EXPECT_EQ(LocateDataFolder(), "/elsewhere");
+    // Not there yet, but to be made in a folder of this user's.
+    const std::string elsewhere = folder / "elsewhere/2";
+    machine.SetValue(kDataFolderKey, kDataFolderValue, Platform::RegistryValue::FromString(elsewhere));
+    EXPECT_EQ(LocateDataFolder(), elsewhere);
+    EXPECT_THAT(ReadFile(logs + "/errors.log"), Not(HasSubstr("WARNING")));
+}
+
+// A user's data are the user's whatever a root run recorded, and root's runs
+// keep root's: a recorded folder of another user is passed over with one
+// WARNING and left recorded.
+TEST_F(DataFolderTest, AFolderOfAnotherUserIsPassedOverWithAWarning) {
+    std::string others = "/usr/share/cairnstow-of-root/2";  // the nearest folder there is root's
+    if (::geteuid() == 0) {
+        others = folder / "others";
+        std::filesystem::create_directories(others);
+        ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+    }
+    Platform::RegistryStore machine(Platform::RegistryHive::LocalMachine);
+    machine.SetValue(kDataFolderKey, kDataFolderValue, Platform::RegistryValue::FromString(others));
+    EXPECT_EQ(LocateDataFolder(), folder / "common/Morvane/Cairnstow/2");
+    const std::string errors = ReadFile(logs + "/errors.log");
+    EXPECT_THAT(errors, HasSubstr("91461519,WARNING: the data folder " + others +
+                                  " that the machine records is not this user's, " +
+                                  std::string(folder / "common/Morvane/Cairnstow/2") + " is used instead, "));
+    EXPECT_EQ(errors.find("WARNING"), errors.rfind("WARNING"));
+    EXPECT_EQ(machine.GetValue(kDataFolderKey, kDataFolderValue)->AsString(), others);
 }
 
 TEST_F(DataFolderTest, ADamagedRegistryStoreLeavesTheFolderUnknownAndIsLeftAsItIs) {
@@ -263,10 +292,13 @@ TEST_F(FirstRunTest, AFirstRunRecordsMakesAndFillsTheDataFolder) {
     EXPECT_THAT(helper.Run({"open", "get", "config/log_dir", "log", "first run"}),
                 ElementsAre("ok", "ok %APPDATA%", "ok"));
 
-    EXPECT_EQ(Platform::RegistryStore(Platform::RegistryHive::LocalMachine)
-                  .GetValue(kDataFolderKey, kDataFolderValue)
-                  ->AsString(),
-              dataFolder);
+    // Root's run records the machine's folder; a user's keeps the user's own.
+    const auto recorded =
+        Platform::RegistryStore(Platform::RegistryHive::LocalMachine).GetValue(kDataFolderKey, kDataFolderValue);
+    if (::geteuid() == 0)
+        EXPECT_EQ(recorded->AsString(), dataFolder);
+    else
+        EXPECT_FALSE(recorded);
     EXPECT_EQ(ModeOf(dataFolder), ::geteuid() == 0 ? 02770u : 0700u);
     const std::string d = "%APPDATA%";
     EXPECT_EQ(ReadFile(settings),

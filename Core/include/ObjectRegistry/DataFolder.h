@@ -1,12 +1,14 @@
 // The data folder: where "cairnstow.ini", the logs and the jobs live.
 //
 // It is the string value "ApplicationData" of the machine registry key
-// "SOFTWARE\Quillmere\Cairnstow2" (Platform/RegistryStore.h); when the value
-// is missing, the default data folder, which is then recorded there. On the
-// first run (no settings file in the folder yet) the folder is made. It is
-// never opened to every user: a shared folder (made by root) gets mode 02770
-// and the group "cairnstow" where that group exists; a user's own folder gets
-// 0700. Folders made above it get 0755.
+// "SOFTWARE\Quillmere\Cairnstow2" (Platform/RegistryStore.h) when that folder
+// is the running user's own; otherwise the user's default data folder. So a
+// user's data stay the user's whatever a root run recorded, and root's runs
+// keep root's. When the value is missing, a run as root records its default
+// folder there. On the first run (no settings file in the folder yet) the
+// folder is made. It is never opened to every user: a shared folder (made by
+// root) gets mode 02770 and the group "cairnstow" where that group exists; a
+// user's own folder gets 0700. Folders made above it get 0755.
 #pragma once
 
 #include "IO/MPathString.h"
@@ -41,12 +43,19 @@ std::string CommonAppDataFolder();
 // the common folder is unknown.
 std::string DefaultDataFolder();
 
-// The recorded data folder, or the default one (recorded when the value is
-// missing). A failure is logged and the search goes on with what it found:
-// a value that could not be recorded still gives the default folder, while a
-// registry store that cannot be read (or a value that is no string) gives the
-// empty text, since the folder it records is then unknown.
-std::string LocateDataFolder();
+// Whether LocateDataFolder records the default folder where the value is
+// missing (it does so for root only).
+enum class MissingDataFolderValue { Record, LeaveMissing };
+
+// The recorded data folder when it belongs to this process's user (it, or
+// the nearest folder above it that exists, is the user's), else the default
+// one. A recorded folder passed over is logged once per call as a WARNING;
+// a missing value is recorded for root when missing says so. A failure is
+// logged and the search goes on with what it found: a value that could not
+// be recorded still gives the default folder, while a registry store that
+// cannot be read (or a value that is no string) gives the empty text, since
+// the folder it records is then unknown.
+std::string LocateDataFolder(MissingDataFolderValue missing = MissingDataFolderValue::Record);
 
 // Makes folder (and the folders above it) and gives it its mode and group.
 // Failures are logged.

@@ -20,7 +20,6 @@
 #include "ObjectRegistry/MObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
 #include "Platform/EnvironmentFolders.h"
-#include "Platform/RegistryStore.h"
 #include "Platform/WinTime.h"
 
 #include <unistd.h>
@@ -140,13 +139,9 @@ MString ComputerName() {
     return MString(name);
 }
 
-// The data folder: the one recorded in the registry, else the one this
-// process found (for a user who may not record it, the default folder).
-MString DataFolder() {
-    const MString recorded = GetAppDataPath();
-    if (recorded.Length() > 0) return recorded;
-    return FindDataFolder().folder;
-}
+// The data folder this process found: the one the machine records when it
+// is this user's, else the user's own.
+MString DataFolder() { return FindDataFolder().folder; }
 
 // The setting "config/" + name, expanded; nothing when it is empty or refers
 // back to itself.

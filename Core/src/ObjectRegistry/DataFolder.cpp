@@ -20,6 +20,7 @@ constexpr int kFindCode = 58280247;
 constexpr int kLocateCode = 91461518;
 constexpr int kDefaultCode = 27809544;
 constexpr int kPrepareCode = 51241464;
+constexpr int kPassedOverCode = 91461519;
 
 constexpr char kDataFolderTail[] = "/Morvane/Cairnstow/2";
 // The group that may share a data folder made by root.
@@ -45,6 +46,32 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Whether folder is this process's user's own: it, or the nearest folder
+// above it that exists (where it would be made), belongs to the user. Else
+// false with why (an errno value, EACCES for a folder of another user).
+bool BelongsToThisUser(const std::string& folder, int& why) {
+    if (folder.empty() || folder.front() != '/') {
+        why = EINVAL;
+        return false;
+    }
+    std::string at = folder;
+    struct stat info {};
+    while (::stat(at.c_str(), &info) != 0) {
+        if (errno != ENOENT || at == "/") {
+            why = errno;
+            return false;
+        }
+        const size_t slash = at.find_last_of('/', at.size() - 2);
+        at = slash == 0 ? "/" : at.substr(0, slash);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        why = ENOTDIR;
+        return false;
+    }
+    why = EACCES;
+    return info.st_uid == ::geteuid();
+}
+
 }  // namespace
 
 std::string CommonAppDataFolder() {
@@ -62,16 +89,29 @@ std::string DefaultDataFolder() {
     return (common.back() == '/' ? common.substr(0, common.size() - 1) : common) + kDataFolderTail;
 }
 
-std::string LocateDataFolder() {
+std::string LocateDataFolder(MissingDataFolderValue missing) {
     std::string folder;
     GuardedNoThrow(kLocateCode, [&] {
-        Platform::RegistryStore machine(Platform::RegistryHive::LocalMachine);
-        if (const auto value = machine.GetValue(kDataFolderKey, kDataFolderValue)) {
-            folder = value->AsString();
+        if (const std::string recorded(GetAppDataPath().view()); !recorded.empty()) {
+            int why = 0;
+            if (BelongsToThisUser(recorded, why)) {
+                folder = recorded;
+                return;
+            }
+            folder = DefaultDataFolder();
+            if (folder != recorded)
+                LogError(kPassedOverCode,
+                         "WARNING: the data folder " + recorded + " that the machine records is not this user's, " +
+                             folder + " is used instead",
+                         why);
             return;
         }
         folder = DefaultDataFolder();
-        machine.SetValue(kDataFolderKey, kDataFolderValue, Platform::RegistryValue::FromString(folder));
+        // The machine's record names root's folder only: a user's own stays
+        // the user's (the machine's settings are not theirs to write).
+        if (missing == MissingDataFolderValue::Record && ::geteuid() == 0)
+            Platform::RegistryStore(Platform::RegistryHive::LocalMachine)
+                .SetValue(kDataFolderKey, kDataFolderValue, Platform::RegistryValue::FromString(folder));
     });
     return folder;
 }

@@ -132,12 +132,16 @@ void List(const Core::MURLString& url, bool recursive, std::ostream& out) {
     const auto line = [&](const std::string& name, const Core::MString& attributes) {
         out << name << (attributes.Pos('d') > 0 && !name.ends_with("/") ? "/" : "") << "\n";
     };
-    if (fs->Open(root, Core::MString("")) != 0) {  // a file
+    // Not every file system answers Open the same way (the help one answers
+    // 1 for a node it found): what cannot be opened and lists nothing is a file.
+    const bool opened = fs->Open(root, Core::MString("")) == 0;
+    const bool listed = fs->First();
+    if (!opened && !listed) {
         out << Text(root.File()) << "\n";
         return;
     }
     if (!recursive || root.Length() == 0) {
-        for (bool more = fs->First(); more; more = fs->Next()) line(Text(fs->GetName()), fs->GetAttrib());
+        for (bool more = listed; more; more = fs->Next()) line(Text(fs->GetName()), fs->GetAttrib());
         return;
     }
     Core::WalkOpenFolder(*fs, [&](const Core::MPathString& path, const Core::MString& attributes) {

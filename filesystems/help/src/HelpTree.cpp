@@ -2,13 +2,14 @@
 
 #include "Object/Exception.h"
 
+#include <cerrno>
 #include <vector>
 
 namespace {
 
 constexpr int kBadFileCode = 30065248;
 
-[[noreturn]] void RaiseBadFile() { Core::Raise(kBadFileCode, "error in help xml file"); }
+[[noreturn]] void RaiseBadFile() { Core::RaiseWithSystemText(kBadFileCode, "error in help xml file", errno); }
 
 Core::MString Text(std::string_view text) { return Core::MString(text); }
 

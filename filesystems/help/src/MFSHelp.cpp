@@ -4,6 +4,7 @@
 #include "IO/MURLString.h"
 #include "Object/Exception.h"
 
+#include <cerrno>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -77,7 +78,7 @@ int MFSHelp::Open(const Core::MPathString& path, const Core::MString& /*mode*/) 
             const auto found = at->children.find(path_.GetLevel(level).LowerCase());
             if (found == at->children.end()) {
                 node_ = nullptr;
-                return -1;
+                return 0;
             }
             listed_ = &at->children;
             position_ = found;
@@ -85,7 +86,7 @@ int MFSHelp::Open(const Core::MPathString& path, const Core::MString& /*mode*/) 
             at = found->second.get();
         }
         node_ = at;
-        return 0;
+        return 1;
     });
 }
 
@@ -142,10 +143,11 @@ Core::MString MFSHelp::GetAttrib() { return Core::MString("d"); }
 
 Core::MReference<Core::IByteStream> MFSHelp::OpenStream(const Core::MPathString& /*path*/, const Core::MString& /*mode*/) {
     return Core::Guarded(kOpenStreamCode, []() -> Core::MReference<Core::IByteStream> {
-        Core::Raise(kNoStreamCode, "OpenStream help failed");
+        Core::RaiseWithSystemText(kNoStreamCode, "OpenStream help failed", errno);
     });
 }
 
 int MFSHelp::Delete(const Core::MPathString& /*path*/) {
-    return Core::Guarded(kDeleteCode, []() -> int { Core::Raise(kNotImplementedCode, "Not implemented"); });
+    return Core::Guarded(kDeleteCode,
+                         []() -> int { Core::RaiseWithSystemText(kNotImplementedCode, "Not implemented", errno); });
 }

@@ -12,7 +12,8 @@
 //
 // The tree is read once per process, by the first object made, and only read
 // afterwards; an object holds a position and serves one thread at a time.
-// Nothing can be written: OpenStream and Delete raise.
+// Nothing can be written: OpenStream and Delete raise, their texts followed
+// by ", " and the system's text of the last error.
 #pragma once
 
 #include "HelpTree.h"
@@ -31,8 +32,9 @@ public:
     // no entry or no such property.
     Core::MString GetValue(const Core::MString& key) override;
 
-    // 0 when every level of path names a node ("" is the root item), -1
-    // otherwise.
+    // 1 when every level of path names a node ("" is the root item), 0
+    // otherwise: the reverse of the catalogue's usual answer, which callers
+    // of this file system (the handler, the side bar) do not look at.
     int Open(const Core::MPathString& path, const Core::MString& mode) override;
     void Close() override;
     bool First() override;

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ protected:
     }
     std::vector<std::string> Children(const char* path) {
         std::vector<std::string> names;
-        if (fs->Open(MPathString(path), MString("")) != 0) return names;
+        if (fs->Open(MPathString(path), MString("")) != 1) return names;
         for (bool more = fs->First(); more; more = fs->Next()) names.push_back(S(fs->GetName()));
         return names;
     }
@@ -45,7 +46,7 @@ const char kWelcome[] =
 
 TEST_F(HelpText, RootAndPagesOpenListAndAnswerTheirTexts) {
     MFSHelp& help = Read(kWelcome);
-    ASSERT_EQ(help.Open(MPathString(""), MString("")), 0);
+    ASSERT_EQ(help.Open(MPathString(""), MString("")), 1);
     EXPECT_EQ(S(help.GetValue("title")), "Welcome");
     EXPECT_EQ(S(help.GetPath()), "");
     ASSERT_TRUE(help.First());
@@ -59,21 +60,21 @@ TEST_F(HelpText, RootAndPagesOpenListAndAnswerTheirTexts) {
     EXPECT_FALSE(help.Next());
     EXPECT_EQ(S(help.GetName()), "");
     EXPECT_EQ(Children(""), (std::vector<std::string>{"backup", "Jobs"}));  // a new First lists again
-    ASSERT_EQ(help.Open(MPathString("JOBS"), MString("")), 0);
+    ASSERT_EQ(help.Open(MPathString("JOBS"), MString("")), 1);
     EXPECT_EQ(S(help.GetName()), "Jobs");
-    ASSERT_EQ(help.Open(MPathString("backup/Files"), MString("")), 0);
+    ASSERT_EQ(help.Open(MPathString("backup/Files"), MString("")), 1);
     EXPECT_EQ(S(help.GetValue("title")), "Files");
     EXPECT_EQ(S(help.GetPath()), "backup/Files");
 }
 
 TEST_F(HelpText, MissingLevelsListNothingButKeepTheDeepestNode) {
     MFSHelp& help = Read(kWelcome);
-    EXPECT_NE(help.Open(MPathString("backup/none"), MString("")), 0);
+    EXPECT_EQ(help.Open(MPathString("backup/none"), MString("")), 0);
     EXPECT_EQ(S(help.GetName()), "backup");
     EXPECT_FALSE(help.First());
     EXPECT_TRUE(help.ExistsAbsolute(MPathString("backup/files")));
     EXPECT_FALSE(help.ExistsAbsolute(MPathString("backup/none")));
-    ASSERT_EQ(help.Open(MPathString("backup"), MString("")), 0);
+    ASSERT_EQ(help.Open(MPathString("backup"), MString("")), 1);
     EXPECT_TRUE(help.Exists(MPathString("files")));       // below the opened path
     EXPECT_TRUE(help.Exists(MPathString("jobs")));        // from the root
     EXPECT_FALSE(help.Exists(MPathString("files/x")));
@@ -81,10 +82,13 @@ TEST_F(HelpText, MissingLevelsListNothingButKeepTheDeepestNode) {
 
 TEST_F(HelpText, WritingAndStreamsAreRefused) {
     MFSHelp& help = Read(kWelcome);
+    // Each text goes on with ", " and the system's text of the last error.
+    errno = ENOENT;
     EXPECT_THAT(FailureText([&] { help.OpenStream(MPathString("jobs"), MString("r")); }),
-                testing::StartsWith("57358957,64426250,OpenStream help failed"));
+                testing::StartsWith("57358957,64426250,OpenStream help failed, No such file or directory"));
+    errno = EACCES;
     EXPECT_THAT(FailureText([&] { help.Delete(MPathString("jobs")); }),
-                testing::StartsWith("44343724,81559729,Not implemented"));
+                testing::StartsWith("44343724,81559729,Not implemented, Permission denied"));
 }
 
 struct EdgeCase {
@@ -99,7 +103,7 @@ class HelpEdgeCases : public HelpText, public testing::WithParamInterface<EdgeCa
 
 TEST_P(HelpEdgeCases, ReadAsTheFormatSays) {
     MFSHelp& help = Read(GetParam().text);
-    ASSERT_EQ(help.Open(MPathString(GetParam().path), MString("")), 0);
+    ASSERT_EQ(help.Open(MPathString(GetParam().path), MString("")), 1);
     EXPECT_EQ(S(help.GetValue(GetParam().property)), GetParam().value);
 }
 

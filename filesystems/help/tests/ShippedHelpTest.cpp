@@ -28,12 +28,12 @@ protected:
 TEST_F(ShippedHelp, EveryEditorPageHasTitleShortTextAndPage) {
     namespace Names = Core::RegistryNames;
     MFSHelp help;
-    ASSERT_EQ(help.Open(MPathString(""), MString("")), 0);
+    ASSERT_EQ(help.Open(MPathString(""), MString("")), 1);
     EXPECT_FALSE(std::string(help.GetValue("title").view()).empty());
     for (const char* page : {Names::kBackupJobs, Names::kBackupFiles, Names::kBackupSaveTo, Names::kBackupSchedule,
                              Names::kBackupJobStatus, Names::kRestoreFiles, Names::kRestoreJobStatus,
                              Names::kRestoreFrom}) {
-        ASSERT_EQ(help.Open(MPathString(page), MString("")), 0) << page;
+        ASSERT_EQ(help.Open(MPathString(page), MString("")), 1) << page;
         EXPECT_FALSE(std::string(help.GetValue("title").view()).empty()) << page;
         EXPECT_FALSE(std::string(help.GetValue("short").view()).empty()) << page;
         const std::string html = std::string(help.GetValue("page").view());

@@ -314,28 +314,43 @@ void TStatusPopup::AnswerRequest(const std::string& name) {
 }
 
 void TStatusPopup::PollJobs() {
+    // The marker stays: the uninstall removes it at its last step, and a
+    // tray started until then ends at once as well.
     if (Exists(folders_.program + kStopMarker)) {
-        ::unlink((folders_.program + kStopMarker).c_str());
         startup_.Load();
         startup_.Remove(Tray::kTrayEntry);
         Exit();
         return;
     }
     if (countdown_ > 0) --countdown_;
-    // A poll that finds neither file changes nothing: the engine rewrites
-    // its status file after each step and this tray deletes it on reading,
-    // so a followed job is over only when its status says so ("Done",
-    // "Failed") or when it has written none for the whole countdown.
-    if (const std::string name = TakeJobFile(); !name.empty() && !Core::Platform::NamedLock::IsHeld(kGuiLock)) {
-        if (name.ends_with(kStatusExtension))
-            ReadStatus(name);
-        else
-            AnswerRequest(name);
+    // A poll that finds neither file changes nothing while the engine runs:
+    // it rewrites its status file after each step and this tray deletes it
+    // on reading, so a followed job is over only when its status says so
+    // ("Done", "Failed"), when its engine is gone, or when it has written
+    // none for the whole countdown.
+    if (!Core::Platform::NamedLock::IsHeld(kGuiLock)) {
+        if (const std::string name = TakeJobFile(); !name.empty()) {
+            if (name.ends_with(kStatusExtension))
+                ReadStatus(name);
+            else
+                AnswerRequest(name);
+        }
+        EndRunWithoutEngine();
     }
     if (countdown_ == 0 && !isVisible() && dismissed_) dismissed_ = false;
     if (countdown_ == 0 && alpha_ == 255 && !dismissed_) Minimise();
     if (countdown_ == 0 && alpha_ == 0 && cur_task->text() != kNoTask) Reset();
     InstallOnce();
+}
+
+void TStatusPopup::EndRunWithoutEngine() {
+    const QString task = cur_task->text();
+    // A backup that reads "Starting Verify" hands on to its verify run,
+    // which takes the job lock a moment later.
+    if (countdown_ == 0 || task == "Done" || task == "Failed" || task == "Starting Verify" || JobEngineRuns()) return;
+    cur_task->setText("Failed");
+    if (!isVisible()) ShowPopup();
+    countdown_ = kEndedTicks;
 }
 
 void TStatusPopup::InstallOnce() {

@@ -7,10 +7,11 @@
 // job (countdown 6000 ticks, refreshed by each status file; the popup shows
 // unless the user dismissed it); job ended (countdown 5 after "Done" or
 // "Failed": shown, then faded out and reset 2.5 s later). A poll that finds
-// no status file, as between two writes of the engine, changes nothing: only
-// the job's own end or 50 minutes without a status end the following. The
-// tray stays silent while the main program's window is open (its lock is
-// held), since the status page there does the same work.
+// no status file, as between two writes of the engine or while it pauses,
+// changes nothing: only the job's own end, its engine's end without one (the
+// job lock is free: "Failed"), or 50 minutes without a status end the
+// following. The tray stays silent while the main program's window is open
+// (its lock is held), since the status page there does the same work.
 //
 // Everything runs on the GUI thread in timer events; while a request's
 // message box is open the polling stops, so no second box opens.
@@ -85,6 +86,10 @@ private:
     // holds none.
     std::string TakeJobFile();
     void ReadStatus(const std::string& name);
+    // A followed run whose engine is gone (the job lock is free) without its
+    // last status, as a killed one, has failed: it is shown so at once, not
+    // for the rest of the countdown.
+    void EndRunWithoutEngine();
     void AnswerRequest(const std::string& name);
     void InstallOnce();
 

@@ -2,7 +2,6 @@
 
 #include "Object/Exception.h"
 #include "ObjectRegistry/DataFolder.h"
-#include "Platform/RegistryStore.h"
 #include "Platform/System.h"
 
 namespace Tray {
@@ -23,13 +22,10 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 Folders FindFolders() {
     Folders folders;
     folders.program = Core::Platform::ExecutableFolder();
-    Core::GuardedNoThrow(kFindFoldersCode, [&] {
-        const Core::Platform::RegistryStore machine(Core::Platform::RegistryHive::LocalMachine);
-        if (const auto recorded = machine.GetValue(Core::kDataFolderKey, Core::kDataFolderValue))
-            folders.data = recorded->AsString();
-        else
-            folders.data = Core::DefaultDataFolder();
-    });
+    // The engine's data folder for this user: the one the machine records
+    // when it is the user's, else the user's own. The tray records nothing.
+    Core::GuardedNoThrow(kFindFoldersCode,
+                         [&] { folders.data = Core::LocateDataFolder(Core::MissingDataFolderValue::LeaveMissing); });
     while (folders.data.size() > 1 && folders.data.back() == '/') folders.data.pop_back();
     return folders;
 }

@@ -16,7 +16,8 @@ struct Folders {
 };
 
 // The running program's folders: the executable's folder, and the data
-// folder recorded in the machine registry, else the default one.
+// folder recorded in the machine registry when it is this user's, else the
+// user's default one (Core::LocateDataFolder).
 Folders FindFolders();
 
 // The settings of "cairnstow.ini" in the data folder; none when it cannot be

@@ -106,6 +106,37 @@ TEST_F(TrayPopup, APollWithoutAStatusFileKeepsTheFollowedJob) {
     EXPECT_TRUE(world.HasJobFile("daily.status.4711.tmp")) << "the writer's file is left to the writer";
 }
 
+// A followed run whose engine goes without a last status (killed, the job
+// lock free) ends as failed at the next poll; a backup that hands on to its
+// verify run is still followed while the verify run starts.
+struct GoneCase {
+    const char* name;
+    const char* task;   // the run's last status
+    const char* shown;  // after the engine has gone
+    int countdown;
+};
+
+class TrayEngineGone : public TrayPopup, public testing::WithParamInterface<GoneCase> {};
+
+TEST_P(TrayEngineGone, TheNextPollEndsTheRunUnlessItHandsOn) {
+    Follow(GetParam().task);
+    popup.PollJobs();  // no status, the engine still there
+    EXPECT_EQ(popup.CurrentTask(), GetParam().task);
+    engine.Release();
+    popup.PollJobs();
+    EXPECT_EQ(popup.CurrentTask(), GetParam().shown);
+    EXPECT_EQ(popup.Countdown(), GetParam().countdown);
+    EXPECT_TRUE(popup.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tasks, TrayEngineGone,
+    testing::Values(GoneCase{"Copying", "Copying Files", "Failed", TStatusPopup::kEndedTicks},
+                    GoneCase{"Starting", "Starting Backup", "Failed", TStatusPopup::kEndedTicks},
+                    GoneCase{"HandingOnToItsVerifyRun", "Starting Verify", "Starting Verify",
+                             TStatusPopup::kFollowTicks - 2}),
+    [](const testing::TestParamInfo<GoneCase>& info) { return info.param.name; });
+
 // The end shows however the popup stands (not yet shown, shown, dismissed),
 // and a run's end alone, with no run followed, starts nothing.
 struct EndCase {

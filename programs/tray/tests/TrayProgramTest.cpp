@@ -51,7 +51,11 @@ TEST(TrayProgram, RunsOnceInstallsItsStartupEntryAndEndsOnStopAction) {
     ASSERT_TRUE(tray.WaitFor(10000));
     EXPECT_EQ(tray.ExitCode(), 0);
     EXPECT_FALSE(stdfs::exists(entry));
-    EXPECT_FALSE(stdfs::exists(world.ProgramFolder() + "stop.action"));
+    EXPECT_TRUE(stdfs::exists(world.ProgramFolder() + "stop.action")) << "only the uninstall removes it";
+    // Until then a tray started ends at once.
+    Core::Platform::ChildProcess late = Core::Platform::ChildProcess::Start({program});
+    ASSERT_TRUE(late.WaitFor(10000)) << "a tray started beside the marker runs on";
+    EXPECT_EQ(late.ExitCode(), 0);
 }
 
 TEST(TrayProgram, SigtermEndsItAsExitDoes) {
