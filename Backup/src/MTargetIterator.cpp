@@ -121,10 +121,12 @@ MTargetIterator::FileSystemRef MTargetIterator::OpenTarget() {
         const NodeRef target = CurrentTarget();
         if (!target.IsValid()) Core::Raise(42287386, "target not found");
 
-        Core::MString location = GetEnvEvaluator().Evaluate(GetTargetSetting(target, "Location"));
-        // A disc that a verify run reads back is read as an ordinary drive.
-        if (operation_->GetTargetMode().Pos(Core::MString("r")) > 0 && location.Pos(Core::MString("cdw://")) > 0)
-            location = location.Replace("cdw://", "file://");
+        const Core::MString location = GetEnvEvaluator().Evaluate(GetTargetSetting(target, "Location"));
+        // A disc that a verify run reads back is read through the disc's own
+        // file system (its names, "sr0:/backup.cwa", are no local paths),
+        // but as an ordinary drive: no burning strategy.
+        const bool readsDisc =
+            operation_->GetTargetMode().Pos(Core::MString("r")) > 0 && location.Pos(Core::MString("cdw://")) > 0;
         location_ = FileSystemOf(location);
         locationText_ = location;
 
@@ -134,7 +136,7 @@ MTargetIterator::FileSystemRef MTargetIterator::OpenTarget() {
             if (splitSize_ < MediaStrategy::kLeastRoom)
                 Core::Raise(81293871, "Split size cannot be smaller than 6 MB");
         }
-        media_ = ChooseMediaStrategy(location, location_, jobPath_);
+        media_ = readsDisc ? MediaStrategyRef(new MediaStrategy(location_)) : ChooseMediaStrategy(location, location_, jobPath_);
         for (MediaObserver* const* observer = observers_; observer && *observer; ++observer)
             media_->AddObserver(*observer);
 

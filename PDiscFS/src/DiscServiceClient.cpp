@@ -281,6 +281,14 @@ void RestartService() {
     State().service.reset();
 }
 
+void EndService() {
+    {
+        const std::lock_guard guard(State().replaceLock);
+        if (State().replacement) return;
+    }
+    RestartService();
+}
+
 bool IsUserAdmin(const std::string& drive) {
     if (::geteuid() == 0) return true;
     const auto images = DiscMedia::ParseImageDrives(Setting(DiscMedia::kImageDrivesSetting));
