@@ -89,13 +89,15 @@ public:
     // cut to its largest file and to the split size where those apply; -1
     // without a location file system. Logs its figures to "backup.log".
     int64_t FreeSpace();
-    // The strategy for a target at location (as OpenTarget rewrote it) whose
-    // location file system is fileSystem: a "cdw://" location gets the disc
+    // The strategy for a target at location whose location file system is
+    // fileSystem: a "cdw://" location gets the disc
     // strategy, or the removable-media one while "config/cdw/removablefs" is
     // on ("1", "yes", "on", "set", "true" or "enable", any case); every other
     // location the plain one.
+    // A disc read back (reading: a verify run's target) is read as an
+    // ordinary drive, with the plain strategy.
     static MediaStrategyRef ChooseMediaStrategy(const Core::MString& location, const FileSystemRef& fileSystem,
-                                                const Core::MString& jobPath);
+                                                const Core::MString& jobPath, bool reading = false);
     // The room of FreeSpace from its figures (a largest file or split size
     // of 0 or less sets no limit).
     static int64_t Room(int64_t free, int64_t largestFile, int64_t splitSize);

@@ -8,9 +8,6 @@
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
 
-#include <unistd.h>
-
-
 namespace {
 
 // The job name of the log lines, as every engine line gives it: the job
@@ -73,8 +70,10 @@ bool MBurnMediaStrategy::FinalizeMedia() {
         Send("load");
         Sleep(8000);
     }
+    // Asked of the disc's own file system: the name ("sr0:/backup.cwa")
+    // names no local path.
     const Core::MString file = fileSystem_->GetValue("file_name");
-    if (::access(file.c_str(), F_OK) != 0)
+    if (!fileSystem_->Exists(Core::MPathString(file)))
         LogWarning(198, "Cannot find backup file on media. Please verify the backup manually.");
     return written;
 }

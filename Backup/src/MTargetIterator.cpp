@@ -127,10 +127,9 @@ MTargetIterator::FileSystemRef MTargetIterator::OpenTarget() {
         const NodeRef target = CurrentTarget();
         if (!target.IsValid()) Core::Raise(42287386, "target not found");
 
-        Core::MString location = GetEnvEvaluator().Evaluate(GetTargetSetting(target, "Location"));
-        // A disc that a verify run reads back is read as an ordinary drive.
-        if (operation_->GetTargetMode().Pos(Core::MString("r")) > 0 && location.Pos(Core::MString("cdw://")) > 0)
-            location = location.Replace("cdw://", "file://");
+        const Core::MString location = GetEnvEvaluator().Evaluate(GetTargetSetting(target, "Location"));
+        // A disc that a verify run reads back is read through the disc's own
+        // file system: its names ("sr0:/backup.cwa") are no local paths.
         location_ = FileSystemOf(location);
         locationText_ = location;
 
@@ -140,7 +139,7 @@ MTargetIterator::FileSystemRef MTargetIterator::OpenTarget() {
             if (splitSize_ < MediaStrategy::kLeastRoom)
                 Core::Raise(81293871, "Split size cannot be smaller than 6 MB");
         }
-        media_ = ChooseMediaStrategy(location, location_, jobPath_);
+        media_ = ChooseMediaStrategy(location, location_, jobPath_, operation_->GetTargetMode().Pos(Core::MString("r")) > 0);
         for (MediaObserver* const* observer = observers_; observer && *observer; ++observer)
             media_->AddObserver(*observer);
 
@@ -162,8 +161,8 @@ MTargetIterator::FileSystemRef MTargetIterator::OpenTarget() {
 }
 
 MediaStrategyRef MTargetIterator::ChooseMediaStrategy(const Core::MString& location, const FileSystemRef& fileSystem,
-                                                     const Core::MString& jobPath) {
-    if (location.Pos(Core::MString("cdw://")) == 0) return MediaStrategyRef(new MediaStrategy(fileSystem));
+                                                     const Core::MString& jobPath, bool reading) {
+    if (reading || location.Pos(Core::MString("cdw://")) == 0) return MediaStrategyRef(new MediaStrategy(fileSystem));
     if (RemovableDiscSetting()) return MediaStrategyRef(new RemovableMediaStrategy(fileSystem, jobPath));
     return MediaStrategyRef(new MBurnMediaStrategy(fileSystem, jobPath));
 }

@@ -224,24 +224,6 @@ TEST(TargetIteratorTest, VolumesGoToTheNextTargetThenStayOnTheLast) {
     EXPECT_FALSE(std::filesystem::exists(second / "backup.cwa"));
 }
 
-TEST(TargetIteratorTest, AVerifyRunReadsADiscBackThroughTheLocalFileSystem) {
-    CoreTest::TempFolder folder;
-    Settings settings{{"Targets/001/Location", "file://" + folder.Path()}, {"Targets/001/Format", "cwa"}, {"Targets/001/File", "b.cwa"},
-                      {"Settings/Compression/CompressionLevel", "None"}, {"Settings/Security/SecurityLevel", "None"}};
-    {
-        MTargetIterator writer(Job(settings), Copy(), "", nullptr);
-        ASSERT_TRUE(writer.First());
-        WriteThrough(writer.OpenTarget(), "a.txt", "on the disc");
-        writer.CloseTarget();
-        ASSERT_TRUE(writer.PutArchivesInPlace());
-    }
-    settings.front().second = "cdw://" + folder.Path();
-    MTargetIterator reader(Job(settings), Compare(), "", nullptr);
-    ASSERT_TRUE(reader.First());
-    EXPECT_EQ(ReadThrough(reader.OpenTarget(), "a.txt"), "on the disc");
-    EXPECT_GT(reader.FreeSpace(), 0) << "the plain strategy asks the local file system";
-}
-
 TEST(TargetIteratorTest, RoomIsTheFreeSpaceCutToTheLargestFileAndTheSplitSize) {
     constexpr int64_t MB = 1 << 20, GB = int64_t{1} << 30;
     struct Case {
@@ -256,6 +238,7 @@ struct ChoiceCase {
     friend void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
     const char* location;
     const char* removableSetting;
+    bool reading;  // a verify run's target
     const char* strategy;
 };
 
@@ -264,7 +247,8 @@ class MediaChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
 TEST_P(MediaChoiceTest, LocationAndSettingChooseTheStrategy) {
     Core::GetObjectRegistry()->SetString("config/cdw/removablefs", GetParam().removableSetting);
     const MediaStrategyRef strategy =
-        MTargetIterator::ChooseMediaStrategy(GetParam().location, FileSystemRef(new BackupTest::FakeDevice), "/jobs/daily.xml");
+        MTargetIterator::ChooseMediaStrategy(GetParam().location, FileSystemRef(new BackupTest::FakeDevice), "/jobs/daily.xml",
+                                             GetParam().reading);
     Core::GetObjectRegistry()->SetString("config/cdw/removablefs", "");
     const auto& object = *strategy;
     const std::string chosen = typeid(object) == typeid(MBurnMediaStrategy)       ? "Burn"
@@ -274,15 +258,17 @@ TEST_P(MediaChoiceTest, LocationAndSettingChooseTheStrategy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locations, MediaChoiceTest,
-                         ::testing::Values(ChoiceCase{"Folder", "file:///mnt/backup", "1", "Plain"},
-                                           ChoiceCase{"Disc", "cdw://sr0:/", "", "Burn"},
-                                           ChoiceCase{"DiscSettingOff", "cdw://sr0:/", "off", "Burn"},
-                                           ChoiceCase{"DiscSettingOne", "cdw://sr0:/", "1", "Removable"},
-                                           ChoiceCase{"DiscSettingYes", "cdw://sr0:/", "YES", "Removable"},
-                                           ChoiceCase{"DiscSettingOn", "cdw://sr0:/", "On", "Removable"},
-                                           ChoiceCase{"DiscSettingSet", "cdw://sr0:/", "set", "Removable"},
-                                           ChoiceCase{"DiscSettingTrue", "cdw://sr0:/", "true", "Removable"},
-                                           ChoiceCase{"DiscSettingEnable", "cdw://sr0:/", "Enable", "Removable"}),
+                         ::testing::Values(ChoiceCase{"Folder", "file:///mnt/backup", "1", false, "Plain"},
+                                           ChoiceCase{"Disc", "cdw://sr0:/", "", false, "Burn"},
+                                           ChoiceCase{"DiscSettingOff", "cdw://sr0:/", "off", false, "Burn"},
+                                           ChoiceCase{"DiscSettingOne", "cdw://sr0:/", "1", false, "Removable"},
+                                           ChoiceCase{"DiscSettingYes", "cdw://sr0:/", "YES", false, "Removable"},
+                                           ChoiceCase{"DiscSettingOn", "cdw://sr0:/", "On", false, "Removable"},
+                                           ChoiceCase{"DiscSettingSet", "cdw://sr0:/", "set", false, "Removable"},
+                                           ChoiceCase{"DiscSettingTrue", "cdw://sr0:/", "true", false, "Removable"},
+                                           ChoiceCase{"DiscSettingEnable", "cdw://sr0:/", "Enable", false, "Removable"},
+                                           ChoiceCase{"DiscReadBack", "cdw://sr0:/", "", true, "Plain"},
+                                           ChoiceCase{"DiscReadBackSettingOn", "cdw://sr0:/", "1", true, "Plain"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TargetIteratorTest, MediaRequestsReachTheStrategyWithTheDrive) {

@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ private:
 class FakeDevice : public Core::IRemovableFileSystem {
 public:
     std::vector<std::string> calls;         // every command and media operation, in order
+    std::set<std::string> present;           // the paths Exists answers true for
     std::map<std::string, Script> commands;  // answers of Command
     std::map<std::string, std::string> values;
     Script status;                           // answers of GetStatus
@@ -62,7 +64,7 @@ public:
     bool Next() override { return false; }
     Core::MString GetName() override { return Core::MString(""); }
     Core::MPathString GetPath() override { return Core::MPathString(""); }
-    bool Exists(const Core::MPathString&) override { return false; }
+    bool Exists(const Core::MPathString& path) override { return present.count(std::string(path.view())) != 0; }
     int64_t GetSize() override { return 0; }
     void GetTimes(Core::MFileTime&, Core::MFileTime&, Core::MFileTime&) override {}
     Core::MString GetAttrib() override { return Core::MString(""); }

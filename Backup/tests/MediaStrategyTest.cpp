@@ -203,14 +203,16 @@ class DiscFinalizeTest : public ::testing::TestWithParam<FinalizeCase> {};
 
 TEST_P(DiscFinalizeTest, WaitsForTheBackgroundJobThenClosesTheSession) {
     CoreTest::TempFolder media;
-    const std::string file = media / "backup.cwa";
-    if (GetParam().fileOnMedia) CoreTest::WriteFile(file, "x");
+    // The disc's own name of the file, which names no local path: the disc's
+    // file system says whether it is there.
+    const std::string file = "sr0:/backup.cwa";
     const std::string job = media / (std::string(GetParam().name) + ".xml");
     Core::GetObjectRegistry()->SetString("config/cdw/laptop_drive", GetParam().laptopDrive ? "1" : "0");
     Rig rig;
     rig.device->commands["get_status_background_job"] = {"100;Copying"};
     rig.device->commands["get_status"] = {"100;Closing"};
     rig.device->values["file_name"] = file;
+    if (GetParam().fileOnMedia) rig.device->present.insert(file);
     QuietBurn strategy(rig.fileSystem, job.c_str());
     Core::GetObjectRegistry()->SetString("config/cdw/laptop_drive", "0");
     strategy.AddObserver(&rig.observer);

@@ -31,7 +31,7 @@ constexpr int kReadAttempts = 10;
 struct ClientState {
     std::recursive_mutex lock;  // around the work on the command files
     int serviceState = 0;       // 0 not looked for, 2 taken to run
-    bool used = false;          // a command went to the service since the library loaded
+    bool used = false;          // a command went to the service since the library loaded or it was ended
     std::unique_ptr<Core::Platform::ChildProcess> service;  // the one this library started
     // The command folder and the time-out of the last command, for the
     // shutdown at unload, when the settings may be gone already.
@@ -147,11 +147,14 @@ void EnsureServiceRunning(const std::string& folder, const std::string& commandF
         ::unlink(commandFile.c_str());
         ::unlink(resultFile.c_str());
         const std::vector<std::string> argv = {program, "-l", log, "-f", commandFile};
-        std::string line("\"");
-        line.append(program).append("\"");
-        for (size_t i = 1; i < argv.size(); ++i) line.append(" ").append(Core::Platform::QuoteArgument(argv[i]));
-        WriteDiscLog("Command line: " + line);
-        auto child = std::make_unique<Core::Platform::ChildProcess>(Core::Platform::ChildProcess::Start(argv, Core::GetAppPath()));
+        WriteDiscLog("Command line: \"" + program + "\" -l \"" + log + "\" -f \"" + commandFile + "\"");
+        // Detached: no terminal, and the caller's descriptors stay the
+        // caller's (the service's lines go to its own log only).
+        Core::Platform::StartOptions options;
+        options.workingFolder = Core::GetAppPath();
+        options.newSession = true;
+        options.outputFile = "/dev/null";
+        auto child = std::make_unique<Core::Platform::ChildProcess>(Core::Platform::ChildProcess::Start(argv, options));
         if (!child->Started()) Core::RaiseWithSystemText(kCdActionCode, "Unable to start " + program, child->StartError());
         state.service = std::move(child);
         state.serviceState = 1;
@@ -166,15 +169,16 @@ std::string RealCdAction(const std::string& action, const std::string& params, c
     const std::string commandFile = folder + "/action.in";
     const std::string resultFile = folder + "/action.out";
 
-    // Without a service there is nothing to shut down, and nothing is touched.
+    ::unlink(commandFile.c_str());
+    ::unlink(resultFile.c_str());
+    // Without a service there is nothing to shut down: nothing is written
+    // and none is started.
     if (action == "shutdown" && !ServiceRunning(folder)) return {};
     if (!MakeFolders(folder, 0700)) Core::RaiseWithSystemText(kCdActionCode, "Unable to create " + folder, errno);
     ::chmod(folder.c_str(), 0700);
-    ::unlink(commandFile.c_str());
-    ::unlink(resultFile.c_str());
 
     EnsureServiceRunning(folder, commandFile, resultFile);
-    state.used = true;
+    if (action != "shutdown") state.used = true;
     state.folder = folder;
     state.timeoutSeconds = timeout;
     if (action == "open") Shared().pendingReopenDrive.Set({});
@@ -279,6 +283,21 @@ void RestartService() {
     const std::lock_guard guard(State().lock);
     State().serviceState = 0;
     State().service.reset();
+}
+
+void EndService() {
+    {
+        const std::lock_guard guard(State().replaceLock);
+        if (State().replacement) return;
+    }
+    {
+        // A file system that sent nothing leaves alone the service another
+        // program of the user may be using.
+        const std::lock_guard guard(State().lock);
+        if (!State().used) return;
+        State().used = false;
+    }
+    RestartService();
 }
 
 bool IsUserAdmin(const std::string& drive) {

@@ -40,6 +40,12 @@ std::string CdAction(const std::string& action, const std::string& params);
 // "shutdown", then the next command starts the service again.
 void RestartService();
 
+// Ends the service when one runs for the command folder and a command went to
+// it since the library loaded or it was last ended here, as the unload of the
+// library does ("shutdown"; the next command starts it again). Nothing while
+// the exchange is replaced.
+void EndService();
+
 // Whether the process may use the drive: effective user root, an image drive,
 // or read and write access to the drive's device node.
 bool IsUserAdmin(const std::string& drive);

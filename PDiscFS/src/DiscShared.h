@@ -54,6 +54,10 @@ struct DiscShared {
     // empty when there is none.
     SharedText copyFolder;
 
+    // How many "cdw" file systems exist: the service ends when the last one
+    // goes and no background job runs.
+    std::atomic<int> fileSystems{0};
+
     // Service client.
     SharedText pendingReopenDrive;
     std::atomic<bool> deferredErase{false};

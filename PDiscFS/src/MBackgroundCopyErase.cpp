@@ -49,6 +49,8 @@ void MBackgroundCopyErase::Run() {
     }
     shared.backgroundRunning = 0;
     WriteDiscLog("Background copy erase ended");
+    // The last file system went while the job ran: nothing uses the service now.
+    if (shared.fileSystems == 0) Core::GuardedNoThrow(kRunCode, [] { DiscService::EndService(); });
 }
 
 void MBackgroundCopyErase::Steps() {

@@ -1,12 +1,14 @@
 #include "MFileSystemCDW.h"
 
 #include "DiscDrives.h"
+#include "DiscFileStream.h"
 #include "DiscProgress.h"
 #include "DiscReader.h"
 #include "DiscServiceClient.h"
 #include "DiscShared.h"
 #include "HookFirstWrite_ByteStream.h"
 #include "IO/IFileSystemHandler.h"
+#include "IO/OpenMode.h"
 #include "Object/Exception.h"
 
 #include <sys/stat.h>
@@ -14,7 +16,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 
 namespace {
@@ -55,14 +56,30 @@ void InitialTempFolder() {
     std::call_once(once, [] { Shared().discTempFolder.Set(TempFolder() + "/CD/"); });
 }
 
-// The mount point of the drive's device, empty when it is not mounted.
-std::string MountPointOf(const std::string& device) {
-    if (device.empty()) return {};
-    std::ifstream mounts("/proc/self/mounts");
-    std::string source, target, rest;
-    while (mounts >> source >> target && std::getline(mounts, rest))
-        if (source == device) return target;
-    return {};
+// The device or image file behind a drive.
+std::string DevicePathOf(const std::string& drive) {
+    return DiscMedia::DrivePath(drive, DiscMedia::ParseImageDrives(Setting(DiscMedia::kImageDrivesSetting)));
+}
+
+// A path of a file on the medium in any of the forms the engine gives
+// ("cdw://img0:/backup.cwa", "img0:/backup.cwa", "/backup.cwa",
+// "backup.cwa"): the drive it names (empty when it names none) and the
+// file's path inside the session.
+struct DiscPath {
+    std::string drive;
+    std::string name;
+};
+DiscPath SplitDiscPath(std::string path) {
+    if (path.starts_with("cdw://")) path.erase(0, 6);
+    DiscPath split;
+    const size_t colon = path.find(':');
+    if (colon != std::string::npos && path.find('/') > colon) {
+        split.drive = path.substr(0, colon + 1);
+        path.erase(0, colon + 1);
+    }
+    const size_t start = path.find_first_not_of('/');
+    split.name = start == std::string::npos ? std::string() : path.substr(start);
+    return split;
 }
 
 }  // namespace
@@ -86,6 +103,13 @@ MFileSystemCDW::~MFileSystemCDW() {
         Close();
         WriteDiscLog("Destructor.");
     });
+}
+
+MFileSystemCDW::Counted::Counted() { ++Shared().fileSystems; }
+
+MFileSystemCDW::Counted::~Counted() {
+    if (--Shared().fileSystems == 0 && Shared().backgroundRunning == 0)
+        Core::GuardedNoThrow(kDestructorCode, [] { DiscService::EndService(); });
 }
 
 std::string MFileSystemCDW::StagingName() const { return ReplaceAll(targetFile_, ".cwa", ".cwt"); }
@@ -125,7 +149,23 @@ void MFileSystemCDW::GetTimes(Core::MFileTime&, Core::MFileTime&, Core::MFileTim
 Core::MString MFileSystemCDW::GetAttrib() {
     return Core::Guarded(kGetAttribCode, [&] { return Core::MString(drive_.empty() ? "d" : ""); });
 }
-bool MFileSystemCDW::ExistsAbsolute(const Core::MPathString&) { return Core::Guarded(kExistsAbsoluteCode, [] { return false; }); }
+bool MFileSystemCDW::FindOnMedium(const std::string& path, DiscMedia::DiscFile& file, std::string& device) const {
+    const DiscPath split = SplitDiscPath(path);
+    device = DevicePathOf(split.drive.empty() ? DriveName() : split.drive);
+    std::string error;
+    if (device.empty() || split.name.empty()) return false;
+    if (DiscMedia::FindFile(device, 0, split.name, file, error)) return true;
+    if (!error.empty()) WriteDiscLog(error);
+    return false;
+}
+
+bool MFileSystemCDW::ExistsAbsolute(const Core::MPathString& path) {
+    return Core::Guarded(kExistsAbsoluteCode, [&] {
+        DiscMedia::DiscFile file;
+        std::string device;
+        return FindOnMedium(std::string(path.view()), file, device);
+    });
+}
 bool MFileSystemCDW::Exists(const Core::MPathString& path) {
     return Core::Guarded(kExistsCode, [&] { return ExistsAbsolute(path); });
 }
@@ -164,12 +204,7 @@ Core::MString MFileSystemCDW::GetValue(const Core::MString& keyText) {
         getMediaType();
         return Core::MString(mediaType_.c_str());
     }
-    if (key == "file_name") {
-        const auto images = DiscMedia::ParseImageDrives(Setting(DiscMedia::kImageDrivesSetting));
-        const std::string mounted = MountPointOf(DiscMedia::DrivePath(DriveName(), images));
-        const std::string base = mounted.empty() ? DriveName() : mounted;
-        return Core::MString((base + (base.ends_with('/') ? "" : "/") + FileNameOf(targetFile_)).c_str());
-    }
+    if (key == "file_name") return Core::MString((DriveName() + "/" + FileNameOf(targetFile_)).c_str());
     return Core::MString("");
 }
 
@@ -179,17 +214,16 @@ Core::MReference<Core::IByteStream> MFileSystemCDW::OpenStream(const Core::MPath
         const std::string mode(modeText.view());
         WriteDiscLog("OpenStream:\t" + path + "(" + mode + ")");
         WriteDiscLog("\t--\t he:" + std::to_string(Shared().he.load()) + "\t target_file:" + path);
-        if (Shared().he == 0) {
-            // Only reported: the session is burnt anyway, and the medium's
-            // own file of that name fails the burn before anything is written.
-            const auto images = DiscMedia::ParseImageDrives(Setting(DiscMedia::kImageDrivesSetting));
-            DiscMedia::DiscTree tree;
-            std::string error;
-            if (DiscMedia::ReadTree(DiscMedia::DrivePath(DriveName(), images), 0, tree, error))
-                for (const DiscMedia::DiscEntry& entry : tree.entries)
-                    if (!entry.folder && entry.path == FileNameOf(path))
-                        Core::LogError(kAlreadyOnMediumCode, "The file: " + path + " already exists on this " + mediaType_, EEXIST);
+        if (Core::OpenMode(modeText).read) {
+            DiscMedia::DiscFile file;
+            std::string device;
+            if (!FindOnMedium(path, file, device)) Core::RaiseWithSystemText(kOpenStreamCode, "Unable to open file (r): '" + path + "'", ENOENT);
+            return Core::MReference<Core::IByteStream>(new DiscFileStream(device, file));
         }
+        // Only reported: the session is burnt anyway, and the medium's own
+        // file of that name fails the burn before anything is written.
+        if (Shared().he == 0 && ExistsAbsolute(Core::MPathString(FileNameOf(path).c_str())))
+            Core::LogError(kAlreadyOnMediumCode, "The file: " + path + " already exists on this " + mediaType_, EEXIST);
         const std::string folder = Shared().discTempFolder.Get();
         if (!MakeFolders(folder, 0700)) Core::RaiseWithSystemText(kOpenStreamCode, "Unable to create " + folder, errno);
         Shared().backgroundDrive.Set(DriveName());

@@ -239,12 +239,20 @@ TEST_F(DiscChainTest, MissingServiceFailsAtOnce) {
     EXPECT_NE(run.err.find("Unable to start " + program + "/cwdiscd"), std::string::npos) << run.err;
 }
 
-TEST_F(DiscChainTest, ShutdownWithoutAServiceWritesNothing) {
+// "shutdown" with no service running deletes the command files a service
+// left, writes nothing (not even the folder) and starts no service.
+TEST_F(DiscChainTest, ShutdownWithoutAServiceDeletesTheCommandFilesAndWritesNothing) {
     CW_ONLY_IN_OWN_PID_NAMESPACE();
     CoreTest::IsolateProcessRegistry(root.Path());
     Core::GetObjectRegistry()->SetString("config/temp_dir", Core::MString((root / "temp").c_str()));
     EXPECT_EQ(DiscService::CdAction("shutdown", ""), "");
     EXPECT_FALSE(fs::exists(root / "temp")) << "no command file, not even its folder";
+
+    fs::create_directories(root / "temp");
+    for (const char* file : {"action.in", "action.out"}) std::ofstream(root / ("temp/" + std::string(file))) << "action=open\r\n";
+    EXPECT_EQ(DiscService::CdAction("shutdown", ""), "");
+    EXPECT_TRUE(fs::is_empty(root / "temp")) << "the command files are gone, and nothing came in their place";
+    EXPECT_FALSE(Process::IsProcessRunning("cwdiscd"));
 }
 
 }  // namespace

@@ -124,6 +124,44 @@ TEST_F(DiscCommandsTest, NotABrowsableFileSystem) {
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"open|drive=sr9:"})) << "no media type after a failed open";
 }
 
+// A burnt file is asked for and read back through the file system itself,
+// straight from the image: names of the drive's form are no local paths, and
+// the service is not asked.
+TEST_F(DiscCommandsTest, ABurntFileIsFoundAndReadBackFromTheMedium) {
+    std::string bytes(300000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + 7) % 251);
+    Write(folder / "tree/backup.cwa", bytes);
+    Write(folder / "tree/sub/other.cwa", "o");
+    Burn(folder / "tree");
+    MFileSystemCDW fs;
+    OpenOn(fs, "DVD+RW");
+
+    const struct {
+        const char* path;
+        bool there;
+    } cases[] = {{"img0:/backup.cwa", true},  {"cdw://img0:/backup.cwa", true}, {"backup.cwa", true},
+                 {"/backup.cwa", true},        {"IMG0:/backup.cwa", true},       {"img0:/sub/other.cwa", true},
+                 {"img0:/missing.cwa", false}, {"img0:/sub", false},             {"img1:/backup.cwa", false}};
+    for (const auto& c : cases) EXPECT_EQ(fs.Exists(c.path), c.there) << c.path;
+
+    Core::MReference<Core::IByteStreamSeek> stream(fs.OpenStream("cdw://img0:/backup.cwa", "r"));
+    std::string read;
+    char buffer[70000];
+    for (int64_t got; (got = stream->Read(buffer, sizeof buffer)) > 0;) read.append(buffer, static_cast<size_t>(got));
+    EXPECT_TRUE(read == bytes) << read.size() << " bytes read";
+    EXPECT_EQ(stream->Seek(-10, 'e'), 299990);
+    ASSERT_EQ(stream->Read(buffer, sizeof buffer), 10);
+    EXPECT_EQ(std::string(buffer, 10), bytes.substr(299990));
+    EXPECT_EQ(stream->Seek(123456, 'b'), 123456);
+    ASSERT_EQ(stream->Read(buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), bytes.substr(123456, 4));
+    EXPECT_THROW(stream->Write("x", 1), Core::Exception);
+    stream->Close();
+    EXPECT_THROW(fs.OpenStream("img0:/missing.cwa", "r"), Core::Exception);
+    EXPECT_TRUE(TakeCalls().empty()) << "the service is not asked";
+    EXPECT_FALSE(std::filesystem::exists(folder / "cd/backup.cwt")) << "a read stages nothing";
+}
+
 TEST_F(DiscCommandsTest, FreeSpaceFallsBackWhenTheServiceFails) {
     MFileSystemCDW fs;
     OpenOn(fs, "DVD+RW");

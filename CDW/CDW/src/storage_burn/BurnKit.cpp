@@ -1,6 +1,7 @@
 #include "BurnKit.h"
 
 #include "DiscDrives.h"
+#include "LibraryEnd.h"
 #include "OptionStore.h"
 #include "StorageLog.h"
 
@@ -74,6 +75,14 @@ const std::vector<KitDrive>& Writers() {
     return writers;
 }
 
+// The line of the library's end, once: at its unload, or at the end of the
+// service's process, which unloads nothing (the kit is then left to the
+// process's end, as the open drive is).
+void LogDetach() {
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true)) StorageLog::Info(kLibraryUnit, __LINE__, kFnDetach, "DLL Detach");
+}
+
 // Sets the kit up when the library loads, and shuts it down when the process
 // ends: the library is linked "nodelete", so that loading it again never sets
 // the kit up twice and no thread of the kit runs in an unloaded library.
@@ -82,13 +91,15 @@ __attribute__((constructor)) void Attach() {
     if (isoburn_initialize(message, 0) <= 0) StorageLog::Error(kLibraryUnit, __LINE__, kFnAttach, message);
     burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("NEVER"), const_cast<char*>(""));
     StorageLog::Info(kLibraryUnit, __LINE__, kFnAttach, "DLL Attach");
+    StorageLibrary::AtProcessEnd(&LogDetach);
 }
 
 __attribute__((destructor)) void Detach() {
+    StorageLibrary::Forget(&LogDetach);
     const int64_t graceEnd = lastFailedWriteMs.load() + std::chrono::milliseconds(kWriterEndGrace).count();
     if (graceEnd > NowMs()) std::this_thread::sleep_for(std::chrono::milliseconds(graceEnd - NowMs()));
     isoburn_finish();
-    StorageLog::Info(kLibraryUnit, __LINE__, kFnDetach, "DLL Detach");
+    LogDetach();
 }
 
 }  // namespace

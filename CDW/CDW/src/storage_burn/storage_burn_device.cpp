@@ -555,6 +555,12 @@ bool storage_burn_device::RefreshMediaFileList() {
     return LOGGED(kFnRefresh) {
         CloseFile();
         clear_media_filelist();
+        // With no drive open (a new device) there is only the list to empty:
+        // no medium is missing.
+        if (!DriveOpen()) {
+            Disc::SetLastError(Disc::kErrorMediaUnavailable);
+            return false;
+        }
         if (!MediumPresent()) return Fail(kFnRefresh, __LINE__, Disc::kErrorMediaUnavailable);
         DiscMedia::DiscTree tree;
         std::string error;

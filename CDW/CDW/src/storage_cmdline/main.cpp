@@ -11,6 +11,7 @@
 // unsafe command folder end it with status 255.
 #include "DiscService.h"
 #include "FileMonitor.h"
+#include "LibraryEnd.h"
 #include "MStorageFileSystem.h"
 #include "ServicePidFile.h"
 
@@ -41,8 +42,10 @@ struct Options {
 };
 
 // Flushes the log and ends the process at once: the monitor thread may still
-// run and the handler keeps its drive, so nothing is torn down.
+// run and the handler keeps its drive, so nothing is torn down. The storage
+// libraries' end steps run first, as their unload would.
 [[noreturn]] void EndProcess(int status) {
+    StorageLibrary::RunEndSteps();
     if (std::ostream* log = ACE_LOG_MSG->msg_ostream()) log->flush();
     ::_exit(status);
 }

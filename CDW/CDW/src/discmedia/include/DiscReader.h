@@ -29,9 +29,25 @@ struct DiscTree {
     std::vector<DiscEntry> entries;  // folders before their contents
 };
 
+// Where the bytes of one file of the session lie on the medium, in order.
+struct DiscExtent {
+    int64_t offset = 0;  // bytes from the start of the device or image
+    int64_t size = 0;
+};
+struct DiscFile {
+    int64_t size = 0;
+    std::vector<DiscExtent> extents;
+};
+
 // Reads the tree at devicePath; false with a text in error when the medium
 // cannot be read.
 bool ReadTree(const std::string& devicePath, uint32_t startBlock, DiscTree& tree, std::string& error);
+
+// Finds the file at path (as DiscEntry names it) in the session. False with
+// error empty when the session holds no file there (a blank medium, a
+// missing name, a folder); false with a text in error when the medium cannot
+// be read. The file's bytes are then read straight from the device.
+bool FindFile(const std::string& devicePath, uint32_t startBlock, const std::string& path, DiscFile& file, std::string& error);
 
 // Copies every file and folder of the session into targetFolder (made when
 // missing; files are created 0600 and replace files of the same name). False

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -169,6 +171,37 @@ bool ReadTree(const std::string& devicePath, uint32_t startBlock, DiscTree& tree
             tree.entries.push_back({path, folder, file ? static_cast<int64_t>(iso_file_get_size(reinterpret_cast<IsoFile*>(node))) : 0});
         return true;
     });
+    return true;
+}
+
+bool FindFile(const std::string& devicePath, uint32_t startBlock, const std::string& path, DiscFile& file, std::string& error) {
+    file = DiscFile{};
+    error.clear();
+    const Session session(devicePath, startBlock, error);
+    if (!error.empty() || !session.HasVolume()) return false;
+    IsoNode* node = nullptr;
+    const std::string absolute = "/" + path;
+    if (iso_tree_path_to_node(session.Image(), absolute.c_str(), &node) != 1 || iso_node_get_type(node) != LIBISO_FILE) return false;
+    IsoFile* found = reinterpret_cast<IsoFile*>(node);
+    int count = 0;
+    struct iso_file_section* sections = nullptr;
+    const int result = iso_file_get_old_image_sections(found, &count, &sections, 0);
+    if (result < 0) {
+        error = IsoText(("Unable to locate " + path + " on " + devicePath).c_str(), result);
+        return false;
+    }
+    file.size = static_cast<int64_t>(iso_file_get_size(found));
+    int64_t listed = 0;
+    for (int i = 0; i < count && listed < file.size; ++i) {
+        const int64_t size = std::min<int64_t>(sections[i].size, file.size - listed);
+        file.extents.push_back({static_cast<int64_t>(sections[i].block) * kBlockSize, size});
+        listed += size;
+    }
+    std::free(sections);
+    if (listed != file.size) {
+        error = "Unable to locate " + path + " on " + devicePath + ": its sections hold less than its size";
+        return false;
+    }
     return true;
 }
 
