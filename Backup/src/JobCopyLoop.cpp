@@ -456,10 +456,20 @@ void JobRun::VolumeFull(IFileSystemIterator& files) {
     Core::Guarded(81322511, [&] { WriteSplitInfo(files.GetTarget(), volume_, continueFile_, continuePosition_, false); });
     continueFile_ = "";
     volume_ += 1;
-    Core::Guarded(12345678, [&] {
-        targets_->CloseTarget();
-        targets_->FinalizeMedia();
-    });
+    try {
+        Core::Guarded(12345678, [&] {
+            targets_->CloseTarget();
+            targets_->FinalizeMedia();
+        });
+    } catch (const Core::Exception& failure) {
+        // The archive's workers write their last blocks as the volume closes:
+        // a disk that filled meanwhile fails there, and the run fails as one
+        // whose write failed during a step.
+        if (failure.Message().find("46228652") == std::string::npos) throw;
+        Core::LogError(64029377, failure.Message());
+        TargetWriteFailed();
+        return;
+    }
     if (verifySetting_ != 0) {
         if (!targets_->MediaReady()) Core::Raise(66132147, "Target media not available");
         CheckVolume(flags.volumesCompleted);
