@@ -238,10 +238,12 @@ FileSystemOperationRef MFileSystemIterator::GetOperation() {
         // The source first: should the target fail to open, the source
         // stream goes with its handle and the operation stays as it was.
         Core::MReference<Core::IByteStream> from = source_->OpenStream(Core::MPathString(name), operation_->GetSourceMode());
-        // A restored file replaces the one there only once it came whole: a
-        // damaged entry leaves the older copy as it was.
-        const bool keepOld = flags.restoreRun && !flags.verifyRun && !append;
+        // A file written replaces the one there, or takes its name, only
+        // once it came whole: a damaged archive entry or a full disk leaves
+        // the older copy as it was, and no cut file under the final name.
+        const bool keepOld = !flags.verifyRun && !append;
         operation_->DiscardReplacement();
+        operation_->CarrySourceTime(!flags.restoreRun && !flags.verifyRun);
         const Core::MString mode = keepOld ? Core::KeepingMode(operation_->GetTargetMode()) : operation_->GetTargetMode();
         Core::MReference<Core::IByteStream> to = into->OpenStream(Core::MPathString(targetPath), mode);
         operation_->SetStreams(std::move(from), std::move(to), sourcePath, targetPath);

@@ -242,7 +242,10 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
                                                                        const Core::MString& mode, bool confined) {
     const std::string old(path.view());
     struct stat state {};
-    if (::lstat(old.c_str(), &state) != 0 || !S_ISREG(state.st_mode)) return {};
+    // A missing file is written beside its name too, so that nothing cut
+    // short ever stands under it.
+    const bool missing = ::lstat(old.c_str(), &state) != 0 && errno == ENOENT;
+    if (!missing && !S_ISREG(state.st_mode)) return {};
     // A new file of a name of its own, never one that is there already.
     const Core::OpenMode letters(mode);
     Core::MString newMode = Core::MString("cw-") + letters.attribLetters;
@@ -259,7 +262,7 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
             Core::RaiseWithSystemText(19823741,
                                       "Unable to open file (" + std::string(mode.view()) + "): '" + old + "'",
                                       file->OpenError());
-        file->TakeAccessOf(state);
+        if (!missing) file->TakeAccessOf(state);
         if (const auto earlier = replacements_.find(old); earlier != replacements_.end())
             DiscardFile(earlier->second.beside, earlier->second.confinedRoot);
         replacements_[old] = Replacement{beside, root};
