@@ -28,3 +28,9 @@ Core::MPathString MRestoreToOriginal::GetTargetPath(const Core::MPathString&, co
         return Core::MPathString(Core::MString(std::string_view(original)));
     });
 }
+
+Core::MString MRestoreToOriginal::WriteRoot(const Core::MString& original) const {
+    const std::string_view source = locationMap_->SourceHolding(original.view());
+    if (source.empty()) return Core::MString("");
+    return Core::MString(Core::MPathString(Core::MString(source)).Parent());
+}

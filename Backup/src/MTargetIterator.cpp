@@ -143,8 +143,9 @@ MTargetIterator::FileSystemRef MTargetIterator::OpenTarget() {
             // A plain copy: the location itself, read afresh (a disc stays a disc here).
             target_ = FileSystemOf(GetEnvEvaluator().Evaluate(GetTargetSetting(target, "Location")));
             // Links that someone planted below the folder written into are
-            // never written through. A restore to the original places writes
-            // where the files were, links on the way included.
+            // never written through. A restore to the original places is
+            // confined file by file, below the backed-up location that holds
+            // it (MFileSystemIterator).
             const Core::MString mode = operation_->GetTargetMode();
             if (mode.Pos('r') == 0 && GetTargetSetting(target, "TargetType") != "Original Location")
                 target_->Command(Core::MString(Core::kConfineWritesCommand), Core::MString(target_->GetPath()));
