@@ -176,9 +176,11 @@ MTargetIterator::FileSystemRef MTargetIterator::OpenArchive(const NodeRef& targe
     const std::optional<int> encryption = LevelOf(security, kSecurityLevels);
     const Core::MString mode = operation_->GetTargetMode();
     Core::MPathString path = Core::MPathString(location) + file;
-    if (WritesIntoFolder(location, mode)) path = replacement_.WritePath(location_, path);
+    const bool beside = WritesIntoFolder(location, mode);
+    if (beside) path = replacement_.WritePath(location_, path);
     // An encrypted archive holds values derived from its password.
-    const Core::MString fileMode = encryption.value_or(0) > 0 ? Core::OwnerOnlyMode(mode) : mode;
+    Core::MString fileMode = encryption.value_or(0) > 0 ? Core::OwnerOnlyMode(mode) : mode;
+    if (beside) fileMode = ArchiveReplacement::WriteMode(fileMode);
     archive->OpenArchive(location_->OpenStream(path, fileMode), mode);
     if (const std::optional<int> level = LevelOf(compression, kCompressionLevels)) archive->SetCompression(*level);
     if (encryption) archive->SetEncryption(*encryption);

@@ -280,12 +280,22 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
             leftOut_.clear();
             return Core::MString(lines.c_str());
         }
-        const Core::MPathString given(argument);
+        // "<path>\n<replacement>" names the replacement itself (IO/IFileSystem.h).
+        const std::string_view text = argument.view();
+        const size_t newline = text.find('\n');
+        const Core::MString named(newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1));
+        const Core::MPathString given(Core::MString(text.substr(0, newline)));
         const Core::MPathString path =
             given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
         const auto kept = replacements_.find(std::string(path.view()));
         if (command == Core::MString(Core::kAwaitsPlaceCommand))
             return Core::MString(kept != replacements_.end() ? "1" : "");
+        if (command == Core::MString(Core::kPutInPlaceCommand) && named.Length() > 0)
+            return Core::MString(PutReplacementInPlace(path, named) ? "1" : "");
+        if (command == Core::MString(Core::kDiscardReplacementCommand) && named.Length() > 0) {
+            DiscardReplacement(path, named);
+            return Core::MString("");
+        }
         if (command == Core::MString(Core::kPutInPlaceCommand)) {
             if (kept == replacements_.end()) return Core::MString(PutReplacementInPlace(path) ? "1" : "");
             if (!PutFileInPlace(kept->second.beside, kept->first, kept->second.confinedRoot)) return Core::MString("");

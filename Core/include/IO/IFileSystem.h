@@ -60,7 +60,8 @@ inline constexpr char kConfineWritesCommand[] = "confine_writes";
 // kPutInPlaceCommand renames the new file, with all the parts it is stored
 // in, over the old one (whose parts the new file lacks are removed) and
 // answers "1" when done; kDiscardReplacementCommand removes the new file and
-// its parts, leaving the old one as it was.
+// its parts, leaving the old one as it was. The argument "<path>\n<new
+// file>" names a new file of another name (one writer's own) for both.
 inline constexpr char kReplacementSuffix[] = ".new";
 inline constexpr char kPutInPlaceCommand[] = "put_in_place";
 inline constexpr char kDiscardReplacementCommand[] = "discard_replacement";
