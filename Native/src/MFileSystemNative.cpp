@@ -312,7 +312,7 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
             return Core::MString("");
         }
         if (command == Core::MString(Core::kConfineWritesCommand)) {
-            confinedRoot_ = std::string(path.view());
+            confinedRoot_ = argument.Length() > 0 ? std::string(path.view()) : std::string();
             return Core::MString("");
         }
         if (command != Core::MString(Core::kMakeFolderCommand)) return Core::MString("");

@@ -52,6 +52,7 @@ inline constexpr char kTakeLeftOutCommand[] = "take_left_out";
 // named by its argument: from then on every file written and every folder
 // made below that folder is reached without following a symbolic link below
 // it, and a link in the way raises "Symbolic link in the way: " and its path.
+// The empty argument lifts the confinement.
 inline constexpr char kConfineWritesCommand[] = "confine_writes";
 
 // A file that must not replace the one of its name before it is whole is
