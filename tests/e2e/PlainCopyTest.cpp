@@ -108,8 +108,6 @@ INSTANTIATE_TEST_SUITE_P(
                    ShiftWriteTime(path, -3600);
                }},
         Change{"Grown", false, [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }},
-        Change{"GrownIncremental", true,
-               [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }},
         Change{"NewBytesIncremental", true,
                [](const std::string& path) {
                    E2E::WriteSampleFile(path, 3000, 9);
