@@ -1,6 +1,7 @@
 #include "MRestoreToOriginal.h"
 
 #include "ArchiveName.h"
+#include "GuardedFolders.h"
 #include "OriginalPlace.h"
 
 #include "Object/Exception.h"
@@ -32,5 +33,6 @@ Core::MPathString MRestoreToOriginal::GetTargetPath(const Core::MPathString&, co
 Core::MString MRestoreToOriginal::WriteRoot(const Core::MString& original) const {
     const std::string_view source = locationMap_->SourceHolding(original.view());
     if (source.empty()) return Core::MString("");
-    return Core::MString(Core::MPathString(Core::MString(source)).Parent());
+    const Core::MPathString parent = Core::MPathString(Core::MString(source)).Parent();
+    return Core::MString(std::string_view(FirstFolderOthersCanChange(std::string(parent.view()))));
 }

@@ -1,7 +1,9 @@
 // A restore to the original location meets symbolic links put where the
-// backup found a folder or a file: from the backed-up location down it
-// writes through none of them (the link is passed over with a warning), so
-// that a restore run as root cannot be steered onto other files.
+// backup found a folder or a file: from the backed-up location down, and
+// from the first folder on the way that others can change (here a shared
+// folder), it writes through none of them (the link is passed over with a
+// warning), so that a restore run as root cannot be steered onto other
+// files.
 #include "JobWorld.h"
 
 #include "TempFolder.h"
@@ -19,10 +21,11 @@ using E2E::JobWorld;
 
 namespace {
 
-// Where the link takes the place of what was backed up, below victim/src.
+// Where the link takes the place of what was backed up, below
+// shared/victim/src.
 struct LinkCase {
     const char* name;
-    const char* replaced;  // "src/a", "src/two.txt" or "src": becomes a link
+    const char* replaced;  // "src/a", "src/two.txt", "src" or "": becomes a link
     const char* pointsTo;  // below the world: "outside" or "secret.txt"
     const char* stillRestored;  // a file below victim that comes back, or ""
 };
@@ -39,7 +42,10 @@ class OriginalRestoreLinks : public ::testing::TestWithParam<std::tuple<BackupKi
 TEST_P(OriginalRestoreLinks, AreNeverWrittenThrough) {
     const auto& [kind, link] = GetParam();
     JobWorld world;
-    const std::string victim = world.Path("victim");
+    // Anybody may change the shared folder's entries.
+    fs::create_directories(world.Path("shared"));
+    fs::permissions(world.Path("shared"), fs::perms::all);
+    const std::string victim = world.Path("shared/victim");
     E2E::WriteSampleFile(victim + "/src/a/one.txt", 1000, 1);
     E2E::WriteSampleFile(victim + "/src/two.txt", 2000, 2);
     const std::string source = victim + "/src";
@@ -50,7 +56,7 @@ TEST_P(OriginalRestoreLinks, AreNeverWrittenThrough) {
     fs::create_directories(world.Path("outside"));
     CoreTest::WriteFile(world.Path("secret.txt"), "secret\n");
     fs::permissions(world.Path("secret.txt"), fs::perms::owner_read | fs::perms::owner_write);
-    const std::string replaced = victim + "/" + link.replaced;
+    const std::string replaced = *link.replaced ? victim + "/" + link.replaced : victim;
     fs::remove_all(replaced);
     fs::create_symlink(world.Path(link.pointsTo), replaced);
 
@@ -76,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(BackupKind{"Archive", true}, BackupKind{"PlainFolder", false}),
                        ::testing::Values(LinkCase{"FolderBelowTheLocation", "src/a", "outside", "src/two.txt"},
                                          LinkCase{"FileBelowTheLocation", "src/two.txt", "secret.txt", "src/a/one.txt"},
-                                         LinkCase{"TheLocationItself", "src", "outside", ""})),
+                                         LinkCase{"TheLocationItself", "src", "outside", ""},
+                                         LinkCase{"TheFolderAboveTheLocation", "", "outside", ""})),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
