@@ -70,6 +70,8 @@ private:
 // The "jobs.log" record of a run: 76 "_", "_ Session <n> Started" and every
 // line of the job file, each line ending with CR LF. The value of every node
 // whose name holds "ssword" (any case), plain or scrambled, reads "***".
+// Each line is cut as logged texts are (TextForLog, Platform/LogAppend.h),
+// and a job text beyond 64 KiB is cut there, with "... (<n> bytes)".
 std::string JobRecord(uint32_t session, std::string_view jobFileText);
 // Appends JobRecord to "jobs.log" in the log folder.
 void WriteJobRecord(uint32_t session, std::string_view jobFileText);

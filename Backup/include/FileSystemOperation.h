@@ -52,6 +52,10 @@ public:
     // Drops the replacement not yet put in place, leaving the old file as it
     // was; false when there is none.
     bool DiscardReplacement();
+    // When set, a copy that comes to its end gives the target file the
+    // source file's last-write time (both stored files), so that a later
+    // backup can tell the copy from a changed source (MReplaceChanged.h).
+    void CarrySourceTime(bool carry) { carrySourceTime_ = carry; }
     // The target open mode; "" restores the class's default.
     void SetMode(const Core::MString& mode) { targetMode = mode; }
     Core::MString GetSourcePath() const { return sourcePath; }
@@ -85,8 +89,9 @@ protected:
     // Failures that leave Step carry this function code.
     static constexpr int kStepCode = 78613236;
 
-    // Closes the streams at the source's end, and puts a replacement in its
-    // place; raises "Unable to replace: " and the target path when it cannot.
+    // Closes the streams at the source's end (the target first given the
+    // source's last-write time when CarrySourceTime is set), and puts a
+    // replacement in its place; raises "Unable to replace: " and the target path when it cannot.
     void FinishEntry();
 
     Stream source;
@@ -95,6 +100,7 @@ protected:
     Core::MString targetPath;
     Core::MString targetMode;
     Core::MReference<Core::IFileSystem> replacedIn;  // where a replacement awaits its place
+    bool carrySourceTime_ = false;
 };
 
 using FileSystemOperationRef = Core::MReference<IFileSystemOperation>;

@@ -137,6 +137,8 @@ private:
     void WriteCompletionLines(bool recordsDue);
     void WriteFinalStatus();
     void RestoreJobFromCopy();
+    // Removes the copy of the job file that this run wrote, if it did.
+    void RemoveJobCopy();
     void ReportError(const Core::MString& message, bool isError);
     void WriteFailureLines();
     void Close();
@@ -159,6 +161,7 @@ private:
     Core::MString jobPath_{""};
     Core::MString jobName_{""};
     Core::MString tempJobPath_{""};
+    bool jobCopyWritten_ = false;  // this run wrote tempJobPath_
     Core::MString targetText_{""};
     Core::MString afterCommand_{""};
     Core::MString scheduleId_{""};

@@ -27,6 +27,9 @@ public:
     // Whether an original path may be written back: it equals or lies below
     // a recorded source, or is one of the folders above one. Exact names.
     bool Admits(std::string_view original) const;
+    // The recorded source that original equals or lies below (the longest
+    // when several do); empty when none does (a folder above them all).
+    std::string_view SourceHolding(std::string_view original) const;
 
 private:
     Core::StringList lines_;

@@ -34,6 +34,7 @@
 #include "IO/MPathString.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,10 @@ public:
     // gets two empty streams; otherwise the source stream, then the target
     // stream, opened in the operation's modes. In a restore run saved-search
     // names are decoded, and with restore to the original location registry,
-    // shortcut and mail entries go to their own file systems. A verify run
+    // shortcut and mail entries go to their own file systems, and a local
+    // file or folder is written without following a symbolic link from the
+    // backed-up location that holds it down (a link in the way raises
+    // "Symbolic link in the way: "). A verify run
     // marks the process as a restore run from its first file on.
     //
     // Raises "99935912,target null" without a target; "24268186,empty source
@@ -90,6 +94,7 @@ private:
         Core::MPathString path;
         Core::MString target;
         FileSystemRef into;
+        std::optional<Core::MString> writeRoot;  // OriginalWriteRoot of target
     };
 
     // The next entry, passed-over places included: the rest of the open
@@ -106,6 +111,11 @@ private:
     void ComputeTargetFolder();
     // The target path of the entry name.
     Core::MPathString TargetPathOf(const Core::MString& name);
+    // With restore to the original location, the folder below which a write
+    // to targetPath follows no link (MRestoreToOriginal::WriteRoot); none
+    // with any other restore-to strategy, whose target the target iterator
+    // confines as a whole.
+    std::optional<Core::MString> OriginalWriteRoot(const Core::MString& targetPath) const;
     // Prepares the operation for an entry that is not copied.
     FileSystemOperationRef Skip(const Core::MString& sourcePath, const Core::MString& targetPath);
 

@@ -1,5 +1,5 @@
-// "None", and every target without a replace rule (every backup): a file that
-// the target already holds is never replaced.
+// "None", and every restore or verify target without a replace rule: a file
+// that the target already holds is never replaced.
 #pragma once
 
 #include "IReplaceStrategy.h"

@@ -25,6 +25,15 @@ public:
     Core::MPathString GetTargetPath(const Core::MPathString& target, const Core::MPathString& source,
                                     const Core::MString& name) override;
 
+    // The folder below which a write to the original path follows no
+    // symbolic link: the parent of the backed-up location that holds it, or
+    // the first folder above it that others than root and this user can
+    // change (GuardedFolders.h), so that the location itself, and every
+    // folder and file below it, is entered as the backup found it and never
+    // through a link put there since. Empty for a folder on the way to the
+    // locations, which is reached as the system reaches it.
+    Core::MString WriteRoot(const Core::MString& original) const;
+
 private:
     const LocationMap* locationMap_;
 };

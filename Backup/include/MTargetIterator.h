@@ -70,7 +70,9 @@ public:
     // completed and its last volume is closed, PutArchivesInPlace puts every
     // volume in the place of the earlier one and removes the earlier
     // backup's later volumes; false when that failed (nothing is replaced
-    // then). Volumes not put in place are removed when the iterator goes.
+    // then). It raises when another run put its archive there meanwhile
+    // (ArchiveReplacement::PutInPlace), which then stays. Volumes not put
+    // in place are removed when the iterator goes.
     bool PutArchivesInPlace();
     // Whether the medium has no room left (at most MediaStrategy::kLeastRoom
     // free) while an earlier archive is kept beside this run's.

@@ -6,7 +6,8 @@
 //                 "Single Folder"                   MRestoreToSingle
 //                 "Original Location"               MRestoreToOriginal (needs
 //                                                   the restore's location map)
-//   "Replace"     missing or "None"                 MReplaceMissing
+//   "Replace"     missing, in a backup run          MReplaceChanged
+//                 missing otherwise, or "None"      MReplaceMissing
 //                 "Older"                           MReplaceOlder
 //                 "All"                             MReplaceAll
 //

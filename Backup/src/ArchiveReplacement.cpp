@@ -1,11 +1,27 @@
 #include "ArchiveReplacement.h"
 
-#include "Object/Exception.h"
+#include "IO/IFile.h"
+#include "IO/OpenMode.h"
+
+#include <random>
+#include <string>
 
 namespace {
 
-Core::MPathString BesideName(const Core::MPathString& finalPath) {
-    return Core::MPathString(Core::MString(finalPath) + Core::MString(Core::kReplacementSuffix));
+// Six letters that no other run is likely to pick.
+std::string RunMark() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    std::string mark;
+    for (int letter = 0; letter < 6; ++letter) mark += kLetters[pick(random)];
+    return mark;
+}
+
+// The argument of the location's put-in-place and discard commands for a
+// volume written under a name of its own.
+Core::MString Both(const Core::MPathString& finalPath, const Core::MPathString& writePath) {
+    return Core::MString(finalPath) + Core::MString("\n") + Core::MString(writePath);
 }
 
 }  // namespace
@@ -13,31 +29,63 @@ Core::MPathString BesideName(const Core::MPathString& finalPath) {
 ArchiveReplacement::~ArchiveReplacement() { Discard(); }
 
 Core::MPathString ArchiveReplacement::WritePath(const FileSystemRef& location, const Core::MPathString& finalPath) {
-    bool known = false;
-    for (const Volume& volume : volumes_) known = known || volume.finalPath == finalPath;
-    if (!known) volumes_.push_back(Volume{location, finalPath, location->Exists(finalPath)});
-    return BesideName(finalPath);
+    for (const Volume& volume : volumes_)
+        if (volume.finalPath == finalPath) return volume.writePath;
+    const Core::MPathString writePath(Core::MString(finalPath) + Core::MString(std::string_view("." + RunMark())) +
+                                      Core::MString(Core::kReplacementSuffix));
+    volumes_.push_back(Volume{location, finalPath, writePath, IdentityOf(location, finalPath)});
+    return writePath;
+}
+
+Core::MString ArchiveReplacement::WriteMode(const Core::MString& mode) {
+    const Core::OpenMode letters(mode);
+    const std::string_view text = mode.view();
+    return letters.mainLetters.Replace(Core::MString("o"), Core::MString("")) +
+           Core::MString(text.substr(letters.mainLetters.view().size()));
 }
 
 Core::MPathString ArchiveReplacement::ReadablePath(const Core::MPathString& finalPath) const {
     for (const Volume& volume : volumes_)
-        if (volume.finalPath == finalPath) return BesideName(finalPath);
+        if (volume.finalPath == finalPath) return volume.writePath;
     return finalPath;
 }
 
 bool ArchiveReplacement::KeepsEarlierArchive() const {
     for (const Volume& volume : volumes_)
-        if (volume.replacesEarlier) return true;
+        if (volume.earlier) return true;
     return false;
 }
 
-bool ArchiveReplacement::PutVolumeInPlace(const Volume& volume) {
+std::optional<ArchiveReplacement::Identity> ArchiveReplacement::IdentityOf(const FileSystemRef& location,
+                                                                           const Core::MPathString& path) {
+    std::optional<Identity> identity;
+    Core::GuardedNoThrow(30471634, [&] {
+        if (!location->Exists(path)) return;
+        Core::MReference<Core::IByteStream> stream = location->OpenStream(path, Core::MString("r"));
+        if (auto* file = dynamic_cast<Core::IFile*>(stream.GetObject())) {
+            Core::FILETIME created{}, accessed{}, written{};
+            file->GetTimes(&created, &accessed, &written);
+            identity = Identity{file->GetSize(), (uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime};
+        } else {
+            identity = Identity{};  // there, and nothing more known
+        }
+        stream->Close();
+    });
+    return identity;
+}
+
+ArchiveReplacement::Outcome ArchiveReplacement::PutVolumeInPlace(const Volume& volume) {
+    // Another run put its archive there since this one began: it stays.
+    if (IdentityOf(volume.location, volume.finalPath) != volume.earlier) return Outcome::Lost;
+    const std::optional<Identity> own = IdentityOf(volume.location, volume.writePath);
     bool done = false;
     Core::GuardedNoThrow(30471628, [&] {
-        done = volume.location->Command(Core::MString(Core::kPutInPlaceCommand), Core::MString(volume.finalPath)) ==
-               Core::MString("1");
+        done = volume.location->Command(Core::MString(Core::kPutInPlaceCommand),
+                                        Both(volume.finalPath, volume.writePath)) == Core::MString("1");
     });
-    return done;
+    if (!done) return Outcome::Failed;
+    // Another run's rename at the same moment may have come right after.
+    return IdentityOf(volume.location, volume.finalPath) == own ? Outcome::Done : Outcome::Lost;
 }
 
 void ArchiveReplacement::RemoveIfThere(const FileSystemRef& location, const Core::MPathString& path) {
@@ -47,7 +95,8 @@ void ArchiveReplacement::RemoveIfThere(const FileSystemRef& location, const Core
 void ArchiveReplacement::Discard() {
     for (const Volume& volume : volumes_)
         Core::GuardedNoThrow(30471630, [&] {
-            volume.location->Command(Core::MString(Core::kDiscardReplacementCommand), Core::MString(volume.finalPath));
+            volume.location->Command(Core::MString(Core::kDiscardReplacementCommand),
+                                     Both(volume.finalPath, volume.writePath));
         });
     volumes_.clear();
 }

@@ -14,6 +14,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -24,6 +25,8 @@ using Core::MString;
 constexpr char kJobsLogName[] = "jobs.log";
 constexpr char kBackupLogName[] = "backup.log";
 constexpr size_t kSessionRuleLength = 76;
+// The bytes of a job file that its "jobs.log" record holds at most.
+constexpr size_t kJobRecordLimit = 64 * 1024;
 
 bool HoldsPasswordName(const MString& name) {
     const std::string_view text = name.view();
@@ -136,11 +139,16 @@ void Logger::Log(const char* format, ...) {
 std::string JobRecord(uint32_t session, std::string_view jobFileText) {
     std::string record(kSessionRuleLength, '_');
     record += "\r\n_ Session " + std::to_string(session) + " Started\r\n";
-    const Core::StringList lines = Core::StringList::FromText(jobFileText);
+    // Cut as any logged text: each line, and the job text as a whole (a job
+    // file may be megabytes of anything, and is kept whole in the job folder).
+    const std::string_view kept = jobFileText.substr(0, std::min(jobFileText.size(), kJobRecordLimit));
+    const Core::StringList lines = Core::StringList::FromText(kept);
     for (const std::string& line : lines.Lines()) {
-        record += MaskedJobLine(line);
+        record += Core::Platform::TextForLog(MaskedJobLine(line));
         record += "\r\n";
     }
+    if (kept.size() < jobFileText.size())
+        record += "... (" + std::to_string(jobFileText.size()) + " bytes)\r\n";
     return record;
 }
 

@@ -85,6 +85,15 @@ bool IFileSystemOperation::DiscardReplacement() {
 }
 
 void IFileSystemOperation::FinishEntry() {
+    if (carrySourceTime_) {
+        Core::IFile* from = AsFile(source);
+        Core::IFile* to = AsFile(target);
+        if (from != nullptr && to != nullptr) {
+            Core::FILETIME created{}, accessed{}, written{};
+            from->GetTimes(&created, &accessed, &written);
+            to->SetTimes(nullptr, nullptr, &written);
+        }
+    }
     CloseStreams();
     if (!replacedIn.IsValid()) return;
     if (replacedIn->Command(MString(Core::kPutInPlaceCommand), targetPath) != MString("1"))

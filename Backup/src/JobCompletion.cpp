@@ -162,6 +162,7 @@ void JobRun::Close() {
     // the application would run on without a job.
     host_.CloseForm();
     SetClosing();
+    RemoveJobCopy();   // before the verify run writes its own
     jobLock_.reset();  // the verify run must find the lock free
 }
 

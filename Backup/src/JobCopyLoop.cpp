@@ -354,6 +354,9 @@ bool JobRun::ConvertStepFailure(IFileSystemIterator& files, const FileSystemOper
         RemovePartialFile(files, op);
         message = "File not restored: " + std::string(op->GetTargetPath().view()) + ": " + message;
     }
+    // A backed-up file cut by a failed write never takes its name: the copy
+    // an earlier run left stays, or none.
+    if (!flags.restoreRun) Core::GuardedNoThrow(16482094, [&] { op->DiscardReplacement(); });
     if (!flags.restoreRun && message.find("46228652") != std::string::npos) {
         TargetWriteFailed();
         return true;

@@ -72,6 +72,7 @@ void JobRun::Execute() {
         Wait(1000);
         host_.CloseForm();
     }
+    RemoveJobCopy();
     DestroyUserInteraction();
     DestroyStatusUpdate();
     // A run whose record was not all written may have its data right, but

@@ -24,6 +24,8 @@
 #include "StopRequest.h"
 #include "WatchDog.h"
 
+#include <unistd.h>
+
 #include <string>
 
 using Core::MPathString;
@@ -188,8 +190,6 @@ JobRun::Next JobRun::LoadJobFile() {
         std::string jobText;
         if (const int error = ReadJobText(jobPath_, jobText); error != 0)
             Core::RaiseWithSystemText(84029997, std::string("Unable to read ") + jobPath_.c_str(), error);
-        // The copy holds the job's scrambled password: only its owner reads it.
-        Core::Platform::ReplaceFile(tempJobPath_.c_str(), jobText, 0600, Core::Platform::ModeOnReplace::Given);
         // Loaded from the text read: the path is not opened a second time.
         LoadJobText(jobList_, jobText, jobPath_, MString(""));
         host_.CloseForm();
@@ -202,6 +202,14 @@ JobRun::Next JobRun::LoadJobFile() {
     if (jobList_->GetChildCount() < 1) Core::Raise(84029998, "job is null");
     job_ = JobNodeRef(jobList_->GetChild(0));
     if (!job_.IsValid()) Core::Raise(84029998, "job is null");
+    // The copy that brings back a job file lost while the run was killed
+    // (RestoreJobFromCopy); the run removes it at its end. Saved as the
+    // editor saves a job, so that a password written plain by hand is
+    // scrambled in it. A run goes on without it.
+    Core::GuardedNoThrow(84029999, [&] {
+        SaveJobFile(job_, tempJobPath_);
+        jobCopyWritten_ = true;
+    });
     return Next::Continue;
 }
 
@@ -237,6 +245,12 @@ void JobRun::CreateIterators() {
     observers_ = {GetUserInteraction(), GetStatusUpdate(), watchDog_.get(), nullptr};
     targets_ = TargetIteratorRef(new MTargetIterator(NodeRef(job_), operation_, jobPath_, observers_.data()));
     sources_ = Core::MReference<MSourceIterator>(new MSourceIterator(job_));
+}
+
+void JobRun::RemoveJobCopy() {
+    if (!jobCopyWritten_) return;
+    jobCopyWritten_ = false;
+    ::unlink(tempJobPath_.c_str());
 }
 
 void JobRun::RestoreJobFromCopy() {

@@ -39,3 +39,12 @@ bool LocationMap::Admits(std::string_view original) const {
     }
     return false;
 }
+
+std::string_view LocationMap::SourceHolding(std::string_view original) const {
+    std::string_view holding;
+    for (const std::string& line : lines_.Lines()) {
+        const std::string_view source = SourceOf(line);
+        if (!source.empty() && AtOrBelow(original, source) && source.size() > holding.size()) holding = source;
+    }
+    return holding;
+}

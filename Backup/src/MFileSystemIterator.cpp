@@ -1,6 +1,7 @@
 #include "MFileSystemIterator.h"
 
 #include "EmptyStream.h"
+#include "MRestoreToOriginal.h"
 #include "MRestoreToSingle.h"
 #include "OriginalPlace.h"
 #include "ReservedFolder.h"
@@ -148,8 +149,16 @@ bool MFileSystemIterator::PassesOver() {
     return false;
 }
 
+std::optional<Core::MString> MFileSystemIterator::OriginalWriteRoot(const Core::MString& targetPath) const {
+    if (!restoreTo_.IsValid()) return std::nullopt;
+    const auto* original = dynamic_cast<const MRestoreToOriginal*>(restoreTo_.GetObject());
+    if (original == nullptr) return std::nullopt;
+    return original->WriteRoot(targetPath);
+}
+
 void MFileSystemIterator::MakeFolder(const PendingFolder& folder) {
     try {
+        if (folder.writeRoot) folder.into->Command(Core::MString(Core::kConfineWritesCommand), *folder.writeRoot);
         folder.into->Command(Core::MString(Core::kMakeFolderCommand), folder.target);
     } catch (const Core::Exception& failure) {
         folderFailures_.push_back(failure.Message());
@@ -219,6 +228,7 @@ FileSystemOperationRef MFileSystemIterator::GetOperation() {
             if (makeFolder && !pending_.empty() && pending_.back().path == Core::MPathString(sourcePath)) {
                 pending_.back().target = targetPath;
                 pending_.back().into = into;
+                pending_.back().writeRoot = OriginalWriteRoot(targetPath);
             }
             return Skip(sourcePath, targetPath);
         }
@@ -238,11 +248,15 @@ FileSystemOperationRef MFileSystemIterator::GetOperation() {
         // The source first: should the target fail to open, the source
         // stream goes with its handle and the operation stays as it was.
         Core::MReference<Core::IByteStream> from = source_->OpenStream(Core::MPathString(name), operation_->GetSourceMode());
-        // A restored file replaces the one there only once it came whole: a
-        // damaged entry leaves the older copy as it was.
-        const bool keepOld = flags.restoreRun && !flags.verifyRun && !append;
+        // A file written replaces the one there, or takes its name, only
+        // once it came whole: a damaged archive entry or a full disk leaves
+        // the older copy as it was, and no cut file under the final name.
+        const bool keepOld = !flags.verifyRun && !append;
         operation_->DiscardReplacement();
+        operation_->CarrySourceTime(!flags.restoreRun && !flags.verifyRun);
         const Core::MString mode = keepOld ? Core::KeepingMode(operation_->GetTargetMode()) : operation_->GetTargetMode();
+        if (const std::optional<Core::MString> root = OriginalWriteRoot(targetPath))
+            into->Command(Core::MString(Core::kConfineWritesCommand), *root);
         Core::MReference<Core::IByteStream> to = into->OpenStream(Core::MPathString(targetPath), mode);
         operation_->SetStreams(std::move(from), std::move(to), sourcePath, targetPath);
         if (keepOld && into->Command(Core::MString(Core::kAwaitsPlaceCommand), targetPath) == Core::MString("1"))

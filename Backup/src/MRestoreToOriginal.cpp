@@ -1,6 +1,7 @@
 #include "MRestoreToOriginal.h"
 
 #include "ArchiveName.h"
+#include "GuardedFolders.h"
 #include "OriginalPlace.h"
 
 #include "Object/Exception.h"
@@ -27,4 +28,11 @@ Core::MPathString MRestoreToOriginal::GetTargetPath(const Core::MPathString&, co
         if (!locationMap_->Admits(original)) Core::Raise(62077413, "Not a backed-up location: " + original);
         return Core::MPathString(Core::MString(std::string_view(original)));
     });
+}
+
+Core::MString MRestoreToOriginal::WriteRoot(const Core::MString& original) const {
+    const std::string_view source = locationMap_->SourceHolding(original.view());
+    if (source.empty()) return Core::MString("");
+    const Core::MPathString parent = Core::MPathString(Core::MString(source)).Parent();
+    return Core::MString(std::string_view(FirstFolderOthersCanChange(std::string(parent.view()))));
 }

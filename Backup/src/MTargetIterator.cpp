@@ -148,8 +148,9 @@ MTargetIterator::FileSystemRef MTargetIterator::OpenTarget() {
             // A plain copy: the location itself, read afresh (a disc stays a disc here).
             target_ = FileSystemOf(GetEnvEvaluator().Evaluate(GetTargetSetting(target, "Location")));
             // Links that someone planted below the folder written into are
-            // never written through. A restore to the original places writes
-            // where the files were, links on the way included.
+            // never written through. A restore to the original places is
+            // confined file by file, below the backed-up location that holds
+            // it (MFileSystemIterator).
             const Core::MString mode = operation_->GetTargetMode();
             if (mode.Pos('r') == 0 && GetTargetSetting(target, "TargetType") != "Original Location")
                 target_->Command(Core::MString(Core::kConfineWritesCommand), Core::MString(target_->GetPath()));
@@ -180,9 +181,11 @@ MTargetIterator::FileSystemRef MTargetIterator::OpenArchive(const NodeRef& targe
     const std::optional<int> encryption = LevelOf(security, kSecurityLevels);
     const Core::MString mode = operation_->GetTargetMode();
     Core::MPathString path = Core::MPathString(location) + file;
-    if (WritesIntoFolder(location, mode)) path = replacement_.WritePath(location_, path);
+    const bool beside = WritesIntoFolder(location, mode);
+    if (beside) path = replacement_.WritePath(location_, path);
     // An encrypted archive holds values derived from its password.
-    const Core::MString fileMode = encryption.value_or(0) > 0 ? Core::OwnerOnlyMode(mode) : mode;
+    Core::MString fileMode = encryption.value_or(0) > 0 ? Core::OwnerOnlyMode(mode) : mode;
+    if (beside) fileMode = ArchiveReplacement::WriteMode(fileMode);
     archive->OpenArchive(location_->OpenStream(path, fileMode), mode);
     if (const std::optional<int> level = LevelOf(compression, kCompressionLevels)) archive->SetCompression(*level);
     if (encryption) archive->SetEncryption(*encryption);

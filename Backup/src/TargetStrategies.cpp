@@ -1,6 +1,7 @@
 #include "TargetStrategies.h"
 
 #include "MReplaceAll.h"
+#include "MReplaceChanged.h"
 #include "MReplaceMissing.h"
 #include "MReplaceOlder.h"
 #include "MRestoreToAlternate.h"
@@ -30,7 +31,13 @@ RestoreToStrategyRef MakeRestoreToStrategy(const NodeRef& target, const Location
 ReplaceStrategyRef MakeReplaceStrategy(const NodeRef& target) {
     return Core::Guarded(71793329, [&]() -> ReplaceStrategyRef {
         const std::optional<Core::MString> setting = FindTargetSetting(target, "Replace");
-        if (!setting || *setting == "None") return ReplaceStrategyRef(new MReplaceMissing);
+        // A backup keeps its plain copy current; a restore keeps what is there.
+        if (!setting) {
+            const RunFlags& flags = GetRunFlags();
+            if (!flags.restoreRun && !flags.verifyRun) return ReplaceStrategyRef(new MReplaceChanged);
+            return ReplaceStrategyRef(new MReplaceMissing);
+        }
+        if (*setting == "None") return ReplaceStrategyRef(new MReplaceMissing);
         const Core::MString& value = *setting;
         if (value == "Older") return ReplaceStrategyRef(new MReplaceOlder);
         if (value == "All") return ReplaceStrategyRef(new MReplaceAll);

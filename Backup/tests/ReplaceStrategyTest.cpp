@@ -1,5 +1,6 @@
 #include "FailureText.h"
 #include "MReplaceAll.h"
+#include "MReplaceChanged.h"
 #include "MReplaceMissing.h"
 #include "MReplaceOlder.h"
 #include "TempFolder.h"
@@ -23,8 +24,8 @@ using CoreTest::FailureText;
 
 constexpr time_t kSourceTime = 1600000000;
 
-void WriteWithTime(const std::string& path, time_t seconds) {
-    CoreTest::WriteFile(path, "content");
+void WriteWithTime(const std::string& path, time_t seconds, const char* content = "content") {
+    CoreTest::WriteFile(path, content);
     const timespec times[2] = {{seconds, 0}, {seconds, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
@@ -52,13 +53,13 @@ struct Folders {
     }
 };
 
-enum class Held { Nothing, SameTime, OneSecondOlder, OneSecondNewer, OlderCaseTwin };
+enum class Held { Nothing, SameTime, SameTimeOtherSize, OneSecondOlder, OneSecondNewer, OlderCaseTwin };
 
 struct ReplaceCase {
     const char* name;
     friend void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
     Held held;  // what the target holds beside the source's "Report.txt"
-    bool missing, older, all;
+    bool missing, older, all, changed;
 };
 
 class ReplaceRuleTest : public ::testing::TestWithParam<ReplaceCase> {};
@@ -69,6 +70,7 @@ TEST_P(ReplaceRuleTest, RuleDecidesOnRealFolders) {
     switch (GetParam().held) {
     case Held::Nothing: break;
     case Held::SameTime: WriteWithTime(folders.target + "/" + held, kSourceTime); break;
+    case Held::SameTimeOtherSize: WriteWithTime(folders.target + "/" + held, kSourceTime, "cut"); break;
     case Held::OneSecondOlder:
     case Held::OlderCaseTwin: WriteWithTime(folders.target + "/" + held, kSourceTime - 1); break;
     case Held::OneSecondNewer: WriteWithTime(folders.target + "/" + held, kSourceTime + 1); break;
@@ -80,14 +82,17 @@ TEST_P(ReplaceRuleTest, RuleDecidesOnRealFolders) {
     EXPECT_EQ(MReplaceOlder().ShouldReplace(path, folders.sourceFs, folders.targetFs), GetParam().older);
     EXPECT_EQ(folders.targetFs->GetPath(), before) << "the older rule returns the target to its folder";
     EXPECT_EQ(MReplaceAll().ShouldReplace(path, folders.sourceFs, folders.targetFs), GetParam().all);
+    EXPECT_EQ(MReplaceChanged().ShouldReplace(path, folders.sourceFs, folders.targetFs), GetParam().changed);
+    EXPECT_EQ(folders.targetFs->GetPath(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, ReplaceRuleTest,
-                         ::testing::Values(ReplaceCase{"EmptyTarget", Held::Nothing, true, true, true},
-                                           ReplaceCase{"EqualTimes", Held::SameTime, false, false, true},
-                                           ReplaceCase{"SourceOneSecondNewer", Held::OneSecondOlder, false, true, true},
-                                           ReplaceCase{"SourceOneSecondOlder", Held::OneSecondNewer, false, false, true},
-                                           ReplaceCase{"CaseTwinIsAnotherFile", Held::OlderCaseTwin, true, true, true}),
+                         ::testing::Values(ReplaceCase{"EmptyTarget", Held::Nothing, true, true, true, true},
+                                           ReplaceCase{"EqualTimes", Held::SameTime, false, false, true, false},
+                                           ReplaceCase{"EqualTimesOtherSize", Held::SameTimeOtherSize, false, false, true, true},
+                                           ReplaceCase{"SourceOneSecondNewer", Held::OneSecondOlder, false, true, true, true},
+                                           ReplaceCase{"SourceOneSecondOlder", Held::OneSecondNewer, false, false, true, true},
+                                           ReplaceCase{"CaseTwinIsAnotherFile", Held::OlderCaseTwin, true, true, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ArgumentCase {
@@ -106,7 +111,8 @@ TEST_P(ReplaceArgumentTest, EveryRuleChecksItsArgumentsFirst) {
     const FileSystemRef source = c.source ? folders.sourceFs : FileSystemRef();
     const FileSystemRef target = c.target ? folders.targetFs : FileSystemRef();
     const std::pair<int, std::unique_ptr<IReplaceStrategy>> rules[] = {
-        {17348136, std::make_unique<MReplaceMissing>()}, {11819097, std::make_unique<MReplaceOlder>()}, {10010202, std::make_unique<MReplaceAll>()}};
+        {17348136, std::make_unique<MReplaceMissing>()}, {11819097, std::make_unique<MReplaceOlder>()},
+        {10010202, std::make_unique<MReplaceAll>()}, {17348137, std::make_unique<MReplaceChanged>()}};
     for (const auto& [code, rule] : rules) {
         const std::string expected = std::to_string(code) + "," + c.failure + "[MTID:";
         EXPECT_EQ(FailureText([&] { rule->ShouldReplace(path, source, target); }).rfind(expected, 0), 0u) << expected;

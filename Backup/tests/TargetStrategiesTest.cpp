@@ -1,6 +1,7 @@
 #include "FailureText.h"
 #include "JobNode.h"
 #include "MReplaceAll.h"
+#include "MReplaceChanged.h"
 #include "MReplaceMissing.h"
 #include "MReplaceOlder.h"
 #include "MRestoreToAlternate.h"
@@ -14,6 +15,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <typeinfo>
 
 namespace {
@@ -46,6 +48,7 @@ std::string ClassOf(const Ref& strategy) {
     if (typeid(object) == typeid(MReplaceMissing)) return "Missing";
     if (typeid(object) == typeid(MReplaceOlder)) return "Older";
     if (typeid(object) == typeid(MReplaceAll)) return "All";
+    if (typeid(object) == typeid(MReplaceChanged)) return "Changed";
     return "other";
 }
 
@@ -86,14 +89,29 @@ TEST_P(ReplaceChoiceTest, SettingChoosesStrategy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ReplaceChoiceTest,
-                         ::testing::Values(Choice{"NoSetting", "", false, "Missing"}, Choice{"None", "None", false, "Missing"},
+                         ::testing::Values(Choice{"NoSetting", "", false, "Changed"}, Choice{"None", "None", false, "Missing"},
                                            Choice{"Older", "Older", false, "Older"}, Choice{"All", "All", false, "All"},
                                            Choice{"LowerCase", "all", false, "71793329,83500806,replace type unknown[MTID:"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StrategyChoiceTest, JobWithoutTargetGetsTheBackupStrategies) {
     EXPECT_EQ(ClassOf(MakeRestoreToStrategy(NodeRef(), nullptr)), "Alternate");
-    EXPECT_EQ(ClassOf(MakeReplaceStrategy(NodeRef())), "Missing");
+    EXPECT_EQ(ClassOf(MakeReplaceStrategy(NodeRef())), "Changed");
+}
+
+// A backup keeps its copy current; a restore or verify without a rule keeps
+// what the target holds.
+TEST(StrategyChoiceTest, WithoutAReplaceRuleOnlyABackupReplacesWhatChanged) {
+    RunFlags& flags = GetRunFlags();
+    const RunFlags saved = flags;
+    for (const auto& [restore, verify, chosen] :
+         {std::tuple{false, false, "Changed"}, std::tuple{true, false, "Missing"}, std::tuple{false, true, "Missing"}}) {
+        flags.restoreRun = restore;
+        flags.verifyRun = verify;
+        EXPECT_EQ(ClassOf(MakeReplaceStrategy(Target("", ""))), chosen) << restore << verify;
+        EXPECT_EQ(ClassOf(MakeReplaceStrategy(Target("", "None"))), "Missing");
+    }
+    flags = saved;
 }
 
 TEST(RestoreToFolderTest, EachStrategyPlacesTheSourceFolder) {

@@ -17,8 +17,9 @@ Core::MString NewFileOf(const Core::MString& path) { return path + Core::MString
 
 }  // namespace
 
-bool PutReplacementInPlace(const Core::MString& path) {
-    const Core::MString replacement = NewFileOf(path);
+bool PutReplacementInPlace(const Core::MString& path) { return PutReplacementInPlace(path, NewFileOf(path)); }
+
+bool PutReplacementInPlace(const Core::MString& path, const Core::MString& replacement) {
     if (!WinFileAPIWrapper::FileExists(replacement)) {
         errno = ENOENT;
         return false;
@@ -40,8 +41,9 @@ bool PutReplacementInPlace(const Core::MString& path) {
     return WinFileAPIWrapper::RenameFile(replacement, path);
 }
 
-void DiscardReplacement(const Core::MString& path) {
-    const Core::MString replacement = NewFileOf(path);
+void DiscardReplacement(const Core::MString& path) { DiscardReplacement(path, NewFileOf(path)); }
+
+void DiscardReplacement(const Core::MString& /*path*/, const Core::MString& replacement) {
     MFileSpan::RemoveLaterParts(replacement);
     WinFileAPIWrapper::DeleteFile(replacement);
 }

@@ -13,13 +13,16 @@
 
 #include <string>
 
-// Renames path + kReplacementSuffix and its parts over path and its parts,
-// the first part last, and removes the parts of the old file that the new
-// one does not have. False (errno set) when the new file is missing or a
-// rename failed.
+// Renames replacement (path + kReplacementSuffix unless named) and its
+// parts over path and its parts, the first part last, and removes the parts
+// of the old file that the new one does not have. False (errno set) when the
+// new file is missing or a rename failed.
+bool PutReplacementInPlace(const Core::MString& path, const Core::MString& replacement);
 bool PutReplacementInPlace(const Core::MString& path);
 
-// Removes path + kReplacementSuffix and its parts; path stays untouched.
+// Removes replacement (path + kReplacementSuffix unless named) and its
+// parts; path stays untouched.
+void DiscardReplacement(const Core::MString& path, const Core::MString& replacement);
 void DiscardReplacement(const Core::MString& path);
 
 // A hidden name beside path not likely to be taken: ".<name>.<six letters>".

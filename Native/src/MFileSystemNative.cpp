@@ -242,7 +242,10 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
                                                                        const Core::MString& mode, bool confined) {
     const std::string old(path.view());
     struct stat state {};
-    if (::lstat(old.c_str(), &state) != 0 || !S_ISREG(state.st_mode)) return {};
+    // A missing file is written beside its name too, so that nothing cut
+    // short ever stands under it.
+    const bool missing = ::lstat(old.c_str(), &state) != 0 && errno == ENOENT;
+    if (!missing && !S_ISREG(state.st_mode)) return {};
     // A new file of a name of its own, never one that is there already.
     const Core::OpenMode letters(mode);
     Core::MString newMode = Core::MString("cw-") + letters.attribLetters;
@@ -259,7 +262,7 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
             Core::RaiseWithSystemText(19823741,
                                       "Unable to open file (" + std::string(mode.view()) + "): '" + old + "'",
                                       file->OpenError());
-        file->TakeAccessOf(state);
+        if (!missing) file->TakeAccessOf(state);
         if (const auto earlier = replacements_.find(old); earlier != replacements_.end())
             DiscardFile(earlier->second.beside, earlier->second.confinedRoot);
         replacements_[old] = Replacement{beside, root};
@@ -277,12 +280,22 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
             leftOut_.clear();
             return Core::MString(lines.c_str());
         }
-        const Core::MPathString given(argument);
+        // "<path>\n<replacement>" names the replacement itself (IO/IFileSystem.h).
+        const std::string_view text = argument.view();
+        const size_t newline = text.find('\n');
+        const Core::MString named(newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1));
+        const Core::MPathString given(Core::MString(text.substr(0, newline)));
         const Core::MPathString path =
             given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
         const auto kept = replacements_.find(std::string(path.view()));
         if (command == Core::MString(Core::kAwaitsPlaceCommand))
             return Core::MString(kept != replacements_.end() ? "1" : "");
+        if (command == Core::MString(Core::kPutInPlaceCommand) && named.Length() > 0)
+            return Core::MString(PutReplacementInPlace(path, named) ? "1" : "");
+        if (command == Core::MString(Core::kDiscardReplacementCommand) && named.Length() > 0) {
+            DiscardReplacement(path, named);
+            return Core::MString("");
+        }
         if (command == Core::MString(Core::kPutInPlaceCommand)) {
             if (kept == replacements_.end()) return Core::MString(PutReplacementInPlace(path) ? "1" : "");
             if (!PutFileInPlace(kept->second.beside, kept->first, kept->second.confinedRoot)) return Core::MString("");
@@ -299,7 +312,7 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
             return Core::MString("");
         }
         if (command == Core::MString(Core::kConfineWritesCommand)) {
-            confinedRoot_ = std::string(path.view());
+            confinedRoot_ = argument.Length() > 0 ? std::string(path.view()) : std::string();
             return Core::MString("");
         }
         if (command != Core::MString(Core::kMakeFolderCommand)) return Core::MString("");

@@ -64,8 +64,8 @@ public:
     // Opens the file at path (a bare name: in the opened folder); a creating
     // mode first makes the missing folders. Raises "Create Dir failed: " and
     // "Unable to open file (". A keeping mode ("k") over a plain file (no
-    // link) opens its replacement beside it instead (FileReplacement.h),
-    // with the old file's owner and mode; a replacement neither put in place
+    // link), or a missing one, opens its replacement beside it instead
+    // (FileReplacement.h), with the old file's owner and mode if any; a replacement neither put in place
     // nor discarded is removed when the file system goes.
     Core::MReference<Core::IByteStream> OpenStream(const Core::MPathString& path, const Core::MString& mode) override;
     // Removes the file, or the empty folder, at path (resolved as Exists
@@ -101,8 +101,8 @@ private:
     // Whether path names an archive file, which may be split into parts.
     static bool NamesArchive(const Core::MPathString& path);
     int64_t SplitPartSize(const Core::MPathString& path, const Core::MString& mode);
-    // The replacement of the plain file at path, opened beside it; null when
-    // path names no plain file.
+    // The replacement of the plain file at path, or of the missing one,
+    // opened beside it; null when path names anything else.
     Core::MReference<Core::IByteStream> OpenReplacement(const Core::MPathString& path, const Core::MString& mode,
                                                         bool confined);
 

@@ -219,13 +219,25 @@ TEST_P(KeepingOpen, LeavesTheOldFileUntilTheNewOneIsPutInItsPlace) {
     EXPECT_EQ(CoreTest::ReadFile(file), "new");
     EXPECT_EQ(names(), (std::set<std::string>{"a.txt"}));
 
-    // No old file: written in its place at once, nothing awaits.
+    // No old file: written beside its name all the same, so that nothing
+    // cut short ever stands under it; dropped, it leaves no file at all.
     MReference<IFileSystem> fs = FileSystem();
-    MReference<Core::IByteStream> out = fs->OpenStream(P(scratch / "sub/b.txt"), MString("cwok"));
-    out->Write("b", 1);
-    out->Close();
-    EXPECT_EQ(fs->Command(MString(Core::kAwaitsPlaceCommand), MString((scratch / "sub/b.txt").c_str())), MString(""));
-    EXPECT_EQ(CoreTest::ReadFile(scratch / "sub/b.txt"), "b");
+    const std::string fresh = scratch / "sub/b.txt";
+    for (const bool kept : {false, true}) {
+        if (GetParam()) fs->Command(MString(Core::kConfineWritesCommand), MString(scratch.Path().c_str()));
+        MReference<Core::IByteStream> out = fs->OpenStream(P(fresh), MString("cwok"));
+        out->Write("b", 1);
+        out->Close();
+        EXPECT_EQ(fs->Command(MString(Core::kAwaitsPlaceCommand), MString(fresh.c_str())), MString("1"));
+        EXPECT_FALSE(std::filesystem::exists(fresh));
+        if (!kept) {
+            fs->Command(MString(Core::kDiscardReplacementCommand), MString(fresh.c_str()));
+            EXPECT_EQ(names(), (std::set<std::string>{"a.txt"}));
+            continue;
+        }
+        EXPECT_EQ(fs->Command(MString(Core::kPutInPlaceCommand), MString(fresh.c_str())), MString("1"));
+        EXPECT_EQ(CoreTest::ReadFile(fresh), "b");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, KeepingOpen, ::testing::Values(false, true),

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,6 +24,15 @@ uintmax_t LogBytes(const JobWorld& world) {
     uintmax_t total = 0;
     for (const auto& entry : fs::directory_iterator(world.LogDir())) total += entry.file_size();
     return total;
+}
+
+// The length of the longest line of any log.
+size_t LongestLogLine(const JobWorld& world) {
+    size_t longest = 0;
+    for (const auto& entry : fs::directory_iterator(world.LogDir()))
+        for (const std::string& line : world.Log(entry.path().filename().string()))
+            longest = std::max(longest, line.size());
+    return longest;
 }
 
 }  // namespace
@@ -63,6 +73,7 @@ TEST_P(JobFileRefusalOfFile, EndsTheRunAtOnceWithoutCopyingIt) {
     EXPECT_NE(output.find("ERROR("), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(world.JobDir() + "/daily.tmp"));
     EXPECT_LT(LogBytes(world), uintmax_t{1} << 20);
+    EXPECT_LT(LongestLogLine(world), size_t{8192});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,6 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const std::string& path) {
                                    std::ofstream(path, std::ios::binary)
                                        << "<node name=\"daily\" value=\"" << std::string(20 << 20, 'x') << "\"/>\r\n";
+                               }},
+                    // 100,000 levels on one line of 2.2 MB, within the size a job may have.
+                    PlantedJob{"NestedTooDeep",
+                               [](const std::string& path) {
+                                   std::string text;
+                                   for (int level = 0; level < 100000; ++level) text += "<node name=\"n\">";
+                                   for (int level = 0; level < 100000; ++level) text += "</node>";
+                                   std::ofstream(path, std::ios::binary) << text;
                                }}),
     [](const testing::TestParamInfo<PlantedJob>& info) { return std::string(info.param.name); });
 

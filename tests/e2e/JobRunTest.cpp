@@ -106,9 +106,7 @@ TEST(JobRun, PlainCopyBackupCopiesTheSourceAndRecordsTheRun) {
     EXPECT_EQ(world.StatusValue("daily.status", "IsSplit"), "0");
     EXPECT_EQ(world.StatusValue("daily.status", "Progress"), "");
     EXPECT_NE(world.JobFile("daily.xml").find("<node name=\"LastRun\" value=\"20"), std::string::npos);
-    EXPECT_TRUE(fs::exists(world.JobDir() + "/daily.tmp"));
-    EXPECT_EQ(fs::status(world.JobDir() + "/daily.tmp").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(fs::exists(world.JobDir() + "/daily.tmp")) << "the run's copy of its job stays";
     EXPECT_GE(world.LogLine("jobs.log", "<node name=\"daily\">"), 0);
 }
 

@@ -52,6 +52,7 @@ inline constexpr char kTakeLeftOutCommand[] = "take_left_out";
 // named by its argument: from then on every file written and every folder
 // made below that folder is reached without following a symbolic link below
 // it, and a link in the way raises "Symbolic link in the way: " and its path.
+// The empty argument lifts the confinement.
 inline constexpr char kConfineWritesCommand[] = "confine_writes";
 
 // A file that must not replace the one of its name before it is whole is
@@ -60,7 +61,8 @@ inline constexpr char kConfineWritesCommand[] = "confine_writes";
 // kPutInPlaceCommand renames the new file, with all the parts it is stored
 // in, over the old one (whose parts the new file lacks are removed) and
 // answers "1" when done; kDiscardReplacementCommand removes the new file and
-// its parts, leaving the old one as it was.
+// its parts, leaving the old one as it was. The argument "<path>\n<new
+// file>" names a new file of another name (one writer's own) for both.
 inline constexpr char kReplacementSuffix[] = ".new";
 inline constexpr char kPutInPlaceCommand[] = "put_in_place";
 inline constexpr char kDiscardReplacementCommand[] = "discard_replacement";

@@ -18,14 +18,21 @@
 
 #include <string>
 
+// The deepest nesting of nodes that a job text may hold, the root's level
+// being 1: far beyond any real job (one level per folder of a selected
+// path), and shallow enough that the walks of a job tree that recurse
+// (its release among them) stay well inside a thread's stack.
+inline constexpr int kJobDepthLimit = 10000;
+
 // Reads the job text of file into a job under job_list. With a name, the
 // file's root takes that name and an already loaded job of that name is
 // refreshed in place: the nodes the file names stay the same objects, the
 // others are deleted. Adds ":Checksum" with the job's checksum. A file with
 // no node element is logged as "Invalid job file: " and adds nothing. A text
 // that is not whole (a quote that never closes, a node without a name, a node
-// left open at the end) raises "Invalid job file: " and the stream's name
-// (33996388) before the tree is touched. Raises "job_list is null"
+// left open at the end, nodes nested deeper than kJobDepthLimit) raises
+// "Invalid job file: " and the stream's name (33996388) before the tree is
+// touched. Raises "job_list is null"
 // (41851620), "file is null" (24175408); function code 80849860. Neither
 // opens nor closes file.
 void LoadJob(JobNodeRef job_list, Core::MReference<Core::IByteStream> file, Core::MString name);
@@ -35,7 +42,8 @@ void LoadJob(JobNodeRef job_list, Core::MReference<Core::IByteStream> file, Core
 void LoadJobText(JobNodeRef job_list, const std::string& text, const Core::MString& textName, Core::MString name);
 
 // Writes the tree of job (":" nodes left out) to out in one piece: a value
-// that could not be read back raises before any byte is written. Reports
+// that could not be read back, or a tree nested deeper than kJobDepthLimit,
+// raises before any byte is written. Reports
 // "Saving <name>" to the progress handler and, unless the registry string
 // "closing" is "1", pauses about 100 ms (500 ms after a gap of more than a
 // second) so that watchers of the job folder see the change. Raises "no job

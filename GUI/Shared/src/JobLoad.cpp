@@ -9,6 +9,7 @@
 #include "RequestValue.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <unordered_map>
@@ -65,11 +66,14 @@ bool QuotesClosed(const Core::MString& element) {
 // whole raises "Invalid job file: " and the stream's name before the tree is
 // touched: a value or name whose quote never closes, a node without a name,
 // a node left open at the end. Saving what such a text gave would overwrite
-// the user's file with part of it.
+// the user's file with part of it. A text nested deeper than kJobDepthLimit
+// levels raises the same way: the walks of a job tree that recurse could
+// not take it.
 std::vector<ReadNode> ReadNodes(const Core::MReference<Core::IByteStream>& file) {
     std::vector<ReadNode> nodes;
     Core::MStringStreamImpl text(file);
     int depth = 0;
+    int deepest = 0;
     bool damaged = false;
     for (Core::MString element = JobText::ReadElement(text); element.Length() > 0;
          element = JobText::ReadElement(text)) {
@@ -91,10 +95,15 @@ std::vector<ReadNode> ReadNodes(const Core::MReference<Core::IByteStream>& file)
         if (parsed.hasValue) node.value = DecodeValue(parsed.value, node.fileName);
         node.selfClosing = parsed.selfClosing;
         if (!node.selfClosing) ++depth;
+        // A self-closing node stands one level below the open ones.
+        deepest = std::max(deepest, node.selfClosing ? depth + 1 : depth);
         nodes.push_back(std::move(node));
     }
     if (damaged || depth > 0)
         Core::Raise(kDamagedText, "Invalid job file: " + std::string(file->GetName().view()));
+    if (deepest > kJobDepthLimit)
+        Core::Raise(kDamagedText, "Invalid job file: " + std::string(file->GetName().view()) + ": nodes nested more than " +
+                                      std::to_string(kJobDepthLimit) + " levels deep");
     return nodes;
 }
 

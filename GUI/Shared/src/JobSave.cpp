@@ -18,45 +18,78 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr int kSaveJob = 82392992;
 
-// Appends the lines of node and its subtree at depth to out. A ":" node
-// writes nothing and gives its children its own depth.
-void WriteNode(const NodeRef& node, int depth, std::string& out) {
-    const Core::MString name = node->GetName();
-    const bool hasChildren = node->HasChildren();
-    const bool written = name.Length() == 0 || name[1] != ':';
-    if (written) {
-        if (name.view().find('\0') != std::string_view::npos)
-            Core::Raise(25873310, "Node name cannot be stored: it holds a zero byte");
-        const std::string indent(2 * static_cast<size_t>(depth), ' ');
-        out += indent;
-        out += "<node name=\"";
-        out += JobText::EscapeQuotes(name).view();
+// Appends the line that opens node at depth to out: "<node .../>" for a
+// node without children, else "<node ...>". Raises for a name or value that
+// could not be read back.
+void WriteOpening(const NodeRef& node, const Core::MString& name, bool hasChildren, int depth, std::string& out) {
+    if (name.view().find('\0') != std::string_view::npos)
+        Core::Raise(25873310, "Node name cannot be stored: it holds a zero byte");
+    out += std::string(2 * static_cast<size_t>(depth), ' ');
+    out += "<node name=\"";
+    out += JobText::EscapeQuotes(name).view();
+    out += '"';
+    Core::MString value = JobText::EscapeQuotes(node->GetValue());
+    if (JobText::IsScrambled(name, value)) value = JobText::Scramble(value, name.Length());
+    if (value.view().find('\0') != std::string_view::npos)
+        Core::Raise(25873310,
+                    std::string("Value cannot be stored: it holds a zero byte, node ") + std::string(name.view()));
+    if (value.Length() > 0) {
+        out += " value=\"";
+        out += value.view();
         out += '"';
-        Core::MString value = JobText::EscapeQuotes(node->GetValue());
-        if (JobText::IsScrambled(name, value)) value = JobText::Scramble(value, name.Length());
-        if (value.view().find('\0') != std::string_view::npos)
-            Core::Raise(25873310, std::string("Value cannot be stored: it holds a zero byte, node ") +
-                                      std::string(name.view()));
-        if (value.Length() > 0) {
-            out += " value=\"";
-            out += value.view();
-            out += '"';
-        }
-        out += hasChildren ? ">\r\n" : "/>\r\n";
     }
-    if (hasChildren) {
-        NodeListRef children = node->GetChildren();
-        const int childDepth = written ? depth + 1 : depth;
-        for (int i = 0; i < children->Count(); ++i) WriteNode(children->Get(i), childDepth, out);
-        if (written) {
-            out += std::string(2 * static_cast<size_t>(depth), ' ');
-            out += "</node>\r\n";
+    out += hasChildren ? ">\r\n" : "/>\r\n";
+}
+
+// Appends the lines of root and its subtree to out. A ":" node writes
+// nothing and gives its children its own depth. The walk keeps its own
+// stack, so that no depth of tree exhausts the thread's; a tree nested
+// deeper than the reader takes (kJobDepthLimit) raises.
+void WriteTree(const NodeRef& root, std::string& out) {
+    struct Level {
+        NodeListRef children;  // of a node that has some
+        int next = 0;          // the child to write next
+        int childDepth = 0;    // the indent of the children
+        bool written = false;  // whether the node has lines of its own
+        int depth = 0;
+    };
+    std::vector<Level> open;
+    // Two walks: the first writes nothing and only measures the depth, so
+    // that a tree too deep is refused before its text (whose indent grows
+    // with the square of the depth) is made.
+    bool writing = false;
+    auto enter = [&](const NodeRef& node, int depth) {
+        const Core::MString name = node->GetName();
+        const bool hasChildren = node->HasChildren();
+        const bool written = name.Length() == 0 || name[1] != ':';
+        if (written && !writing && depth >= kJobDepthLimit)
+            Core::Raise(25873311, "Job cannot be stored: nodes nested more than " + std::to_string(kJobDepthLimit) +
+                                      " levels deep");
+        if (written && writing) WriteOpening(node, name, hasChildren, depth, out);
+        if (hasChildren) open.push_back(Level{node->GetChildren(), 0, written ? depth + 1 : depth, written, depth});
+    };
+    for (writing = false;; writing = true) {
+        enter(root, 0);
+        while (!open.empty()) {
+            Level& level = open.back();
+            if (level.next < level.children->Count()) {
+                const NodeRef child = level.children->Get(level.next++);
+                enter(child, level.childDepth);  // may grow open: level is not used after
+                continue;
+            }
+            if (level.written && writing) {
+                out += std::string(2 * static_cast<size_t>(level.depth), ' ');
+                out += "</node>\r\n";
+            }
+            open.pop_back();
         }
+        if (writing) return;
     }
 }
 
@@ -92,7 +125,7 @@ void SaveJob(JobNodeRef job, Core::MReference<Core::IByteStream> out) {
             Core::GetProgressHandler()->StartAction(Core::MString("Saving ") + job->GetName());
 
         std::string text;
-        WriteNode(NodeRef(job), 0, text);
+        WriteTree(NodeRef(job), text);
         Core::MStringStreamImpl(out).Write(Core::MString(std::string_view(text)));
         if (!closing) PauseAfterSave();
         Core::GetProgressHandler()->EndAction(action);

@@ -204,6 +204,22 @@ TEST(JobFile, AJobTenThousandLevelsDeepLoadsWhole) {
     EXPECT_EQ(ValueOf(OnlyJob(list), path.c_str()), "bottom");
 }
 
+// One level more than the reader takes is refused by both reader and
+// writer, before the tree changes or a byte is written.
+TEST(JobFile, NestingBeyondTheDepthLimitIsRefusedByReaderAndWriter) {
+    JobNodeRef refused = NewList();
+    EXPECT_TRUE(Holds(FailureText([&] { Load(refused, NestedJobText(kJobDepthLimit + 1), "", "deeper.xml"); }),
+                      "33996388,Invalid job file: deeper.xml: nodes nested more than 10000 levels deep"));
+    EXPECT_EQ(refused->GetChildCount(), 0);
+
+    JobNodeRef deeper = Job(refused, "Daily");
+    std::string path = "L";
+    for (int level = 2; level <= kJobDepthLimit; ++level) path += "/L";
+    deeper->AddNode(Core::MPathString(path.c_str()), "x");
+    EXPECT_TRUE(Holds(FailureText([&] { Saved(deeper); }),
+                      "25873311,Job cannot be stored: nodes nested more than 10000 levels deep"));
+}
+
 namespace {
 
 // Writes down every notice it hears, as "<tag>:<source's name>".

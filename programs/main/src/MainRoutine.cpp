@@ -78,13 +78,18 @@ bool FileExists(const std::string& path) {
 // Step 10: the log, job and temporary folders, with their expanded paths,
 // and the template of new jobs in the job folder.
 // An empty setting, or one that cannot be read, ends the program; a folder
-// that cannot be made is not noticed here.
+// that cannot be made is not noticed here. A setting that cannot be read
+// (a damaged settings file) is told by its own line alone: it is no matter
+// of write access to a folder.
 std::vector<std::string> MakeWorkFolders() {
     std::vector<std::string> folders;
+    const char* context = nullptr;
     try {
         for (const char* key : {Core::ConfigKeys::kLogDir, Core::ConfigKeys::kJobDir, Core::ConfigKeys::kTempDir}) {
+            context = nullptr;
             const std::string folder = ExpandedSetting(key);
             if (folder.empty()) throw Core::Exception(std::string("The setting config/") + key + " is empty");
+            context = kNoFolderMessage;
             MakeWorkFolder(folder);
             folders.push_back(folder);
         }
@@ -92,7 +97,8 @@ std::vector<std::string> MakeWorkFolders() {
         // install must have it too.
         ProvideJobTemplate(Core::Platform::ExecutableFolder(), folders[1]);
     } catch (const Core::Exception& failure) {
-        std::fprintf(stderr, "%s\n%s\n", kNoFolderMessage, failure.Message().c_str());
+        if (context != nullptr) std::fprintf(stderr, "%s\n", context);
+        std::fprintf(stderr, "%s\n", failure.Message().c_str());
         EndProcess(kStartupError);
     } catch (...) {
         std::fprintf(stderr, "%s\n", kNoFolderMessage);
