@@ -6,7 +6,9 @@
 //                 "Single Folder"                   MRestoreToSingle
 //                 "Original Location"               MRestoreToOriginal (needs
 //                                                   the restore's location map)
-//   "Replace"     missing or "None"                 MReplaceMissing
+//   "Replace"     missing, in a backup run          MReplaceAll
+//                 missing (a restore or verify run)
+//                 or "None"                         MReplaceMissing
 //                 "Older"                           MReplaceOlder
 //                 "All"                             MReplaceAll
 //
