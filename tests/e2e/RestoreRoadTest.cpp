@@ -7,8 +7,6 @@
 // incremental and total; and an empty backup. Every restore compares bytes.
 #include "JobWorld.h"
 
-#include "TempFolder.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
