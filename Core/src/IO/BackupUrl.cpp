@@ -3,21 +3,15 @@
 #include "IO/ArchivePath.h"
 #include "IO/MURLString.h"
 
-#include <string>
 #include <string_view>
 
 namespace Core {
 
 namespace {
 
-bool EndsWithIgnoringCase(std::string_view text, std::string_view ending) {
-    if (text.size() < ending.size()) return false;
-    const std::string_view tail = text.substr(text.size() - ending.size());
-    for (size_t i = 0; i < ending.size(); ++i) {
-        const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? char(tail[i] - 'A' + 'a') : tail[i];
-        if (c != ending[i]) return false;
-    }
-    return true;
+// Whether path ends in extension (lower case), whatever case path has.
+bool HasExtension(const MPathString& path, std::string_view extension) {
+    return MString(path).LowerCase().view().ends_with(extension);
 }
 
 MString Joined(const MString& scheme, const MPathString& path) { return scheme + MString("://") + MString(path); }
@@ -35,8 +29,8 @@ std::optional<MString> BackupRootUrl(const MString& name) {
         return Joined(scheme, split->archive);
     }
     if (scheme.LowerCase() != MString("file")) return name;
-    if (split && EndsWithIgnoringCase(split->archive.view(), ".cwa")) return Joined(MString("cwa"), split->archive);
-    if (EndsWithIgnoringCase(path.view(), ".zip")) return Joined(MString("zip"), path);
+    if (split && HasExtension(split->archive, ".cwa")) return Joined(MString("cwa"), split->archive);
+    if (HasExtension(path, ".zip")) return Joined(MString("zip"), path);
     return name;
 }
 
