@@ -6,9 +6,7 @@
 //                 "Single Folder"                   MRestoreToSingle
 //                 "Original Location"               MRestoreToOriginal (needs
 //                                                   the restore's location map)
-//   "Replace"     missing, in a backup run          MReplaceAll
-//                 missing (a restore or verify run)
-//                 or "None"                         MReplaceMissing
+//   "Replace"     missing or "None"                 MReplaceMissing
 //                 "Older"                           MReplaceOlder
 //                 "All"                             MReplaceAll
 //

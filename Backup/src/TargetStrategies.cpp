@@ -30,12 +30,6 @@ RestoreToStrategyRef MakeRestoreToStrategy(const NodeRef& target, const Location
 ReplaceStrategyRef MakeReplaceStrategy(const NodeRef& target) {
     return Core::Guarded(71793329, [&]() -> ReplaceStrategyRef {
         const std::optional<Core::MString> setting = FindTargetSetting(target, "Replace");
-        // A backup target has no "Replace": the run writes every file it
-        // takes (the include strategy chose them, all or the changed ones),
-        // or a changed file would keep its old bytes in a plain-copy backup.
-        // A restore keeps what the place holds.
-        const RunFlags& flags = GetRunFlags();
-        if (!setting && !flags.restoreRun && !flags.verifyRun) return ReplaceStrategyRef(new MReplaceAll);
         if (!setting || *setting == "None") return ReplaceStrategyRef(new MReplaceMissing);
         const Core::MString& value = *setting;
         if (value == "Older") return ReplaceStrategyRef(new MReplaceOlder);

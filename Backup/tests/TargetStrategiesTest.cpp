@@ -80,11 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ReplaceChoiceTest : public ::testing::TestWithParam<Choice> {};
 
-// The choices of a restore's target, which the restore-target settings make.
 TEST_P(ReplaceChoiceTest, SettingChoosesStrategy) {
-    GetRunFlags().restoreRun = true;
     const std::string result = ResultOrFailure([&] { return ClassOf(MakeReplaceStrategy(Target("", GetParam().setting))); });
-    GetRunFlags().restoreRun = false;
     EXPECT_EQ(result.rfind(GetParam().chosen, 0), 0u) << result;
 }
 
@@ -94,15 +91,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, ReplaceChoiceTest,
                                            Choice{"LowerCase", "all", false, "71793329,83500806,replace type unknown[MTID:"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A backup writes every file it takes over the copy its target holds; a
-// verify run and a restore keep the rule of a target without the setting.
 TEST(StrategyChoiceTest, JobWithoutTargetGetsTheBackupStrategies) {
     EXPECT_EQ(ClassOf(MakeRestoreToStrategy(NodeRef(), nullptr)), "Alternate");
-    EXPECT_EQ(ClassOf(MakeReplaceStrategy(NodeRef())), "All");
-    EXPECT_EQ(ClassOf(MakeReplaceStrategy(Target("", "None"))), "Missing") << "the setting holds";
-    GetRunFlags().verifyRun = true;
     EXPECT_EQ(ClassOf(MakeReplaceStrategy(NodeRef())), "Missing");
-    GetRunFlags().verifyRun = false;
 }
 
 TEST(RestoreToFolderTest, EachStrategyPlacesTheSourceFolder) {
