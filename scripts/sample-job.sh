@@ -8,22 +8,41 @@
 # failed step.
 #
 #     scripts/sample-job.sh
+#     scripts/sample-job.sh --program build/program
 #
+# --program DIR runs the programs of DIR, a program folder already built (as
+# scripts/test.sh does with the build it tests): nothing is set up or built,
+# and the run writes into sample-job/ beside DIR.
 # JOBS sets the build's parallel jobs (default: the number of processors).
 # Everything the run writes lies in build-release/sample-job/, made anew each
 # time: the sample, the archive, the restored copy, and settings, registry,
 # data and lock folders of its own, so no setting of this machine takes part.
 set -eu
+program=""
+case "${1:-}" in
+--program)
+    [ $# -eq 2 ] || { echo "usage: $0 [--program DIR]" >&2; exit 2; }
+    program=$(cd "$2" && pwd)
+    ;;
+"") ;;
+*)
+    echo "usage: $0 [--program DIR]" >&2
+    exit 2
+    ;;
+esac
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/setup.sh
-jobs=${JOBS:-$(nproc)}
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCW_TESTS=OFF > /dev/null
-cmake --build build-release -j "$jobs"
-program="$root/build-release/program"
+if [ -z "$program" ]; then
+    scripts/setup.sh
+    jobs=${JOBS:-$(nproc)}
+    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCW_TESTS=OFF > /dev/null
+    cmake --build build-release -j "$jobs"
+    program="$root/build-release/program"
+fi
+[ -x "$program/cwjob" ] || { echo "no cwjob in $program" >&2; exit 2; }
 
-work="$root/build-release/sample-job"
+work="$(dirname "$program")/sample-job"
 rm -rf "$work"
 mkdir -p "$work/registry" "$work/common" "$work/locks" "$work/home/.config" "$work/jobs" "$work/logs" "$work/temp"
 mkdir -m 700 "$work/runtime"

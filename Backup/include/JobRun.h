@@ -106,8 +106,12 @@ private:
     // WARNING 500 for every folder the walk could not make.
     void ReportFolderFailures(MFileSystemIterator& walk);
     void ReadContinuation();
-    // The file system of the backup a restore or verify reads ("From"),
-    // opened on its root once.
+    // The root of the backup that "From" names (Core::BackupRootUrl) into
+    // backupUrl_; raises, naming it, when it names none.
+    void ResolveFrom();
+    // The file system of the backup a restore or verify reads, opened on its
+    // root once: at backupUrl_, or, when that opens nothing, at the root of
+    // the current source's backup.
     Core::MReference<Core::IFileSystem> BackupRoot();
     void ReportLeftOut(Core::IFileSystem& source, const Core::MString& walkRoot);
     void CopyFile(IFileSystemIterator& files);
@@ -188,6 +192,7 @@ private:
 
     // Copy-loop state.
     std::unique_ptr<LocationMap> locationMap_;
+    Core::MString backupUrl_{""};
     Core::MReference<Core::IFileSystem> backupRoot_;
     Core::MString resumeFile_{""};
     int64_t resumePosition_ = 0;

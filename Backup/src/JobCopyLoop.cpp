@@ -4,6 +4,7 @@
 #include "JobRun.h"
 
 #include "EngineFolders.h"
+#include "IO/BackupUrl.h"
 #include "IO/IArchiveFileSystem.h"
 #include "IO/IFileSystemHandler.h"
 #include "IO/MURLString.h"
@@ -57,6 +58,20 @@ bool IsBackupRun() {
     return !flags.restoreRun && !flags.verifyRun;
 }
 
+// The file system at url when it opens there and lists an entry (a backup's
+// root holds at least its reserved folder); the empty handle when it fails
+// to open or lists nothing, as a folder that is not there or a file that the
+// local file system does not open as a folder.
+Core::MReference<Core::IFileSystem> ListingAt(const MString& url) {
+    try {
+        Core::MReference<Core::IFileSystem> opened = Core::GetFileSystemHandler()->GetFileSystem(Core::MURLString(url));
+        if (opened->First()) return opened;
+    } catch (const Core::Exception&) {
+        // nothing there: the caller looks elsewhere
+    }
+    return {};
+}
+
 }  // namespace
 
 bool JobRun::VolumeHasRoom() const {
@@ -68,6 +83,7 @@ void JobRun::CopyLoop() {
     Caption("Main Loop");
     locationMap_ = std::make_unique<LocationMap>();
     const bool fromBackup = job_->FindNode(MString("From"), false).IsValid();
+    if (fromBackup) ResolveFrom();
     if (hasSource_ && hasTarget_ && fromBackup) Core::Guarded(20003644, [&] { ReadRestoreMap(); });
     if (!fromBackup && !GetRunFlags().verifyRun) Core::Guarded(64381742, [&] { BuildBackupMap(); });
     Core::Guarded(10189468, [&] { hasSource_ = sources_->First(); });
@@ -100,10 +116,23 @@ void JobRun::CopyLoop() {
     }
 }
 
+void JobRun::ResolveFrom() {
+    const MString from = GetJobValue(job_, "From");
+    const std::optional<MString> root = Core::BackupRootUrl(from);
+    if (!root) Core::Raise(40817263, std::string("From names no backup: '") + from.c_str() + "'");
+    backupUrl_ = *root;
+}
+
 Core::MReference<Core::IFileSystem> JobRun::BackupRoot() {
     // The backup's own files lie at its root, whatever part of it is selected.
-    if (!backupRoot_.IsValid())
-        backupRoot_ = Core::GetFileSystemHandler()->GetFileSystem(Core::MURLString(GetJobValue(job_, "From")));
+    if (!backupRoot_.IsValid()) backupRoot_ = ListingAt(backupUrl_);
+    if (!backupRoot_.IsValid()) {
+        // Where "From" opens nothing: the archive the current source lies in,
+        // or the source folder itself.
+        const MString source = sources_->GetURL();
+        backupRoot_ = Core::GetFileSystemHandler()->GetFileSystem(
+            Core::MURLString(Core::BackupRootUrl(source).value_or(source)));
+    }
     return backupRoot_;
 }
 

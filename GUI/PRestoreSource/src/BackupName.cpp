@@ -29,14 +29,6 @@ std::string CleanName(const std::string& name) {
 
 bool TooShort(const std::string& cleaned) { return cleaned.size() <= 4; }
 
-std::string BackupUrl(const std::string& cleaned) {
-    if (cleaned.size() < 4) return cleaned;
-    const std::string extension = Lower(cleaned.substr(cleaned.size() - 4));
-    if (extension != ".cwa" && extension != ".zip") return cleaned;
-    if (cleaned.find("://") != std::string::npos) return cleaned;
-    return extension.substr(1) + "://" + cleaned;
-}
-
 std::string PlainPath(std::string text) {
     for (size_t scheme = text.find("://"); scheme != std::string::npos; scheme = text.find("://"))
         text = text.substr(scheme + 3);

@@ -1,7 +1,7 @@
-// How the restore-from page reads the name of a backup: the URL it opens, the
-// plain path it keeps for the file dialog, and the backup named on the
-// program's command line. Paths keep their case; only the extension and the
-// scheme compare without it.
+// How the restore-from page reads the name of a backup: the plain path it
+// keeps for the file dialog, and the backup named on the program's command
+// line. The URL it opens is the backup's root (Core::BackupRootUrl, the one
+// the job engine reads the backup's own files at). Paths keep their case.
 #pragma once
 
 #include <string>
@@ -18,12 +18,6 @@ std::string CleanName(const std::string& name);
 // Whether a cleaned name is too short to name a backup (4 characters or
 // fewer): the opening then clears the page's job.
 bool TooShort(const std::string& cleaned);
-
-// The URL of a cleaned name: an archive (".cwa", ".zip", any case) gets its
-// scheme, in lower case, and "://" in front, unless the name holds a scheme
-// already; any other name is a path of the local file system.
-// "/home/ann/Daily.CWA" gives "cwa:///home/ann/Daily.CWA".
-std::string BackupUrl(const std::string& cleaned);
 
 // The text without every leading "scheme://": "cwa:///home/ann/Daily.cwa"
 // gives "/home/ann/Daily.cwa".

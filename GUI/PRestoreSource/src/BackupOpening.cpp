@@ -1,6 +1,7 @@
 // Opening a backup for restore: from its name to the restore job handed to
 // the page's next tick.
 #include "BackupName.h"
+#include "IO/BackupUrl.h"
 #include "IO/IFileSystem.h"
 #include "IO/IFileSystemHandler.h"
 #include "JobFile.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 namespace RestoreSource {
 
@@ -88,7 +90,9 @@ void TRestoreFrom::OpenBackup() {
                 Registry()->Set(kCurrentJob, Core::MReference<Core::IObject>());
                 return;
             }
-            const Core::MString url(BackupUrl(cleaned).c_str());
+            const std::optional<Core::MString> root = Core::BackupRootUrl(Core::MString(cleaned.c_str()));
+            if (!root) Core::Raise(kProbeCode, "unable to open: " + cleaned);
+            const Core::MString url = *root;
             setCursor(Qt::WaitCursor);
             UiCommon::cwShowProgress("Loading Backup Archive...");
             bool holds = false;

@@ -1,26 +1,11 @@
-// The names of backups: the URL an opening takes, the plain path the file
-// dialog keeps, and the backup on the command line. Case is kept throughout.
+// The names of backups: the plain path the file dialog keeps, and the backup
+// on the command line. Case is kept throughout. (The URL an opening takes is
+// the backup's root: Core/tests/BackupUrlTest.cpp.)
 #include "BackupName.h"
 
 #include <gtest/gtest.h>
 
 using namespace RestoreSource;
-
-TEST(BackupName, AnArchiveNameGetsItsSchemeAndKeepsItsCase) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/home/ann/Daily.cwa", "cwa:///home/ann/Daily.cwa"},
-        {"  /home/ann/Daily.CWA ", "cwa:///home/ann/Daily.CWA"},
-        {"\\home\\ann\\Daily.cwa", "cwa:///home/ann/Daily.cwa"},
-        {"/home/ann/Old.ZIP", "zip:///home/ann/Old.ZIP"},
-        {"cwa:///home/ann/Daily.cwa", "cwa:///home/ann/Daily.cwa"},
-        {"CWA:///home/ann/Daily.cwa", "CWA:///home/ann/Daily.cwa"},
-        {"zip:///home/ann/Old.zip", "zip:///home/ann/Old.zip"},  // not prefixed again
-        {"/home/ann/Daily.cwi", "/home/ann/Daily.cwi"},
-        {"/home/ann/jobs/Weekly.xml", "/home/ann/jobs/Weekly.xml"},
-        {"/media/ann/DISC", "/media/ann/DISC"},
-    };
-    for (const auto& [name, url] : cases) EXPECT_EQ(BackupUrl(CleanName(name)), url) << name;
-}
 
 TEST(BackupName, NamesOfFourCharactersOrFewerAreTooShort) {
     const std::pair<const char*, bool> cases[] = {{"", true}, {"a.cw", true}, {"  /a.c  ", true}, {"/a.cw", false}};

@@ -109,6 +109,19 @@ TEST_F(RestoreFromPage, AnArchiveTypedIntoTheEditBecomesTheRestoreJob) {
     EXPECT_EQ(ShownMessage(), "");
 }
 
+TEST_F(RestoreFromPage, EveryFormOfAnArchiveNameOpensThatArchive) {
+    const std::string url = "cwa://" + Archive("Daily.cwa");
+    for (const std::string& typed : {"file://" + Archive("Daily.cwa"), "cwa://file://" + Archive("Daily.cwa")}) {
+        Enter(typed);
+        const JobNodeRef job = Published(url);
+        ASSERT_TRUE(job.IsValid()) << typed << ": " << ShownMessage() << ErrorLog();
+        EXPECT_EQ(form->File->text().toStdString(), url) << typed;
+        EXPECT_EQ(ShownMessage(), "") << typed;
+        Enter(Archive("Weekly.cwa"));  // the next form opens anew
+        ASSERT_TRUE(Published("cwa://" + Archive("Weekly.cwa")).IsValid());
+    }
+}
+
 TEST_F(RestoreFromPage, ASecondOpeningReusesTheJobAndFollowsTheNewBackup) {
     Enter(Archive("Daily.cwa"));
     const JobNodeRef first = Published("cwa://" + Archive("Daily.cwa"));
@@ -147,6 +160,7 @@ TEST_F(RestoreFromPage, WhatCannotBeOpenedSaysSoAndChangesNoJob) {
         {Archive("folder.cwa"), "Unable to open " + Archive("folder.cwa")},
         {"", "Unable to open "},
         {"log://today", "Unable to open log://today"},  // no file system serves "log"
+        {"cwa://" + Scratch() + "/Backups", "Unable to open cwa://" + Scratch() + "/Backups"},  // no archive in it
     };
     for (const Case& c : cases) {
         CloseMessages();
