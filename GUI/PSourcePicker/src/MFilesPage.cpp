@@ -2,6 +2,7 @@
 
 #include "FilesForm.h"
 #include "FilesRules.h"
+#include "IO/BackupUrl.h"
 #include "IO/IFileSystem.h"
 #include "IO/IFileSystemHandler.h"
 #include "MListView.h"
@@ -151,7 +152,10 @@ void MFilesPage::ShowBackupTree(const JobNodeRef& job) {
 void MFilesPage::ShowRestoreTree(const JobNodeRef& job) {
     fileSession = UIFileSessionRef(new UIFileSession(&form_->file_icons, job));
     const NodeRef from = job->FindNode("From", false);
-    const Core::MString url = from.IsValid() ? from->GetValue() : Core::MString("");
+    // The tree opens the backup itself, whatever form of its name "From" holds
+    // ("file://…/x.cwa" is the archive, not the file).
+    const Core::MString named = from.IsValid() ? from->GetValue() : Core::MString("");
+    const Core::MString url = Core::BackupRootUrl(named).value_or(named);
     const XFSNodeRef root(new XFSNode("root", NodeRef()));
     root->SetSession(fileSession);
     root->SetAltName("Restore Source");

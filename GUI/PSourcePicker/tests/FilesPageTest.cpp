@@ -168,6 +168,16 @@ TEST(RestoreFilesPage, TheRestoreJobsArchiveIsListedUnderRestoreSource) {
     const JobNodeRef bare = JobTest::Job(list, "_bare");  // no "From": the empty text
     SetJob("restore/current_job", bare);
     EXPECT_TRUE(WaitFor([&] { return form->windowTitle() == "Select Files,Restore Files: "; }));
+    EXPECT_TRUE(WaitFor([&] { return Row(form->lview, "notes.txt") == nullptr; }));
+    // A restore job written by hand names the archive file by its local URL:
+    // the tree still opens the archive, not the file.
+    const JobNodeRef byFile = JobTest::Job(list, "_restore_by_file");
+    byFile->AddNode(Core::MPathString("From"), ("file://" + archive).c_str());
+    SetJob("restore/current_job", byFile);
+    EXPECT_TRUE(WaitFor([&] { return form->windowTitle().toStdString() == "Select Files,Restore Files: file://" + archive; }));
+    EXPECT_TRUE(WaitFor([&] { return Row(form->lview, "notes.txt") != nullptr && Row(form->lview, "docs") != nullptr; }))
+        << ErrorLog();
+
     SetJob("restore/current_job", NodeRef());
     EXPECT_TRUE(WaitFor([&] { return form->windowTitle() == "Select Files,No Selection"; }));
 }
