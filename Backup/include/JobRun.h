@@ -12,7 +12,8 @@
 // Which job and what kind of run come from the process's command line
 // (EngineCommandLine.h). The run talks to the programs that watch it only
 // through the job's status, request and action files (JobStatusFiles.h);
-// SIGTERM is heard as the user's Stop once the job lock is held.
+// SIGTERM and SIGINT (Ctrl-C) are heard as the user's Stop once the job lock
+// is held.
 #pragma once
 
 #include "EngineLog.h"

@@ -142,7 +142,7 @@ Forms::TForm* StartJob(MString& modeText) {
     Core::GetPluginHandler()->Load(MString("UI/PJobRunner*.so"));
     // The engine's form runs the job from its own timer and, once the job is
     // over, ends the loop with the job's exit status; it is never shown. A
-    // SIGTERM meanwhile is the engine's to hear, as the user's Stop.
+    // SIGTERM or SIGINT meanwhile is the engine's to hear, as the user's Stop.
     return CreateForm("FileProcessor", 54058755, "Unable to find Backup Module");
 }
 
