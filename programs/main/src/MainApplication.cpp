@@ -2,16 +2,14 @@
 
 #include "ErrorDialog.h"
 
+#include "Program/StandardSwitches.h"
+
 #include <cstdlib>
 
 namespace MainProgram {
 
 void UseOffscreenPlatformWithoutDisplay() {
-    const auto isSet = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value != nullptr && value[0] != '\0';
-    };
-    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM")) return;
+    if (Core::Program::ScreenIsSet()) return;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
