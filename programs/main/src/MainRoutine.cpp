@@ -222,6 +222,7 @@ void RunMain(int argc, char** argv) {
     EmptyTemporaryFolder(folders[2], {std::string(Core::FindDataFolder().folder.view()), folders[1], folders[0]});
     // 12. The application; without a display only the editor needs one.
     if (mode != StartMode::Editor) UseOffscreenPlatformWithoutDisplay();
+    if (mode == StartMode::Job) KeepQtNoticesOffTheTerminal();
     if (mode == StartMode::Editor && !EditorHasScreen()) EndProcess(kStartupError);
     static int applicationArgc = argc;
     auto* application = new MainApplication(applicationArgc, argv);  // lives until the process ends
