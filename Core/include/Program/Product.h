@@ -12,6 +12,11 @@ inline constexpr char kVersion[] = "2.3";
 // The edition the about box names.
 inline constexpr char kDesignation[] = "Desktop";
 
+// The suite's icon in the desktop's icon theme, as the install puts it there
+// (cmake/DesktopFiles.cmake): the editor's menu entry, the job launchers and
+// the tray's start-up entry name it.
+inline constexpr char kIconName[] = "cairnstow";
+
 // The about box's version line: "Cairnstow 2.0 Desktop Version (2.3)".
 inline std::string VersionLine() {
     return std::string(kName) + " " + kDesignation + " Version (" + kVersion + ")";
