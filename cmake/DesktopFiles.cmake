@@ -88,5 +88,7 @@ function(cw_desktop_files)
             "Icon=${CW_ICON_NAME}\n"
             "Terminal=false\n"
             "Categories=Utility;Archiving;\n")
+        # Listed in install_manifest.txt (without DESTDIR, as CMake lists files).
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/share/applications/cairnstow.desktop")
     ]])
 endfunction()

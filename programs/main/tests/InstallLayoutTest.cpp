@@ -2,7 +2,8 @@
 // the program folder without the test-only files, the programs linked into
 // bin/ so that they run from there, and under share/ the editor's menu entry,
 // the suite's icon and a manual page for every program, each valid for the
-// tools that read them.
+// tools that read them; and all of it listed in the install's manifest, from
+// which an uninstall removes.
 #include "Platform/ProcessLauncher.h"
 #include "TempFolder.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -85,6 +87,13 @@ TEST(InstallLayout, InstallsTheProgramFolderTheLinksTheMenuEntryTheIconAndTheMan
         EXPECT_NE(shown.find("--version"), std::string::npos) << shown;
         EXPECT_NE(CoreTest::ReadFile(page).find("Cairnstow 2.0 Desktop Version (2.3)"), std::string::npos) << page;
     }
+
+    // Uninstalling removes what the install's manifest lists: then nothing but
+    // empty folders is left.
+    std::istringstream manifest(CoreTest::ReadFile(std::string(CW_BINARY_DIR) + "/install_manifest.txt"));
+    for (std::string installed; std::getline(manifest, installed);) fs::remove(destdir.Path() + installed);
+    for (const auto& left : fs::recursive_directory_iterator(destdir.Path()))
+        EXPECT_TRUE(left.is_directory() && !left.is_symlink()) << "left after the uninstall: " << left.path();
 }
 
 }  // namespace
