@@ -9,7 +9,7 @@ const char* UsageText() {
            "Runs one backup, restore or verify job of the job folder (cwjob), or opens\n"
            "the job editor (cwmain, which needs a display).\n"
            "\n"
-           "  <job>.xml            the job file: a name in the job folder (\".xml\" or \".cwj\")\n"
+           "  <job>.xml            the job file: a name in the job folder\n"
            "  -c<level>            a verify run of the job: 1 Fast, 5 Secure\n"
            "  -r<schedule>         a run of the job's schedule <schedule>\n"
            "  --status             opens the editor on the job status page\n"
