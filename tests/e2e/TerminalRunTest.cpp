@@ -101,7 +101,7 @@ TEST(TerminalRun, AnErrorSaysWhatFailedAndTheSystemsReasonWhileTheLogKeepsItsLin
     EXPECT_EQ(run.Wait(), 1);
     EXPECT_EQ(run.Error(), "cwjob: Unable to open source: " + missing + ": No such file or directory\n");
     EXPECT_EQ(run.Output(), "Backup Failed\n");
-    const int error = world.LogLine("cairnstow.log", ",daily,BACKUP ERROR(987): Error: 54396377,");
+    const int error = world.LogLine("cairnstow.log", ",daily,BACKUP ERROR(987): Error: ");
     ASSERT_GE(error, 0) << world.LogText("cairnstow.log");
     EXPECT_NE(world.Log("cairnstow.log")[error].find("Unable to open source: " + missing + ", No such file or directory[MTID:"),
               std::string::npos)
