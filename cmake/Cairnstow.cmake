@@ -320,6 +320,8 @@ function(cw_install_program_folder)
         foreach(program IN ITEMS cwmain cwjob cwplansvc cwtray cwdiscd)
             if(EXISTS "${root}/lib/cairnstow/${program}")
                 file(CREATE_LINK "../lib/cairnstow/${program}" "${root}/bin/${program}" SYMBOLIC)
+                # Listed in install_manifest.txt, from which an uninstall removes.
+                list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/bin/${program}")
             endif()
         endforeach()
     ]])

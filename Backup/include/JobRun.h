@@ -12,7 +12,8 @@
 // Which job and what kind of run come from the process's command line
 // (EngineCommandLine.h). The run talks to the programs that watch it only
 // through the job's status, request and action files (JobStatusFiles.h);
-// SIGTERM is heard as the user's Stop once the job lock is held.
+// SIGTERM and SIGINT (Ctrl-C) are heard as the user's Stop once the job lock
+// is held.
 #pragma once
 
 #include "EngineLog.h"
@@ -24,6 +25,7 @@
 #include "String/MString.h"
 #include "LocationMap.h"
 #include "MediaObserver.h"
+#include "RunTerminal.h"
 
 #include <array>
 #include <cstdint>
@@ -31,6 +33,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class MSourceIterator;
 class MTargetIterator;
@@ -147,12 +150,16 @@ private:
     void WriteFailureLines();
     void Close();
     void RestartForVerify();
+    void TellOfVerifyRun(const std::vector<std::string>& argv);
 
     bool RecordsDue() const;
     bool VerifyPending() const;
     void Wait(uint32_t milliseconds);
     void Caption(const char* stage);
     void CatchUpCaption();
+    // The throughput line's progress on the terminal (RunTerminal.h).
+    struct Throughput;
+    void ShowOnTerminal(const Throughput& line);
     void Event(EventType type, int code, const Core::MString& text);
 
     JobRunHost& host_;
@@ -220,6 +227,7 @@ private:
         int64_t bytesWritten;
         int filesDone;
         uint32_t elapsedMs;
+        Core::MString currentFile;
     };
     std::optional<Throughput> captionBehind_;
     // The stage that Caption named last and the form has not been given yet.
@@ -232,4 +240,7 @@ private:
 
     // Completion state.
     bool completed_ = false;
+
+    // Where a person watching from a terminal sees the run.
+    RunTerminal terminal_;
 };

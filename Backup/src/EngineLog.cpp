@@ -72,13 +72,6 @@ void LogEvent(const MString& jobName, EventType type, int code, const MString& t
         const MString source = GetRunFlags().logTag;
         const MString logged(Core::Platform::TextForLog(text.view()));
         BackupLog::WriteEvent(jobName, source, MString(EventTypeWord(type)), code, logged);
-        // A run started from a terminal that fails says so there too (the
-        // log writes to standard error itself while it has no folder).
-        if (type == EventType::Error && !BackupLog::Path().empty()) {
-            const std::string line = BackupLog::EventLine(Core::MSystemTime::CurrentLocal().ToString(), jobName, source,
-                                                          MString(EventTypeWord(type)), code, logged);
-            [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-        }
     });
 }
 

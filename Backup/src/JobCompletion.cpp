@@ -3,6 +3,7 @@
 // final status, the after-command, the closing and the verify restart.
 #include "JobRun.h"
 
+#include "BackupLog.h"
 #include "EngineFolders.h"
 #include "IO/MSystemTime.h"
 #include "JobCommand.h"
@@ -105,7 +106,9 @@ void JobRun::WriteCompletionLines(bool recordsDue) {
     exitStatus_ = fileWarnings_ > 0 ? kJobExitFileWarnings : kJobExitCompleted;
     const MString summary = SummaryText(flags.verifyRun, bytesRead_, filesDone_, Core::Platform::TickCount() - startTick_);
     errno = 0;
-    Event(EventType::Status, ModeEventCode(mode_, 200), mode_ + MString(" Completed") + summary);
+    const MString completedLine = mode_ + MString(" Completed") + summary;
+    Event(EventType::Status, ModeEventCode(mode_, 200), completedLine);
+    terminal_.LastLine(completedLine.view());
     const MString sessionLine = MString("_ Session ") + MString(session_) + MString(" Completed");
     LogPlainLine(sessionLine);
     Core::LogError(58812931, (sessionLine + MString("\r\n")).view());
@@ -142,7 +145,9 @@ void JobRun::WriteFailureLines() {
     if (completed_) return;
     exitStatus_ = kJobExitFailed;
     Core::Guarded(96334520, [&] {
-        Event(EventType::Status, ModeEventCode(mode_, 300), mode_ + MString(" Failed"));
+        const MString failedLine = mode_ + MString(" Failed");
+        Event(EventType::Status, ModeEventCode(mode_, 300), failedLine);
+        terminal_.LastLine(failedLine.view());
         const MString sessionLine = MString("_ Session ") + MString(session_) + MString(" Failed");
         LogPlainLine(sessionLine);
         Core::LogError(68432796, (sessionLine + MString("\r\n")).view());
@@ -166,6 +171,16 @@ void JobRun::Close() {
     jobLock_.reset();  // the verify run must find the lock free
 }
 
+// The backup has ended before its verify run does: the person watching is
+// told which process goes on and where it reports.
+void JobRun::TellOfVerifyRun(const std::vector<std::string>& argv) {
+    std::string commandLine;
+    for (const std::string& word : argv) commandLine += (commandLine.empty() ? "" : " ") + Core::Platform::QuoteArgument(word);
+    std::string where = BackupLog::Path();
+    if (StatusUpdate* status = GetStatusUpdate()) where += (where.empty() ? "" : " and ") + status->Path();
+    terminal_.Note("The verify run goes on in a process of its own: " + commandLine + "\nIts result goes to " + where);
+}
+
 void JobRun::RestartForVerify() {
     // Only a completed backup is verified: a failed one has nothing to check.
     if (!VerifyPending() || !completed_) return;
@@ -182,6 +197,7 @@ void JobRun::RestartForVerify() {
             argv.push_back("-c" + std::to_string(verifySetting_));
             started = Core::Platform::StartDetached(argv);
             error = errno;
+            if (started) TellOfVerifyRun(argv);
         }
         if (started) return;
         // The backup ends "Starting Verify" only while its verify run exists.

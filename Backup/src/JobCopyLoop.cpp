@@ -430,7 +430,8 @@ void JobRun::WarnOfRebuiltIndex(const Core::MReference<Core::IFileSystem>& sourc
 void JobRun::SendStatus(const FileSystemOperationRef& op) {
     lastStatusTick_ = Core::Platform::TickCount();
     const int progress = ProgressPercent(bytesRead_, totalSize_, filesDone_, totalFiles_);
-    GetStatusUpdate()->PostFullStatus(filesDone_, bytesRead_, bytesWritten_, op->GetSourcePath(),
+    const MString currentFile = op->GetSourcePath();
+    GetStatusUpdate()->PostFullStatus(filesDone_, bytesRead_, bytesWritten_, currentFile,
                                       GetRunFlags().verifyRun ? kVerifyingTask : kCopyingTask, progress);
     // The watchers write their answers no faster than they read the status:
     // the action file is looked at as often as the status is written.
@@ -441,7 +442,8 @@ void JobRun::SendStatus(const FileSystemOperationRef& op) {
     // The caption passes the file in work and "Sending Status to GUI" on to
     // the throughput line; only the last shows, and only when the form
     // handles its events, so the line is made when they are handled.
-    captionBehind_ = Throughput{bytesRead_, bytesWritten_, filesDone_, Core::Platform::TickCount() - startTick_};
+    captionBehind_ =
+        Throughput{bytesRead_, bytesWritten_, filesDone_, Core::Platform::TickCount() - startTick_, currentFile};
     stageBehind_ = nullptr;
     if (lastStatusTick_ - lastMessagesTick_ >= kMessagesPauseMs) {
         lastMessagesTick_ = lastStatusTick_;
@@ -456,6 +458,7 @@ void JobRun::CatchUpCaption() {
         captionBehind_.reset();
         stageBehind_ = nullptr;
         host_.SetCaption(ThroughputCaption(line.bytesRead, line.bytesWritten, line.filesDone, line.elapsedMs));
+        ShowOnTerminal(line);
     } else if (stageBehind_ != nullptr) {
         const char* stage = stageBehind_;
         stageBehind_ = nullptr;

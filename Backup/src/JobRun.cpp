@@ -4,6 +4,7 @@
 // JobStartup.cpp, JobCopyLoop.cpp and JobCompletion.cpp.
 #include "JobRun.h"
 
+#include "BackupLog.h"
 #include "EngineLog.h"
 #include "JobStatusFiles.h"
 #include "SourceIterator.h"
@@ -98,4 +99,19 @@ void JobRun::Caption(const char* stage) {
     stageBehind_ = stage;
 }
 
-void JobRun::Event(EventType type, int code, const MString& text) { LogEvent(jobName_, type, code, text); }
+void JobRun::ShowOnTerminal(const Throughput& line) {
+    RunProgress progress;
+    progress.task = GetRunFlags().verifyRun ? "Verifying Files" : "Copying Files";
+    progress.filesDone = line.filesDone;
+    progress.totalFiles = totalFiles_;
+    progress.bytesDone = line.bytesRead;
+    progress.totalBytes = totalSize_;
+    progress.currentFile = line.currentFile.view();
+    terminal_.ShowProgress(progress);
+}
+
+void JobRun::Event(EventType type, int code, const MString& text) {
+    LogEvent(jobName_, type, code, text);
+    // While the log has no folder it writes its lines to standard error itself.
+    if (type == EventType::Error && !BackupLog::Path().empty()) terminal_.Error(text.view());
+}

@@ -92,7 +92,7 @@ JobRun::Next JobRun::StartUp() {
         host_.CloseForm();
         return Next::Return;
     }
-    HearTerminateAsStop();
+    HearStopSignals();
 
     // 4. and 5. The trace line, the watchdog and the job's status channels.
     Logger::GetInstance().Log("Starting job %s, verify=%d, rule_id=%s", jobArgument_.c_str(), verifyLevel_,

@@ -184,7 +184,7 @@ void UserInteraction::WriteRequest(const MString& title, const MString& request)
 
 MString UserInteraction::ReadAction(bool wait, bool remove) {
     if (actionPath_.empty()) return MString("");
-    // A stop request (SIGTERM) is the user's Stop to any question.
+    // A stop request (SIGTERM, SIGINT) is the user's Stop to any question.
     if (wait)
         while (::access(actionPath_.c_str(), F_OK) != 0)
             if (!SleepUnlessStopped(kActionPollMs)) return MString("Stop");

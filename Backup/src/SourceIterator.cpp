@@ -9,6 +9,9 @@
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <string>
 
 namespace {
@@ -123,8 +126,12 @@ Core::MReference<Core::IFileSystem> MSourceIterator::GetFileSystem() {
         const Core::MPathString path = url.GetPath();
         // A missing folder would walk as an empty one: the run would end as
         // if there were nothing to back up.
-        if (url.GetType().LowerCase() == Core::MString("file") && path.Length() > 0 && !fs->Exists(path))
-            Core::Raise(kSourceMissingCode, "Unable to open source: " + std::string(path.view()));
+        if (url.GetType().LowerCase() == Core::MString("file") && path.Length() > 0 && !fs->Exists(path)) {
+            // The system's reason, for the person who reads the error.
+            struct stat info {};
+            const int reason = ::stat(std::string(path.view()).c_str(), &info) == 0 ? 0 : errno;
+            Core::RaiseWithSystemText(kSourceMissingCode, "Unable to open source: " + std::string(path.view()), reason);
+        }
         const Core::MPathString parent = path.Parent();
         if (fs->GetPath().Length() > 0 || parent.Length() == 0 || !fs->Exists(path)) return fs;
         fs->Open(parent, Core::MString(""));

@@ -12,16 +12,19 @@ namespace {
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
-void OnTerminate(int) { stopRequested.store(true); }
+void OnStopSignal(int) { stopRequested.store(true); }
 
 }  // namespace
 
-void HearTerminateAsStop() {
+void HearStopSignals() {
     struct sigaction action {};
-    action.sa_handler = OnTerminate;
+    action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
+    struct sigaction before {};
+    if (::sigaction(SIGINT, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
 bool StopRequested() { return stopRequested.load(); }

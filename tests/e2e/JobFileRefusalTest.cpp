@@ -41,7 +41,7 @@ TEST(JobFileRefusal, AJobThatIsNotThereFailsOnTheTerminalToo) {
     JobWorld world;
     std::string output;
     EXPECT_EQ(world.RunJob({"no such job.xml"}, output), 1);
-    EXPECT_NE(output.find("ERROR(539): Job Not Found: no such job.xml"), std::string::npos) << output;
+    EXPECT_NE(output.find("cwjob: Job Not Found: no such job.xml\n"), std::string::npos) << output;
 }
 
 TEST(JobFileRefusal, AnArgumentOutsideTheJobFolderIsNotAJob) {
@@ -70,7 +70,7 @@ TEST_P(JobFileRefusalOfFile, EndsTheRunAtOnceWithoutCopyingIt) {
     GetParam().plant(world.JobDir() + "/daily.xml");
     std::string output;
     EXPECT_EQ(world.RunJob({"daily.xml"}, output), 1) << world.LogText("cairnstow.log");
-    EXPECT_NE(output.find("ERROR("), std::string::npos) << output;
+    EXPECT_NE(output.find("cwjob: "), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(world.JobDir() + "/daily.tmp"));
     EXPECT_LT(LogBytes(world), uintmax_t{1} << 20);
     EXPECT_LT(LongestLogLine(world), size_t{8192});

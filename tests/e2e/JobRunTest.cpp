@@ -247,7 +247,7 @@ TEST_P(JobStop, EndsTheRunThroughItsStopPath) {
 INSTANTIATE_TEST_SUITE_P(
     ByTheUser, JobStop,
     ::testing::Values(StopCase{"ActionFile", "printf 'Action=Stop\\r\\n' > daily.action.new && mv daily.action.new daily.action\n"},
-                      StopCase{"Sigterm", "kill -TERM $PPID\n"}),
+                      StopCase{"Sigterm", "kill -TERM $PPID\n"}, StopCase{"Sigint", "kill -INT $PPID\n"}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST(JobRun, BackupClearsTheArchiveBitOfFilesThatHaveItAndLeavesTheOthersUntouched) {

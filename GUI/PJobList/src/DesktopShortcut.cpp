@@ -2,6 +2,7 @@
 
 #include "Object/Exception.h"
 #include "Platform/FileIO.h"
+#include "Program/Product.h"
 
 #include <filesystem>
 
@@ -51,7 +52,7 @@ std::string DesktopEntryText(const std::string& job, const std::string& programF
            "Name=" + StringValue(job) + "\n"
            "Comment=" + StringValue("Run " + job) + "\n"
            "Exec=" + ExecValue(exec) + "\n"
-           "Icon=" + StringValue(programFolder + "job.ico") + "\n"
+           "Icon=" + std::string(Core::Product::kIconName) + "\n"
            "Terminal=false\n";
 }
 

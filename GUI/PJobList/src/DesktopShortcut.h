@@ -7,7 +7,7 @@
 namespace JobList {
 
 // The text of the launcher that runs job: "Run <job>", the runner with
-// "<job>.xml" as its one argument, the program folder's "job.ico".
+// "<job>.xml" as its one argument, the suite's icon of the desktop's theme.
 // Exec is quoted by the Desktop Entry rules, so a blank or quote in a name
 // stays inside its argument.
 std::string DesktopEntryText(const std::string& job, const std::string& programFolder);

@@ -35,8 +35,7 @@ TEST_F(JobsPage, TheDesktopShortcutRunsTheJobWithTheProgramFoldersRunner) {
     // doubled once more as the file's string escape.
     EXPECT_EQ(CoreTest::ReadFile(file),
               "[Desktop Entry]\nType=Application\nName=Night $Copy \"A\"\nComment=Run Night $Copy \"A\"\n"
-              "Exec=" + program + "cwjob \"Night \\\\$Copy \\\\\"A\\\\\".xml\"\nIcon=" + program +
-                  "job.ico\nTerminal=false\n");
+              "Exec=" + program + "cwjob \"Night \\\\$Copy \\\\\"A\\\\\".xml\"\nIcon=cairnstow\nTerminal=false\n");
     EXPECT_EQ(CoreTest::ModeOf(file) & 0777, 0755u);
 }
 

@@ -4,6 +4,8 @@
 // hides it. Its first showing fills the product line's placeholders.
 #pragma once
 
+#include "Program/Product.h"
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,7 +13,7 @@
 
 namespace Frame {
 // What the product line calls this edition.
-inline constexpr char kDesignation[] = "Desktop";
+inline constexpr const char* kDesignation = Core::Product::kDesignation;
 }  // namespace Frame
 
 class TAbout : public QWidget {

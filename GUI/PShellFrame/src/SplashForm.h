@@ -6,13 +6,15 @@
 // about box its version) and rewrites "system.log" in the log folder.
 #pragma once
 
+#include "Program/Product.h"
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QWidget>
 
 namespace Frame {
-inline constexpr char kProductName[] = "Cairnstow 2.0";
-inline constexpr char kProductVersion[] = "2.3";
+inline constexpr const char* kProductName = Core::Product::kName;
+inline constexpr const char* kProductVersion = Core::Product::kVersion;
 // The maker's one-sentence notice, under the name its data folder carries.
 inline constexpr char kLegalNotice[] = "Copyright (C) Morvane. All rights reserved.";
 }  // namespace Frame

@@ -2,6 +2,8 @@
 // and their place in the middle of the screen.
 #pragma once
 
+#include "Program/Product.h"
+
 #include <QColor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,7 +12,7 @@
 namespace FormLook {
 
 inline const QColor kFormColour(243, 242, 233);
-inline constexpr char kCaption[] = "Cairnstow 2.0";
+inline constexpr const char* kCaption = Core::Product::kName;
 
 // Paints widget's background in colour.
 inline void SetBackground(QWidget* widget, QColor colour) {

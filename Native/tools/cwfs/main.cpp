@@ -21,6 +21,7 @@
 #include "SpecialCommands.h"
 
 #include "Object/Exception.h"
+#include "Program/StandardSwitches.h"
 
 #include <iostream>
 #include <optional>
@@ -29,11 +30,25 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "Usage: cwfs cp [-r] [--compression N] [--encryption N] [--password P] SRC DST\n"
+    "  or:  cwfs ls [-r] URL | cat URL | rm URL\n"
+    "  or:  cwfs ls -l URL | put [--mode M] FILE URL | value URL KEY [--entry NAME]\n"
+    "  or:  cwfs cmd URL COMMAND [ARG] | session URL\n"
+    "Drives every file system of the suite from a shell. A URL without a scheme is\n"
+    "a local path; cwa:// followed by an archive file's URL names a place in it.\n"
+    "\n"
+    "  -r                 the whole folder tree (cp, ls)\n"
+    "  --compression N    0 to 9, default 5 (cp into an archive)\n"
+    "  --encryption N     0 to 9, default 0 (cp into an archive)\n"
+    "  --password P       the archive's password\n"
+    "  -h, --help         prints this text\n"
+    "  --version          prints the version\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 a wrong command line.\n";
+
 int Usage() {
-    std::cerr << "usage: cwfs cp [-r] [--compression N] [--encryption N] [--password P] SRC DST"
-                 " | ls [-r] URL | cat URL | rm URL"
-                 " | ls -l URL | put [--mode M] FILE URL | value URL KEY [--entry NAME] | cmd URL COMMAND [ARG]"
-                 " | session URL\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -46,6 +61,7 @@ std::optional<int> Level(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> status = Core::Program::AnswerStandardSwitch(argc, argv, kUsage)) return *status;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return Usage();
     const std::string command = args.front();

@@ -1,5 +1,7 @@
 #include "EditorMode.h"
 
+#include "Program/StandardSwitches.h"
+
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -9,8 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 
 namespace MainProgram {
 
@@ -29,21 +29,9 @@ void OnTermination(int) {
     errno = saved;
 }
 
-bool IsSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0';
-}
-
 }  // namespace
 
-bool EditorHasScreen() {
-    if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM")) return true;
-    std::fprintf(stderr,
-                 "The job editor needs a display: neither DISPLAY nor WAYLAND_DISPLAY is set, and no platform is "
-                 "chosen by QT_QPA_PLATFORM.\n");
-    std::fflush(stderr);
-    return false;
-}
+bool EditorHasScreen() { return Core::Program::HasScreen("The job editor"); }
 
 void CloseOnTermination(QWidget* window) {
     if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;  // the editor then ends only as SIGTERM's default

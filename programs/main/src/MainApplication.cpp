@@ -2,17 +2,26 @@
 
 #include "ErrorDialog.h"
 
+#include "Platform/FileIO.h"
+#include "Program/StandardSwitches.h"
+
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace MainProgram {
 
 void UseOffscreenPlatformWithoutDisplay() {
-    const auto isSet = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value != nullptr && value[0] != '\0';
-    };
-    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM")) return;
+    if (Core::Program::ScreenIsSet()) return;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+void KeepQtNoticesOffTheTerminal() {
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtCriticalMsg && type != QtFatalMsg) return;
+        const QByteArray line = message.toLocal8Bit() + '\n';
+        Core::Platform::WriteAll(STDERR_FILENO, std::string_view(line.constData(), static_cast<size_t>(line.size())));
+    });
 }
 
 MainApplication::MainApplication(int& argc, char** argv) : QApplication(argc, argv) {}

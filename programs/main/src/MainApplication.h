@@ -12,6 +12,12 @@ namespace MainProgram {
 // service runs without one. Call before the application object is made.
 void UseOffscreenPlatformWithoutDisplay();
 
+// In job mode Qt's notices (its platform's warnings, such as one of a
+// missing XDG_RUNTIME_DIR) are no concern of the person who watches a job
+// run: from now on only Qt's critical and fatal messages reach standard
+// error.
+void KeepQtNoticesOffTheTerminal();
+
 class MainApplication : public QApplication {
 public:
     MainApplication(int& argc, char** argv);

@@ -21,9 +21,11 @@
 #include "ObjectRegistry/DataFolder.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
+#include "Platform/FileIO.h"
 #include "Platform/NamedLock.h"
 #include "Platform/System.h"
 #include "Plugin/IPluginHandler.h"
+#include "Program/StandardSwitches.h"
 #include "Thread/MCriticalSection.h"
 
 #include <sys/stat.h>
@@ -31,6 +33,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +50,7 @@ constexpr int kRunFailed = 1;
 constexpr int kRunCompletedWithWarnings = 2;
 constexpr int kStartupError = 255;
 constexpr char kEventSource[] = "GENERAL";
+constexpr char kJobProgramName[] = "cwjob";
 constexpr char kGuiLock[] = "Global\\Cairnstow GUI Process";
 constexpr char kNoFolderMessage[] =
     "Cairnstow was unable to create a required directory, please make sure that you have write access to the "
@@ -66,6 +70,12 @@ std::string SettingOrEmpty(const char* key) {
     } catch (...) {
         return {};
     }
+}
+
+// The file name of the program as it was started, without its folder.
+std::string_view ProgramName(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 void WriteEvent(int code, const std::string& text) { ApplicationEvent(0, code, kEventSource, "", text.c_str()); }
@@ -142,7 +152,7 @@ Forms::TForm* StartJob(MString& modeText) {
     Core::GetPluginHandler()->Load(MString("UI/PJobRunner*.so"));
     // The engine's form runs the job from its own timer and, once the job is
     // over, ends the loop with the job's exit status; it is never shown. A
-    // SIGTERM meanwhile is the engine's to hear, as the user's Stop.
+    // SIGTERM or SIGINT meanwhile is the engine's to hear, as the user's Stop.
     return CreateForm("FileProcessor", 54058755, "Unable to find Backup Module");
 }
 
@@ -181,13 +191,15 @@ void ReleasePasswordPrompts() {
 
 void RunMain(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const StartMode mode = ChooseStartMode(arguments);
-    // 1. Nothing is read or written for "--test".
+    const bool jobProgram = argc > 0 && ProgramName(argv[0]) == kJobProgramName;
+    const StartMode mode = ChooseStartMode(arguments, jobProgram);
+    // 1. Nothing is read or written for "--test", the usage or the version.
     if (mode == StartMode::Test) EndProcess(0);
-    if (mode == StartMode::Help) {
-        const std::string_view usage = UsageText();
-        [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, usage.data(), usage.size());
-        EndProcess(0);
+    if (const std::optional<int> status = Core::Program::AnswerStandardSwitch(argc, argv, UsageText())) EndProcess(*status);
+    if (mode == StartMode::Refused) {
+        Core::Platform::WriteAll(STDERR_FILENO,
+                                 std::string(kJobProgramName) + ": " + JobProgramRefusal(arguments) + "\n" + UsageText());
+        EndProcess(kStartupError);
     }
     // 2. and 5. have nothing to do here: no critical-error boxes are shown,
     // and times are always written with ":".
@@ -210,6 +222,7 @@ void RunMain(int argc, char** argv) {
     EmptyTemporaryFolder(folders[2], {std::string(Core::FindDataFolder().folder.view()), folders[1], folders[0]});
     // 12. The application; without a display only the editor needs one.
     if (mode != StartMode::Editor) UseOffscreenPlatformWithoutDisplay();
+    if (mode == StartMode::Job) KeepQtNoticesOffTheTerminal();
     if (mode == StartMode::Editor && !EditorHasScreen()) EndProcess(kStartupError);
     static int applicationArgc = argc;
     auto* application = new MainApplication(applicationArgc, argv);  // lives until the process ends

@@ -3,12 +3,14 @@
 // and the immediate end of the process.
 #pragma once
 
+#include "Program/Product.h"
+
 #include <string>
 
 namespace MainProgram {
 
 // The program's title, on its windows and message boxes.
-inline constexpr char kTitle[] = "Cairnstow 2.0";
+inline constexpr const char* kTitle = Core::Product::kName;
 // The lock a running job holds (the job runner takes it).
 inline constexpr char kJobLock[] = "Global\\Cairnstow Job Process";
 

@@ -297,12 +297,6 @@ TEST(EditorModeTest, ANormalCloseLogsNothingAndWritesTheColourReference) {
         EXPECT_TRUE(Contains("\n" + keys, key)) << key << " in\n" << keys.substr(0, 2000);
 }
 
-TEST(EditorModeTest, TheProgramFolderHoldsThePictureOfTheJobShortcuts) {
-    const QImage picture(QString::fromStdString(Core::Platform::ExecutableFolder() + "job.ico"));
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.size(), QSize(32, 32));
-}
-
 // The editor on the test's own X server, as a person sees it (the "screen"
 // label).
 class EditorScreen : public ::testing::Test {

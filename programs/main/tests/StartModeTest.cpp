@@ -15,6 +15,7 @@ struct ModeCase {
     const char* name;
     std::vector<std::string> arguments;
     StartMode mode;
+    bool jobProgram = false;  // started as cwjob
 };
 
 void PrintTo(const ModeCase& item, std::ostream* out) { *out << item.name; }
@@ -22,7 +23,7 @@ void PrintTo(const ModeCase& item, std::ostream* out) { *out << item.name; }
 class StartModeTest : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(StartModeTest, ArgumentsChooseTheMode) {
-    EXPECT_EQ(MainProgram::ChooseStartMode(GetParam().arguments), GetParam().mode);
+    EXPECT_EQ(MainProgram::ChooseStartMode(GetParam().arguments, GetParam().jobProgram), GetParam().mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,7 +43,20 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"JobExtensionInAnyCase", {"Daily Job.XML"}, StartMode::Job},
         ModeCase{"ArchiveJobExtension", {"x.cwj"}, StartMode::Job},
         ModeCase{"FolderNamedLikeAJob", {"/data/set.XML/notes.txt"}, StartMode::Job},
-        ModeCase{"OtherArgument", {"--status"}, StartMode::Editor}),
+        ModeCase{"OtherArgument", {"--status"}, StartMode::Editor},
+        ModeCase{"Version", {"--version", "daily.xml"}, StartMode::Version},
+        ModeCase{"JobProgramJobAndSwitches", {"Daily Job.XML", "-r3", "-c5"}, StartMode::Job, true},
+        ModeCase{"JobProgramArchiveJob", {"x.cwj"}, StartMode::Job, true},
+        ModeCase{"JobProgramTest", {"--test", "x"}, StartMode::Test, true},
+        ModeCase{"JobProgramHelp", {"-h"}, StartMode::Help, true},
+        ModeCase{"JobProgramVersion", {"--version"}, StartMode::Version, true},
+        ModeCase{"JobProgramWithoutArguments", {}, StartMode::Refused, true},
+        ModeCase{"JobProgramNameWithoutExtension", {"myjob"}, StartMode::Refused, true},
+        ModeCase{"JobProgramExtensionInside", {"set.xml.old"}, StartMode::Refused, true},
+        ModeCase{"JobProgramSwitchFirst", {"-c5", "daily.xml"}, StartMode::Refused, true},
+        ModeCase{"JobProgramUnknownSwitch", {"daily.xml", "--verbose"}, StartMode::Refused, true},
+        ModeCase{"JobProgramSwitchWithoutValue", {"daily.xml", "-c"}, StartMode::Refused, true},
+        ModeCase{"JobProgramInstallerSwitch", {"--install"}, StartMode::Refused, true}),
     [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 TEST(PriorityTest, WordsInAnyCaseGiveTheirNiceValues) {

@@ -1,6 +1,7 @@
 #include "StartupLoader.h"
 
 #include "Platform/FileIO.h"
+#include "Program/Product.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -135,7 +136,7 @@ bool StartupLoader::Create(const std::string& fileName, const std::string& targe
     std::string text = "[Desktop Entry]\nType=Application\nName=Cairnstow Status Monitor\nExec=" +
                        QuotedExec(targetFolder + targetFile);
     if (!arguments.empty()) text += " " + arguments;
-    text += "\nPath=" + targetFolder + "\nTerminal=false\n";
+    text += "\nPath=" + targetFolder + "\nIcon=" + Core::Product::kIconName + "\nTerminal=false\n";
     if (Core::Platform::ReplaceFile(folder + "/" + fileName, text, 0644, Core::Platform::ModeOnReplace::Given) != 0)
         return false;
     list_.push_back({fileName, targetFile, targetFolder, user, arguments});

@@ -1,16 +1,19 @@
 // cwtray: the status monitor in the notification area. One copy runs per
 // user: a second one ends at once with 0. "--install" and
 // "--installcurrentuser" add its start-up entry (see TStatusPopup.h).
+// Without a display it says so and ends with 1.
 #include "TStatusPopup.h"
 #include "TrayFolders.h"
 
 #include "Object/Exception.h"
 #include "Platform/NamedLock.h"
+#include "Program/StandardSwitches.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +21,16 @@ namespace {
 
 constexpr int kMainCode = 53870129;
 constexpr char kTrayLock[] = "Cairnstow Tray Process";
+constexpr char kUsage[] =
+    "Usage: cwtray [--install | --installcurrentuser]\n"
+    "The status monitor in the notification area: it follows a running backup job\n"
+    "in a popup, asks its questions and stops jobs and the scheduler from its menu.\n"
+    "It needs a display and ends when the uninstall leaves stop.action beside it.\n"
+    "\n"
+    "  --install            adds its start-up entry for every user (as root) and runs\n"
+    "  --installcurrentuser adds its start-up entry for this user and runs\n"
+    "  -h, --help           prints this text\n"
+    "  --version            prints the version\n";
 
 int stopPipe[2] = {-1, -1};
 
@@ -30,6 +43,8 @@ void OnTerminate(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> status = Core::Program::AnswerStandardSwitch(argc, argv, kUsage)) return *status;
+    if (!Core::Program::HasScreen("cwtray")) return 1;
     try {
         // Taken at once, so that a SIGTERM before the event loop runs is
         // still seen by it.

@@ -43,6 +43,7 @@ TEST(TrayProgram, RunsOnceInstallsItsStartupEntryAndEndsOnStopAction) {
     const std::string text = CoreTest::ReadFile(entry);
     EXPECT_THAT(text, HasSubstr("\nExec=\"" + program + "\"\n"));
     EXPECT_THAT(text, HasSubstr("\nPath=" + world.ProgramFolder() + "\n"));
+    EXPECT_THAT(text, HasSubstr("\nIcon=cairnstow\n"));  // the installed theme's icon
 
     EXPECT_EQ(Core::Platform::RunAndWait({program}), 0);  // a second copy
     EXPECT_FALSE(tray.IsFinished());

@@ -17,6 +17,7 @@
 
 #include "Platform/LogStream.h"
 #include "Platform/System.h"
+#include "Program/StandardSwitches.h"
 
 #include <ace/Get_Opt.h>
 #include <ace/Log_Msg.h>
@@ -24,12 +25,23 @@
 
 #include <csignal>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
 constexpr char kUnitId[] = "69255512";
+constexpr char kUsage[] =
+    "Usage: cwdiscd -f <folder>/action.in [-l <log file>]\n"
+    "The disc-writing service: the disc file system starts it, writes one command at\n"
+    "a time into the command file and reads the answer from action.out beside it.\n"
+    "It ends after the command \"shutdown\" or on SIGTERM.\n"
+    "\n"
+    "  -f <file>     the command file, in a folder of this user's own\n"
+    "  -l <file>     the log file (appended)\n"
+    "  -h, --help    prints this text\n"
+    "  --version     prints the version\n";
 
 volatile std::sig_atomic_t terminateRequested = 0;
 
@@ -53,6 +65,7 @@ struct Options {
 }  // namespace
 
 int ACE_TMAIN(int argc, ACE_TCHAR* argv[]) {
+    if (const std::optional<int> status = Core::Program::AnswerStandardSwitch(argc, argv, kUsage)) return *status;
     Options options;
     ACE_Get_Opt parser(argc, argv, ACE_TEXT(":l:f:"));
     for (int option; (option = parser()) != EOF;) {

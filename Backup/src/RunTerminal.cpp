@@ -1,0 +1,181 @@
+#include "RunTerminal.h"
+
+#include "Platform/FileIO.h"
+#include "Platform/System.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+constexpr size_t kDefaultColumns = 80;
+// The highest error number whose text a failure may carry.
+constexpr int kLastErrorNumber = 200;
+constexpr std::string_view kEllipsis = "...";
+// To the start of the line, and the rest of it erased.
+constexpr std::string_view kClearLine = "\r\x1b[K";
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Characters on the screen, one for each UTF-8 character.
+size_t Columns(std::string_view text) {
+    size_t columns = 0;
+    for (char c : text) columns += IsContinuationByte(c) ? 0 : 1;
+    return columns;
+}
+
+// The first columns characters of text.
+std::string_view Head(std::string_view text, size_t columns) {
+    size_t at = 0;
+    for (size_t kept = 0; at < text.size(); ++at) {
+        if (!IsContinuationByte(text[at]) && kept++ == columns) break;
+    }
+    return text.substr(0, at);
+}
+
+// The last columns characters of text.
+std::string_view Tail(std::string_view text, size_t columns) {
+    size_t at = text.size();
+    for (size_t kept = 0; at > 0 && kept < columns;) {
+        --at;
+        if (!IsContinuationByte(text[at])) ++kept;
+    }
+    return text.substr(at);
+}
+
+// text with every control character (an escape sequence in a file name would
+// drive the terminal) written as "?", line breaks too unless kept.
+std::string Printable(std::string_view text, bool keepLineBreaks = false) {
+    std::string shown(text);
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && !(keepLineBreaks && c == '\n')) || byte == 0x7F) c = '?';
+    }
+    return shown;
+}
+
+std::string Bytes(int64_t bytes) {
+    static constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB"};
+    if (bytes < 1024) return std::to_string(bytes) + " B";
+    double value = static_cast<double>(bytes) / 1024;
+    size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(kUnits)) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+    return text;
+}
+
+std::string_view WithoutPrefix(std::string_view text, std::string_view prefix) {
+    return text.starts_with(prefix) ? text.substr(prefix.size()) : text;
+}
+
+// The failure's text without the function codes that each guarded step put
+// in front of it ("54396377,64381742,").
+std::string_view WithoutCodes(std::string_view text) {
+    for (;;) {
+        size_t digits = 0;
+        while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+        if (digits == 0 || digits >= text.size() || text[digits] != ',') return text;
+        text.remove_prefix(digits + 1);
+    }
+}
+
+// Whether text is the system's text for an error number.
+bool IsSystemReason(std::string_view text) {
+    if (text.empty()) return false;
+    for (int number = 1; number <= kLastErrorNumber; ++number)
+        if (Core::Platform::SystemErrorText(number) == text) return true;
+    return false;
+}
+
+size_t TerminalColumns(int descriptor) {
+    struct winsize size {};
+    if (::ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return kDefaultColumns;
+}
+
+}  // namespace
+
+RunTerminal::RunTerminal(int outputFd, int errorFd, TickSource ticks)
+    : outputFd_(outputFd),
+      errorFd_(errorFd),
+      ticks_(ticks != nullptr ? ticks : Core::Platform::TickCount),
+      drawProgress_(::isatty(errorFd) == 1) {}
+
+void RunTerminal::ShowProgress(const RunProgress& progress) {
+    if (!drawProgress_ || lastLineWritten_) return;
+    const uint32_t now = ticks_();
+    if (everDrawn_ && now - lastDrawTick_ < kRedrawPauseMs) return;
+    everDrawn_ = true;
+    lastDrawTick_ = now;
+    std::string text(kClearLine.substr(0, 1));
+    text += ProgressLine(progress, TerminalColumns(errorFd_));
+    text += kClearLine.substr(1);
+    Core::Platform::WriteAll(errorFd_, text);
+    progressShown_ = true;
+}
+
+void RunTerminal::Error(std::string_view eventText) {
+    // The name the program was started under: cwjob, as a rule.
+    WriteError(ErrorText(program_invocation_short_name, eventText) + "\n");
+}
+
+void RunTerminal::Note(std::string_view text) { WriteError(Printable(text, true) + "\n"); }
+
+void RunTerminal::LastLine(std::string_view text) {
+    ClearProgress();
+    lastLineWritten_ = true;
+    Core::Platform::WriteAll(outputFd_, Printable(text) + "\n");
+}
+
+void RunTerminal::ClearProgress() {
+    if (!progressShown_) return;
+    Core::Platform::WriteAll(errorFd_, kClearLine);
+    progressShown_ = false;
+}
+
+void RunTerminal::WriteError(const std::string& line) {
+    ClearProgress();
+    Core::Platform::WriteAll(errorFd_, line);
+}
+
+std::string RunTerminal::ProgressLine(const RunProgress& progress, size_t columns) {
+    std::string line = Printable(progress.task);
+    line += "  " + std::to_string(progress.filesDone);
+    if (progress.totalFiles > 0) line += "/" + std::to_string(progress.totalFiles);
+    line += progress.filesDone == 1 && progress.totalFiles <= 1 ? " file  " : " files  ";
+    line += Bytes(progress.bytesDone);
+    if (progress.totalBytes > 0) line += " of " + Bytes(progress.totalBytes);
+    const size_t room = columns > 1 ? columns - 1 : 0;
+    const std::string file = Printable(progress.currentFile);
+    if (!file.empty() && Columns(line) + 2 + kEllipsis.size() < room) {
+        const size_t left = room - Columns(line) - 2;
+        line += "  ";
+        if (Columns(file) <= left) {
+            line += file;
+        } else {
+            line += kEllipsis;
+            line += Tail(file, left - kEllipsis.size());
+        }
+    }
+    return std::string(Head(line, room));
+}
+
+std::string RunTerminal::ErrorText(std::string_view program, std::string_view eventText) {
+    std::string_view text = WithoutPrefix(eventText, "Error: ");
+    if (const size_t marks = text.find("[MTID:"); marks != std::string_view::npos) text = text.substr(0, marks);
+    text = WithoutCodes(text);
+    // A failure raised with the system's text and an empty one ends in ", ".
+    if (text.ends_with(", ")) text.remove_suffix(2);
+    std::string shown(text);
+    if (const size_t comma = text.rfind(", "); comma != std::string_view::npos && IsSystemReason(text.substr(comma + 2)))
+        shown = std::string(text.substr(0, comma)) + ": " + std::string(text.substr(comma + 2));
+    return std::string(program) + ": " + Printable(shown);
+}

@@ -1,0 +1,156 @@
+// A job run as a person watches it from a terminal: the progress line
+// redrawn in place on standard error while that is a terminal (and nothing
+// of it on a pipe), the last line on standard output, every error with its
+// reason, a note where the verify run reports, and Ctrl-C typed on the
+// terminal stopping the run through its Stop path.
+#include "JobWorld.h"
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using E2E::JobText;
+using E2E::JobWorld;
+using E2E::ProgramRun;
+
+namespace {
+
+constexpr int kColumns = 60;
+constexpr int kFiles = 24;
+constexpr char kEraseToEnd[] = "\x1b[K";
+
+// A source of kFiles files, and its size estimate in the job as the editor
+// keeps it ("Size" in bytes, "Files").
+JobText BackupWithEstimate(JobWorld& world) {
+    const std::string source = world.Path("src");
+    for (int i = 0; i < kFiles; ++i) E2E::WriteSampleFile(source + "/file" + std::to_string(i) + ".bin", 256 << 10, i);
+    JobText job = E2E::PlainBackup(world, source);
+    job.Set("Size", std::to_string(kFiles * (256 << 10)));
+    job.Set("Files", std::to_string(kFiles));
+    return job;
+}
+
+// The drawings of the progress line in what a run wrote to its terminal,
+// each "\r" + line + erase to the end; what is left besides goes to rest.
+std::vector<std::string> Drawings(const std::string& error, std::string& rest) {
+    std::vector<std::string> drawings;
+    rest.clear();
+    size_t at = 0;
+    while (at < error.size()) {
+        if (error[at] == '\r' && error.compare(at + 1, 3, kEraseToEnd) == 0) {
+            at += 4;  // the line cleared
+            continue;
+        }
+        const size_t end = error.find(kEraseToEnd, at);
+        if (error[at] == '\r' && end != std::string::npos && error.find('\n', at) > end) {
+            drawings.push_back(error.substr(at + 1, end - at - 1));
+            at = end + 3;
+            continue;
+        }
+        rest += error[at++];
+    }
+    return drawings;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+}  // namespace
+
+TEST(TerminalRun, OnATerminalTheProgressLineIsRedrawnInPlaceAndTheLastLineGoesToOutput) {
+    JobWorld world;
+    world.WriteJob("daily.xml", BackupWithEstimate(world));
+    ProgramRun run("cwjob", {"daily.xml"}, ProgramRun::ErrorTo::Terminal, kColumns);
+    ASSERT_EQ(run.Wait(), 0) << run.Error() << world.LogText("cairnstow.log");
+
+    std::string rest;
+    const std::vector<std::string> drawings = Drawings(run.Error(), rest);
+    // Drawn at the first step at least; a run of more than a quarter second
+    // draws it again in place.
+    ASSERT_FALSE(drawings.empty()) << run.Error();
+    EXPECT_EQ(rest, "") << "only the line, redrawn and cleared: " << run.Error();
+    for (const std::string& line : drawings) {
+        EXPECT_TRUE(StartsWith(line, "Copying Files  ")) << line;
+        EXPECT_NE(line.find("/" + std::to_string(kFiles) + " files  "), std::string::npos) << line;
+        EXPECT_NE(line.find(" of 6.0 MB"), std::string::npos) << line;
+        EXPECT_LT(line.size(), static_cast<size_t>(kColumns)) << line;
+    }
+    const std::string output = run.Output();
+    EXPECT_TRUE(StartsWith(output, "Backup Completed [Copied: 6 144 KB  Files: " + std::to_string(kFiles) + "  Time: "))
+        << output;
+    EXPECT_EQ(output.find('\n'), output.size() - 1) << "one line: " << output;
+}
+
+TEST(TerminalRun, OnAPipeNothingOfTheProgressIsWritten) {
+    JobWorld world;
+    world.WriteJob("daily.xml", BackupWithEstimate(world));
+    ProgramRun run("cwjob", {"daily.xml"});
+    ASSERT_EQ(run.Wait(), 0) << run.Error();
+    EXPECT_EQ(run.Error(), "");
+    EXPECT_TRUE(StartsWith(run.Output(), "Backup Completed [Copied: ")) << run.Output();
+}
+
+TEST(TerminalRun, AnErrorSaysWhatFailedAndTheSystemsReasonWhileTheLogKeepsItsLine) {
+    JobWorld world;
+    const std::string missing = world.Path("gone");
+    world.WriteJob("daily.xml", E2E::PlainBackup(world, missing));
+    ProgramRun run("cwjob", {"daily.xml"});
+    EXPECT_EQ(run.Wait(), 1);
+    EXPECT_EQ(run.Error(), "cwjob: Unable to open source: " + missing + ": No such file or directory\n");
+    EXPECT_EQ(run.Output(), "Backup Failed\n");
+    const int error = world.LogLine("cairnstow.log", ",daily,BACKUP ERROR(987): Error: ");
+    ASSERT_GE(error, 0) << world.LogText("cairnstow.log");
+    EXPECT_NE(world.Log("cairnstow.log")[error].find("Unable to open source: " + missing + ", No such file or directory[MTID:"),
+              std::string::npos)
+        << world.Log("cairnstow.log")[error];
+}
+
+TEST(TerminalRun, CtrlCOnTheTerminalStopsTheRunAndRemovesTheTemporaryArchive) {
+    JobWorld world;
+    const std::string source = world.Path("src");
+    E2E::WriteSampleFile(source + "/big.bin", 8 << 20, 1);
+    JobText job = E2E::ArchiveBackup(world, source);
+    E2E::PauseBeforeTheFirstFile(world, job, "daily");
+    world.WriteJob("daily.xml", job);
+    ProgramRun run("cwjob", {"daily.xml"}, ProgramRun::ErrorTo::Terminal, kColumns);
+    // Held before its first file, its archive begun beside the final name.
+    const bool paused = E2E::WaitUntil([&] {
+        return world.StatusValue("daily.status", "CurrentTask") == "Copying Files" &&
+               !fs::exists(world.JobDir() + "/daily.action");
+    });
+    bool begun = false;
+    for (const auto& entry : fs::directory_iterator(world.Path("out"))) begun |= entry.path().filename() != "backup.cwa";
+    run.Type("\x03");
+    const int status = run.Wait();
+    ASSERT_TRUE(paused) << world.LogText("cairnstow.log");
+    EXPECT_TRUE(begun) << "the temporary archive was there before the stop";
+    EXPECT_EQ(status, 1) << run.Error();
+    EXPECT_EQ(run.Output(), "Backup Failed\n");
+    EXPECT_GE(world.LogLine("cairnstow.log", "WARNING(550): Job Cancelled by User"), 0) << world.LogText("cairnstow.log");
+    EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Failed");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(world.Path("out"))) left.push_back(entry.path().filename());
+    EXPECT_TRUE(left.empty()) << "left in the target: " << left.front();
+}
+
+TEST(TerminalRun, ABackupThatStartsItsVerifyRunSaysWhereItsResultGoes) {
+    JobWorld world;
+    const std::string source = world.Path("src");
+    E2E::WriteSampleFile(source + "/a.txt", 1000, 1);
+    JobText job = E2E::PlainBackup(world, source);
+    job.Set("Settings/Backup/VerifyType", "Fast");
+    world.WriteJob("daily.xml", job);
+    ProgramRun run("cwjob", {"daily.xml"});
+    EXPECT_EQ(run.Wait(), 0) << run.Error();
+    ASSERT_TRUE(world.WaitForJobsToEnd());
+    const std::string error = run.Error();
+    EXPECT_NE(error.find("The verify run goes on in a process of its own: "), std::string::npos) << error;
+    EXPECT_NE(error.find("cwjob daily.xml -c1\n"), std::string::npos) << error;
+    EXPECT_NE(error.find("Its result goes to " + world.LogDir() + "/cairnstow.log and " + world.JobDir() + "/daily.status\n"),
+              std::string::npos)
+        << error;
+    EXPECT_TRUE(StartsWith(run.Output(), "Backup Completed [Copied: ")) << run.Output();
+}
