@@ -81,6 +81,11 @@ void JobRun::CloseTarget() {
     targets_->CloseTarget();
     Wait(200);
     targets_->FinalizeMedia();
+    // A backup that could open none of its sources holds nothing of them (a
+    // drive that is not plugged in): the backup before it stays whole, and
+    // the new one goes with the run.
+    const RunFlags& flags = GetRunFlags();
+    if (!flags.restoreRun && !flags.verifyRun && !unopenedSources_.empty() && filesDone_ == 0) return;
     // Only now does the new backup take the place of the one before it.
     if (!targets_->PutArchivesInPlace()) Core::Raise(30471632, "Unable to put the new backup in place");
 }

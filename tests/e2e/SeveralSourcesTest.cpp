@@ -70,6 +70,33 @@ TEST_P(SeveralSources, AMissingSourceIsNamedAndTheOthersAreBackedUpWhole) {
     EXPECT_TRUE(E2E::SameTree(source, backedUp, why)) << why;
 }
 
+// With its only source unplugged, a run backs nothing up: the archive of the
+// run before stays in place, whole.
+TEST(SeveralSourcesAllMissing, TheEarlierArchiveStaysWhole) {
+    JobWorld world;
+    const std::string source = world.Path("stick/data");
+    for (int i = 0; i < 6; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 5000 + i, i);
+    world.WriteJob("daily.xml", E2E::ArchiveBackup(world, source));
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+    const auto archiveSize = fs::file_size(world.Path("out/backup.cwa"));
+
+    fs::rename(world.Path("stick"), world.Path("stick.away"));
+    EXPECT_EQ(world.RunJob({"daily.xml"}), 1) << world.LogText("cairnstow.log");
+    EXPECT_EQ(fs::file_size(world.Path("out/backup.cwa")), archiveSize);
+    fs::rename(world.Path("stick.away"), world.Path("stick"));
+
+    world.WriteJob("_restore_daily.xml",
+                   E2E::RestoreFrom(world, "cwa://" + world.Path("out/backup.cwa"), "Alternate Location")
+                       .Set("Settings/Security/Password", E2E::kArchivePassword));
+    ASSERT_EQ(world.RunJob({"_restore_daily.xml"}), 0) << world.LogText("cairnstow.log");
+    std::string why;
+    EXPECT_TRUE(E2E::SameTree(source, world.Path("rest") + source, why)) << why;
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(world.Path("out")))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"backup.cwa"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Orders, SeveralSources,
                          testing::Values(SourcesCase{"MissingFirst", true, false},
                                          SourcesCase{"MissingLast", false, false},
