@@ -228,7 +228,7 @@ private:
     // is), at its first chunk; Refused raises, End answers false. With
     // passDamage a damaged block is logged and the walk goes on after it.
     bool ReadNextMainBlock(bool passDamage, int64_t start = -1);
-    // "Archive password missing or wrong" once a password check gave up,
+    // "Archive password missing or incorrect" once a password check gave up,
     // else "Read block failed in <entry>".
     [[noreturn]] void RaiseReadBlockFailed() const;
     // Where the block after the damaged one at start begins: after its tail

@@ -234,6 +234,7 @@ TEST_P(SingleByteFlipInIndex, RestoresEveryFileFromTheBlocks) {
     ASSERT_LT(position(pristine.size() - 32), last);
     const int flips = std::max(2, FlipCount() / 3);
     int exits2 = 0, exits0 = 0;
+    std::string unread;  // the offsets of those bytes, from the index block's start
     for (int flip = 0; flip < flips; ++flip) {
         if (!InShare(flip)) continue;
         const size_t at = first + size_t(uint64_t(last - 1 - first) * uint64_t(flip) / uint64_t(flips - 1));
@@ -244,6 +245,7 @@ TEST_P(SingleByteFlipInIndex, RestoresEveryFileFromTheBlocks) {
         const int result = backup.Restore(log);
         exits2 += result == 2;
         exits0 += result == 0;
+        if (result == 0) unread += " " + std::to_string(at - first);
         const bool rebuilt = log.find("Archive index missing or damaged, rebuilt from its blocks") != std::string::npos;
         const bool warned = log.find("WARNING(") != std::string::npos;
         EXPECT_TRUE((result == 2 && rebuilt) || (result == 0 && !warned))
@@ -253,7 +255,7 @@ TEST_P(SingleByteFlipInIndex, RestoresEveryFileFromTheBlocks) {
             << "byte " << at << ": " << why << "\n" << log;
     }
     std::cout << "index flips: " << exits2 + exits0 << ", exit 2: " << exits2 << ", exit 0 (a byte nobody reads): "
-              << exits0 << "\n";
+              << exits0 << unread << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, SingleByteFlipInIndex, ::testing::Values(false, true),

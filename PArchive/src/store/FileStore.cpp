@@ -503,7 +503,7 @@ FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
 void FileStore::RaiseReadBlockFailed() const {
     // A password check that gave up found no damage: the archive cannot be
     // read without its password, whichever entry was asked for.
-    if (passwordRefused_) Core::Raise(83948794, "Archive password missing or wrong");
+    if (passwordRefused_) Core::Raise(83948794, "Archive password missing or incorrect");
     Core::Raise(83948794, std::string("Read block failed in ") + entryName_.c_str());
 }
 
