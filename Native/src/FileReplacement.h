@@ -13,6 +13,11 @@
 
 #include <string>
 
+// The extended attribute that a replacement the local file system opened
+// itself carries while it is written: what tells one that a killed run left
+// behind from a user's own file of the same form of name.
+inline constexpr char kReplacementMark[] = "user.cairnstow.replacing";
+
 // Renames path + kReplacementSuffix and its parts over path and its parts,
 // the first part last, and removes the parts of the old file that the new
 // one does not have. False (errno set) when the new file is missing or a
@@ -31,3 +36,9 @@ bool PutFileInPlace(const std::string& replacement, const std::string& path, con
 
 // Removes the plain file replacement.
 void DiscardFile(const std::string& replacement, const std::string& confinedRoot);
+
+// Removes from the open folder the replacements that a run killed while
+// writing them left there: regular files, not links, named
+// ".<name>.<six letters or digits>" beside a file <name>, that carry
+// kReplacementMark. Nothing else is touched.
+void RemoveLeftReplacements(int folder);

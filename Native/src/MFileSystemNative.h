@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,10 @@ private:
 
     // A file being written beside the one it replaces, and the confined
     // root it was opened under.
+    // Before the first file that a keeping open writes into a folder: the
+    // replacements a killed run left there go (RemoveLeftReplacements).
+    void RemoveLeftReplacementsOnce(const Core::MPathString& path, bool confined);
+    std::set<std::string> sweptFolders_;
     struct Replacement {
         std::string beside;
         std::string confinedRoot;

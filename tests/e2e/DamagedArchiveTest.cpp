@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
@@ -428,4 +431,70 @@ TEST(ArchiveFile, AnEncryptedArchiveIsMadeForItsOwnerOnly) {
         ASSERT_EQ(::stat(world.Path("out/backup.cwa").c_str(), &state), 0);
         EXPECT_EQ(state.st_mode & 0777, encrypted ? 0600u : 0644u) << encrypted;
     }
+}
+
+TEST(DamagedArchive, AnEncryptedArchiveWithoutItsPasswordSaysSo) {
+    BackedUpWorld backup(true);
+    ASSERT_EQ(backup.status, 0) << backup.world.LogText("cairnstow.log");
+    backup.world.WriteJob("_restore_daily.xml",
+                          E2E::RestoreFrom(backup.world, "cwa://" + backup.archive, "Alternate Location"));
+    std::string output;
+    EXPECT_EQ(backup.world.RunJob({"_restore_daily.xml"}, output, 120000), 1);
+    const std::string log = backup.world.LogText("cairnstow.log");
+    EXPECT_NE(log.find("Archive password missing or incorrect"), std::string::npos) << log;
+    EXPECT_NE(output.find("Archive password missing or incorrect"), std::string::npos) << output;
+    EXPECT_EQ(log.find("Read block failed"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(backup.world.Path("rest") + backup.source + "/a.txt"));
+}
+
+// A restore killed while it writes a file beside the older one it replaces
+// leaves that hidden file; the next run that writes into the folder removes
+// it, and nothing else of that form of name.
+TEST(RestoreTemporary, AKilledRestoresHiddenFileGoesWithTheNextRun) {
+    JobWorld world;
+    // The run marks the files it writes so with a user attribute.
+    WriteBytes(world.Path("probe"), "");
+    if (::setxattr(world.Path("probe").c_str(), "user.cairnstow.probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << "the file system of the scratch folder keeps no user attributes";
+    const std::string source = world.Path("src");
+    E2E::WriteSampleFile(source + "/big.bin", 24000000, 1);
+    E2E::WriteSampleFile(source + "/small.txt", 1000, 2);
+    world.WriteJob("daily.xml", ArchiveJob(world, source, false));
+    ASSERT_EQ(world.RunJob({"daily.xml"}, 180000), 0) << world.LogText("cairnstow.log");
+    JobText restore = E2E::RestoreFrom(world, "cwa://" + world.Path("out/backup.cwa"), "Alternate Location");
+    restore.Set("Targets/001/Replace", "All");
+    world.WriteJob("_restore_daily.xml", restore);
+    const std::string restored = world.Path("rest") + source;
+    fs::create_directories(restored);
+    WriteBytes(restored + "/big.bin", "the older copy\n");
+    WriteBytes(restored + "/small.txt", "the older copy\n");
+    // A user's own files of the same form of name: never touched.
+    WriteBytes(restored + "/.small.txt.backup", "mine\n");
+    WriteBytes(restored + "/.other.txt.Ab12Cd", "mine\n");
+
+    const auto hidden = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(restored)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(".big.bin.") && name.size() == std::string(".big.bin.").size() + 6)
+                names.push_back(name);
+        }
+        return names;
+    };
+    Core::Platform::ChildProcess run = world.StartJob({"_restore_daily.xml"});
+    ASSERT_TRUE(E2E::WaitUntil([&] { return !hidden().empty() || run.IsFinished(); }, 120000));
+    ASSERT_FALSE(run.IsFinished()) << "the restore ended before its file could be caught half-written";
+    ::kill(run.Pid(), SIGKILL);
+    run.Wait();
+    ASSERT_EQ(hidden().size(), 1u);
+    ASSERT_TRUE(world.WaitForJobsToEnd());
+
+    EXPECT_EQ(world.RunJob({"_restore_daily.xml"}, 180000), 0) << world.LogText("cairnstow.log");
+    EXPECT_TRUE(hidden().empty());
+    EXPECT_EQ(ReadBytes(restored + "/big.bin"), ReadBytes(source + "/big.bin"));
+    EXPECT_EQ(ReadBytes(restored + "/.small.txt.backup"), "mine\n");
+    EXPECT_EQ(ReadBytes(restored + "/.other.txt.Ab12Cd"), "mine\n");
+    char left[4];
+    EXPECT_LT(::getxattr((restored + "/big.bin").c_str(), "user.cairnstow.replacing", left, sizeof left), 0)
+        << "the file put in place keeps no mark";
 }
