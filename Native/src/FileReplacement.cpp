@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <string_view>
 #include <iterator>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace {

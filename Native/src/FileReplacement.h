@@ -7,6 +7,9 @@
 // of another ("k" open) has a fresh hidden name of its own instead, since
 // path + kReplacementSuffix may be one of the user's files. With a confined
 // root (ConfinedPath.h) the rename and removal follow no link below it.
+// While it is written it carries kReplacementMark, so that one a killed run
+// left behind is known for what it is and removed by the next run
+// (RemoveLeftReplacements).
 #pragma once
 
 #include "String/MString.h"

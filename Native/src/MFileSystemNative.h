@@ -107,12 +107,13 @@ private:
     Core::MReference<Core::IByteStream> OpenReplacement(const Core::MPathString& path, const Core::MString& mode,
                                                         bool confined);
 
-    // A file being written beside the one it replaces, and the confined
-    // root it was opened under.
     // Before the first file that a keeping open writes into a folder: the
     // replacements a killed run left there go (RemoveLeftReplacements).
     void RemoveLeftReplacementsOnce(const Core::MPathString& path, bool confined);
     std::set<std::string> sweptFolders_;
+
+    // A file being written beside the one it replaces, and the confined
+    // root it was opened under.
     struct Replacement {
         std::string beside;
         std::string confinedRoot;

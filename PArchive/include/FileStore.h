@@ -149,6 +149,9 @@ public:
     // password, and the transform keeps its own (so a scan passes the values
     // file without asking anyone).
     void SetOwnFilePassword(const std::string& password);
+    // While on, the blocks read are the archive's own values file: one not
+    // under its password is damaged (its check word), never a question.
+    void SetReadingOwnFile(bool on) { readingOwnFile_ = on; }
     // Where the stream ends for reading: fewer bytes than a block needs
     // before it (an archive's trailer) are no block but the end of them.
     void SetReadEnd(int64_t end) { readEnd_ = end; }
@@ -283,6 +286,10 @@ private:
     bool consumed_ = true;
     bool closed_ = false;
     bool passwordRefused_ = false;
+    bool readingOwnFile_ = false;
+    // Reading: the password check that the blocks read so far passed under
+    // the archive's password (none before the first or in a plain archive).
+    std::optional<uint32_t> passedCheck_;
     // Reading: the blocks found damaged, by the offset of their header, with
     // the failure each raised and where the block after it begins (unknown
     // until asked for). A damaged block is read once: every entry it holds

@@ -208,7 +208,16 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         IndexDamage{"trailer index block offset", [](const Bytes& bytes, uint64_t) { return bytes.size() - 16 + 4; }},
         IndexDamage{"trailer index chunk offset", [](const Bytes& bytes, uint64_t) { return bytes.size() - 16; }},
-        IndexDamage{"trailer index mark", [](const Bytes& bytes, uint64_t) { return bytes.size() - 1; }}),
+        IndexDamage{"trailer index mark", [](const Bytes& bytes, uint64_t) { return bytes.size() - 1; }},
+        IndexDamage{"values block payload",
+                    [](const Bytes& bytes, uint64_t) {
+                        const size_t block = size_t(StoreFormat::BlockOf(GetLE64(bytes.data() + bytes.size() - 32)));
+                        return block + 32 + GetLE32(bytes.data() + block + 28) / 2;
+                    }},
+        IndexDamage{"values block password check",
+                    [](const Bytes& bytes, uint64_t) {
+                        return size_t(StoreFormat::BlockOf(GetLE64(bytes.data() + bytes.size() - 32))) + 20;
+                    }}),
     [](const auto& info) { return TestName(info.param.what); });
 
 TEST_F(ArchiveRecoveryTest, AnArchiveWithoutTrailerSaysItsIndexWasRebuilt) {
@@ -325,7 +334,9 @@ TEST_P(RebuildPastDamage, KeepsTheEntriesOfTheWholeBlocks) {
         if (listed.count(path) == 0) continue;
         Bytes read;
         const std::string failure = FailureText([&] { read = ReadEntry(*archive, path); });
-        if (failure == "<no failure>") EXPECT_EQ(read, content) << path;
+        if (failure == "<no failure>") {
+            EXPECT_EQ(read, content) << path;
+        }
     }
     EXPECT_EQ(ReadEntry(*archive, "tail.txt"), tree.back().second);
 }
@@ -334,3 +345,23 @@ INSTANTIATE_TEST_SUITE_P(Damages, RebuildPastDamage,
                          ::testing::Values(BlockDamage{"payload", 1000}, BlockDamage{"header mark", 9},
                                            BlockDamage{"header length", 0}, BlockDamage{"payload length", 29}),
                          [](const auto& info) { return TestName(info.param.what); });
+
+// Every block of an archive is under its one password: a block whose check
+// word differs from the one the others passed is damaged, and costs only
+// what it holds, without a question for another password.
+TEST_F(ArchiveRecoveryTest, ABlockWithADamagedPasswordCheckLosesOnlyItself) {
+    const Tree tree = ThreeBlockTree();
+    auto bytes = std::make_shared<Bytes>();
+    WriteArchive(bytes, tree, {2, 5, "right"});
+    const std::vector<size_t> starts = BlockStarts(*bytes);
+    ASSERT_GE(starts.size(), 4u);
+    (*bytes)[starts[1] + 20] ^= 0x01;
+    Core::MReference<PromptStub> held = RegisterPrompt(Core::RegistryNames::kRestorePwd2, {"right"});
+    Core::MReference<PromptStub> ask = RegisterPrompt(Core::RegistryNames::kRestorePwd, {""});
+    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
+    EXPECT_NE(FailureText([&] { ReadEntry(*archive, "small/s3"); }).find("Bad block header at: " + std::to_string(starts[1])),
+              std::string::npos);
+    EXPECT_EQ(ReadEntry(*archive, "tail.txt"), tree.back().second);
+    EXPECT_EQ(held->keys.size(), 1u);
+    EXPECT_TRUE(ask->keys.empty());
+}

@@ -154,6 +154,11 @@ void MFileSystemCWA::LoadOwnFiles() {
             const bool read = ReadOwnFile([&] {
                 PasswordSwap swap(password_, ValuesPassword());
                 SetTransform(1);
+                store.SetReadingOwnFile(true);
+                struct Done {
+                    FileStore& store;
+                    ~Done() { store.SetReadingOwnFile(false); }
+                } done{store};
                 Core::MReference<Core::IByteStream> stream = OpenOwnFile(kValuesEntry, valuesPosition);
                 ReadValuesFile(*stream, values);
             });

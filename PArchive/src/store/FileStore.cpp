@@ -460,6 +460,12 @@ FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
     // A block of the archive's own values file is read under the values
     // password, which leaves the archive's password in the transform.
     const bool ownFile = check != 0 && check == ownFileCheck_ && check != PasswordCheckValue(transform_->Password());
+    // The archive's own values file is under the values password only, and
+    // the archive's other blocks are all under one password: a check word
+    // other than those is damage, never a question for another password.
+    if (readingOwnFile_ && check != ownFileCheck_) badHeader();
+    const bool underArchivePassword = check != 0 && check != ownFileCheck_;
+    if (underArchivePassword && passedCheck_ && check != *passedCheck_) badHeader();
     if (check != 0 && !ownFile) {
         const std::optional<std::string> password = FindBlockPassword(check, transform_->Password());
         if (!password) {
@@ -489,6 +495,7 @@ FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
     try {
         const int decoded = transform_->Decode(block.DecodeTarget(), {transfer_.get(), payload});
         if (ownFile) transform_->SetPassword(archivePassword);
+        if (underArchivePassword && decoded > 0) passedCheck_ = check;
         block.Decoded(uint32_t(decoded));
         return decoded > 0 ? BlockRead::Ok : BlockRead::End;
     } catch (...) {
