@@ -149,6 +149,11 @@ public:
     // password, and the transform keeps its own (so a scan passes the values
     // file without asking anyone).
     void SetOwnFilePassword(const std::string& password);
+    // Every block of an archive but its values file is under the archive's
+    // one password: when the headers of the first two blocks agree on their
+    // check word, a block read later under another is taken as damaged (its
+    // check word), never as a question for another password.
+    void ExpectCheckOfFirstBlocks();
     // While on, the blocks read are the archive's own values file: one not
     // under its password is damaged (its check word), never a question.
     void SetReadingOwnFile(bool on) { readingOwnFile_ = on; }
@@ -287,8 +292,9 @@ private:
     bool closed_ = false;
     bool passwordRefused_ = false;
     bool readingOwnFile_ = false;
-    // Reading: the password check that the blocks read so far passed under
-    // the archive's password (none before the first or in a plain archive).
+    // Reading: the password check word of the archive's blocks (0 in a
+    // plain archive): the one the first two headers agree on, or the one
+    // the blocks read so far passed; none before either.
     std::optional<uint32_t> passedCheck_;
     // Reading: the blocks found damaged, by the offset of their header, with
     // the failure each raised and where the block after it begins (unknown

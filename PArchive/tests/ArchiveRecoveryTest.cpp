@@ -347,21 +347,40 @@ INSTANTIATE_TEST_SUITE_P(Damages, RebuildPastDamage,
                          [](const auto& info) { return TestName(info.param.what); });
 
 // Every block of an archive is under its one password: a block whose check
-// word differs from the one the others passed is damaged, and costs only
-// what it holds, without a question for another password.
+// word differs from the one the others hold is damaged, and costs only what
+// it holds, without a question for another password; an index block so
+// damaged is rebuilt from the blocks.
 TEST_F(ArchiveRecoveryTest, ABlockWithADamagedPasswordCheckLosesOnlyItself) {
     const Tree tree = ThreeBlockTree();
-    auto bytes = std::make_shared<Bytes>();
-    WriteArchive(bytes, tree, {2, 5, "right"});
-    const std::vector<size_t> starts = BlockStarts(*bytes);
-    ASSERT_GE(starts.size(), 4u);
-    (*bytes)[starts[1] + 20] ^= 0x01;
-    Core::MReference<PromptStub> held = RegisterPrompt(Core::RegistryNames::kRestorePwd2, {"right"});
-    Core::MReference<PromptStub> ask = RegisterPrompt(Core::RegistryNames::kRestorePwd, {""});
-    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
-    EXPECT_NE(FailureText([&] { ReadEntry(*archive, "small/s3"); }).find("Bad block header at: " + std::to_string(starts[1])),
-              std::string::npos);
-    EXPECT_EQ(ReadEntry(*archive, "tail.txt"), tree.back().second);
-    EXPECT_EQ(held->keys.size(), 1u);
-    EXPECT_TRUE(ask->keys.empty());
+    struct Case {
+        const char* what;
+        bool encrypted;
+        bool indexBlock;
+    };
+    for (const Case& damage : {Case{"encrypted data block", true, false}, Case{"encrypted index block", true, true},
+                               Case{"plain index block", false, true}}) {
+        SCOPED_TRACE(damage.what);
+        ResetArchiveRegistry();
+        auto bytes = std::make_shared<Bytes>();
+        WriteArchive(bytes, tree, {2, damage.encrypted ? 5 : 0, damage.encrypted ? "right" : ""});
+        const std::vector<size_t> starts = BlockStarts(*bytes);
+        ASSERT_GE(starts.size(), 4u);
+        const size_t index = size_t(StoreFormat::BlockOf(GetLE64(bytes->data() + bytes->size() - 16)));
+        (*bytes)[(damage.indexBlock ? index : starts[1]) + 20] ^= 0x01;
+        Core::MReference<PromptStub> held = RegisterPrompt(Core::RegistryNames::kRestorePwd2, {damage.encrypted ? "right" : ""});
+        Core::MReference<PromptStub> ask = RegisterPrompt(Core::RegistryNames::kRestorePwd, {""});
+        Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
+        if (damage.indexBlock) {
+            EXPECT_EQ(ListFiles(*archive).size(), tree.size());
+            EXPECT_EQ(archive->Command(kIndexRebuiltCommand, ""), Core::MString("1"));
+            for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content) << path;
+        } else {
+            EXPECT_NE(FailureText([&] { ReadEntry(*archive, "small/s3"); })
+                          .find("Bad block header at: " + std::to_string(starts[1])),
+                      std::string::npos);
+            EXPECT_EQ(ReadEntry(*archive, "tail.txt"), tree.back().second);
+        }
+        EXPECT_LE(held->keys.size(), 1u);
+        EXPECT_TRUE(ask->keys.empty());
+    }
 }

@@ -169,6 +169,7 @@ void MFileSystemCWA::LoadOwnFiles() {
             }
             valuesLost = !read;
         }
+        store.ExpectCheckOfFirstBlocks();
         if (!valuesLost && GetLE64(trailer + 24) == kTrailerMagic && indexPosition != 0) {
             indexLoaded_ = ReadOwnFile([&] {
                 Core::MReference<Core::IByteStream> index = OpenOwnFile(kIndexEntry, indexPosition);

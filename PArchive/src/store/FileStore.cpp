@@ -464,7 +464,7 @@ FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
     // the archive's other blocks are all under one password: a check word
     // other than those is damage, never a question for another password.
     if (readingOwnFile_ && check != ownFileCheck_) badHeader();
-    const bool underArchivePassword = check != 0 && check != ownFileCheck_;
+    const bool underArchivePassword = check != ownFileCheck_;
     if (underArchivePassword && passedCheck_ && check != *passedCheck_) badHeader();
     if (check != 0 && !ownFile) {
         const std::optional<std::string> password = FindBlockPassword(check, transform_->Password());
@@ -692,6 +692,30 @@ std::optional<uint64_t> FileStore::ReadEntryLength() {
         consumed_ = true;
         if (length.size() != 8) return std::nullopt;
         return GetLE64(length.data());
+    });
+}
+
+void FileStore::ExpectCheckOfFirstBlocks() {
+    Core::Guarded(44170236, [&] {
+        CheckOpen();
+        const int64_t resume = stream_->GetPosition();
+        // The check word of the header at start, when its marks are whole;
+        // where the block after it starts.
+        const auto header = [&](int64_t start, int64_t& next) -> std::optional<uint32_t> {
+            uint8_t bytes[kHeaderSize] = {};
+            stream_->Seek(start, 'b');
+            if (!ReadExactly(bytes, kHeaderSize) || GetLE32(bytes) != kHeaderSize ||
+                GetLE32(bytes + 8) != kHeaderMark1 || GetLE32(bytes + 12) != kHeaderMark2)
+                return std::nullopt;
+            next = start + int64_t(kHeaderSize + GetLE32(bytes + kHeaderPayload) + kTailSize);
+            return GetLE32(bytes + kHeaderCheck);
+        };
+        int64_t second = -1;
+        int64_t third = -1;
+        const std::optional<uint32_t> first = header(0, second);
+        const std::optional<uint32_t> next = first ? header(second, third) : std::nullopt;
+        if (first && next && *first == *next && *first != ownFileCheck_) passedCheck_ = *first;
+        stream_->Seek(resume, 'b');
     });
 }
 
