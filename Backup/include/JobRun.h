@@ -181,6 +181,7 @@ private:
     int stopState_ = 0;  // 0 running, 1 stopped by the user, 2 target or source failed
     bool moreParts_ = false;
     bool indexRebuiltWarned_ = false;
+    bool continuationWarned_ = false;
     int verifySetting_ = 0;
     bool eraseDisc_ = false;
     bool resetArchiveBit_ = true;

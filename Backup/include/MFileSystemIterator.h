@@ -118,6 +118,9 @@ private:
     std::optional<Core::MString> OriginalWriteRoot(const Core::MString& targetPath) const;
     // Prepares the operation for an entry that is not copied.
     FileSystemOperationRef Skip(const Core::MString& sourcePath, const Core::MString& targetPath);
+    // The source stream of the entry name; in a restore, a failure names
+    // the file at targetPath as not restored.
+    Core::MReference<Core::IByteStream> OpenSourceEntry(const Core::MString& name, const Core::MString& targetPath);
 
     FileSystemRef source_;
     FileSystemRef target_;

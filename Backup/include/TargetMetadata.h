@@ -37,7 +37,8 @@ void WriteSplitInfo(const Core::MReference<Core::IFileSystem>& target, int part,
 // count only for a part above 1.
 SplitInfo ParseSplitInfo(std::string_view text);
 // Reads "info.ini" of a restore source (one read of at most 65,536 bytes); a
-// file that cannot be read says nothing.
+// source without the file says nothing. Raises the read's failure when the
+// source holds the file but it cannot be read (a damaged archive block).
 SplitInfo ReadSplitInfo(const Core::MReference<Core::IFileSystem>& source);
 
 // Writes "loc_map.ini" with mode "cwo"; an empty map is the NUL byte alone.
@@ -48,3 +49,5 @@ LocationMap ParseLocationMap(std::string_view text, const Core::MPathString& bac
 // bytes); the source's current folder is the backup's root. Failures of the
 // file system pass.
 LocationMap ReadLocationMap(const Core::MReference<Core::IFileSystem>& source);
+// Whether the restore source holds "loc_map.ini", readable or not.
+bool HoldsLocationMap(const Core::MReference<Core::IFileSystem>& source);

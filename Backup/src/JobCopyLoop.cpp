@@ -137,7 +137,20 @@ Core::MReference<Core::IFileSystem> JobRun::BackupRoot() {
 }
 
 void JobRun::ReadRestoreMap() {
-    locationMap_ = std::make_unique<LocationMap>(ReadLocationMap(BackupRoot()));
+    try {
+        locationMap_ = std::make_unique<LocationMap>(ReadLocationMap(BackupRoot()));
+    } catch (const Core::Exception& failure) {
+        // A map the backup holds but cannot give back (a damaged block) costs
+        // no file that a restore elsewhere writes; with no map known, a
+        // restore to the original places writes nowhere.
+        if (!HoldsLocationMap(BackupRoot())) throw;
+        Core::LogError(20003644, failure.Message());
+        fileWarnings_ += 1;
+        Event(EventType::Warning, 500,
+              MString("Location map of the backup unreadable, no file is restored to its original location: ") +
+                  TrimmedMessage(failure.Message()));
+        locationMap_ = std::make_unique<LocationMap>(Core::StringList(), BackupRoot()->GetPath());
+    }
     targets_->SetLocationMap(locationMap_.get());
 }
 
@@ -264,7 +277,20 @@ void JobRun::ReportLeftOut(Core::IFileSystem& source, const MString& walkRoot) {
 }
 
 void JobRun::ReadContinuation() {
-    const SplitInfo info = ReadSplitInfo(BackupRoot());
+    SplitInfo info;
+    try {
+        info = ReadSplitInfo(BackupRoot());
+    } catch (const Core::Exception& failure) {
+        // Without it a file continued from the volume before is not known
+        // as one: said, once per run.
+        if (!continuationWarned_) {
+            continuationWarned_ = true;
+            Core::LogError(66049275, failure.Message());
+            fileWarnings_ += 1;
+            Event(EventType::Warning, 500,
+                  MString("Continuation record of the backup unreadable: ") + TrimmedMessage(failure.Message()));
+        }
+    }
     if (info.part > 1) {
         continueFile_ = info.continueFile;
         continuePosition_ = info.continuePos;

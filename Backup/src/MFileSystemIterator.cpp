@@ -27,6 +27,7 @@ constexpr int kGetOperationCode = 35621786;
 constexpr int kTargetNullCode = 99935912;
 constexpr int kEmptyNameCode = 24268186;
 constexpr int kUnknownLocationCode = 50627193;
+constexpr int kNotRestoredCode = 16482093;
 
 const Core::MString kSavedSearchMark(";0se;");
 const Core::MString kFoundItemMark(";3f;");
@@ -247,7 +248,7 @@ FileSystemOperationRef MFileSystemIterator::GetOperation() {
         if (targetPath.Length() == 0) Core::Raise(kEmptyNameCode, "empty target file name");
         // The source first: should the target fail to open, the source
         // stream goes with its handle and the operation stays as it was.
-        Core::MReference<Core::IByteStream> from = source_->OpenStream(Core::MPathString(name), operation_->GetSourceMode());
+        Core::MReference<Core::IByteStream> from = OpenSourceEntry(name, targetPath);
         // A file written replaces the one there, or takes its name, only
         // once it came whole: a damaged archive entry or a full disk leaves
         // the older copy as it was, and no cut file under the final name.
@@ -263,4 +264,18 @@ FileSystemOperationRef MFileSystemIterator::GetOperation() {
             operation_->KeepOldTarget(into);
         return operation_;
     });
+}
+
+Core::MReference<Core::IByteStream> MFileSystemIterator::OpenSourceEntry(const Core::MString& name,
+                                                                         const Core::MString& targetPath) {
+    try {
+        return source_->OpenStream(Core::MPathString(name), operation_->GetSourceMode());
+    } catch (const Core::Exception& failure) {
+        // An entry of a damaged archive block fails as it opens: the file it
+        // would have restored is named, as one that fails part way is.
+        const RunFlags& flags = GetRunFlags();
+        if (!flags.restoreRun || flags.verifyRun) throw;
+        Core::Raise(kNotRestoredCode,
+                    "File not restored: " + std::string(targetPath.view()) + ": " + failure.Message());
+    }
 }

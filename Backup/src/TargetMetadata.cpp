@@ -71,6 +71,7 @@ SplitInfo ReadSplitInfo(const Core::MReference<Core::IFileSystem>& source) {
     try {
         text = ReadUpToNul(source, kSplitInfoPath, 65536);
     } catch (const Core::Exception&) {
+        if (source->Exists(InFileSystem(source, kSplitInfoPath))) throw;
         return SplitInfo{};
     }
     return ParseSplitInfo(text);
@@ -86,4 +87,8 @@ LocationMap ParseLocationMap(std::string_view text, const Core::MPathString& bac
 
 LocationMap ReadLocationMap(const Core::MReference<Core::IFileSystem>& source) {
     return ParseLocationMap(ReadUpToNul(source, kLocationMapPath, Core::MStringStreamImpl::kRefillCount), source->GetPath());
+}
+
+bool HoldsLocationMap(const Core::MReference<Core::IFileSystem>& source) {
+    return source->Exists(InFileSystem(source, kLocationMapPath));
 }

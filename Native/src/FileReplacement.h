@@ -7,11 +7,19 @@
 // of another ("k" open) has a fresh hidden name of its own instead, since
 // path + kReplacementSuffix may be one of the user's files. With a confined
 // root (ConfinedPath.h) the rename and removal follow no link below it.
+// While it is written it carries kReplacementMark, so that one a killed run
+// left behind is known for what it is and removed by the next run
+// (RemoveLeftReplacements).
 #pragma once
 
 #include "String/MString.h"
 
 #include <string>
+
+// The extended attribute that a replacement the local file system opened
+// itself carries while it is written: what tells one that a killed run left
+// behind from a user's own file of the same form of name.
+inline constexpr char kReplacementMark[] = "user.cairnstow.replacing";
 
 // Renames replacement (path + kReplacementSuffix unless named) and its
 // parts over path and its parts, the first part last, and removes the parts
@@ -34,3 +42,9 @@ bool PutFileInPlace(const std::string& replacement, const std::string& path, con
 
 // Removes the plain file replacement.
 void DiscardFile(const std::string& replacement, const std::string& confinedRoot);
+
+// Removes from the open folder the replacements that a run killed while
+// writing them left there: regular files, not links, named
+// ".<name>.<six letters or digits>" beside a file <name>, that carry
+// kReplacementMark. Nothing else is touched.
+void RemoveLeftReplacements(int folder);

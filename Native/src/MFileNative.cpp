@@ -13,10 +13,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -225,9 +227,14 @@ int64_t MFileNative::Write(const char* buffer, int64_t count) {
     });
 }
 
+void MFileNative::MarkUntilClosed(const char* name) {
+    if (descriptor_ >= 0 && ::fsetxattr(descriptor_, name, "1", 1, 0) == 0) mark_ = name;
+}
+
 void MFileNative::Close() {
     Core::Guarded(kCloseCode, [&] {
         if (!hasHandle_) return;
+        if (descriptor_ >= 0 && mark_ != nullptr) ::fremovexattr(descriptor_, std::exchange(mark_, nullptr));
         if (descriptor_ >= 0) ::close(descriptor_);
         descriptor_ = -1;
         hasHandle_ = false;

@@ -48,6 +48,10 @@ public:
     // Gives the open file the owner (where allowed) and the mode of the file
     // of state, as a file replaced in place keeps them.
     void TakeAccessOf(const struct stat& state);
+    // Marks the open file with the extended attribute name until Close,
+    // which takes the mark off again; a file system that keeps no such
+    // attributes leaves the file unmarked.
+    void MarkUntilClosed(const char* name);
 
     // The bytes read, 0 at the end of the file.
     int64_t Read(char* buffer, int64_t count) override;
@@ -95,4 +99,5 @@ private:
     mode_t createMode_ = 0666;
     std::string confinedRoot_;
     std::string linkInWay_;
+    const char* mark_ = nullptr;  // the attribute MarkUntilClosed set
 };

@@ -14,6 +14,7 @@
 #include "Platform/FileIO.h"
 #include "Platform/System.h"
 
+#include <fcntl.h>
 #include <glob.h>
 #include <sys/stat.h>
 
@@ -219,8 +220,10 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
         if (Core::OpenMode(mode).replace && NamesArchive(path)) MFileSpan::RemoveLaterParts(path);
         const Core::OpenMode access(mode);
         const bool keeping = access.keep && access.replace;
-        if (keeping)
+        if (keeping) {
+            RemoveLeftReplacementsOnce(path, confined);
             if (auto replacement = OpenReplacement(path, mode, confined); replacement.IsValid()) return replacement;
+        }
         // An entry of the listed folder is opened relative to it.
         const bool listed = !confined && search_ && given.Length() > 0 && given.Pos('/') == 0 &&
                             currentFolder_.Length() > 0 && !access.write && !access.create && !access.replace;
@@ -263,11 +266,23 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
                                       "Unable to open file (" + std::string(mode.view()) + "): '" + old + "'",
                                       file->OpenError());
         if (!missing) file->TakeAccessOf(state);
+        file->MarkUntilClosed(kReplacementMark);
         if (const auto earlier = replacements_.find(old); earlier != replacements_.end())
             DiscardFile(earlier->second.beside, earlier->second.confinedRoot);
         replacements_[old] = Replacement{beside, root};
         return file;
     }
+}
+
+void MFileSystemNative::RemoveLeftReplacementsOnce(const Core::MPathString& path, bool confined) {
+    const std::string folder(path.Parent().view());
+    if (folder.empty() || !sweptFolders_.insert(folder).second) return;
+    // Below a confined root the folder is reached without following a link;
+    // the root itself as the system reaches it.
+    ConfinedPath at(confined ? confinedRoot_ : std::string(), folder);
+    const Core::Platform::FileDescriptor open(at.Below() ? at.OpenFolder(false)
+                                                         : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (open.IsOpen()) RemoveLeftReplacements(open.Get());
 }
 
 Core::MString MFileSystemNative::Command(const Core::MString& command, const Core::MString& argument) {

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,11 @@ private:
     // opened beside it; null when path names anything else.
     Core::MReference<Core::IByteStream> OpenReplacement(const Core::MPathString& path, const Core::MString& mode,
                                                         bool confined);
+
+    // Before the first file that a keeping open writes into a folder: the
+    // replacements a killed run left there go (RemoveLeftReplacements).
+    void RemoveLeftReplacementsOnce(const Core::MPathString& path, bool confined);
+    std::set<std::string> sweptFolders_;
 
     // A file being written beside the one it replaces, and the confined
     // root it was opened under.

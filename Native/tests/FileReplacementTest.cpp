@@ -1,13 +1,19 @@
 // A replacement written beside a split file takes its place part by part:
 // its parts go over the old ones, old parts it does not have go, and names
-// that are no parts of either stay.
+// that are no parts of either stay. A replacement a killed run left is
+// removed by its form and its mark, and nothing else is.
 #include "FileReplacement.h"
 #include "IO/IFileSystem.h"
 #include "NativeTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -53,5 +59,46 @@ TEST_P(FileReplacementNamed, ThePartsOfTheNewFileReplaceThoseOfTheOld) {
 
 INSTANTIATE_TEST_SUITE_P(Names, FileReplacementNamed, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "OfItsOwn" : "WithTheSuffix"; });
+
+TEST(FileReplacement, OnlyMarkedReplacementsBesideTheirFileAreRemovedAsLeftBehind) {
+    NativeTest::Scratch scratch;
+    const auto mark = [&](const std::string& name) {
+        return ::lsetxattr((scratch / name).c_str(), kReplacementMark, "1", 1, 0) == 0;
+    };
+    NativeTest::WriteFile(scratch / "a.txt", "the file");
+    NativeTest::WriteFile(scratch / ".a.txt.Xy12Zw", "left by a killed run");
+    if (!mark(".a.txt.Xy12Zw")) GTEST_SKIP() << "the scratch folder's file system keeps no user attributes";
+    // name -> whether it goes
+    const std::map<std::string, bool> cases = {
+        {".a.txt.Xy12Zw", true},
+        {".a.txt.backup", false},   // the same form, not marked: the user's own
+        {".b.txt.Xy12Zw", false},   // marked, but no file b.txt beside it
+        {".a.txt.Xy12Z", false},    // five letters
+        {".a.txt.Xy-2Zw", false},   // not letters or digits
+        {"a.txt.Xy12Zw", false},    // not hidden
+    };
+    for (const auto& [name, goes] : cases) {
+        if (name != ".a.txt.Xy12Zw") NativeTest::WriteFile(scratch / name, "mine");
+        if (name != ".a.txt.backup") {
+            ASSERT_TRUE(mark(name)) << name;
+        }
+    }
+    // A marked folder and a link to a marked file of the form: never entered, never followed.
+    std::filesystem::create_directory(scratch / ".a.txt.Folder");
+    ASSERT_TRUE(mark(".a.txt.Folder"));
+    NativeTest::WriteFile(scratch / "target", "mine");
+    ASSERT_TRUE(mark("target"));
+    std::filesystem::create_symlink(scratch / "target", scratch / ".a.txt.Linked");
+
+    const int folder = ::open(scratch.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    RemoveLeftReplacements(folder);
+    ::close(folder);
+    for (const auto& [name, goes] : cases) EXPECT_EQ(std::filesystem::exists(scratch / name), !goes) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(scratch / ".a.txt.Folder"));
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch / ".a.txt.Linked"));
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "target"), "mine");
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "a.txt"), "the file");
+}
 
 }  // namespace

@@ -53,6 +53,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,7 +98,10 @@ public:
     // --- Reading ---------------------------------------------------------
     // Makes the chunk at position current, reading its block when needed;
     // entryName names the entry in later messages. Raises "Read block failed
-    // in <name>" when the block cannot be read.
+    // in <name>" when the block cannot be read, "Archive password missing or
+    // wrong" when its password check gave up, and the block's own failure
+    // when it is damaged (a block found damaged once raises that failure
+    // again at once, without being read or decoded again).
     void SeekTo(uint64_t position, const Core::MString& entryName);
     // Delivers the current chunk's bytes of the entry being read (buffer
     // holds at least the chunk: 65,536 bytes always do) and moves on; 0 at
@@ -111,7 +115,10 @@ public:
     // found name the chunk after it is current, so GetPosition is the
     // entry's position and ReadEntryLength finds its own end chunk. Both are
     // false once the stream's blocks end (a block cut short counts as the
-    // end); a damaged block raises.
+    // end). A damaged block is logged and passed over: the walk goes on at
+    // the block after it (found by its header's marks when the damaged
+    // block's own length cannot be trusted), so that one bad block loses
+    // only the entries whose names it held.
     bool FirstEntry();
     bool NextEntry();
     // The name of the last entry found or sought; "0" before any.
@@ -142,6 +149,14 @@ public:
     // password, and the transform keeps its own (so a scan passes the values
     // file without asking anyone).
     void SetOwnFilePassword(const std::string& password);
+    // Every block of an archive but its values file is under the archive's
+    // one password: when the headers of the first two blocks agree on their
+    // check word, a block read later under another is taken as damaged (its
+    // check word), never as a question for another password.
+    void ExpectCheckOfFirstBlocks();
+    // While on, the blocks read are the archive's own values file: one not
+    // under its password is damaged (its check word), never a question.
+    void SetReadingOwnFile(bool on) { readingOwnFile_ = on; }
     // Where the stream ends for reading: fewer bytes than a block needs
     // before it (an archive's trailer) are no block but the end of them.
     void SetReadEnd(int64_t end) { readEnd_ = end; }
@@ -218,10 +233,19 @@ private:
     // The sequence number of the block being filled.
     uint64_t FillingSequence() const { return blockStarts_.size() + inFlight_.size(); }
     // Walks on into the block after the one walked (from start when none
-    // is), at its first chunk; Refused raises "Read block failed in ", End
-    // answers false.
-    bool ReadNextMainBlock(int64_t start = -1);
+    // is), at its first chunk; Refused raises, End answers false. With
+    // passDamage a damaged block is logged and the walk goes on after it.
+    bool ReadNextMainBlock(bool passDamage, int64_t start = -1);
+    // "Archive password missing or incorrect" once a password check gave up,
+    // else "Read block failed in <entry>".
     [[noreturn]] void RaiseReadBlockFailed() const;
+    // Where the block after the damaged one at start begins: after its tail
+    // when header and tail passed their checks, else at the next header
+    // found by its marks; -1 when none follows.
+    int64_t BlockAfterDamage(int64_t start);
+    // The first offset from from on where a block header's length word and
+    // marks stand; -1 when the blocks end first.
+    int64_t FindBlockHeader(int64_t from);
     // The next unreported chunk of type from the current one on; with
     // stopAtName, false at a name chunk (left current).
     bool FindChunk(uint32_t type, bool stopAtName);
@@ -267,6 +291,23 @@ private:
     bool consumed_ = true;
     bool closed_ = false;
     bool passwordRefused_ = false;
+    bool readingOwnFile_ = false;
+    // Reading: the password check word of the archive's blocks (0 in a
+    // plain archive): the one the first two headers agree on, or the one
+    // the blocks read so far passed; none before either.
+    std::optional<uint32_t> passedCheck_;
+    // Reading: the blocks found damaged, by the offset of their header, with
+    // the failure each raised and where the block after it begins (unknown
+    // until asked for). A damaged block is read once: every entry it holds
+    // fails at once with the same failure.
+    struct Damage {
+        Core::Exception failure;
+        std::optional<int64_t> next;
+    };
+    std::map<int64_t, Damage> damaged_;
+    // Where the block being read ends, once its header and tail passed their
+    // checks; -1 before.
+    int64_t readBlockEnd_ = -1;
 
     // Writing. The stream offset of every block written, by sequence number
     // (a reference's part above the offset); the offsets of the current

@@ -31,14 +31,14 @@ protected:
 }  // namespace
 
 TEST_F(ArchivePasswordTest, WithoutAPromptTheIndexCannotBeRead) {
-    EXPECT_NE(FailureText([&] { OpenForReading(bytes); }).find("Read block failed in cw20_a9f8002ac1372211/cwa_index"),
+    EXPECT_NE(FailureText([&] { OpenForReading(bytes); }).find("Archive password missing or incorrect"),
               std::string::npos);
 }
 
 TEST_F(ArchivePasswordTest, WrongPasswordIsRefused) {
     RegisterPrompt(Core::RegistryNames::kRestorePwd2, {"wrong"});
     Core::MReference<PromptStub> ask = RegisterPrompt(Core::RegistryNames::kRestorePwd, {""});
-    EXPECT_NE(FailureText([&] { OpenForReading(bytes); }).find("Read block failed in"), std::string::npos);
+    EXPECT_NE(FailureText([&] { OpenForReading(bytes); }).find("Archive password missing or incorrect"), std::string::npos);
     EXPECT_EQ(ask->keys, std::vector<std::string>{"new"});
 }
 
@@ -54,7 +54,7 @@ TEST_F(ArchivePasswordTest, ThePromptIsAskedUntilTheRightPasswordAndThenNoMore) 
 TEST_F(ArchivePasswordTest, APromptThatRepeatsItselfEndsTheSearch) {
     RegisterPrompt(Core::RegistryNames::kRestorePwd2, {"wrong"});
     Core::MReference<PromptStub> ask = RegisterPrompt(Core::RegistryNames::kRestorePwd, {"default"});
-    EXPECT_NE(FailureText([&] { OpenForReading(bytes); }).find("Read block failed in"), std::string::npos);
+    EXPECT_NE(FailureText([&] { OpenForReading(bytes); }).find("Archive password missing or incorrect"), std::string::npos);
     EXPECT_EQ(ask->keys.size(), 2u);
 }
 

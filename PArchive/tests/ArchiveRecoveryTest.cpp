@@ -208,7 +208,16 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         IndexDamage{"trailer index block offset", [](const Bytes& bytes, uint64_t) { return bytes.size() - 16 + 4; }},
         IndexDamage{"trailer index chunk offset", [](const Bytes& bytes, uint64_t) { return bytes.size() - 16; }},
-        IndexDamage{"trailer index mark", [](const Bytes& bytes, uint64_t) { return bytes.size() - 1; }}),
+        IndexDamage{"trailer index mark", [](const Bytes& bytes, uint64_t) { return bytes.size() - 1; }},
+        IndexDamage{"values block payload",
+                    [](const Bytes& bytes, uint64_t) {
+                        const size_t block = size_t(StoreFormat::BlockOf(GetLE64(bytes.data() + bytes.size() - 32)));
+                        return block + 32 + GetLE32(bytes.data() + block + 28) / 2;
+                    }},
+        IndexDamage{"values block password check",
+                    [](const Bytes& bytes, uint64_t) {
+                        return size_t(StoreFormat::BlockOf(GetLE64(bytes.data() + bytes.size() - 32))) + 20;
+                    }}),
     [](const auto& info) { return TestName(info.param.what); });
 
 TEST_F(ArchiveRecoveryTest, AnArchiveWithoutTrailerSaysItsIndexWasRebuilt) {
@@ -224,7 +233,9 @@ TEST_F(ArchiveRecoveryTest, AnIndexRefusedForItsPasswordIsNoDamageAndFailsTheOpe
     auto bytes = std::make_shared<Bytes>();
     WriteArchive(bytes, {{"a.txt", Bytes(10, 1)}}, {5, 5, "right"});
     RegisterPrompt(Core::RegistryNames::kRestorePwd2, {""});
-    EXPECT_NE(FailureText([&] { OpenForReading(bytes); }), "");
+    const std::string failure = FailureText([&] { OpenForReading(bytes); });
+    EXPECT_NE(failure.find("Archive password missing or incorrect"), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("cwa_index"), std::string::npos) << failure;
 }
 
 TEST_F(ArchiveRecoveryTest, CancelledRebuildRaisesAndTheNextWalkScansAgain) {
@@ -250,4 +261,126 @@ TEST_F(ArchiveRecoveryTest, AFailedReadNamesTheEntry) {
     const std::string failure = FailureText([&] { ReadEntry(*archive, "big.bin"); });
     EXPECT_NE(failure.find("Bad block header at: " + std::to_string(second)), std::string::npos) << failure;
     EXPECT_NE(failure.find("[FILE:big.bin][FID:16][SIZE:0]"), std::string::npos) << failure;
+}
+
+namespace {
+
+// A large file over blocks 0 and 1, many small files in block 1, and a
+// second large file over blocks 1 and 2 with a small one after it in 2.
+Tree ThreeBlockTree() {
+    Tree tree;
+    tree.emplace_back("first.bin", CodecTest::Random(4100000, 1));
+    for (int i = 0; i < 100; ++i) tree.emplace_back("small/s" + std::to_string(i), CodecTest::TextLike(500, uint32_t(i)));
+    tree.emplace_back("last.bin", CodecTest::Random(4100000, 2));
+    tree.emplace_back("tail.txt", CodecTest::TextLike(700, 3));
+    return tree;
+}
+
+}  // namespace
+
+TEST_F(ArchiveRecoveryTest, ADamagedBlockIsReadOnceForAllTheEntriesItHolds) {
+    const Tree tree = ThreeBlockTree();
+    auto bytes = std::make_shared<Bytes>();
+    WriteArchive(bytes, tree, {2, 0, ""});
+    const std::vector<size_t> starts = BlockStarts(*bytes);
+    ASSERT_GE(starts.size(), 4u);
+    (*bytes)[(starts[1] + starts[2]) / 2] ^= 0x40;  // the small files' block
+
+    Core::MReference<Core::IByteStream> stream = MemoryStream(bytes);
+    const MemoryFile& file = dynamic_cast<MemoryFile&>(*stream.GetObject());
+    Core::MReference<MFileSystemCWA> archive = NewArchiveFileSystem();
+    archive->OpenArchive(stream, "r");
+    const std::string first = FailureText([&] { ReadEntry(*archive, "small/s0"); });
+    ASSERT_NE(first, "<no failure>");
+    const int reads = file.reads;
+    for (int i = 1; i < 100; ++i) {
+        const std::string path = "small/s" + std::to_string(i);
+        const std::string failure = FailureText([&] { ReadEntry(*archive, path); });
+        EXPECT_NE(failure, "<no failure>") << path;
+    }
+    EXPECT_EQ(file.reads, reads) << "the damaged block was read again";
+    // The entries of the blocks around it stay whole.
+    EXPECT_EQ(ReadEntry(*archive, "tail.txt"), tree.back().second);
+}
+
+// Damage in the middle block of an archive whose index is lost: the scan
+// goes on after it, wherever the damage lies, and keeps every entry whose
+// name lies in a whole block; nothing listed reads back other bytes than
+// were written.
+struct BlockDamage {
+    const char* what;
+    size_t offset;  // in the block, from its header; past the header: in its payload's middle
+};
+
+void PrintTo(const BlockDamage& damage, std::ostream* out) { *out << damage.what; }
+
+class RebuildPastDamage : public ArchiveRecoveryTest, public ::testing::WithParamInterface<BlockDamage> {};
+
+TEST_P(RebuildPastDamage, KeepsTheEntriesOfTheWholeBlocks) {
+    const Tree tree = ThreeBlockTree();
+    auto bytes = std::make_shared<Bytes>();
+    WriteArchive(bytes, tree, {2, 0, ""});
+    const std::vector<size_t> starts = BlockStarts(*bytes);
+    ASSERT_GE(starts.size(), 4u);
+    const size_t offset = GetParam().offset < 32 ? GetParam().offset : (starts[2] - starts[1]) / 2;
+    (*bytes)[starts[1] + offset] ^= 0x40;
+    bytes->resize(bytes->size() - 32);
+
+    Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
+    const std::map<std::string, int64_t> listed = ListFiles(*archive);
+    EXPECT_EQ(listed.count("tail.txt"), 1u);
+    EXPECT_EQ(listed.count("small/s5"), 0u);
+    for (const auto& [path, content] : tree) {
+        if (listed.count(path) == 0) continue;
+        Bytes read;
+        const std::string failure = FailureText([&] { read = ReadEntry(*archive, path); });
+        if (failure == "<no failure>") {
+            EXPECT_EQ(read, content) << path;
+        }
+    }
+    EXPECT_EQ(ReadEntry(*archive, "tail.txt"), tree.back().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, RebuildPastDamage,
+                         ::testing::Values(BlockDamage{"payload", 1000}, BlockDamage{"header mark", 9},
+                                           BlockDamage{"header length", 0}, BlockDamage{"payload length", 29}),
+                         [](const auto& info) { return TestName(info.param.what); });
+
+// Every block of an archive is under its one password: a block whose check
+// word differs from the one the others hold is damaged, and costs only what
+// it holds, without a question for another password; an index block so
+// damaged is rebuilt from the blocks.
+TEST_F(ArchiveRecoveryTest, ABlockWithADamagedPasswordCheckLosesOnlyItself) {
+    const Tree tree = ThreeBlockTree();
+    struct Case {
+        const char* what;
+        bool encrypted;
+        bool indexBlock;
+    };
+    for (const Case& damage : {Case{"encrypted data block", true, false}, Case{"encrypted index block", true, true},
+                               Case{"plain index block", false, true}}) {
+        SCOPED_TRACE(damage.what);
+        ResetArchiveRegistry();
+        auto bytes = std::make_shared<Bytes>();
+        WriteArchive(bytes, tree, {2, damage.encrypted ? 5 : 0, damage.encrypted ? "right" : ""});
+        const std::vector<size_t> starts = BlockStarts(*bytes);
+        ASSERT_GE(starts.size(), 4u);
+        const size_t index = size_t(StoreFormat::BlockOf(GetLE64(bytes->data() + bytes->size() - 16)));
+        (*bytes)[(damage.indexBlock ? index : starts[1]) + 20] ^= 0x01;
+        Core::MReference<PromptStub> held = RegisterPrompt(Core::RegistryNames::kRestorePwd2, {damage.encrypted ? "right" : ""});
+        Core::MReference<PromptStub> ask = RegisterPrompt(Core::RegistryNames::kRestorePwd, {""});
+        Core::MReference<MFileSystemCWA> archive = OpenForReading(bytes);
+        if (damage.indexBlock) {
+            EXPECT_EQ(ListFiles(*archive).size(), tree.size());
+            EXPECT_EQ(archive->Command(kIndexRebuiltCommand, ""), Core::MString("1"));
+            for (const auto& [path, content] : tree) EXPECT_EQ(ReadEntry(*archive, path), content) << path;
+        } else {
+            EXPECT_NE(FailureText([&] { ReadEntry(*archive, "small/s3"); })
+                          .find("Bad block header at: " + std::to_string(starts[1])),
+                      std::string::npos);
+            EXPECT_EQ(ReadEntry(*archive, "tail.txt"), tree.back().second);
+        }
+        EXPECT_LE(held->keys.size(), 1u);
+        EXPECT_TRUE(ask->keys.empty());
+    }
 }

@@ -95,7 +95,7 @@ TEST_F(CwfsArchiveTest, WrongOrMissingPasswordIsRefused) {
         const CwfsRun refused = Cwfs(args, scratch);
         EXPECT_EQ(refused.status, 1);
         // No system call failed: the message has no system text after it.
-        EXPECT_NE(refused.err.find("Read block failed in cw20_a9f8002ac1372211/cwa_index["), std::string::npos)
+        EXPECT_NE(refused.err.find("Archive password missing or incorrect["), std::string::npos)
             << refused.err;
         EXPECT_EQ(refused.err.find("right"), std::string::npos);
         EXPECT_EQ(refused.err.find("wrong"), std::string::npos);

@@ -335,7 +335,16 @@ TEST_P(DamagedBlock, IsReportedClearly) {
     const int at = damage.offset >= 0 ? damage.offset : int(kHeaderSize + payload) - damage.offset - 1;
     PutLE32(bytes->data() + at, damage.value);
     Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
-    EXPECT_NE(FailureText([&] { reader->FirstEntry(); }).find(damage.message), std::string::npos) << damage.what;
+    EXPECT_NE(FailureText([&] { reader->SeekTo(MakePosition(0, 0), "entry"); }).find(damage.message), std::string::npos)
+        << damage.what;
+    // The same failure again, without the block being read again.
+    EXPECT_NE(FailureText([&] { reader->SeekTo(MakePosition(0, 0), "entry"); }).find(damage.message), std::string::npos)
+        << damage.what;
+    // A walk over the entry names passes over the damaged block.
+    Core::MReference<FileStore> walker(new FileStore(MemoryStream(bytes)));
+    bool found = true;
+    EXPECT_EQ(FailureText([&] { found = walker->FirstEntry(); }), "<no failure>") << damage.what;
+    EXPECT_FALSE(found) << damage.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -530,7 +539,7 @@ TEST_F(FileStoreTest, EncryptedBlockWithoutPasswordOrPromptGivesUp) {
     auto stream = std::make_shared<Bytes>(*bytes);
     Core::MReference<Core::IByteStream> memory = MemoryStream(stream);
     Core::MReference<FileStore> reader(new FileStore(memory));
-    EXPECT_NE(FailureText([&] { reader->SeekTo(positions[0], "entry0"); }).find("Read block failed in entry0"),
+    EXPECT_NE(FailureText([&] { reader->SeekTo(positions[0], "entry0"); }).find("Archive password missing or incorrect"),
               std::string::npos);
     EXPECT_TRUE(dynamic_cast<MemoryFile&>(*memory).closed);
     // A wrong password and nobody to ask: the block's decoding refuses it.

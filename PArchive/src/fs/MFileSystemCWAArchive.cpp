@@ -145,12 +145,20 @@ void MFileSystemCWA::LoadOwnFiles() {
         const uint64_t indexPosition = GetLE64(trailer + 16);
 
         // The values file first, so that the rescue record is known when the
-        // index blocks ask for the archive's password.
+        // index blocks ask for the archive's password. A values file that
+        // cannot be read is a damaged end of the archive, as a damaged index
+        // is: the index is rebuilt from the blocks, and the archive says so.
+        bool valuesLost = false;
         if (GetLE64(trailer + 8) == kTrailerMagic + 1 && valuesPosition != 0) {
             ValuesMap values;
             const bool read = ReadOwnFile([&] {
                 PasswordSwap swap(password_, ValuesPassword());
                 SetTransform(1);
+                store.SetReadingOwnFile(true);
+                struct Done {
+                    FileStore& store;
+                    ~Done() { store.SetReadingOwnFile(false); }
+                } done{store};
                 Core::MReference<Core::IByteStream> stream = OpenOwnFile(kValuesEntry, valuesPosition);
                 ReadValuesFile(*stream, values);
             });
@@ -159,8 +167,10 @@ void MFileSystemCWA::LoadOwnFiles() {
                 values_ = std::move(values);
                 SetCurrentRescueRecord(values_[Core::MString("safe_p")]);
             }
+            valuesLost = !read;
         }
-        if (GetLE64(trailer + 24) == kTrailerMagic && indexPosition != 0) {
+        store.ExpectCheckOfFirstBlocks();
+        if (!valuesLost && GetLE64(trailer + 24) == kTrailerMagic && indexPosition != 0) {
             indexLoaded_ = ReadOwnFile([&] {
                 Core::MReference<Core::IByteStream> index = OpenOwnFile(kIndexEntry, indexPosition);
                 ReadIndexFile(*index, *root_);

@@ -7,6 +7,7 @@
 #include "store/StreamAdapters.h"
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -387,7 +388,8 @@ bool FileStore::Skip(int64_t count) {
 
 FileStore::Loaded FileStore::LoadBlock(int64_t start, bool asMain) {
     BlockCache::Slot* slot = cache_.Find(start);
-    if (slot == nullptr) slot = TakeDecodedAhead(start, asMain);
+    const auto known = slot == nullptr ? damaged_.find(start) : damaged_.end();
+    if (slot == nullptr && known == damaged_.end()) slot = TakeDecodedAhead(start, asMain);
     if (slot == nullptr) {
         if (asMain) {
             // Until the read succeeds no block is walked, so that nothing of
@@ -396,11 +398,16 @@ FileStore::Loaded FileStore::LoadBlock(int64_t start, bool asMain) {
             main_ = &filling_;
             blockPosition_ = uint64_t(std::max<int64_t>(0, start));
         }
+        if (known != damaged_.end()) throw known->second.failure;
         BlockCache::Slot& fresh = cache_.Take(walked_);
         if (stream_->GetPosition() != start) stream_->Seek(start, 'b');
         BlockRead result = BlockRead::End;
         try {
             result = ReadBlockAt(fresh.block, start);
+        } catch (const Core::Exception& failure) {
+            fresh.block.Clear();
+            damaged_.emplace(start, Damage{failure, readBlockEnd_ >= 0 ? std::optional(readBlockEnd_) : std::nullopt});
+            throw;
         } catch (...) {
             fresh.block.Clear();
             throw;
@@ -427,6 +434,7 @@ FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
         Core::Raise(77383062, std::string("Bad block header at: ") + std::to_string(start));
     };
 
+    readBlockEnd_ = -1;
     // The bytes after the last block, too few for one, are the trailer.
     if (readEnd_ >= 0 && start + int64_t(kHeaderSize + kTailSize) > readEnd_) return BlockRead::End;
     // Header: its length word, then at most the rest of the 32-byte record;
@@ -452,6 +460,12 @@ FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
     // A block of the archive's own values file is read under the values
     // password, which leaves the archive's password in the transform.
     const bool ownFile = check != 0 && check == ownFileCheck_ && check != PasswordCheckValue(transform_->Password());
+    // The archive's own values file is under the values password only, and
+    // the archive's other blocks are all under one password: a check word
+    // other than those is damage, never a question for another password.
+    if (readingOwnFile_ && check != ownFileCheck_) badHeader();
+    const bool underArchivePassword = check != ownFileCheck_;
+    if (underArchivePassword && passedCheck_ && check != *passedCheck_) badHeader();
     if (check != 0 && !ownFile) {
         const std::optional<std::string> password = FindBlockPassword(check, transform_->Password());
         if (!password) {
@@ -474,12 +488,14 @@ FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
     if (!ReadExactly(tail + 4, tailKept) || !Skip(tailLength - 4 - tailKept)) return BlockRead::End;
     if (GetLE32(tail + kTailPayload) != payload)
         Core::Raise(59560414, "Block header - tail mismatch");
+    readBlockEnd_ = stream_->GetPosition();
 
     const std::string archivePassword = ownFile ? transform_->Password() : std::string();
     if (ownFile) transform_->SetPassword(ownFilePassword_);
     try {
         const int decoded = transform_->Decode(block.DecodeTarget(), {transfer_.get(), payload});
         if (ownFile) transform_->SetPassword(archivePassword);
+        if (underArchivePassword && decoded > 0) passedCheck_ = check;
         block.Decoded(uint32_t(decoded));
         return decoded > 0 ? BlockRead::Ok : BlockRead::End;
     } catch (...) {
@@ -492,18 +508,70 @@ FileStore::BlockRead FileStore::ReadBlockAt(Block& block, int64_t start) {
 }
 
 void FileStore::RaiseReadBlockFailed() const {
+    // A password check that gave up found no damage: the archive cannot be
+    // read without its password, whichever entry was asked for.
+    if (passwordRefused_) Core::Raise(83948794, "Archive password missing or incorrect");
     Core::Raise(83948794, std::string("Read block failed in ") + entryName_.c_str());
 }
 
-bool FileStore::ReadNextMainBlock(int64_t start) {
+bool FileStore::ReadNextMainBlock(bool passDamage, int64_t start) {
     if (walked_ != nullptr) start = walked_->end;
     if (start < 0) start = stream_->GetPosition();
-    switch (LoadBlock(start, true).result) {
-        case BlockRead::Ok: main_->First(); return true;
-        case BlockRead::End: return false;
-        case BlockRead::Refused: break;
+    for (;;) {
+        try {
+            switch (LoadBlock(start, true).result) {
+                case BlockRead::Ok: main_->First(); return true;
+                case BlockRead::End: return false;
+                case BlockRead::Refused: break;
+            }
+        } catch (const Core::Exception& failure) {
+            if (!passDamage || !damaged_.contains(start)) throw;
+            Core::LogError(20740163, failure.Message());
+            start = BlockAfterDamage(start);
+            if (start < 0) return false;
+            continue;
+        }
+        RaiseReadBlockFailed();
     }
-    RaiseReadBlockFailed();
+}
+
+int64_t FileStore::BlockAfterDamage(int64_t start) {
+    Damage& damage = damaged_.at(start);
+    if (!damage.next) damage.next = FindBlockHeader(start + 1);
+    return *damage.next;
+}
+
+int64_t FileStore::FindBlockHeader(int64_t from) {
+    // The two marks follow the length word and the reserved word; a header
+    // holds at least them.
+    constexpr size_t kMarksAt = 8;
+    constexpr size_t kMarksEnd = kMarksAt + 8;
+    constexpr size_t kWindow = 65536;
+    uint8_t marks[8];
+    PutLE32(marks, kHeaderMark1);
+    PutLE32(marks + 4, kHeaderMark2);
+    std::vector<uint8_t> window(kWindow + kMarksEnd);
+    stream_->Seek(from, 'b');
+    int64_t at = from;  // the stream offset of window[0]
+    size_t held = 0;
+    for (;;) {
+        const int64_t n = stream_->Read(reinterpret_cast<char*>(window.data() + held), int64_t(kWindow));
+        if (n <= 0) return -1;
+        held += size_t(n);
+        for (size_t i = 0; i + kMarksEnd <= held; ++i) {
+            if (std::memcmp(window.data() + i + kMarksAt, marks, sizeof marks) != 0) continue;
+            const uint32_t length = GetLE32(window.data() + i);
+            if (length < kMarksEnd || length > kMaxRecordLength) continue;
+            const int64_t header = at + int64_t(i);
+            if (readEnd_ >= 0 && header + int64_t(kHeaderSize + kTailSize) > readEnd_) return -1;
+            return header;
+        }
+        // The bytes that may begin a header not yet seen whole.
+        const size_t keep = std::min(held, kMarksEnd - 1);
+        std::memmove(window.data(), window.data() + held - keep, keep);
+        at += int64_t(held - keep);
+        held = keep;
+    }
 }
 
 void FileStore::SeekTo(uint64_t position, const Core::MString& entryName) {
@@ -535,7 +603,7 @@ int FileStore::ReadData(uint8_t* buffer, int length) {
         CheckOpen();
         for (;;) {
             while (!main_->HasChunk() || !IsChunkType(main_->GetChunkType())) {
-                if (!ReadNextMainBlock()) RaiseReadBlockFailed();
+                if (!ReadNextMainBlock(false)) RaiseReadBlockFailed();
             }
             std::span<const uint8_t> bytes;
             switch (main_->GetChunkType()) {
@@ -584,7 +652,7 @@ bool FileStore::FindChunk(uint32_t type, bool stopAtName) {
                 continue;
             }
         }
-        if (!ReadNextMainBlock()) return false;
+        if (!ReadNextMainBlock(true)) return false;
         consumed_ = false;
     }
 }
@@ -595,7 +663,7 @@ bool FileStore::FirstEntry() {
         consumed_ = false;
         walked_ = nullptr;
         main_ = &filling_;
-        if (!ReadNextMainBlock(0)) return false;
+        if (!ReadNextMainBlock(true, 0)) return false;
         return NextEntry();
     });
 }
@@ -624,6 +692,30 @@ std::optional<uint64_t> FileStore::ReadEntryLength() {
         consumed_ = true;
         if (length.size() != 8) return std::nullopt;
         return GetLE64(length.data());
+    });
+}
+
+void FileStore::ExpectCheckOfFirstBlocks() {
+    Core::Guarded(44170236, [&] {
+        CheckOpen();
+        const int64_t resume = stream_->GetPosition();
+        // The check word of the header at start, when its marks are whole;
+        // where the block after it starts.
+        const auto header = [&](int64_t start, int64_t& next) -> std::optional<uint32_t> {
+            uint8_t bytes[kHeaderSize] = {};
+            stream_->Seek(start, 'b');
+            if (!ReadExactly(bytes, kHeaderSize) || GetLE32(bytes) != kHeaderSize ||
+                GetLE32(bytes + 8) != kHeaderMark1 || GetLE32(bytes + 12) != kHeaderMark2)
+                return std::nullopt;
+            next = start + int64_t(kHeaderSize + GetLE32(bytes + kHeaderPayload) + kTailSize);
+            return GetLE32(bytes + kHeaderCheck);
+        };
+        int64_t second = -1;
+        int64_t third = -1;
+        const std::optional<uint32_t> first = header(0, second);
+        const std::optional<uint32_t> next = first ? header(second, third) : std::nullopt;
+        if (first && next && *first == *next && *first != ownFileCheck_) passedCheck_ = *first;
+        stream_->Seek(resume, 'b');
     });
 }
 

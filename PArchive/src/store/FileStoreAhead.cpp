@@ -13,7 +13,8 @@
 // ahead: a header and tail of the usual lengths, the transform type in use,
 // and no password or the password in use. Anything else, and any failure,
 // is left to the ordinary read, which reports it as it always does; the
-// blocks after such a block are not read ahead either.
+// blocks after such a block are not read ahead either, nor a block found
+// damaged before.
 //
 // The blocks ahead grow from one as long as the walk finds the next block
 // still being decoded, up to one per worker and at most kMostAhead: a store
@@ -73,7 +74,9 @@ void FileStore::StartDecodingAhead(int64_t start) {
 }
 
 BlockDecoders::Job* FileStore::HandAhead(int64_t start) {
-    if (start < 0 || start + int64_t(kHeaderSize + kTailSize) > readEnd_ || cache_.Holds(start)) return nullptr;
+    if (start < 0 || start + int64_t(kHeaderSize + kTailSize) > readEnd_ || cache_.Holds(start) ||
+        damaged_.contains(start))
+        return nullptr;
     if (stream_->GetPosition() != start) stream_->Seek(start, 'b');
     uint8_t header[kHeaderSize];
     if (!ReadExactly(header, kHeaderSize) || GetLE32(header) != kHeaderSize || GetLE32(header + 8) != kHeaderMark1 ||
