@@ -42,14 +42,10 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
