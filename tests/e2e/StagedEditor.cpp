@@ -22,6 +22,10 @@ EditorWorld::EditorWorld() : display(std::getenv("DISPLAY") != nullptr ? std::ge
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
+std::string PlaceBesideTheBuild() {
+    return fs::path(Core::Platform::ExecutableFolder()).parent_path().parent_path().string();
+}
+
 std::string MakeEditorFolder(const JobWorld& world, const std::string& testPlugin,
                              const std::set<std::string>& ownFiles) {
     const std::string staged = Core::Platform::ExecutableFolder();

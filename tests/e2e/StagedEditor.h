@@ -36,6 +36,11 @@ struct EditorWorld {
     JobWorld world;
 };
 
+// Where a test makes the folders the editor walks to (a TempFolder in it):
+// the build folder beside the staged program folder, not the temp folder,
+// whose many folders the address search would list on the way.
+std::string PlaceBesideTheBuild();
+
 // A program folder of world's own ("program/" in its scratch folder): cwmain
 // copied and cwjob a hard link of it, links to the staged libraries, data
 // files and plug-ins, and the test's plug-in (its path in the staged folder,

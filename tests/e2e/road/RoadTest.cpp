@@ -8,7 +8,6 @@
 // roads are walked inside the editor by the plug-in "PTestRoad.so"
 // (RoadDriver.cpp), which reports each step.
 #include "JobWorld.h"
-#include "Platform/System.h"
 #include "StagedEditor.h"
 #include "TempFolder.h"
 
@@ -67,9 +66,7 @@ TEST(Screen, APersonBacksUpAFolderAndRestoresOneSubFolderToItsOriginalPlace) {
     const EmptyWorld empty;
     const E2E::JobWorld& world = empty.world;
 
-    // Beside the build's program folder, not among the many folders of the
-    // temp folder: the address search lists every folder on the way.
-    const CoreTest::TempFolder parent(fs::path(Core::Platform::ExecutableFolder()).parent_path().parent_path().string());
+    const CoreTest::TempFolder parent(E2E::PlaceBesideTheBuild());
     const std::string src = parent.Path() + "/src";
     WriteSampleSource(src);
     const std::string expected = world.Path("expected");
@@ -100,7 +97,7 @@ TEST(Screen, APersonBacksUpAFolderAndRestoresOneSubFolderToItsOriginalPlace) {
 TEST(Screen, ANewJobLeftWithItsNameOpenStillGetsItsSizeEstimate) {
     if (std::getenv("CW_TEST_SCREEN") == nullptr) GTEST_SKIP() << "shows the editor on an X server of its own";
     const EmptyWorld empty;
-    const CoreTest::TempFolder parent(fs::path(Core::Platform::ExecutableFolder()).parent_path().parent_path().string());
+    const CoreTest::TempFolder parent(E2E::PlaceBesideTheBuild());
     WriteSampleSource(parent.Path() + "/src");
     ::setenv("CW_ROAD_PARENT", parent.Path().c_str(), 1);
 

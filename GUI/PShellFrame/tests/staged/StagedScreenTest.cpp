@@ -88,9 +88,7 @@ TEST(StagedScreen, TheEditorsPagesShowTheirWholeTextsColumnsIconsAndColours) {
         job.Set(std::string("Schedule/") + rule + "/Type", "Never");
         job.Set(std::string("Schedule/") + rule + "/StartTime", "22:00");
     }
-    // Beside the build's program folder, not among the many folders of the
-    // temp folder: the address search lists every folder on the way.
-    const CoreTest::TempFolder place(fs::path(Core::Platform::ExecutableFolder()).parent_path().parent_path().string());
+    const CoreTest::TempFolder place(E2E::PlaceBesideTheBuild());
     // A saved search, which the source tree shows below "Search Results".
     std::string location = place.Path();
     for (size_t at = location.find('/'); at != std::string::npos; at = location.find('/', at)) location.replace(at, 1, ";41;");
