@@ -193,6 +193,15 @@ int JobWorld::RunJob(const std::vector<std::string>& args, std::string& output, 
     return ended ? job.ExitCode() : -2;
 }
 
+int JobWorld::RunServiceAction(const std::string& action) const {
+    Core::Platform::StartOptions options;
+    options.outputFile = Path("service/actions.out");
+    Core::Platform::ChildProcess run =
+        Core::Platform::ChildProcess::Start({Core::Platform::ExecutableFolder() + "cwplansvc", action}, options);
+    if (!run.WaitFor(30000)) return -2;
+    return run.ExitCode();
+}
+
 bool JobWorld::WaitForJobsToEnd(uint32_t timeoutMs) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (Core::Platform::NamedLock::IsHeld("Global\\Cairnstow Job Process")) {

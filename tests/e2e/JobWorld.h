@@ -99,6 +99,12 @@ public:
     // ended too); false when one still does after timeoutMs.
     bool WaitForJobsToEnd(uint32_t timeoutMs = 60000) const;
 
+    // Runs a management action of the staged service program ("--install",
+    // "--start", "--stop", "--uninstall") to its end, its output in
+    // "service/actions.out"; answers its exit status, -2 when it did not end
+    // within 30 seconds.
+    int RunServiceAction(const std::string& action) const;
+
     // Writes an executable script into the script folder; answers its path.
     std::string WriteScript(const std::string& name, const std::string& text) const;
 

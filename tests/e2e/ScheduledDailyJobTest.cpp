@@ -10,7 +10,6 @@
 #include "JobNode.h"
 #include "ObjectRegistry/DataFolder.h"
 #include "OwnPidNamespace.h"
-#include "Platform/ProcessLauncher.h"
 #include "Platform/RegistryStore.h"
 #include "Platform/System.h"
 #include "TempFolder.h"
@@ -68,16 +67,6 @@ std::string HourMinuteSecond(time_t when) {
     return text;
 }
 
-// Runs a management action of the service program; its exit status.
-int Service(const JobWorld& world, const char* action) {
-    Core::Platform::StartOptions options;
-    options.outputFile = world.Path("service/actions.out");
-    Core::Platform::ChildProcess run =
-        Core::Platform::ChildProcess::Start({Core::Platform::ExecutableFolder() + "cwplansvc", action}, options);
-    if (!run.WaitFor(30000)) return -2;
-    return run.ExitCode();
-}
-
 class ScheduledDailyJob : public ::testing::TestWithParam<JobFileForm> {};
 
 TEST_P(ScheduledDailyJob, RunsAtItsTimeInItsUsersRuntimeFolder) {
@@ -106,16 +95,16 @@ TEST_P(ScheduledDailyJob, RunsAtItsTimeInItsUsersRuntimeFolder) {
     world.WriteScript("seen.cmd", "#!/bin/sh\nprintf '%s' \"${XDG_RUNTIME_DIR-<unset>}\" > '" +
                                       world.Path("runtime.txt") + "'\n");
 
-    ASSERT_EQ(Service(world, "--install"), 0) << CoreTest::ReadFile(world.Path("service/actions.out"));
+    ASSERT_EQ(world.RunServiceAction("--install"), 0) << CoreTest::ReadFile(world.Path("service/actions.out"));
     // A service that a failed check leaves running ends with the test.
     struct Uninstalls {
         const JobWorld& world;
         ~Uninstalls() {
-            Service(world, "--stop");
-            Service(world, "--uninstall");
+            world.RunServiceAction("--stop");
+            world.RunServiceAction("--uninstall");
         }
     } uninstalls{world};
-    ASSERT_EQ(Service(world, "--start"), 0) << CoreTest::ReadFile(world.Path("service/actions.out"));
+    ASSERT_EQ(world.RunServiceAction("--start"), 0) << CoreTest::ReadFile(world.Path("service/actions.out"));
     auto output = [&] { return CoreTest::ReadFile(world.Path("service/cwplansvc.out")); };
     ASSERT_TRUE(E2E::WaitUntil([&] { return output().find("ScheduleManager::FileMonitorThread()") != std::string::npos; }))
         << output();

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -78,6 +79,12 @@ private:
     // noted under key as GetColor notes it; current when none does.
     TColor HeldColor(const std::string& key, TColor current);
     bool Holds(const std::string& key) const;
+    // The colour that key, or else the nearest path above it, has as its
+    // value or through up to ten names of other keys; none when no path
+    // has one. Each path looked at is entered in the table, with no value
+    // when it had none; with loadedOnly only the keys of loaded lines count.
+    // The caller holds mutex_.
+    std::optional<TColor> NearestColour(const std::string& key, bool loadedOnly);
 
     mutable std::mutex mutex_;
     std::map<std::string, std::string> table_;

@@ -110,26 +110,27 @@ void VCLColorTranslator::Load(std::string_view text) {
     }
 }
 
+std::optional<TColor> VCLColorTranslator::NearestColour(const std::string& key, bool loadedOnly) {
+    for (std::string candidate = key;;) {
+        if (!loadedOnly || held_.count(candidate) > 0) {
+            std::string value = table_[candidate];
+            for (int step = 0; step < kAliasSteps && !value.empty(); ++step) {
+                const auto named = table_.find(value);
+                if (named == table_.end()) break;
+                value = named->second;
+            }
+            if (!value.empty()) return ColourOf(value);
+        }
+        const size_t slash = candidate.rfind('/');
+        if (slash == std::string::npos) return std::nullopt;
+        candidate.resize(slash);
+    }
+}
+
 TColor VCLColorTranslator::GetColor(const Core::MString& key, TColor defaultColour) {
     std::lock_guard lock(mutex_);
     const std::string asked(key.view());
-    std::string candidate = asked;
-    TColor found = defaultColour;
-    for (;;) {
-        std::string value = table_[candidate];
-        for (int step = 0; step < kAliasSteps && !value.empty(); ++step) {
-            const auto named = table_.find(value);
-            if (named == table_.end()) break;
-            value = named->second;
-        }
-        if (!value.empty()) {
-            found = ColourOf(value);
-            break;
-        }
-        const size_t slash = candidate.rfind('/');
-        if (slash == std::string::npos) break;
-        candidate.resize(slash);
-    }
+    const TColor found = NearestColour(asked, false).value_or(defaultColour);
     table_[asked] = RecordOf(found);
     return found;
 }
@@ -141,25 +142,7 @@ bool VCLColorTranslator::Holds(const std::string& key) const {
 
 TColor VCLColorTranslator::HeldColor(const std::string& key, TColor current) {
     std::lock_guard lock(mutex_);
-    std::string candidate = key;
-    TColor found = current;
-    for (;;) {
-        if (held_.count(candidate) > 0) {
-            std::string value = table_[candidate];
-            for (int step = 0; step < kAliasSteps && !value.empty(); ++step) {
-                const auto named = table_.find(value);
-                if (named == table_.end()) break;
-                value = named->second;
-            }
-            if (!value.empty()) {
-                found = ColourOf(value);
-                break;
-            }
-        }
-        const size_t slash = candidate.rfind('/');
-        if (slash == std::string::npos) break;
-        candidate.resize(slash);
-    }
+    const TColor found = NearestColour(key, true).value_or(current);
     if (held_.count(key) == 0) table_[key] = RecordOf(found);
     return found;
 }

@@ -5,7 +5,6 @@
 
 #include "JobNode.h"
 #include "ObjectRegistry/DataFolder.h"
-#include "Platform/ProcessLauncher.h"
 #include "Platform/RegistryStore.h"
 #include "Platform/System.h"
 
@@ -48,19 +47,10 @@ protected:
     }
     void TearDown() override {
         PageRun::PageRun::TearDown();
-        Service("--stop");
-        Service("--uninstall");
+        world.RunServiceAction("--stop");
+        world.RunServiceAction("--uninstall");
     }
 
-    // Runs a management action of the service program; its exit status.
-    int Service(const char* action) {
-        Core::Platform::StartOptions options;
-        options.outputFile = world.Path("service/actions.out");
-        Core::Platform::ChildProcess run =
-            Core::Platform::ChildProcess::Start({Core::Platform::ExecutableFolder() + "cwplansvc", action}, options);
-        if (!run.WaitFor(30000)) return -2;
-        return run.ExitCode();
-    }
     std::string Output() const { return CoreTest::ReadFile(world.Path("service/cwplansvc.out")); }
     // The job program's runs of the job, as its log counts them.
     int Runs() const { return Count(world.LogText("backup.log"), "Starting job My Job.xml, verify=0, rule_id=500"); }
@@ -81,8 +71,8 @@ protected:
 
 TEST_F(ScheduledRun, ARunRequestRunsOnceAndALaterRequestRunsAgain) {
     world.WriteJob("My Job.xml", SampleBackup(world, "My Job"));
-    ASSERT_EQ(Service("--install"), 0) << CoreTest::ReadFile(world.Path("service/actions.out"));
-    ASSERT_EQ(Service("--start"), 0) << CoreTest::ReadFile(world.Path("service/actions.out"));
+    ASSERT_EQ(world.RunServiceAction("--install"), 0) << CoreTest::ReadFile(world.Path("service/actions.out"));
+    ASSERT_EQ(world.RunServiceAction("--start"), 0) << CoreTest::ReadFile(world.Path("service/actions.out"));
     ASSERT_TRUE(Watching(1)) << Output();
     Open(1);
     Select("My Job");
@@ -102,8 +92,8 @@ TEST_F(ScheduledRun, ARunRequestRunsOnceAndALaterRequestRunsAgain) {
     ASSERT_TRUE(E2E::WaitUntil([&] { return Output().find("Job Change [500]") != std::string::npos; })) << Output();
     EXPECT_FALSE(E2E::WaitUntil([&] { return Runs() > 1; }, 3500)) << Output();
     // Nor does a restart of the service.
-    ASSERT_EQ(Service("--stop"), 0);
-    ASSERT_EQ(Service("--start"), 0);
+    ASSERT_EQ(world.RunServiceAction("--stop"), 0);
+    ASSERT_EQ(world.RunServiceAction("--start"), 0);
     ASSERT_TRUE(Watching(2)) << Output();
     EXPECT_FALSE(E2E::WaitUntil([&] { return Runs() > 1; }, 3500)) << Output();
 

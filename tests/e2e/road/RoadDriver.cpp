@@ -22,6 +22,8 @@
 //                    "src" and watches the job summary
 //
 // At the end the main window is closed as a person closes it.
+#include "DockedPages.h"
+#include "EditorWalk.h"
 #include "ItemRoles.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "Plugin/MPlugin.h"
@@ -40,14 +42,10 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -57,10 +55,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
+using TestScreen::Env;
 
 // The step failed: why says what the person would have seen.
 struct RoadFailure {
@@ -166,77 +161,33 @@ private:
         Expect(QTest::qWaitFor(condition, ms), why);
     }
 
-    // The page form docked in group under page ("Backup", "Files"), as the
-    // frame names its containers ("BackupFiles3").
+    // The page form docked in group under page ("Backup", "Files").
     QWidget* Page(const QString& group, const QString& page) const {
-        for (QTabWidget* groups : window_->findChildren<QTabWidget*>()) {
-            for (int g = 0; g < groups->count(); ++g) {
-                QWidget* groupPage = groups->widget(g);
-                if (groupPage == nullptr || groupPage->objectName() != group) continue;
-                for (QTabWidget* pages : groupPage->findChildren<QTabWidget*>())
-                    for (int p = 0; p < pages->count(); ++p) {
-                        QWidget* container = pages->widget(p);
-                        bool number = false;
-                        if (container->objectName().startsWith(group + page))
-                            container->objectName().mid(group.size() + page.size()).toInt(&number);
-                        if (number) {
-                            if (auto* form = container->findChild<QWidget*>(page)) return form;
-                        }
-                    }
-            }
-        }
-        return nullptr;
+        return TestScreen::DockedPage(window_, group, page);
     }
 
     // Clicks the tabs that lead to form, outermost first, as a person turns
     // to a page, and waits until it is on screen.
     void TurnTo(QWidget* form, const std::string& what) {
         Expect(form != nullptr, "no page " + what);
-        std::vector<std::pair<QTabWidget*, int>> path;
-        for (QWidget* below = form; below != nullptr; below = below->parentWidget()) {
-            QWidget* above = below->parentWidget();
-            // A tab page lies in the tab widget's stack, whose parent is the tab widget.
-            auto* tabs = above != nullptr ? qobject_cast<QTabWidget*>(above->parentWidget()) : nullptr;
-            if (tabs != nullptr && tabs->indexOf(below) >= 0) path.insert(path.begin(), {tabs, tabs->indexOf(below)});
-        }
-        for (const auto& [tabs, index] : path) {
-            QTabBar* bar = tabs->tabBar();
-            if (tabs->currentIndex() != index)
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-            WaitFor([&] { return tabs->currentIndex() == index; }, "the tab of " + what + " does not turn");
-        }
-        WaitFor([&] { return form->isVisible(); }, what + " does not show");
+        Expect(TestScreen::ClickTabsTo(form, kStepMs), what + " does not show");
     }
 
     // The side bar's task of that caption on screen.
-    QLabel* Task(const char* caption) const {
-        for (QLabel* label : window_->findChildren<QLabel*>())
-            if (label->text() == caption && label->isVisible() && label->objectName().contains('_')) return label;
-        return nullptr;
-    }
+    QLabel* Task(const char* caption) const { return TestScreen::SideBarTask(window_, caption); }
     void ClickTask(const char* caption) {
         WaitFor([&] { return Task(caption) != nullptr; }, std::string("no task \"") + caption + "\" in the side bar");
         QTest::mouseClick(Task(caption), Qt::LeftButton);
     }
 
-    static QTreeWidgetItem* Row(const QTreeWidget* list, const QString& name) {
-        return list->findItems(name, Qt::MatchExactly, 0).value(0);
-    }
-    static std::string Rows(const QTreeWidget* list) {
-        std::string rows;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) rows += list->topLevelItem(i)->text(0).toStdString() + "|";
-        return rows;
-    }
+    static QTreeWidgetItem* Row(const QTreeWidget* list, const QString& name) { return TestScreen::ListRow(list, name); }
+    static std::string Rows(const QTreeWidget* list) { return TestScreen::ListRows(list); }
     // The tick of a row: the state image's index (1 clear, 3 ticked).
     static int StateOf(const QTreeWidgetItem* row) { return row->data(0, ItemRole::StateIndex).toInt(); }
 
     void Type(QLineEdit* field, const QString& text, bool enter) {
         Expect(field != nullptr, "no field to type " + text.toStdString() + " into");
-        window_->activateWindow();
-        QTest::mouseClick(field, Qt::LeftButton);
-        field->selectAll();
-        QTest::keyClicks(field, text);
-        if (enter) QTest::keyClick(field, Qt::Key_Return);
+        TestScreen::TypeInto(window_, field, text, enter);
     }
 
     // Selects the row and presses key in the list, as a person does.
@@ -264,13 +215,7 @@ private:
     }
 
     void OpenEditor() {
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                for (QWidget* top : QApplication::topLevelWidgets())
-                    if (top->isVisible() && top->findChild<QWidget*>("Jobs") != nullptr) window_ = top;
-                return window_ != nullptr;
-            },
-            60000);
+        const bool shown = QTest::qWaitFor([&] { return (window_ = TestScreen::ShownMainWindow()) != nullptr; }, 60000);
         Expect(shown, "the main window never showed; windows: " + Windows());
         window_->activateWindow();
         WaitFor([&] { return Core::IObjectRegistry::GetInstance()->Exists("backup/job_list"); },
@@ -323,11 +268,7 @@ private:
         WaitFor([&] { return Row(list, from) != nullptr; }, "the list shows no \"" + from.toStdString() + "\"");
         Press(list, Row(list, from), Qt::Key_F2);
         QLineEdit* editor = nullptr;
-        WaitFor(
-            [&] {
-                editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-                return editor != nullptr && list->isAncestorOf(editor);
-            },
+        WaitFor([&] { return (editor = TestScreen::OpenNameEdit(list)) != nullptr; },
             "F2 opens no name edit");
         editor->selectAll();
         QTest::keyClicks(editor, to);
@@ -351,11 +292,7 @@ private:
         auto* list = jobs->findChild<QTreeWidget*>("lview");
         ClickTask("Create New Job");
         QLineEdit* editor = nullptr;
-        WaitFor(
-            [&] {
-                editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-                return editor != nullptr && list->isAncestorOf(editor);
-            },
+        WaitFor([&] { return (editor = TestScreen::OpenNameEdit(list)) != nullptr; },
             "no name edit opens on the new job");
         const std::string given = name != nullptr ? name : "New Job";
         if (name != nullptr) {
@@ -521,18 +458,5 @@ extern "C" __attribute__((visibility("default"))) void CreatePluginFunc(Core::IP
     *plugin = new Core::MPlugin<QWidget, RoadPlugin, 91700090>("Road");
     if (std::string(program_invocation_short_name) != "cwmain" || Env("CW_ROAD_REPORT").empty() || qApp == nullptr)
         return;
-    // The editor is still being built while its plug-ins load, and it pumps
-    // events on the way (the splash): the road starts only once the main
-    // window shows, from the main loop, never from inside the building.
-    auto* look = new QTimer(qApp);
-    QObject::connect(look, &QTimer::timeout, qApp, [look] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && top->findChild<QWidget*>("Jobs") != nullptr) {
-                look->stop();
-                look->deleteLater();
-                QTimer::singleShot(1000, qApp, [] { Road().Walk(); });
-                return;
-            }
-    });
-    look->start(200);
+    TestScreen::WalkOnceTheMainWindowShows(1000, [] { Road().Walk(); });
 }

@@ -8,14 +8,11 @@
 // roads are walked inside the editor by the plug-in "PTestRoad.so"
 // (RoadDriver.cpp), which reports each step.
 #include "JobWorld.h"
-#include "Platform/ProcessLauncher.h"
-#include "Platform/System.h"
+#include "StagedEditor.h"
 #include "TempFolder.h"
-#include "TestScreen.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -26,32 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RoadEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(TestScreen::Start()) << "no X server"; }
-    void TearDown() override { TestScreen::Stop(); }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new RoadEnvironment);
-
-// A program folder of the world's own: cwmain and cwjob, the staged
-// libraries, data files and plug-ins, and the road's plug-in among the pages.
-std::string MakeProgramFolder(const E2E::JobWorld& world) {
-    const std::string staged = Core::Platform::ExecutableFolder();
-    const std::string program = world.Path("program/");
-    fs::create_directories(program + "UI");
-    fs::copy_file(staged + "cwmain", program + "cwmain");
-    fs::create_hard_link(program + "cwmain", program + "cwjob");
-    for (const fs::directory_entry& entry : fs::directory_iterator(staged)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "cwmain" || name == "cwjob" || name == "UI") continue;
-        fs::create_symlink(entry.path(), program + name);
-    }
-    for (const fs::directory_entry& plugin : fs::directory_iterator(staged + "UI"))
-        fs::create_symlink(plugin.path(), program + "UI/" + plugin.path().filename().string());
-    fs::create_symlink(staged + "tests/road/PTestRoad.so", program + "UI/PTestRoad.so");
-    return program;
-}
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new E2E::EditorScreen);
 
 // The person's folder: five files, 423 700 bytes, the summary's "414 KB".
 void WriteSampleSource(const std::string& src) {
@@ -65,10 +37,8 @@ void WriteSampleSource(const std::string& src) {
 // An empty world, as a fresh install leaves it: no settings, job or
 // template of the test's own; the first start makes what the editor needs.
 // The editor runs on the test's X server.
-struct EmptyWorld {
-    EmptyWorld() : display(std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "") {
-        ::setenv("DISPLAY", display.c_str(), 1);  // the world clears it for the job programs it runs
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+struct EmptyWorld : E2E::EditorWorld {
+    EmptyWorld() {
         std::error_code error;
         fs::remove(world.DataDir() + "/cairnstow.ini", error);
     }
@@ -76,33 +46,19 @@ struct EmptyWorld {
     std::string Log(const std::string& name) const { return CoreTest::ReadFile(world.DataDir() + "/" + name); }
     std::string Jobs() const { return world.DataDir() + "/jobs"; }
 
-    // Runs the editor of a program folder of the world's own along the road
-    // walk; answers the road's report.
+    // Runs the editor of a program folder of the world's own, with the road's
+    // plug-in among the pages, along the road walk; answers the road's report.
     std::string Walk(const std::string& walk) const {
-        const std::string program = MakeProgramFolder(world);
+        const std::string program = E2E::MakeEditorFolder(world, "tests/road/PTestRoad.so");
         const std::string report = world.Path("road-" + walk + ".report");
         ::setenv("CW_ROAD_REPORT", report.c_str(), 1);
         ::setenv("CW_ROAD_WALK", walk.c_str(), 1);
         ::setenv("CW_ROAD_SHOTS", CW_SCREENSHOT_DIR, 1);
-        ::setenv("LD_LIBRARY_PATH", Core::Platform::ExecutableFolder().c_str(), 1);
-        // The status page refuses a run while any job program runs: the
-        // editor sees only its own, in a process namespace of its own.
-        Core::Platform::ChildProcess editor = Core::Platform::ChildProcess::Start(
-            {"unshare", "--pid", "--fork", "--mount-proc", program + "cwmain"}, world.Root());
-        EXPECT_GT(editor.Pid(), 0);
-        if (!editor.WaitFor(600000)) {
-            ::kill(editor.Pid(), SIGKILL);
-            editor.Wait();
-            ADD_FAILURE() << "the editor did not end";
-        }
-        EXPECT_EQ(editor.ExitCode(), 0);
+        EXPECT_EQ(E2E::RunEditor(world, program, {}, 600000), 0);
         for (const char* name : {"CW_ROAD_REPORT", "CW_ROAD_WALK", "CW_ROAD_SHOTS", "CW_ROAD_PARENT", "CW_ROAD_OUT"})
             ::unsetenv(name);
         return CoreTest::ReadFile(report);
     }
-
-    std::string display;
-    E2E::JobWorld world;
 };
 
 TEST(Screen, APersonBacksUpAFolderAndRestoresOneSubFolderToItsOriginalPlace) {
@@ -110,9 +66,7 @@ TEST(Screen, APersonBacksUpAFolderAndRestoresOneSubFolderToItsOriginalPlace) {
     const EmptyWorld empty;
     const E2E::JobWorld& world = empty.world;
 
-    // Beside the build's program folder, not among the many folders of the
-    // temp folder: the address search lists every folder on the way.
-    const CoreTest::TempFolder parent(fs::path(Core::Platform::ExecutableFolder()).parent_path().parent_path().string());
+    const CoreTest::TempFolder parent(E2E::PlaceBesideTheBuild());
     const std::string src = parent.Path() + "/src";
     WriteSampleSource(src);
     const std::string expected = world.Path("expected");
@@ -143,7 +97,7 @@ TEST(Screen, APersonBacksUpAFolderAndRestoresOneSubFolderToItsOriginalPlace) {
 TEST(Screen, ANewJobLeftWithItsNameOpenStillGetsItsSizeEstimate) {
     if (std::getenv("CW_TEST_SCREEN") == nullptr) GTEST_SKIP() << "shows the editor on an X server of its own";
     const EmptyWorld empty;
-    const CoreTest::TempFolder parent(fs::path(Core::Platform::ExecutableFolder()).parent_path().parent_path().string());
+    const CoreTest::TempFolder parent(E2E::PlaceBesideTheBuild());
     WriteSampleSource(parent.Path() + "/src");
     ::setenv("CW_ROAD_PARENT", parent.Path().c_str(), 1);
 

@@ -15,6 +15,7 @@
 // what it checks from that picture. At the end the main window is closed as a
 // person closes it.
 #include "DockedPages.h"
+#include "EditorWalk.h"
 #include "Object/Shutdown.h"
 #include "Plugin/MPlugin.h"
 #include "String/MString.h"
@@ -36,7 +37,6 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <cerrno>
@@ -50,10 +50,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
+using TestScreen::Env;
 
 void Report(const std::string& line) {
     std::ofstream report(Env("CW_SCREEN_REPORT"), std::ios::app);
@@ -203,20 +200,10 @@ private:
         Expect(TestScreen::ClickTabsTo(form), what + " does not show");
     }
 
-    QLabel* Task(const char* caption) const {
-        for (QLabel* label : window_->findChildren<QLabel*>())
-            if (label->text() == caption && label->isVisible() && label->objectName().contains('_')) return label;
-        return nullptr;
-    }
+    QLabel* Task(const char* caption) const { return TestScreen::SideBarTask(window_, caption); }
 
-    static QTreeWidgetItem* Row(const QTreeWidget* list, const QString& name) {
-        return list->findItems(name, Qt::MatchExactly, 0).value(0);
-    }
-    static std::string Rows(const QTreeWidget* list) {
-        std::string rows;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) rows += list->topLevelItem(i)->text(0).toStdString() + "|";
-        return rows;
-    }
+    static QTreeWidgetItem* Row(const QTreeWidget* list, const QString& name) { return TestScreen::ListRow(list, name); }
+    static std::string Rows(const QTreeWidget* list) { return TestScreen::ListRows(list); }
     // Ink of a header section's caption in the last shot.
     bool CaptionShows(const QImage& shot, QTreeWidget* list, int column) const {
         QHeaderView* header = list->header();
@@ -233,13 +220,7 @@ private:
     }
 
     void OpenEditor() {
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                for (QWidget* top : QApplication::topLevelWidgets())
-                    if (top->isVisible() && top->findChild<QWidget*>("Jobs") != nullptr) window_ = top;
-                return window_ != nullptr;
-            },
-            60000);
+        const bool shown = QTest::qWaitFor([&] { return (window_ = TestScreen::ShownMainWindow()) != nullptr; }, 60000);
         Expect(shown, "the main window never showed");
         window_->activateWindow();
     }
@@ -375,11 +356,7 @@ private:
         Expect(task != nullptr, "no task \"Create New Job\"");
         QTest::mouseClick(task, Qt::LeftButton);
         QLineEdit* editor = nullptr;
-        WaitFor(
-            [&] {
-                editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-                return editor != nullptr && list->isAncestorOf(editor);
-            },
+        WaitFor([&] { return (editor = TestScreen::OpenNameEdit(list)) != nullptr; },
             "no name edit opens on the new job");
         editor->selectAll();
         QTest::keyClicks(editor, "Fresh");
@@ -403,12 +380,7 @@ private:
     void Visit(QWidget* files, const QString& place) {
         auto* address = files->findChild<QComboBox*>("aview");
         Expect(address != nullptr, "no address bar");
-        QLineEdit* field = address->lineEdit();
-        window_->activateWindow();
-        QTest::mouseClick(field, Qt::LeftButton);
-        field->selectAll();
-        QTest::keyClicks(field, place);
-        QTest::keyClick(field, Qt::Key_Return);
+        TestScreen::TypeInto(window_, address->lineEdit(), place, true);
     }
 
     // A folder of folders keeps its Size column.
@@ -626,16 +598,5 @@ extern "C" __attribute__((visibility("default"))) void CreatePluginFunc(Core::IP
     *plugin = new Core::MPlugin<QWidget, ScreenFaultsPlugin, 91700091>("ScreenFaults");
     if (std::string(program_invocation_short_name) != "cwmain" || Env("CW_SCREEN_REPORT").empty() || qApp == nullptr)
         return;
-    // The checks start once the main window shows, from the main loop.
-    auto* look = new QTimer(qApp);
-    QObject::connect(look, &QTimer::timeout, qApp, [look] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && top->findChild<QWidget*>("Jobs") != nullptr) {
-                look->stop();
-                look->deleteLater();
-                QTimer::singleShot(1500, qApp, [] { Checks().Walk(); });
-                return;
-            }
-    });
-    look->start(200);
+    TestScreen::WalkOnceTheMainWindowShows(1500, [] { Checks().Walk(); });
 }

@@ -5,14 +5,11 @@
 // screenshot for each and reads what it checks from it; this side reads its
 // report.
 #include "JobWorld.h"
-#include "Platform/ProcessLauncher.h"
 #include "Platform/System.h"
+#include "StagedEditor.h"
 #include "TempFolder.h"
-#include "TestScreen.h"
 
 #include <gtest/gtest.h>
-
-#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,32 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class StagedScreenEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(TestScreen::Start()) << "no X server"; }
-    void TearDown() override { TestScreen::Stop(); }
-};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new E2E::EditorScreen);
 
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new StagedScreenEnvironment);
-
-// A program folder of the world's own: cwmain, the staged libraries, data
-// files and plug-ins, the checks' plug-in among the pages, and colours of the
-// test's own in place of the shipped "colors.ini".
+// A program folder of the world's own with the checks' plug-in among the
+// pages, and colours of the test's own in place of the shipped "colors.ini".
 std::string MakeProgramFolder(const E2E::JobWorld& world, const std::string& colours) {
-    const std::string staged = Core::Platform::ExecutableFolder();
-    const std::string program = world.Path("program/");
-    fs::create_directories(program + "UI");
-    fs::copy_file(staged + "cwmain", program + "cwmain");
-    fs::create_hard_link(program + "cwmain", program + "cwjob");
-    for (const fs::directory_entry& entry : fs::directory_iterator(staged)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "cwmain" || name == "cwjob" || name == "UI" || name == "colors.ini") continue;
-        fs::create_symlink(entry.path(), program + name);
-    }
-    for (const fs::directory_entry& plugin : fs::directory_iterator(staged + "UI"))
-        fs::create_symlink(plugin.path(), program + "UI/" + plugin.path().filename().string());
-    fs::create_symlink(staged + "tests/screen-faults/PTestScreenFaults.so", program + "UI/PTestScreenFaults.so");
-    CoreTest::WriteFile(program + "colors.ini", CoreTest::ReadFile(staged + "colors.ini") + colours);
+    const std::string program =
+        E2E::MakeEditorFolder(world, "tests/screen-faults/PTestScreenFaults.so", {"colors.ini"});
+    CoreTest::WriteFile(program + "colors.ini",
+                        CoreTest::ReadFile(Core::Platform::ExecutableFolder() + "colors.ini") + colours);
     return program;
 }
 
@@ -57,9 +37,6 @@ std::string MakeProgramFolder(const E2E::JobWorld& world, const std::string& col
 // lines, then "exit <status>".
 std::vector<std::string> RunEditor(const E2E::JobWorld& world, const std::string& route,
                                    const std::vector<std::string>& arguments, const std::string& colours = "") {
-    const std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
-    ::setenv("DISPLAY", display.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     const std::string data = world.DataDir();
     // The world's folders first: the first line of a setting is the one read.
     CoreTest::WriteFile(data + "/cairnstow.ini", CoreTest::ReadFile(data + "/cairnstow.ini") + "gui/show_welcome=0\r\n" +
@@ -69,21 +46,12 @@ std::vector<std::string> RunEditor(const E2E::JobWorld& world, const std::string
     ::setenv("CW_SCREEN_REPORT", report.c_str(), 1);
     ::setenv("CW_SCREEN_ROUTE", route.c_str(), 1);
     ::setenv("CW_SCREEN_SHOTS", CW_SCREENSHOT_DIR, 1);
-    ::setenv("LD_LIBRARY_PATH", Core::Platform::ExecutableFolder().c_str(), 1);
-    std::vector<std::string> command{"unshare", "--pid", "--fork", "--mount-proc", program + "cwmain"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    Core::Platform::ChildProcess editor = Core::Platform::ChildProcess::Start(command, world.Root());
-    EXPECT_GT(editor.Pid(), 0);
-    if (editor.Pid() > 0 && !editor.WaitFor(300000)) {
-        ::kill(editor.Pid(), SIGKILL);
-        editor.Wait();
-        ADD_FAILURE() << "the editor did not end";
-    }
+    const int exitCode = E2E::RunEditor(world, program, arguments, 300000);
     for (const char* name : {"CW_SCREEN_REPORT", "CW_SCREEN_ROUTE", "CW_SCREEN_SHOTS", "CW_SCREEN_PLACE"}) ::unsetenv(name);
     std::vector<std::string> lines;
     std::istringstream text(CoreTest::ReadFile(report));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
-    lines.push_back("exit " + std::to_string(editor.ExitCode()));
+    lines.push_back("exit " + std::to_string(exitCode));
     return lines;
 }
 
@@ -102,17 +70,15 @@ void ExpectAllHold(const std::vector<std::string>& lines, const std::vector<std:
 
 TEST(StagedScreen, StartedForItsStatusPageTheEditorNamesTheTabsAroundIt) {
     if (std::getenv("CW_TEST_SCREEN") == nullptr) GTEST_SKIP() << "shows the editor on an X server of its own";
-    const std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
-    E2E::JobWorld world;  // clears DISPLAY for the job programs it runs
-    ::setenv("DISPLAY", display.c_str(), 1);
+    const E2E::EditorWorld editor;
+    const E2E::JobWorld& world = editor.world;
     ExpectAllHold(RunEditor(world, "status", {"--status"}), {"editor", "status-link", "status-actions"}, world);
 }
 
 TEST(StagedScreen, TheEditorsPagesShowTheirWholeTextsColumnsIconsAndColours) {
     if (std::getenv("CW_TEST_SCREEN") == nullptr) GTEST_SKIP() << "shows the editor on an X server of its own";
-    const std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
-    E2E::JobWorld world;
-    ::setenv("DISPLAY", display.c_str(), 1);
+    const E2E::EditorWorld editor;
+    const E2E::JobWorld& world = editor.world;
     // A job that has run, with three rules that never run, as a job file
     // holds them.
     E2E::JobText job("Nightly");
@@ -122,9 +88,7 @@ TEST(StagedScreen, TheEditorsPagesShowTheirWholeTextsColumnsIconsAndColours) {
         job.Set(std::string("Schedule/") + rule + "/Type", "Never");
         job.Set(std::string("Schedule/") + rule + "/StartTime", "22:00");
     }
-    // Beside the build's program folder, not among the many folders of the
-    // temp folder: the address search lists every folder on the way.
-    const CoreTest::TempFolder place(fs::path(Core::Platform::ExecutableFolder()).parent_path().parent_path().string());
+    const CoreTest::TempFolder place(E2E::PlaceBesideTheBuild());
     // A saved search, which the source tree shows below "Search Results".
     std::string location = place.Path();
     for (size_t at = location.find('/'); at != std::string::npos; at = location.find('/', at)) location.replace(at, 1, ";41;");
