@@ -10,6 +10,7 @@ libboost-regex-dev zlib1g-dev libbz2-dev libssl-dev libcap-dev libexpat1-dev lib
 qt6-base-dev libqt6gui6 xvfb
 attr pigz mailutils
 libburn-dev libisofs-dev libisoburn-dev xorriso
+libdeflate-dev
 "
 
 missing=""
