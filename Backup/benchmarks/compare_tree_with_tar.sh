@@ -31,9 +31,10 @@
 #     Backup/benchmarks/compare_tree_with_tar.sh build-release/program [TREE]
 #
 # PROGRAM_FOLDER is the program folder of a Release build with
-# -DCW_BENCHMARKS=ON; TREE defaults to /usr/share. TREE is only read, in
-# place; everything else happens in a temporary folder (TMPDIR), with
-# settings, registry, data and lock folders of its own.
+# -DCW_BENCHMARKS=ON; TREE defaults to /usr/share. TREE is read in place
+# (its files' archive attribute aside, see above); everything else happens
+# in a temporary folder (TMPDIR), with settings, registry, data and lock
+# folders of its own.
 set -eu
 
 missing=""
