@@ -11,6 +11,7 @@ qt6-base-dev libqt6gui6 xvfb
 attr pigz mailutils
 libburn-dev libisofs-dev libisoburn-dev xorriso
 icoutils help2man desktop-file-utils man-db
+libdeflate-dev
 "
 
 missing=""

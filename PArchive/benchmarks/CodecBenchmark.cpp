@@ -1,15 +1,18 @@
 // Throughput of the archive codec layer over 64 MiB of mixed data (text,
 // binary records, already compressed bytes), cut into full blocks as the block
 // store fills them: the compressed buffer format at levels 0, 2, 5 and 9 with and
-// without encryption, raw zlib and bzip2 at the same settings on the same
-// blocks, the block transform at the archive's settings, and the cipher alone.
+// without encryption, raw zlib, libdeflate and bzip2 at the same settings on
+// the same blocks, the block transform at the archive's settings, the cipher
+// alone, and the buffer checksum beside the CRC-32 of zlib and libdeflate.
 #include "DataTransform.h"
 #include "codec/BlockCipher.h"
 #include "codec/CompressedBuffer.h"
+#include "codec/Crc32.h"
 #include "codec/FormatConstants.h"
 
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -154,6 +157,40 @@ void BM_RawZlibUncompress(benchmark::State& state) {
     Report(state);
 }
 
+void BM_RawLibdeflateCompress(benchmark::State& state) {
+    MixedData();  // made before the clock runs
+    libdeflate_compressor* const compressor = libdeflate_alloc_compressor(int(state.range(0)));
+    std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor, kBlock));
+    for (auto _ : state)
+        for (size_t i = 0; i < kBlocks; ++i)
+            benchmark::DoNotOptimize(
+                libdeflate_zlib_compress(compressor, BlockAt(i).data(), BlockAt(i).size(), out.data(), out.size()));
+    libdeflate_free_compressor(compressor);
+    Report(state);
+}
+
+void BM_RawLibdeflateDecompress(benchmark::State& state) {
+    MixedData();  // made before the clock runs
+    libdeflate_compressor* const compressor = libdeflate_alloc_compressor(int(state.range(0)));
+    std::vector<std::vector<uint8_t>> packed(kBlocks);
+    for (size_t i = 0; i < kBlocks; ++i) {
+        packed[i].resize(libdeflate_zlib_compress_bound(compressor, kBlock));
+        packed[i].resize(libdeflate_zlib_compress(compressor, BlockAt(i).data(), BlockAt(i).size(), packed[i].data(),
+                                                  packed[i].size()));
+    }
+    libdeflate_free_compressor(compressor);
+    libdeflate_decompressor* const decompressor = libdeflate_alloc_decompressor();
+    std::vector<uint8_t> out(kBlock);
+    for (auto _ : state)
+        for (size_t i = 0; i < kBlocks; ++i) {
+            size_t n = 0;
+            libdeflate_zlib_decompress(decompressor, packed[i].data(), packed[i].size(), out.data(), out.size(), &n);
+            benchmark::DoNotOptimize(out.data());
+        }
+    libdeflate_free_decompressor(decompressor);
+    Report(state);
+}
+
 void BM_RawBzip2Compress(benchmark::State& state) {
     MixedData();  // made before the clock runs
     const int blockSize = int(state.range(0));
@@ -214,6 +251,25 @@ void BM_TransformDecode(benchmark::State& state) {
     Report(state);
 }
 
+// --- the buffer checksum: 0 the archive's CRC32, 1 zlib's crc32, 2
+// libdeflate's (both with the inversions the archive's checksum lacks) ---
+
+void BM_Crc32(benchmark::State& state) {
+    MixedData();  // made before the clock runs
+    uint32_t sum = 0;
+    for (auto _ : state)
+        for (size_t i = 0; i < kBlocks; ++i) {
+            const std::span<const uint8_t> block = BlockAt(i);
+            switch (state.range(0)) {
+                case 0: sum ^= CRC32(sum, block.data(), block.size()); break;
+                case 1: sum ^= uint32_t(crc32(sum, block.data(), uInt(block.size()))); break;
+                default: sum ^= libdeflate_crc32(sum, block.data(), block.size()); break;
+            }
+            benchmark::DoNotOptimize(sum);
+        }
+    Report(state);
+}
+
 // --- the cipher alone ---
 
 // Method is EncodeBuffer or DecodeBuffer, run in place over every block.
@@ -231,7 +287,7 @@ void BM_Cipher(benchmark::State& state) {
 }
 
 void BufferArguments(benchmark::internal::Benchmark* b) {
-    for (const int level : {eclNone, zlibNormal, zlibMax, bzipMax})
+    for (const int level : {eclNone, zlibFastest, zlibNormal, zlibMax, bzipMax})
         for (const int encrypted : {0, 1}) b->Args({level, encrypted});
     b->ArgNames({"level", "encrypted"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -248,10 +304,13 @@ BENCHMARK(BM_BufferPack)->Apply(BufferArguments);
 BENCHMARK(BM_BufferUnpack)->Apply(BufferArguments);
 BENCHMARK(BM_RawZlibCompress)->ArgName("zlib")->Arg(1)->Arg(5)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawZlibUncompress)->ArgName("zlib")->Arg(1)->Arg(5)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawLibdeflateCompress)->ArgName("libdeflate")->Arg(1)->Arg(5)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawLibdeflateDecompress)->ArgName("libdeflate")->Arg(1)->Arg(5)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawBzip2Compress)->ArgName("bzip2")->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawBzip2Decompress)->ArgName("bzip2")->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TransformEncode)->Apply(SettingArguments);
 BENCHMARK(BM_TransformDecode)->Apply(SettingArguments);
+BENCHMARK(BM_Crc32)->ArgName("crc")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cipher<&TCipher_Rijndael::EncodeBuffer>)->Name("BM_CipherEncrypt")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cipher<&TCipher_Rijndael::DecodeBuffer>)->Name("BM_CipherDecrypt")->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -33,24 +33,6 @@ public:
     // own, for another thread.
     virtual std::unique_ptr<DataTransform> Clone() const = 0;
 
-    // An encoding begun on a block's first bytes while the later ones may
-    // still change.
-    class Beginning {
-    public:
-        virtual ~Beginning();
-    };
-    // Encodes known, a source's first bytes, into destination ahead of the
-    // rest; null where this transform encodes only whole sources. Any
-    // transform of the same type, settings and password then ends it with
-    // EncodeRest, into the same destination.
-    virtual std::unique_ptr<Beginning> BeginEncode(std::span<uint8_t> destination,
-                                                   std::span<const uint8_t> known) const;
-    // Goes on with begun as far as known, the source's first bytes, are
-    // final now.
-    virtual void ContinueEncode(std::span<const uint8_t> known, Beginning& begun) const;
-    // Encodes source, whose first bytes begun took, as Encode would.
-    virtual int EncodeRest(std::span<uint8_t> destination, std::span<const uint8_t> source, Beginning& begun);
-
     int TypeId() const { return typeId_; }
     const std::string& Password() const { return password_; }
     void SetPassword(std::string password) { password_ = std::move(password); }
@@ -84,11 +66,6 @@ public:
     int Encode(std::span<uint8_t> destination, std::span<const uint8_t> source) override;
     int Decode(std::span<uint8_t> destination, std::span<uint8_t> source) override;
     std::unique_ptr<DataTransform> Clone() const override { return std::make_unique<DT_ECL>(level_, Password()); }
-    // Begins only when known holds the bytes that choose the level.
-    std::unique_ptr<Beginning> BeginEncode(std::span<uint8_t> destination,
-                                           std::span<const uint8_t> known) const override;
-    void ContinueEncode(std::span<const uint8_t> known, Beginning& begun) const override;
-    int EncodeRest(std::span<uint8_t> destination, std::span<const uint8_t> source, Beginning& begun) override;
     int Level() const { return level_; }
 
 private:

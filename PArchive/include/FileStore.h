@@ -221,9 +221,8 @@ private:
     void PutOnStream(const DataTransform& transform, const uint8_t* payload, int length);
     // Gives the reference chunks at references in block whose targets are
     // on the stream, or are the next to go there, their targets' positions
-    // and drops them from references. Answers the offset of the first one
-    // left, the block's length when none is: the bytes before it are final.
-    uint32_t ResolveWrittenReferences(Block& block, std::vector<uint32_t>& references);
+    // and drops them from references.
+    void ResolveWrittenReferences(Block& block, std::vector<uint32_t>& references);
     // After a failure while writing with workers: keeps it for every later
     // call, stops the workers and drops the blocks they hold.
     void StopWriting();
@@ -329,8 +328,6 @@ private:
         std::vector<uint32_t> references;
         int64_t reach;
         bool submitted;
-        // The bytes that went to the workers ahead of the rest, once final.
-        uint32_t finalBytes;
     };
     std::deque<InFlight> inFlight_;
     // After the jobs, so that its workers are joined before they go.

@@ -43,12 +43,12 @@ void PutLE32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
 
-// A buffer of the given level whose payload is raw deflate output of `data`,
-// with a header that claims `claimed` unpacked bytes.
-std::vector<uint8_t> ZlibBufferClaiming(const std::vector<uint8_t>& data, uint32_t claimed) {
+// A buffer of level zlibMax whose payload zlib itself deflated from `data`
+// (at zlibLevel), with a header that claims `claimed` unpacked bytes.
+std::vector<uint8_t> ZlibBufferClaiming(const std::vector<uint8_t>& data, uint32_t claimed, int zlibLevel = 9) {
     uLongf length = compressBound(uLong(data.size()));
     std::vector<uint8_t> payload(length);
-    compress2(payload.data(), &length, data.data(), uLong(data.size()), 9);
+    compress2(payload.data(), &length, data.data(), uLong(data.size()), zlibLevel);
     std::vector<uint8_t> buffer(24, 0);
     PutLE32(buffer, 0, ArchiveFormat::kBufferSignature);
     PutLE32(buffer, 4, uint32_t(length));
@@ -57,8 +57,6 @@ std::vector<uint8_t> ZlibBufferClaiming(const std::vector<uint8_t>& data, uint32
     buffer.insert(buffer.end(), payload.begin(), payload.begin() + long(length));
     return buffer;
 }
-
-bool ZlibLevel(TECLCompressionLevel level) { return level == zlibFastest || level == zlibNormal || level == zlibMax; }
 
 }  // namespace
 
@@ -205,37 +203,51 @@ TEST(CompressedBuffer, PackingIntoAFixedBufferFailsOnlyWhenTheResultPassesItsEnd
     }
 }
 
-// A packing begun on the first bytes of the input and taken on over half the
-// later ones ends, once the bytes after those changed, in the very bytes of a
-// packing of the final input in one go. Only the zlib levels really begin,
-// so only they are split at every point. The input has runs that repeat
-// across every split point, so that the compressor's matches span them.
-TEST(CompressedBuffer, APackingBegunOnTheFirstBytesEndsInTheBytesOfAWholeOne) {
-    std::vector<uint8_t> in = CodecTest::TextLike(700000, 11);
+// The zlib levels' payloads are zlib-format streams both ways: what the
+// packing writes, zlib's own inflate decodes to the input, and what zlib
+// deflated (at the level's zlib setting), the unpacking decodes, with the
+// writer's exact size hint, with none and with one too small (so the room
+// grows), into a vector and into a buffer of the exact size. Inputs: one
+// byte, short and long text, incompressible bytes, and a mix that repeats
+// across 32 KiB windows.
+TEST(CompressedBuffer, DeflatePayloadsAreZlibStreamsBothWays) {
+    std::vector<uint8_t> mixed = CodecTest::TextLike(300000, 11);
     const std::vector<uint8_t> noise = CodecTest::Random(100000, 12);
-    in.insert(in.begin() + 300000, noise.begin(), noise.end());
-    in.insert(in.end(), in.begin() + 250000, in.begin() + 450000);
-    const std::vector<size_t> everySplit = {1, 1000, 65543, 299990, in.size() / 2, in.size()};
-    const std::vector<size_t> oneSplit = {in.size() / 2};
-    for (const TECLCompressionLevel level : kAllLevels)
-        for (const size_t split : ZlibLevel(level) ? everySplit : oneSplit)
-            for (const std::string pw : {"", "secret"}) {
-                const std::string what =
-                    std::to_string(int(level)).append("/").append(std::to_string(split)).append("/").append(pw);
-                std::vector<uint8_t> input = in;
-                std::vector<uint8_t> stepped(kBlockLimit);
-                ECLPackBeginning begun(std::span<const uint8_t>(input).first(split), stepped, level, false);
-                EXPECT_EQ(begun.Begun(), ZlibLevel(level)) << what;
-                const size_t further = split + (input.size() - split) / 2;
-                begun.TakeMore(std::span<const uint8_t>(input).first(further));
-                // The later bytes become final only now.
-                for (size_t at = further; at < input.size(); at += 4099) input[at] ^= 0x5A;
-                stepped.resize(ECLCompressAndEncryptRest(input, stepped, pw, begun));
-                std::vector<uint8_t> whole(kBlockLimit);
-                whole.resize(ECLCompressAndEncryptInto(input, whole, pw, level, false));
-                ASSERT_GT(whole.size(), 0u) << what;
-                EXPECT_TRUE(stepped == whole) << what;
+    mixed.insert(mixed.begin() + 150000, noise.begin(), noise.end());
+    mixed.insert(mixed.end(), mixed.begin() + 120000, mixed.begin() + 260000);
+    const std::vector<std::vector<uint8_t>> inputs = {Bytes("a"), CodecTest::TextLike(1000, 3),
+                                                      CodecTest::Random(70000, 4), mixed,
+                                                      CodecTest::TextLike(4063256, 5)};
+    const std::pair<TECLCompressionLevel, int> levels[] = {{zlibFastest, 1}, {zlibNormal, 5}, {zlibMax, 9}};
+    for (const auto& [level, zlibLevel] : levels)
+        for (const std::vector<uint8_t>& in : inputs) {
+            const std::string what = std::to_string(int(level)).append("/").append(std::to_string(in.size()));
+            const std::vector<uint8_t> packed = Pack(in, level, "", false);
+            ASSERT_GT(packed.size(), 24u) << what;
+            EXPECT_EQ(packed[16], level) << what;
+            std::vector<uint8_t> inflated(in.size() + 1);
+            uLongf inflatedLength = uLongf(inflated.size());
+            ASSERT_EQ(uncompress(inflated.data(), &inflatedLength, packed.data() + 24, uLong(packed.size() - 24)), Z_OK)
+                << what;
+            inflated.resize(inflatedLength);
+            EXPECT_TRUE(inflated == in) << what;
+
+            std::vector<uint8_t> zlibWritten = ZlibBufferClaiming(in, 0, zlibLevel);
+            zlibWritten[16] = level;
+            for (const uint32_t hint : {uint32_t(in.size()), 0u, uint32_t(in.size() / 3)}) {
+                PutLE32(zlibWritten, 8, hint);
+                std::vector<uint8_t> out;
+                ASSERT_TRUE(Unpack(zlibWritten, out)) << what << " hint " << hint;
+                EXPECT_TRUE(out == in) << what << " hint " << hint;
+                std::vector<uint8_t> exact(in.size());
+                EXPECT_EQ(ECLDecompressAndDecryptInto(zlibWritten, exact, ""), std::optional<size_t>(in.size()))
+                    << what << " hint " << hint;
+                EXPECT_TRUE(exact == in) << what << " hint " << hint;
             }
+        }
+    // zlib's stream of nothing decodes to no bytes, which no buffer holds.
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(Unpack(ZlibBufferClaiming({}, 0), out));
 }
 
 // Unpacking into a buffer of fixed size gives the bytes of the vector

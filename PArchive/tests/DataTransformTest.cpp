@@ -118,41 +118,6 @@ TEST(DataTransform, RoundTripsAtEverySetting) {
             }
 }
 
-// A block's encoding begun on its first bytes by one worker's transform,
-// taken on by another's as more bytes are final, and ended by a third's,
-// after the later bytes changed, is the encoding of the final block. It
-// begins only on the bytes that choose the level, and only at the settings
-// that pack with zlib.
-TEST(DataTransform, AnEncodingBegunOnTheFirstBytesEndsAsTheWholeOne) {
-    const auto final = CodecTest::TextLike(300000, 5);
-    struct Case {
-        int setting;
-        size_t known;
-        size_t further;  // final before the last (the known ones when equal)
-        bool begins;
-    };
-    for (const Case c : {Case{5, 1023, 1023, false}, Case{5, 1024, 1024, true}, Case{5, 1024, 200000, true},
-                         Case{4, 150000, 150000, true}, Case{0, 150000, 150000, false},
-                         Case{6, 150000, 150000, false}}) {
-        const std::string what =
-            std::to_string(c.setting).append("/").append(std::to_string(c.known)).append("/").append(std::to_string(c.further));
-        const DT_ECL writer(c.setting, "pw");
-        auto block = final;
-        for (size_t at = c.known; at < block.size(); ++at) block[at] = uint8_t(~block[at]);
-        std::vector<uint8_t> payload(kBuffer);
-        std::unique_ptr<DataTransform::Beginning> begun = writer.BeginEncode(payload, std::span(block).first(c.known));
-        ASSERT_EQ(begun != nullptr, c.begins) << what;
-        if (!begun) continue;
-        std::copy(final.begin(), final.begin() + long(c.further), block.begin());
-        writer.Clone()->ContinueEncode(std::span(block).first(c.further), *begun);
-        std::copy(final.begin(), final.end(), block.begin());
-        std::unique_ptr<DataTransform> other = writer.Clone();
-        payload.resize(size_t(other->EncodeRest(payload, block, *begun)));
-        DT_ECL whole(c.setting, "pw");
-        EXPECT_EQ(payload, EncodeWith(whole, final)) << what;
-    }
-}
-
 TEST(DataTransform, WrongPasswordIsUnableToUnpack) {
     DT_ECL writer(5, "right");
     DT_ECL reader(5, "wrong");

@@ -1,12 +1,16 @@
 #include "codec/Crc32.h"
+#include "codec/FormatConstants.h"
 #include "codec/HexText.h"
 #include "codec/Ripemd128.h"
 
 #include "Object/Exception.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +50,36 @@ TEST(Crc32, ArchiveVariantWithoutInversion) {
     // The wide loop and the byte loop agree, whatever the split.
     const std::string text = "The quick brown fox jumps over the lazy dog, twice over.";
     EXPECT_EQ(CRC32(CRC32(0, text.data(), 13), text.data() + 13, text.size() - 13), CRC32(0, text.data(), text.size()));
+}
+
+// Against two references that share no code with it: a bit-at-a-time
+// register over the format's polynomial, and zlib's crc32 with its
+// inversions undone. Lengths around the widths that fast loops fold, from
+// unaligned starts, from several start values.
+TEST(Crc32, EqualsABitwiseReferenceAndZlib) {
+    const auto bitwise = [](uint32_t crc, const uint8_t* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            crc ^= p[i];
+            for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ ArchiveFormat::kCrcPolynomial : crc >> 1;
+        }
+        return crc;
+    };
+    std::vector<uint8_t> bytes(70000);
+    uint32_t state = 2463534242u;
+    for (uint8_t& b : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        b = uint8_t(state >> 24);
+    }
+    for (const size_t offset : {0u, 1u, 3u, 7u})
+        for (const size_t length : {1u, 7u, 8u, 15u, 16u, 63u, 64u, 65u, 255u, 256u, 4095u, 65536u})
+            for (const uint32_t start : {0u, 0xFFFFFFFFu, 0x12345678u}) {
+                const uint8_t* p = bytes.data() + offset;
+                const uint32_t expected = bitwise(start, p, length);
+                EXPECT_EQ(CRC32(start, p, length), expected) << offset << "/" << length << "/" << start;
+                EXPECT_EQ(uint32_t(~crc32(~start, p, uInt(length))), expected) << offset << "/" << length << "/" << start;
+            }
 }
 
 TEST(HexText, UpperCaseOutAndTolerantIn) {

@@ -9,7 +9,7 @@
 #include "codec/PpmCoder.h"
 
 #include <bzlib.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <climits>
@@ -58,58 +58,61 @@ Header ReadHeader(const uint8_t* p) {
 // --- packing: each writes the payload into out and answers its length; 0
 // when it fails or would pass the end of out ---
 
-}  // namespace
-
-// A deflate stream whose input comes in steps; only the last one finishes it.
-class ECLPackBeginning::Deflating {
-public:
-    Deflating(int zlibLevel, std::span<uint8_t> out) {
-        open_ = deflateInit2(&z_, zlibLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-        z_.next_out = out.data();
-        z_.avail_out = uInt(std::min<size_t>(out.size(), UINT_MAX));
-    }
-    ~Deflating() {
-        if (open_) deflateEnd(&z_);
-    }
-    Deflating(const Deflating&) = delete;
-    Deflating& operator=(const Deflating&) = delete;
-
-    // Takes input without flushing; false when zlib fails or the output is
-    // full before all of it is taken.
-    bool Take(std::span<const uint8_t> input) {
-        if (!open_) return false;
-        Feed(input);
-        const int rc = deflate(&z_, Z_NO_FLUSH);
-        return (rc == Z_OK || rc == Z_BUF_ERROR) && z_.avail_in == 0;
-    }
-    // Takes the last input and ends the stream: the payload's length, 0 on
-    // failure or when it would pass the output's end.
-    size_t Finish(std::span<const uint8_t> input) {
-        if (!open_) return 0;
-        Feed(input);
-        return deflate(&z_, Z_FINISH) == Z_STREAM_END ? z_.total_out : 0;
-    }
-
-private:
-    void Feed(std::span<const uint8_t> input) {
-        z_.next_in = const_cast<Bytef*>(input.data());
-        z_.avail_in = uInt(input.size());
-    }
-
-    z_stream z_{};
-    bool open_ = false;
-};
-
-namespace {
-
-// The zlib level of a buffer level; 0 for the levels zlib does not pack.
-int ZlibLevelOf(TECLCompressionLevel level) {
+// The deflate level of a buffer level; 0 for the levels deflate does not pack.
+int DeflateLevelOf(TECLCompressionLevel level) {
     switch (level) {
         case zlibFastest: return 1;
         case zlibNormal: return 5;
         case zlibMax: return 9;
         default: return 0;
     }
+}
+
+// libdeflate's compressors and decompressor, one each per thread, made on
+// first use: block workers pack and unpack many buffers each, and a
+// compressor's tables cost more to set up than a small buffer to pack.
+struct DeflateTools {
+    ~DeflateTools() {
+        for (libdeflate_compressor* c : compressors) libdeflate_free_compressor(c);
+        libdeflate_free_decompressor(decompressor);
+    }
+    libdeflate_compressor* Compressor(int deflateLevel) {
+        libdeflate_compressor*& c = compressors[size_t(deflateLevel)];
+        if (!c) c = libdeflate_alloc_compressor(deflateLevel);
+        if (!c) throw std::bad_alloc();
+        return c;
+    }
+    libdeflate_decompressor* Decompressor() {
+        if (!decompressor) decompressor = libdeflate_alloc_decompressor();
+        if (!decompressor) throw std::bad_alloc();
+        return decompressor;
+    }
+    libdeflate_compressor* compressors[10] = {};
+    libdeflate_decompressor* decompressor = nullptr;
+    std::vector<uint8_t> scratch;  // for an output shorter than the bound
+};
+
+DeflateTools& ThreadDeflateTools() {
+    thread_local DeflateTools tools;
+    return tools;
+}
+
+// A zlib-format stream (window 32 KiB, no dictionary, Adler-32 at the end).
+// libdeflate may fail on an output shorter than its bound even where the
+// result would fit, so such an output gets the stream through a buffer of
+// the bound's size (a block's output is always long enough).
+size_t PackDeflate(std::span<const uint8_t> input, int deflateLevel, std::span<uint8_t> out) {
+    DeflateTools& tools = ThreadDeflateTools();
+    libdeflate_compressor* const compressor = tools.Compressor(deflateLevel);
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, input.size());
+    if (out.size() >= bound)
+        return libdeflate_zlib_compress(compressor, input.data(), input.size(), out.data(), out.size());
+    tools.scratch.resize(bound);
+    const size_t length =
+        libdeflate_zlib_compress(compressor, input.data(), input.size(), tools.scratch.data(), bound);
+    if (length == 0 || length > out.size()) return 0;
+    std::copy_n(tools.scratch.begin(), length, out.begin());
+    return length;
 }
 
 size_t PackBzip2(std::span<const uint8_t> input, int blockSize, std::span<uint8_t> out) {
@@ -176,7 +179,7 @@ size_t PackPayload(std::span<const uint8_t> input, TECLCompressionLevel level, s
         case eclNone: return PackStored(input, out);
         case zlibFastest:
         case zlibNormal:
-        case zlibMax: return ECLPackBeginning::Deflating(ZlibLevelOf(level), out).Finish(input);
+        case zlibMax: return PackDeflate(input, DeflateLevelOf(level), out);
         case bzipFastest: return PackBzip2(input, 2, out);
         case bzipNormal: return PackBzip2(input, 6, out);
         case bzipMax: return PackBzip2(input, 9, out);
@@ -188,7 +191,7 @@ size_t PackPayload(std::span<const uint8_t> input, TECLCompressionLevel level, s
 }
 
 // The longest payload of any level for inputSize bytes: above the worst cases
-// that zlib and bzip2 state, and the PPM work area.
+// that libdeflate and bzip2 state, and the PPM work area.
 size_t LongestPayload(size_t inputSize) { return PpmAreaFor(inputSize) + 600; }
 
 // --- unpacking: each fills out with at most limit bytes ---
@@ -243,32 +246,23 @@ size_t FirstCapacity(int32_t hint, size_t payloadLength) {
     return hint > 0 ? size_t(hint) : (payloadLength + 255) / 256 * 256;
 }
 
+// Decodes the whole stream in one call; when the room is too small, it grows
+// and the stream is decoded again (the writer's size hint is exact, so only
+// a foreign or damaged header costs that). Bytes after the stream's end are
+// ignored.
 bool Inflate(std::span<const uint8_t> payload, int32_t hint, UnpackOutput& out) {
     out.Start(FirstCapacity(hint, payload.size()));
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
-    z.next_in = const_cast<Bytef*>(payload.data());
-    z.avail_in = uInt(payload.size());
-    size_t produced = 0;
-    int rc = Z_OK;
+    libdeflate_decompressor* const decompressor = ThreadDeflateTools().Decompressor();
     for (;;) {
         const std::span<uint8_t> room = out.Room();
-        z.next_out = room.data() + produced;
-        z.avail_out = uInt(room.size() - produced);
-        rc = inflate(&z, Z_NO_FLUSH);
-        produced = room.size() - z.avail_out;
-        if (rc == Z_STREAM_END) break;
-        if (rc != Z_OK && rc != Z_BUF_ERROR) break;
-        if (z.avail_out == 0) {
-            if (!out.Grow()) break;
-        } else if (z.avail_in == 0) {
-            break;  // the stream ends early
-        }
+        size_t produced = 0;
+        const libdeflate_result rc = libdeflate_zlib_decompress(decompressor, payload.data(), payload.size(),
+                                                                room.data(), room.size(), &produced);
+        if (rc == LIBDEFLATE_INSUFFICIENT_SPACE && out.Grow()) continue;
+        if (rc != LIBDEFLATE_SUCCESS || produced == 0 || produced > out.Limit()) return false;
+        out.Keep(produced);
+        return true;
     }
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END || produced == 0 || produced > out.Limit()) return false;
-    out.Keep(produced);
-    return true;
 }
 
 bool Bunzip2(std::span<const uint8_t> payload, int32_t hint, UnpackOutput& out) {
@@ -396,52 +390,6 @@ size_t ECLCompressAndEncryptInto(std::span<const uint8_t> input, std::span<uint8
         const uint32_t checksum = skipCrc ? 0 : CRC32(0, input.data(), input.size());
         const size_t payloadLength = PackPayload(input, level, output.subspan(kBufferHeaderSize));
         return Seal(input.size(), output, password, level, skipCrc, checksum, payloadLength);
-    } catch (const Core::Exception&) {
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-}
-
-ECLPackBeginning::ECLPackBeginning(std::span<const uint8_t> known, std::span<uint8_t> output,
-                                   TECLCompressionLevel level, bool skipCrc)
-    : level_(level), skipCrc_(skipCrc) {
-    const int zlibLevel = ZlibLevelOf(level);
-    if (zlibLevel == 0 || !MayPack(known.size(), level, output.size())) return;
-    try {
-        auto deflating = std::make_unique<Deflating>(zlibLevel, output.subspan(kBufferHeaderSize));
-        if (!deflating->Take(known)) return;
-        checksum_ = skipCrc ? 0 : CRC32(0, known.data(), known.size());
-        known_ = known.size();
-        deflating_ = std::move(deflating);
-    } catch (const std::bad_alloc&) {
-        // The rest packs the whole input.
-    }
-}
-
-ECLPackBeginning::~ECLPackBeginning() = default;
-
-void ECLPackBeginning::TakeMore(std::span<const uint8_t> known) {
-    if (!deflating_ || known.size() <= known_ || known.size() > kMaxSize) return;
-    const std::span<const uint8_t> more = known.subspan(known_);
-    if (!deflating_->Take(more)) {
-        deflating_.reset();
-        return;
-    }
-    if (!skipCrc_) checksum_ = CRC32(checksum_, more.data(), more.size());
-    known_ = known.size();
-}
-
-size_t ECLCompressAndEncryptRest(std::span<const uint8_t> input, std::span<uint8_t> output,
-                                 std::string_view password, ECLPackBeginning& begun) {
-    const std::unique_ptr<ECLPackBeginning::Deflating> deflating = std::move(begun.deflating_);
-    if (!deflating) return ECLCompressAndEncryptInto(input, output, password, begun.level_, begun.skipCrc_);
-    if (!MayPack(input.size(), begun.level_, output.size()) || input.size() < begun.known_) return 0;
-    try {
-        const std::span<const uint8_t> rest = input.subspan(begun.known_);
-        const uint32_t checksum = begun.skipCrc_ ? 0 : CRC32(begun.checksum_, rest.data(), rest.size());
-        const size_t payloadLength = deflating->Finish(rest);
-        return Seal(input.size(), output, password, begun.level_, begun.skipCrc_, checksum, payloadLength);
     } catch (const Core::Exception&) {
         return 0;
     } catch (const std::bad_alloc&) {

@@ -1,6 +1,12 @@
 // The archive's self-describing compressed buffer: a 24-byte header, then a
-// payload stored, or compressed by zlib, bzip2 or the PPM coder, and encrypted
-// with the payload cipher when a password is given.
+// payload stored, or compressed as a zlib-format stream, by bzip2 or the PPM
+// coder, and encrypted with the payload cipher when a password is given.
+//
+// The zlib levels deflate and inflate whole buffers with libdeflate: its
+// streams are zlib-format streams that any conforming inflater decodes, and
+// it decodes every stream zlib writes. Its bytes differ from zlib's at the
+// same level, so two builds may pack one input differently; neither reads
+// the other's any worse.
 //
 // Header (little-endian): "AACS", packed size (i32), unpacked size (i32),
 // checksum (CRC32 of the input, or 0), level (u8), checksum mark, encryption
@@ -25,11 +31,11 @@
 // The one-byte compression level of a buffer.
 enum TECLCompressionLevel : uint8_t {
     eclNone = 0,      // stored
-    zlibFastest = 1,  // zlib level 1
-    zlibNormal = 2,   // zlib level 5
+    zlibFastest = 1,  // deflate level 1
+    zlibNormal = 2,   // deflate level 5
     ppmNormal = 3,    // PPM order 5, 25 MiB, 1 MiB slices
     ppmMax = 4,       // PPM order 13, 100 MiB, 1.5 MiB slices
-    zlibMax = 5,      // zlib level 9
+    zlibMax = 5,      // deflate level 9
     ppmFastest = 6,   // PPM order 2, 10 MiB, 512 KiB slices
     bzipFastest = 7,  // bzip2 block size 2
     bzipNormal = 8,   // bzip2 block size 6
@@ -46,50 +52,6 @@ bool ECLCompressAndEncryptBuffer(std::span<const uint8_t> input, std::vector<uin
 // payload written there, 0 when the packing fails or would pass output's end.
 size_t ECLCompressAndEncryptInto(std::span<const uint8_t> input, std::span<uint8_t> output,
                                  std::string_view password, TECLCompressionLevel level, bool skipCrc);
-
-// A packing begun on the first bytes of its input while the rest may still
-// change: those bytes go through the compressor at once, and
-// ECLCompressAndEncryptRest packs the whole input later, into the same output,
-// byte for byte as ECLCompressAndEncryptInto would have. (zlib's output does
-// not depend on how its input is handed over as long as nothing is flushed.)
-// Only the zlib levels pack in steps; for the others the beginning does
-// nothing and the rest is the whole packing.
-class ECLPackBeginning {
-public:
-    // Packs known, the input's first bytes, at level into output, which must
-    // be the output later given to ECLCompressAndEncryptRest and stay
-    // untouched until then.
-    ECLPackBeginning(std::span<const uint8_t> known, std::span<uint8_t> output, TECLCompressionLevel level,
-                     bool skipCrc);
-    ~ECLPackBeginning();
-    ECLPackBeginning(const ECLPackBeginning&) = delete;
-    ECLPackBeginning& operator=(const ECLPackBeginning&) = delete;
-
-    // Whether the compressor took the known bytes; when not, the rest packs
-    // the whole input.
-    bool Begun() const { return deflating_ != nullptr; }
-    // Takes the bytes of known, the input's first bytes as far as they are
-    // final now, beyond those taken already. A failure ends the beginning.
-    void TakeMore(std::span<const uint8_t> known);
-
-    // The compressor's stream, known only to the packing.
-    class Deflating;
-
-private:
-    friend size_t ECLCompressAndEncryptRest(std::span<const uint8_t> input, std::span<uint8_t> output,
-                                            std::string_view password, ECLPackBeginning& begun);
-
-    std::unique_ptr<Deflating> deflating_;
-    TECLCompressionLevel level_;
-    bool skipCrc_;
-    size_t known_ = 0;
-    uint32_t checksum_ = 0;
-};
-
-// Packs input, whose first bytes begun took and which are unchanged since,
-// into output as ECLCompressAndEncryptInto does. The beginning is used up.
-size_t ECLCompressAndEncryptRest(std::span<const uint8_t> input, std::span<uint8_t> output,
-                                 std::string_view password, ECLPackBeginning& begun);
 
 // Unpacks a buffer into output, which never grows beyond outputLimit bytes
 // whatever the header claims: a buffer that would decode to more fails. An

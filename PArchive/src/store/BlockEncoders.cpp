@@ -25,27 +25,10 @@ BlockEncoders::BlockEncoders(int workers)
                       source = job.transform;
                   }
                   const std::span<uint8_t> payload{job.payload.get(), StoreFormat::kBlockSize};
-                  if (job.finalBytes > 0) {
-                      const std::span<const uint8_t> known = job.block.Used().first(job.finalBytes);
-                      if (job.begun)
-                          own->ContinueEncode(known, *job.begun);
-                      else
-                          job.begun = own->BeginEncode(payload, known);
-                      return;
-                  }
-                  const std::span<const uint8_t> source = job.block.Used();
-                  job.payloadLength =
-                      job.begun ? own->EncodeRest(payload, source, *job.begun) : own->Encode(payload, source);
+                  job.payloadLength = own->Encode(payload, job.block.Used());
               } catch (...) {
-                  // A beginning that failed leaves the whole block to the
-                  // encoding of the rest, which meets the failure again.
-                  if (job.finalBytes > 0) {
-                      job.begun.reset();
-                      return;
-                  }
                   job.failure = std::current_exception();
               }
-              job.begun.reset();
               // Encoded or failed, the block's data is never needed again;
               // its buffer is kept for the next block the job takes.
               job.block.Clear();
@@ -54,13 +37,6 @@ BlockEncoders::BlockEncoders(int workers)
 
 void BlockEncoders::Submit(Job& job) {
     job.failure = nullptr;
-    job.finalBytes = 0;
-    BlockWorkers::Submit(job);
-}
-
-void BlockEncoders::SubmitBeginning(Job& job, uint32_t finalBytes) {
-    job.failure = nullptr;
-    job.finalBytes = finalBytes;
     BlockWorkers::Submit(job);
 }
 

@@ -32,26 +32,14 @@ public:
         int payloadLength = 0;
         // The transform's failure, raised again by the writer in block order.
         std::exception_ptr failure;
-        // Set while the job carries the first bytes of a block whose later
-        // ones are not final yet: how many are, and the encoding begun on
-        // them (null when the transform encodes only whole blocks or has
-        // not begun).
-        uint32_t finalBytes = 0;
-        std::unique_ptr<DataTransform::Beginning> begun;
     };
 
     // Starts workers threads (at least one).
     explicit BlockEncoders(int workers);
 
     // Queues job for encoding; the job stays the caller's, untouched by it
-    // until Wait answers. A job whose beginning was encoded has the rest
-    // encoded onto it.
+    // until Wait answers.
     void Submit(Job& job);
-    // Queues job for the encoding of its block's first finalBytes bytes
-    // alone (from 1 on), going on with the beginning it holds; the block is
-    // kept for the rest, which Submit queues once the beginning is done. A
-    // transform that cannot begin leaves the whole block to Submit.
-    void SubmitBeginning(Job& job, uint32_t finalBytes);
 };
 
 // The number of workers an archive writer uses: CAIRNSTOW_ARCHIVE_WORKERS

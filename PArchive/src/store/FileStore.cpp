@@ -190,7 +190,7 @@ void FileStore::HandToWorkers() {
     idle_.pop_back();
     job.block.Swap(filling_);
     job.transform = transform_;
-    inFlight_.push_back({&job, std::move(references_), referenceReach_, false, 0});
+    inFlight_.push_back({&job, std::move(references_), referenceReach_, false});
     references_.clear();
     referenceReach_ = -1;
     pending_ = false;
@@ -201,19 +201,12 @@ void FileStore::HandToWorkers() {
 void FileStore::SubmitResolvable() {
     // A block's references are known once every block they point into is on
     // the stream or is the next to go there. The oldest block's always are,
-    // so it is with the workers, or its beginning is, whenever
-    // WriteOldestInFlight waits for it. A block still waiting has its bytes
-    // up to the first reference not known yet encoded meanwhile, a bit
-    // further each time more are known, and the rest once they all are.
+    // so it is with the workers whenever WriteOldestInFlight waits for it.
+    // A block still waiting is encoded whole once they are known: the
+    // encoder packs whole blocks only, and fast enough that beginning on the
+    // bytes before the first unknown target would gain little.
     for (InFlight& held : inFlight_) {
-        if (held.submitted || (held.finalBytes > 0 && !BlockEncoders::IsDone(*held.job))) continue;
-        if (held.reach > int64_t(blockStarts_.size())) {
-            const uint32_t finalBytes = ResolveWrittenReferences(held.job->block, held.references);
-            if (finalBytes <= held.finalBytes) continue;
-            held.finalBytes = finalBytes;
-            encoders_->SubmitBeginning(*held.job, finalBytes);
-            continue;
-        }
+        if (held.submitted || held.reach > int64_t(blockStarts_.size())) continue;
         ResolveWrittenReferences(held.job->block, held.references);
         held.reach = -1;
         held.submitted = true;
@@ -223,11 +216,7 @@ void FileStore::SubmitResolvable() {
 
 void FileStore::WriteOldestInFlight() {
     BlockEncoders::Job& job = *inFlight_.front().job;
-    if (!inFlight_.front().submitted) {
-        // Only its beginning can hold it back.
-        if (inFlight_.front().finalBytes > 0) encoders_->Wait(job);
-        SubmitResolvable();
-    }
+    if (!inFlight_.front().submitted) SubmitResolvable();
     encoders_->Wait(job);
     if (job.failure) std::rethrow_exception(job.failure);
     PutOnStream(*job.transform, job.payload.get(), job.payloadLength);
@@ -238,14 +227,8 @@ void FileStore::WriteOldestInFlight() {
 }
 
 void FileStore::WriteEncodedInFlight() {
-    while (!inFlight_.empty() && BlockEncoders::IsDone(*inFlight_.front().job)) {
-        if (!inFlight_.front().submitted) {
-            // Its beginning is done: the rest goes to the workers.
-            SubmitResolvable();
-            return;
-        }
+    while (!inFlight_.empty() && inFlight_.front().submitted && BlockEncoders::IsDone(*inFlight_.front().job))
         WriteOldestInFlight();
-    }
 }
 
 void FileStore::WriteAllInFlight() {
@@ -262,14 +245,13 @@ void FileStore::StopWriting() {
     encoders_.reset();
     for (InFlight& held : inFlight_) {
         held.job->block.Clear();
-        held.job->begun.reset();
         held.job->transform.reset();
         idle_.push_back(held.job);
     }
     inFlight_.clear();
 }
 
-uint32_t FileStore::ResolveWrittenReferences(Block& block, std::vector<uint32_t>& references) {
+void FileStore::ResolveWrittenReferences(Block& block, std::vector<uint32_t>& references) {
     // Resolved once: a block written again after a failure keeps its targets.
     size_t left = 0;
     for (size_t i = 0; i < references.size(); ++i) {
@@ -284,7 +266,6 @@ uint32_t FileStore::ResolveWrittenReferences(Block& block, std::vector<uint32_t>
         block.ReplaceChunkData(at, position);
     }
     references.resize(left);
-    return references.empty() ? block.GetUsed() : references.front();
 }
 
 void FileStore::PutOnStream(const DataTransform& transform, const uint8_t* payload, int length) {

@@ -49,19 +49,6 @@ void Scramble(std::span<uint8_t> bytes) {
 
 DataTransform::~DataTransform() = default;
 
-DataTransform::Beginning::~Beginning() = default;
-
-std::unique_ptr<DataTransform::Beginning> DataTransform::BeginEncode(std::span<uint8_t>,
-                                                                     std::span<const uint8_t>) const {
-    return nullptr;
-}
-
-void DataTransform::ContinueEncode(std::span<const uint8_t>, Beginning&) const {}
-
-int DataTransform::EncodeRest(std::span<uint8_t> destination, std::span<const uint8_t> source, Beginning&) {
-    return Encode(destination, source);
-}
-
 int DT_Identity::Encode(std::span<uint8_t> destination, std::span<const uint8_t> source) {
     if (source.size() > destination.size()) RaiseUnableToPack();
     std::copy(source.begin(), source.end(), destination.begin());
@@ -74,16 +61,6 @@ int DT_Identity::Decode(std::span<uint8_t> destination, std::span<uint8_t> sourc
     return int(source.size());
 }
 
-namespace {
-
-struct EclBeginning final : DataTransform::Beginning {
-    EclBeginning(std::span<const uint8_t> known, std::span<uint8_t> destination, TECLCompressionLevel level)
-        : packing(known, destination, level, false) {}
-    ECLPackBeginning packing;
-};
-
-}  // namespace
-
 int DT_ECL::Encode(std::span<uint8_t> destination, std::span<const uint8_t> source) {
     // Packed straight into the destination: a block's encoding needs no
     // buffer beyond the two the caller holds. Every block carries the
@@ -91,24 +68,6 @@ int DT_ECL::Encode(std::span<uint8_t> destination, std::span<const uint8_t> sour
     // rather than decoded into other bytes.
     const TECLCompressionLevel level = ChooseCompressionLevel(level_, CompressionScore(source));
     return Scrambled(destination, ECLCompressAndEncryptInto(source, destination, Password(), level, false));
-}
-
-std::unique_ptr<DataTransform::Beginning> DT_ECL::BeginEncode(std::span<uint8_t> destination,
-                                                              std::span<const uint8_t> known) const {
-    if (known.size() < kScoredBytes) return nullptr;
-    const TECLCompressionLevel level = ChooseCompressionLevel(level_, CompressionScore(known));
-    auto begun = std::make_unique<EclBeginning>(known, destination, level);
-    if (!begun->packing.Begun()) return nullptr;
-    return begun;
-}
-
-void DT_ECL::ContinueEncode(std::span<const uint8_t> known, Beginning& begun) const {
-    static_cast<EclBeginning&>(begun).packing.TakeMore(known);
-}
-
-int DT_ECL::EncodeRest(std::span<uint8_t> destination, std::span<const uint8_t> source, Beginning& begun) {
-    ECLPackBeginning& packing = static_cast<EclBeginning&>(begun).packing;
-    return Scrambled(destination, ECLCompressAndEncryptRest(source, destination, Password(), packing));
 }
 
 int DT_ECL::Scrambled(std::span<uint8_t> destination, size_t packed) {
