@@ -135,7 +135,9 @@ void PrepareDataFolder(const std::string& folder) {
 }
 
 const DataFolderLocation& FindDataFolder() {
-    static const DataFolderLocation location = [] {
+    // Never destroyed: settings may still be read while the process ends
+    // (a registry made anew by a library's end), after statics are gone.
+    static const DataFolderLocation& location = *new DataFolderLocation([] {
         DataFolderLocation found;
         GuardedNoThrow(kFindCode, [&] {
             const std::string folder = LocateDataFolder();
@@ -146,7 +148,7 @@ const DataFolderLocation& FindDataFolder() {
             if (::stat(found.settingsFile.c_str(), &info) != 0) PrepareDataFolder(std::string(found.folder.view()));
         });
         return found;
-    }();
+    }());
     return location;
 }
 
