@@ -111,7 +111,8 @@ TEST(FileReplacement, OnlyTheUnheldTemporariesOfTheArchiveThisMachineMarkedAreRe
     };
     NativeTest::WriteFile(scratch / "b.cwa", "the archive");
     NativeTest::WriteFile(scratch / "b.cwa.Xy12Zw.new", "left by a killed run");
-    if (!mark("b.cwa.Xy12Zw.new", ThisMachine())) GTEST_SKIP() << "the scratch folder's file system keeps no user attributes";
+    if (!mark("b.cwa.Xy12Zw.new", ThisMachine()))
+        GTEST_SKIP() << "the scratch folder's file system keeps no user attributes";
     // name -> whether it goes; every one but the unmarked is marked by this machine
     const std::map<std::string, bool> cases = {
         {"b.cwa.Xy12Zw.new", true},

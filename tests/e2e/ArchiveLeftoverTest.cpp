@@ -90,6 +90,15 @@ void SetMark(const std::string& path, const std::string& value) {
     ASSERT_EQ(::setxattr(path.c_str(), kMark, value.data(), value.size(), 0), 0) << path;
 }
 
+// Whether the file system of the world's "out" folder keeps user attributes.
+bool KeepsUserAttributes(const JobWorld& world) {
+    const std::string probe = world.Path("out/probe");
+    E2E::WriteSampleFile(probe, 1, 0);
+    const bool kept = ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+    fs::remove(probe);
+    return kept;
+}
+
 }  // namespace
 
 TEST(ArchiveLeftover, AKilledRunsTemporaryGoesAtTheNextRunAndTheUsersLookalikesStay) {
@@ -100,8 +109,9 @@ TEST(ArchiveLeftover, AKilledRunsTemporaryGoesAtTheNextRunAndTheUsersLookalikesS
     const std::string left = KillWhileWriting(world, "daily", {});
     ASSERT_FALSE(left.empty()) << world.LogText("cairnstow.log");
     ASSERT_TRUE(fs::exists(world.Path("out/" + left))) << "the killed run leaves its temporary";
+    if (!KeepsUserAttributes(world)) GTEST_SKIP() << "the scratch folder's file system keeps no user attributes";
     const std::string mark = MarkOf(world.Path("out/" + left));
-    if (mark.empty()) GTEST_SKIP() << "the scratch folder's file system keeps no user attributes";
+    EXPECT_FALSE(mark.empty()) << "a temporary is marked while written";
 
     // The user's own files of a like form, marked as the killed run's is
     // (but the one named unmarked): none of them is a temporary of this archive.
@@ -109,7 +119,7 @@ TEST(ArchiveLeftover, AKilledRunsTemporaryGoesAtTheNextRunAndTheUsersLookalikesS
                                            "backup.cwa.Xy12Zw.bak"};
     for (const std::string& name : lookalikes) {
         E2E::WriteSampleFile(world.Path("out/" + name), 100, 1);
-        if (name != "backup.cwa.Unmark.new") SetMark(world.Path("out/" + name), mark);
+        if (name != "backup.cwa.Unmark.new") SetMark(world.Path("out/" + name), mark.empty() ? "1" : mark);
     }
 
     world.WriteJob("daily.xml", E2E::ArchiveBackup(world, source));
@@ -126,7 +136,7 @@ TEST(ArchiveLeftover, ATemporaryThatALiveRunWritesStaysWhileAKilledRunsGoes) {
     HeldJob(world, "alpha", source);
     const std::string dead = KillWhileWriting(world, "alpha", {});
     ASSERT_FALSE(dead.empty()) << world.LogText("cairnstow.log");
-    if (MarkOf(world.Path("out/" + dead)).empty()) GTEST_SKIP() << "the scratch folder's file system keeps no user attributes";
+    if (!KeepsUserAttributes(world)) GTEST_SKIP() << "the scratch folder's file system keeps no user attributes";
 
     // alpha again, held while it writes; beta, on a job lock of its own, runs through.
     Core::Platform::ChildProcess alpha = StartUnlocked(world, "alpha");
