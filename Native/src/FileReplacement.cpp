@@ -7,13 +7,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <string_view>
@@ -25,14 +28,17 @@ Core::MString NewFileOf(const Core::MString& path) { return path + Core::MString
 
 constexpr size_t kRandomLetters = 6;
 
+bool IsLetters(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
 // The name of the file that entry is a replacement of by its form
 // (".<name>.<six letters or digits>"); empty when it has not that form.
 std::string_view ReplacedName(std::string_view entry) {
     if (entry.size() < kRandomLetters + 3 || entry.front() != '.') return {};
     const std::string_view letters = entry.substr(entry.size() - kRandomLetters);
     if (entry[entry.size() - kRandomLetters - 1] != '.') return {};
-    if (!std::all_of(letters.begin(), letters.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
-        return {};
+    if (!IsLetters(letters)) return {};
     return entry.substr(1, entry.size() - kRandomLetters - 2);
 }
 
@@ -51,7 +57,71 @@ bool CarriesMark(int folder, const std::string& name) {
     return marked;
 }
 
+// Whether the leftover candidate name in folder is a file that a run of this
+// machine marked and that no live run holds: a live writer takes its lock
+// before it marks and drops the mark before the lock, so a mark seen under
+// our own lock was left by a run that died. True only while it is still the
+// entry of that name.
+bool IsDeadRunsTemporary(int folder, const std::string& name) {
+    const int file = ::openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) return false;
+    bool dead = false;
+    struct stat opened {}, named {};
+    if (::fstat(file, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(file, LOCK_EX | LOCK_NB) == 0) {
+        std::array<char, 256> value{};
+        const ssize_t length = ::fgetxattr(file, kReplacementMark, value.data(), value.size());
+        dead = length > 0 && std::string_view(value.data(), static_cast<size_t>(length)) == ThisMachine() &&
+               ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+               named.st_ino == opened.st_ino;
+    }
+    ::close(file);
+    return dead;
+}
+
 }  // namespace
+
+std::string_view ArchiveOfTemporary(std::string_view entry) {
+    // A part: ".<three digits>" after the first file's name.
+    if (entry.size() > 4 && entry[entry.size() - 4] == '.' &&
+        std::all_of(entry.end() - 3, entry.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        entry.remove_suffix(4);
+    const std::string_view suffix(Core::kReplacementSuffix);
+    if (!entry.ends_with(suffix)) return {};
+    entry.remove_suffix(suffix.size());
+    if (entry.size() < kRandomLetters + 2 || entry[entry.size() - kRandomLetters - 1] != '.') return {};
+    if (!IsLetters(entry.substr(entry.size() - kRandomLetters))) return {};
+    return entry.substr(0, entry.size() - kRandomLetters - 1);
+}
+
+const std::string& ThisMachine() {
+    static const std::string machine = [] {
+        std::string id;
+        std::ifstream("/etc/machine-id") >> id;
+        if (!id.empty()) return id;
+        std::array<char, 256> host{};
+        return ::gethostname(host.data(), host.size() - 1) == 0 ? std::string(host.data()) : std::string();
+    }();
+    return machine;
+}
+
+void RemoveLeftArchiveTemporaries(int folder, std::string_view archiveName) {
+    if (archiveName.empty() || ThisMachine().empty()) return;
+    const int listed = ::dup(folder);
+    if (listed < 0) return;
+    DIR* entries = ::fdopendir(listed);
+    if (entries == nullptr) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::string> left;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name(entry->d_name);
+        if (ArchiveOfTemporary(name) == archiveName && IsRegularFile(folder, name) && IsDeadRunsTemporary(folder, name))
+            left.push_back(name);
+    }
+    ::closedir(entries);
+    for (const std::string& name : left) ::unlinkat(folder, name.c_str(), 0);
+}
 
 bool PutReplacementInPlace(const Core::MString& path) { return PutReplacementInPlace(path, NewFileOf(path)); }
 

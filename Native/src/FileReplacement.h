@@ -15,6 +15,7 @@
 #include "String/MString.h"
 
 #include <string>
+#include <string_view>
 
 // The extended attribute that a replacement the local file system opened
 // itself carries while it is written: what tells one that a killed run left
@@ -48,3 +49,27 @@ void DiscardFile(const std::string& replacement, const std::string& confinedRoot
 // ".<name>.<six letters or digits>" beside a file <name>, that carry
 // kReplacementMark. Nothing else is touched.
 void RemoveLeftReplacements(int folder);
+
+// A backup writes its archive "<name>" under "<name>.<six letters or
+// digits>.new" (parts of a split one add ".002" and so on) and renames it
+// over "<name>" when whole. While such a file is written, the run holds an
+// exclusive flock on it and it carries kReplacementMark with this machine's
+// identity as value; the mark goes before the lock at Close. A run killed
+// while writing leaves a marked file that nobody holds a lock on: that is
+// how a leftover is told from a file a live run is writing. Only the machine
+// that wrote a file judges it, since a shared folder's locks may be seen on
+// one machine only.
+
+// The archive name that entry (a name, no folder) is a temporary of by its
+// form; empty when it has not that form.
+std::string_view ArchiveOfTemporary(std::string_view entry);
+
+// The mark value of the temporaries this machine writes: its machine id, else
+// its host name.
+const std::string& ThisMachine();
+
+// Removes from the open folder the temporaries of the archive archiveName
+// that a killed run of this machine left: regular files, not links, of that
+// form, marked with ThisMachine and not locked by anyone. Nothing else is
+// touched.
+void RemoveLeftArchiveTemporaries(int folder, std::string_view archiveName);

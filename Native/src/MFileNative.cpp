@@ -2,6 +2,7 @@
 
 #include "BypassSecurityClass.h"
 #include "ConfinedPath.h"
+#include "FileReplacement.h"
 #include "FileTimes.h"
 #include "IO/FileAttributes.h"
 #include "IO/OpenMode.h"
@@ -12,6 +13,7 @@
 #include "WinFileAPIWrapper.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -172,6 +174,10 @@ void MFileNative::OpenHandle(const Core::MPathString& path, const Core::MString&
             if (letters.sequentialScan) ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
             if (letters.randomAccess) ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_RANDOM);
             if (letters.deleteOnClose) WinFileAPIWrapper::DeleteFile(path_);
+            // The lock first: a marked file that no one holds is a leftover.
+            if (letters.FailsIfExists() && !ArchiveOfTemporary(path_.File().view()).empty() &&
+                ::flock(descriptor_, LOCK_EX | LOCK_NB) == 0)
+                MarkUntilClosed(kReplacementMark, ThisMachine());
             // A file replaced in place keeps its mode unless made private.
             if (ownerOnly && letters.replace) ::fchmod(descriptor_, createMode_ & 0600);
             if (letters.append) Seek(0, 'e');
@@ -227,8 +233,8 @@ int64_t MFileNative::Write(const char* buffer, int64_t count) {
     });
 }
 
-void MFileNative::MarkUntilClosed(const char* name) {
-    if (descriptor_ >= 0 && ::fsetxattr(descriptor_, name, "1", 1, 0) == 0) mark_ = name;
+void MFileNative::MarkUntilClosed(const char* name, std::string_view value) {
+    if (descriptor_ >= 0 && ::fsetxattr(descriptor_, name, value.data(), value.size(), 0) == 0) mark_ = name;
 }
 
 void MFileNative::Close() {

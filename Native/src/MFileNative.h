@@ -11,6 +11,10 @@
 // Write goes on until every byte is written: it writes all or raises "Write
 // failed: " under 46228652, a full disk included. One stream serves one
 // thread at a time.
+//
+// A file created exclusively under the name of a backup's temporary archive
+// (FileReplacement.h) is held with an exclusive flock and marked as being
+// written until Close, so that the next run tells one a killed run left.
 #pragma once
 
 #include "IO/IFile.h"
@@ -22,6 +26,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class MFileNative : public Core::IFile {
 public:
@@ -51,7 +56,7 @@ public:
     // Marks the open file with the extended attribute name until Close,
     // which takes the mark off again; a file system that keeps no such
     // attributes leaves the file unmarked.
-    void MarkUntilClosed(const char* name);
+    void MarkUntilClosed(const char* name, std::string_view value = "1");
 
     // The bytes read, 0 at the end of the file.
     int64_t Read(char* buffer, int64_t count) override;

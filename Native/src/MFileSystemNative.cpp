@@ -213,6 +213,7 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
             if (parent.Length() > 0 && !ExistsAbsolute(parent) && !WinFileAPIWrapper::ForceDirectories(parent))
                 Core::RaiseWithSystemText(70034384, "Create Dir failed: " + std::string(parent.view()), errno);
         }
+        if (Core::OpenMode(mode).FailsIfExists()) RemoveLeftArchiveTemporaries(path, confined);
         if (const int64_t partSize = SplitPartSize(path, mode); partSize > 0)
             return Core::MReference<Core::IByteStream>(new MFileSpan(path, mode, partSize));
         // A new archive written whole over a split one: the old parts would
@@ -274,15 +275,28 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
     }
 }
 
-void MFileSystemNative::RemoveLeftReplacementsOnce(const Core::MPathString& path, bool confined) {
+Core::Platform::FileDescriptor MFileSystemNative::OpenFolderOf(const Core::MPathString& path, bool confined) const {
     const std::string folder(path.Parent().view());
-    if (folder.empty() || !sweptFolders_.insert(folder).second) return;
     // Below a confined root the folder is reached without following a link;
     // the root itself as the system reaches it.
     ConfinedPath at(confined ? confinedRoot_ : std::string(), folder);
-    const Core::Platform::FileDescriptor open(at.Below() ? at.OpenFolder(false)
-                                                         : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return Core::Platform::FileDescriptor(at.Below() ? at.OpenFolder(false)
+                                                     : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+void MFileSystemNative::RemoveLeftReplacementsOnce(const Core::MPathString& path, bool confined) {
+    const std::string folder(path.Parent().view());
+    if (folder.empty() || !sweptFolders_.insert(folder).second) return;
+    const Core::Platform::FileDescriptor open(OpenFolderOf(path, confined));
     if (open.IsOpen()) RemoveLeftReplacements(open.Get());
+}
+
+void MFileSystemNative::RemoveLeftArchiveTemporaries(const Core::MPathString& path, bool confined) {
+    const Core::MPathString file = path.File();
+    const std::string_view archive = ArchiveOfTemporary(file.view());
+    if (archive.empty() || path.Parent().Length() == 0) return;
+    const Core::Platform::FileDescriptor open(OpenFolderOf(path, confined));
+    if (open.IsOpen()) ::RemoveLeftArchiveTemporaries(open.Get(), archive);
 }
 
 Core::MString MFileSystemNative::Command(const Core::MString& command, const Core::MString& argument) {

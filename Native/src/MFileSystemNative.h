@@ -21,6 +21,7 @@
 #include "IO/IFileSystem.h"
 #include "IO/MPathString.h"
 #include "Object/MReference.h"
+#include "Platform/FileIO.h"
 #include "String/MString.h"
 
 #include <cstdint>
@@ -110,6 +111,11 @@ private:
     // Before the first file that a keeping open writes into a folder: the
     // replacements a killed run left there go (RemoveLeftReplacements).
     void RemoveLeftReplacementsOnce(const Core::MPathString& path, bool confined);
+    // The folder of path, opened as the writes there reach it.
+    Core::Platform::FileDescriptor OpenFolderOf(const Core::MPathString& path, bool confined) const;
+    // Before a backup's temporary archive is created at path: removes the
+    // temporaries of that archive that a killed run left beside it.
+    void RemoveLeftArchiveTemporaries(const Core::MPathString& path, bool confined);
     std::set<std::string> sweptFolders_;
 
     // A file being written beside the one it replaces, and the confined

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -99,6 +100,66 @@ TEST(FileReplacement, OnlyMarkedReplacementsBesideTheirFileAreRemovedAsLeftBehin
     EXPECT_TRUE(std::filesystem::is_symlink(scratch / ".a.txt.Linked"));
     EXPECT_EQ(CoreTest::ReadFile(scratch / "target"), "mine");
     EXPECT_EQ(CoreTest::ReadFile(scratch / "a.txt"), "the file");
+}
+
+// The temporaries of an archive that a killed run of this machine left go:
+// marked with this machine, not locked. Everything else stays.
+TEST(FileReplacement, OnlyTheUnheldTemporariesOfTheArchiveThisMachineMarkedAreRemoved) {
+    NativeTest::Scratch scratch;
+    const auto mark = [&](const std::string& name, const std::string& value) {
+        return ::lsetxattr((scratch / name).c_str(), kReplacementMark, value.data(), value.size(), 0) == 0;
+    };
+    NativeTest::WriteFile(scratch / "b.cwa", "the archive");
+    NativeTest::WriteFile(scratch / "b.cwa.Xy12Zw.new", "left by a killed run");
+    if (!mark("b.cwa.Xy12Zw.new", ThisMachine()))
+        GTEST_SKIP() << "the scratch folder's file system keeps no user attributes";
+    // name -> whether it goes; every one but the unmarked is marked by this machine
+    const std::map<std::string, bool> cases = {
+        {"b.cwa.Xy12Zw.new", true},
+        {"b.cwa.Xy12Zw.new.002", true},   // a part of one
+        {"b.cwa.0a0a0a.new.017", true},   // a part whose first file is gone
+        {"b.cwa.Qq00Rr.new", false},      // the same form, not marked: the user's own
+        {"b.cwa.Xy12Z.new", false},       // five letters
+        {"b.cwa.Xy-2Zw.new", false},      // not letters or digits
+        {"c.cwa.Xy12Zw.new", false},      // another archive's
+        {"b.cwa.Xy12Zw.new.02", false},   // no part number
+        {"b.cwa.Xy12Zw.old", false},      // another suffix
+        {"xb.cwa.Xy12Zw.new", false},     // a longer name
+    };
+    for (const auto& [name, goes] : cases) {
+        NativeTest::WriteFile(scratch / name, "mine");
+        if (name != "b.cwa.Qq00Rr.new") {
+            ASSERT_TRUE(mark(name, ThisMachine())) << name;
+        }
+    }
+    // Another machine's, which its own locks may hide from this one.
+    NativeTest::WriteFile(scratch / "b.cwa.OtHeR1.new", "another machine's");
+    ASSERT_TRUE(mark("b.cwa.OtHeR1.new", "another-machine"));
+    // One a live run holds.
+    NativeTest::WriteFile(scratch / "b.cwa.Held00.new", "being written");
+    ASSERT_TRUE(mark("b.cwa.Held00.new", ThisMachine()));
+    const int held = ::open((scratch / "b.cwa.Held00.new").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    // A marked folder and a link to a marked file, both of the form: never entered, never followed.
+    std::filesystem::create_directory(scratch / "b.cwa.Folder.new");
+    ASSERT_TRUE(mark("b.cwa.Folder.new", ThisMachine()));
+    NativeTest::WriteFile(scratch / "target", "mine");
+    ASSERT_TRUE(mark("target", ThisMachine()));
+    std::filesystem::create_symlink(scratch / "target", scratch / "b.cwa.Linked.new");
+
+    const int folder = ::open(scratch.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    RemoveLeftArchiveTemporaries(folder, "b.cwa");
+    ::close(folder);
+    ::close(held);
+    for (const auto& [name, goes] : cases) EXPECT_EQ(std::filesystem::exists(scratch / name), !goes) << name;
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "b.cwa.OtHeR1.new"), "another machine's");
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "b.cwa.Held00.new"), "being written");
+    EXPECT_TRUE(std::filesystem::is_directory(scratch / "b.cwa.Folder.new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch / "b.cwa.Linked.new"));
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "target"), "mine");
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "b.cwa"), "the archive");
 }
 
 }  // namespace
