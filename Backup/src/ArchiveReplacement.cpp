@@ -75,6 +75,20 @@ std::optional<ArchiveReplacement::Identity> ArchiveReplacement::IdentityOf(const
 }
 
 ArchiveReplacement::Outcome ArchiveReplacement::PutVolumeInPlace(const Volume& volume) {
+    // The looks and the rename are one step among the runs that share the
+    // folder: two that finish together cannot both find the earlier archive
+    // in place and both rename over it.
+    struct HeldPlace {
+        const Volume& volume;
+        explicit HeldPlace(const Volume& held) : volume(held) {
+            volume.location->Command(Core::MString(Core::kHoldPlaceCommand), Core::MString(volume.finalPath));
+        }
+        ~HeldPlace() {
+            Core::GuardedNoThrow(30471635, [&] {
+                volume.location->Command(Core::MString(Core::kReleasePlaceCommand), Core::MString(volume.finalPath));
+            });
+        }
+    } held(volume);
     // Another run put its archive there since this one began: it stays.
     if (IdentityOf(volume.location, volume.finalPath) != volume.earlier) return Outcome::Lost;
     const std::optional<Identity> own = IdentityOf(volume.location, volume.writePath);

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <glob.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -299,6 +300,17 @@ void MFileSystemNative::RemoveLeftArchiveTemporaries(const Core::MPathString& pa
     if (open.IsOpen()) ::RemoveLeftArchiveTemporaries(open.Get(), archive);
 }
 
+void MFileSystemNative::HoldPlace(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    heldPlace_ = Core::Platform::FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!heldPlace_.IsOpen())
+        Core::RaiseWithSystemText(70034385, "Unable to hold the place in " + folder, errno);
+    // Another run's step in this folder is short: a look, a rename, a look.
+    while (::flock(heldPlace_.Get(), LOCK_EX) != 0)
+        if (errno != EINTR) Core::RaiseWithSystemText(70034386, "Unable to hold the place in " + folder, errno);
+}
+
 Core::MString MFileSystemNative::Command(const Core::MString& command, const Core::MString& argument) {
     return Core::Guarded(kCommandCode, [&] {
         // Asked after every entry of a walk: answered before any path is made.
@@ -317,6 +329,14 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
         const Core::MPathString path =
             given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
         const auto kept = replacements_.find(std::string(path.view()));
+        if (command == Core::MString(Core::kHoldPlaceCommand)) {
+            HoldPlace(std::string(path.view()));
+            return Core::MString("");
+        }
+        if (command == Core::MString(Core::kReleasePlaceCommand)) {
+            heldPlace_ = Core::Platform::FileDescriptor();
+            return Core::MString("");
+        }
         if (command == Core::MString(Core::kAwaitsPlaceCommand))
             return Core::MString(kept != replacements_.end() ? "1" : "");
         if (command == Core::MString(Core::kPutInPlaceCommand) && named.Length() > 0)

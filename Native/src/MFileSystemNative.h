@@ -90,6 +90,8 @@ public:
     bool ExistsAbsolute(const Core::MPathString& path);
 
 private:
+    // Opens path's folder and waits for its exclusive lock (kHoldPlaceCommand).
+    void HoldPlace(const std::string& path);
     bool InDriveList() const { return driveListMode_; }
     // Steps the search until an entry carries every attribute of the mask.
     bool SkipFiltered(bool found);
@@ -127,6 +129,7 @@ private:
     std::map<std::string, Replacement> replacements_;  // by the path of the file they replace
 
     std::vector<std::string> leftOut_;  // entries the listings left out, for kTakeLeftOutCommand
+    Core::Platform::FileDescriptor heldPlace_;  // the folder locked by kHoldPlaceCommand
     std::string confinedRoot_;     // kConfineWritesCommand's folder; empty: writes go anywhere
     Core::MString currentFolder_;  // the opened folder with a trailing "/"; empty for the drives
     Core::MPathString openedPath_{""};

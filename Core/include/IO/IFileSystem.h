@@ -73,6 +73,14 @@ inline constexpr char kDiscardReplacementCommand[] = "discard_replacement";
 // system that keeps nothing answers the empty text: it wrote in place).
 inline constexpr char kAwaitsPlaceCommand[] = "awaits_place";
 
+// kHoldPlaceCommand with a path keeps out every other holder of a place in
+// the same folder until kReleasePlaceCommand: a look at what lies at a name,
+// the rename over it and a second look then run as one step among the runs
+// that share the folder (two users, two machines). A local file system locks
+// the folder; one that shares nothing answers both with the empty text.
+inline constexpr char kHoldPlaceCommand[] = "hold_place";
+inline constexpr char kReleasePlaceCommand[] = "release_place";
+
 // The raise code of "Not implemented".
 inline constexpr int kNotImplementedCode = 54907999;
 
