@@ -53,6 +53,10 @@ constexpr uint32_t kAnswerPauseMs = 50;
 // own timers run no faster than every 100 ms.
 constexpr uint32_t kMessagesPauseMs = 50;
 
+// Whether a failure's chain holds the target's refused write (a full disk
+// among others): the run then fails as one that cannot write its target.
+bool IsTargetWriteFailure(const std::string& message) { return message.find("46228652") != std::string::npos; }
+
 bool IsBackupRun() {
     const RunFlags& flags = GetRunFlags();
     return !flags.restoreRun && !flags.verifyRun;
@@ -324,7 +328,7 @@ void JobRun::CopyFile(IFileSystemIterator& files) {
     } catch (const Core::Exception& failure) {
         // An archive's writer may fail between the steps (while it opens or
         // ends an entry): the target is as full as when a step fails.
-        if (IsBackupRun() && failure.Message().find("46228652") != std::string::npos) {
+        if (IsBackupRun() && IsTargetWriteFailure(failure.Message())) {
             TargetWriteFailed();
             return;
         }
@@ -412,7 +416,7 @@ bool JobRun::ConvertStepFailure(IFileSystemIterator& files, const FileSystemOper
     // A backed-up file cut by a failed write never takes its name: the copy
     // an earlier run left stays, or none.
     if (!flags.restoreRun) Core::GuardedNoThrow(16482094, [&] { op->DiscardReplacement(); });
-    if (!flags.restoreRun && message.find("46228652") != std::string::npos) {
+    if (!flags.restoreRun && IsTargetWriteFailure(message)) {
         TargetWriteFailed();
         return true;
     }
@@ -526,7 +530,7 @@ void JobRun::VolumeFull(IFileSystemIterator& files) {
         // The archive's workers write their last blocks as the volume closes:
         // a disk that filled meanwhile fails there, and the run fails as one
         // whose write failed during a step.
-        if (failure.Message().find("46228652") == std::string::npos) throw;
+        if (!IsTargetWriteFailure(failure.Message())) throw;
         Core::LogError(64029377, failure.Message());
         TargetWriteFailed();
         return;

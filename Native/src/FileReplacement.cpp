@@ -78,6 +78,24 @@ bool IsDeadRunsTemporary(int folder, const std::string& name) {
     return dead;
 }
 
+// Removes from the open folder every entry whose name takes, as read in one
+// pass first, so that the removals never disturb the listing.
+template <class Takes>
+void RemoveEntriesThat(int folder, Takes takes) {
+    const int listed = ::dup(folder);
+    if (listed < 0) return;
+    DIR* entries = ::fdopendir(listed);
+    if (entries == nullptr) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::string> taken;
+    while (const dirent* entry = ::readdir(entries))
+        if (std::string name(entry->d_name); takes(name)) taken.push_back(std::move(name));
+    ::closedir(entries);
+    for (const std::string& name : taken) ::unlinkat(folder, name.c_str(), 0);
+}
+
 }  // namespace
 
 std::string_view ArchiveOfTemporary(std::string_view entry) {
@@ -106,21 +124,9 @@ const std::string& ThisMachine() {
 
 void RemoveLeftArchiveTemporaries(int folder, std::string_view archiveName) {
     if (archiveName.empty() || ThisMachine().empty()) return;
-    const int listed = ::dup(folder);
-    if (listed < 0) return;
-    DIR* entries = ::fdopendir(listed);
-    if (entries == nullptr) {
-        ::close(listed);
-        return;
-    }
-    std::vector<std::string> left;
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string name(entry->d_name);
-        if (ArchiveOfTemporary(name) == archiveName && IsRegularFile(folder, name) && IsDeadRunsTemporary(folder, name))
-            left.push_back(name);
-    }
-    ::closedir(entries);
-    for (const std::string& name : left) ::unlinkat(folder, name.c_str(), 0);
+    RemoveEntriesThat(folder, [&](const std::string& name) {
+        return ArchiveOfTemporary(name) == archiveName && IsRegularFile(folder, name) && IsDeadRunsTemporary(folder, name);
+    });
 }
 
 bool PutReplacementInPlace(const Core::MString& path) { return PutReplacementInPlace(path, NewFileOf(path)); }
@@ -177,21 +183,9 @@ void DiscardFile(const std::string& replacement, const std::string& confinedRoot
 }
 
 void RemoveLeftReplacements(int folder) {
-    const int listed = ::dup(folder);
-    if (listed < 0) return;
-    DIR* entries = ::fdopendir(listed);
-    if (entries == nullptr) {
-        ::close(listed);
-        return;
-    }
-    std::vector<std::string> left;
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string name(entry->d_name);
+    RemoveEntriesThat(folder, [&](const std::string& name) {
         const std::string_view replaced = ReplacedName(name);
-        if (replaced.empty() || replaced == "." || replaced == "..") continue;
-        if (IsRegularFile(folder, name) && IsRegularFile(folder, std::string(replaced)) && CarriesMark(folder, name))
-            left.push_back(name);
-    }
-    ::closedir(entries);
-    for (const std::string& name : left) ::unlinkat(folder, name.c_str(), 0);
+        if (replaced.empty() || replaced == "." || replaced == "..") return false;
+        return IsRegularFile(folder, name) && IsRegularFile(folder, std::string(replaced)) && CarriesMark(folder, name);
+    });
 }

@@ -47,22 +47,6 @@ JobText HeldJob(const JobWorld& world, const std::string& jobName, const std::st
     return job;
 }
 
-bool Held(const JobWorld& world, const std::string& jobName) {
-    return world.StatusValue(jobName + ".status", "CurrentTask") == "Copying Files" &&
-           !fs::exists(world.JobDir() + "/" + jobName + ".action");
-}
-
-// Starts the job with a job lock folder of its own: as if on another machine
-// or by another user, so that no job lock keeps two runs apart.
-Core::Platform::ChildProcess StartUnlocked(const JobWorld& world, const std::string& jobName) {
-    const std::string lockFolder = world.Path("lock-" + jobName);
-    fs::create_directories(lockFolder);
-    ::setenv("CAIRNSTOW_LOCK_DIR", lockFolder.c_str(), 1);
-    Core::Platform::ChildProcess run = world.StartJob({jobName + ".xml"});
-    ::setenv("CAIRNSTOW_LOCK_DIR", world.Path("lock").c_str(), 1);
-    return run;
-}
-
 // Starts jobName held, waits until it writes its temporary, and kills it:
 // the name of the temporary it left, empty when there was none.
 std::string KillWhileWriting(const JobWorld& world, const std::string& jobName, const std::set<std::string>& before) {
@@ -70,7 +54,7 @@ std::string KillWhileWriting(const JobWorld& world, const std::string& jobName, 
     std::set<std::string> now;
     const bool writing = E2E::WaitUntil([&] {
         now = Temporaries(world);
-        return Held(world, jobName) && now.size() > before.size();
+        return E2E::HeldBeforeTheFirstFile(world, jobName) && now.size() > before.size();
     });
     ::kill(run.Pid(), SIGKILL);
     run.Wait();
@@ -139,12 +123,12 @@ TEST(ArchiveLeftover, ATemporaryThatALiveRunWritesStaysWhileAKilledRunsGoes) {
     if (!KeepsUserAttributes(world)) GTEST_SKIP() << "the scratch folder's file system keeps no user attributes";
 
     // alpha again, held while it writes; beta, on a job lock of its own, runs through.
-    Core::Platform::ChildProcess alpha = StartUnlocked(world, "alpha");
+    Core::Platform::ChildProcess alpha = world.StartJobWithItsOwnLock("alpha");
     std::string live;
     const bool held = E2E::WaitUntil([&] {
         for (const std::string& name : Temporaries(world))
             if (name != dead) live = name;
-        return Held(world, "alpha") && !live.empty();
+        return E2E::HeldBeforeTheFirstFile(world, "alpha") && !live.empty();
     });
     world.WriteJob("beta.xml", E2E::ArchiveBackup(world, source, "beta"));
     const int beta = held ? world.RunJob({"beta.xml"}) : -1;

@@ -24,6 +24,8 @@ namespace E2E {
 namespace {
 
 constexpr char kJobProgram[] = "cwjob";
+// The data folder a run uses by default in the world (CAIRNSTOW_COMMON_APPDATA).
+constexpr char kDataFolder[] = "common/Morvane/Cairnstow/2";
 
 std::string Escaped(const std::string& text) {
     return std::string(::JobText::EscapeQuotes(Core::MString(text.c_str())).view());
@@ -108,9 +110,9 @@ std::string JobText::Text() const {
     return out;
 }
 
-JobWorld::JobWorld() {
+JobWorld::JobWorld(WorldStart start) : fresh_(start == WorldStart::FreshInstall) {
     for (const char* folder : {"registry", "common", "lock", "home/.config", "jobs", "logs", "scripts", "temp"})
-        fs::create_directories(Path(folder));
+        if (!fresh_ || std::string_view(folder) != "jobs") fs::create_directories(Path(folder));
     ::setenv("CAIRNSTOW_REGISTRY_DIR", Path("registry").c_str(), 1);
     ::setenv("CAIRNSTOW_COMMON_APPDATA", Path("common").c_str(), 1);
     ::setenv("CAIRNSTOW_LOCK_DIR", Path("lock").c_str(), 1);
@@ -119,9 +121,10 @@ JobWorld::JobWorld() {
     ::setenv("XDG_DATA_HOME", Path("home/.local/share").c_str(), 1);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
-    const std::string dataFolder = Path("common/Morvane/Cairnstow/2");
-    fs::create_directories(dataFolder);
+    const std::string dataFolder = Path(kDataFolder);
     fs::create_directory_symlink(dataFolder, DataDir());
+    if (fresh_) return;
+    fs::create_directories(dataFolder);
     std::ofstream(dataFolder + "/cairnstow.ini", std::ios::binary)
         << "log_dir=" << LogDir() << "\r\njob_dir=" << JobDir() << "\r\nscript_dir=" << ScriptDir()
         << "\r\ntemp_dir=" << Path("temp") << "\r\nappdata=" << dataFolder << "\r\n";
@@ -130,6 +133,7 @@ JobWorld::JobWorld() {
 JobWorld::~JobWorld() { WaitForJobsToEnd(30000); }
 
 void JobWorld::WriteJob(const std::string& fileName, const JobText& job) const {
+    if (fresh_) fs::create_directories(Path(kDataFolder) + "/jobs");  // through no link: DataDir() may dangle yet
     const std::string path = JobDir() + "/" + fileName;
     std::ofstream(path, std::ios::binary | std::ios::trunc) << job.Text();
     ::chmod(path.c_str(), 0600);
@@ -164,6 +168,15 @@ Core::Platform::ChildProcess JobWorld::StartJob(const std::vector<std::string>& 
     std::vector<std::string> argv{Core::Platform::ExecutableFolder() + kJobProgram};
     argv.insert(argv.end(), args.begin(), args.end());
     return Core::Platform::ChildProcess::Start(argv, Root());
+}
+
+Core::Platform::ChildProcess JobWorld::StartJobWithItsOwnLock(const std::string& jobName) const {
+    const std::string lockFolder = Path("lock-" + jobName);
+    fs::create_directories(lockFolder);
+    ::setenv("CAIRNSTOW_LOCK_DIR", lockFolder.c_str(), 1);
+    Core::Platform::ChildProcess run = StartJob({jobName + ".xml"});
+    ::setenv("CAIRNSTOW_LOCK_DIR", Path("lock").c_str(), 1);
+    return run;
 }
 
 int JobWorld::RunJob(const std::vector<std::string>& args, uint32_t timeoutMs) const {
@@ -235,9 +248,16 @@ void FillDisk(const std::string& folder) {
 }
 
 void PauseBeforeTheFirstFile(const JobWorld& world, JobText& job, const std::string& jobName) {
-    job.Set("Settings/Actions/ExecBeforeBackup", "\"pause.cmd;;min_time=0\"");
-    world.WriteScript("pause.cmd", "#!/bin/sh\ncd '" + world.JobDir() + "'\nprintf 'Action=Pause\\r\\n' > " +
-                                       jobName + ".action.new && mv " + jobName + ".action.new " + jobName + ".action\n");
+    // A script of the job's own: several held jobs of one world each pause themselves.
+    const std::string script = "pause-" + jobName + ".cmd";
+    job.Set("Settings/Actions/ExecBeforeBackup", "\"" + script + ";;min_time=0\"");
+    world.WriteScript(script, "#!/bin/sh\ncd '" + world.JobDir() + "'\nprintf 'Action=Pause\\r\\n' > " + jobName +
+                                  ".action.new && mv " + jobName + ".action.new " + jobName + ".action\n");
+}
+
+bool HeldBeforeTheFirstFile(const JobWorld& world, const std::string& jobName) {
+    return world.StatusValue(jobName + ".status", "CurrentTask") == "Copying Files" &&
+           !fs::exists(world.JobDir() + "/" + jobName + ".action");
 }
 
 FilledDiskRun RunWhileTheDiskFills(JobWorld& world, JobText job, const std::string& target) {

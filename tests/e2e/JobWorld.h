@@ -58,16 +58,23 @@ private:
     Node root_;
 };
 
+// What a world holds before its first run: folders of its own named by a
+// "cairnstow.ini" of the test's, or nothing but what a fresh install has
+// (the first run makes the data folder, its settings and its job folder
+// where they go by default; a job file written meanwhile makes the job
+// folder, as a person who writes one by hand does).
+enum class WorldStart { OwnFolders, FreshInstall };
+
 class JobWorld {
 public:
-    JobWorld();
+    explicit JobWorld(WorldStart start = WorldStart::OwnFolders);
     ~JobWorld();
 
     const std::string& Root() const { return scratch_.Path(); }
     // A path in the scratch folder.
     std::string Path(const std::string& name) const { return Root() + "/" + name; }
-    std::string JobDir() const { return Path("jobs"); }
-    std::string LogDir() const { return Path("logs"); }
+    std::string JobDir() const { return fresh_ ? DataDir() + "/jobs" : Path("jobs"); }
+    std::string LogDir() const { return fresh_ ? DataDir() : Path("logs"); }
     std::string ScriptDir() const { return Path("scripts"); }
     std::string DataDir() const { return Path("data"); }
 
@@ -89,6 +96,10 @@ public:
 
     // Starts the job program of the program folder with args.
     Core::Platform::ChildProcess StartJob(const std::vector<std::string>& args) const;
+    // Starts the job file jobName + ".xml" with a job lock folder of its own,
+    // as another user or another machine would: no job lock keeps it apart
+    // from the world's other runs.
+    Core::Platform::ChildProcess StartJobWithItsOwnLock(const std::string& jobName) const;
     // Runs it to its end (at most timeoutMs) and answers its exit status;
     // -2 when it did not end in time (it is then killed).
     int RunJob(const std::vector<std::string>& args, uint32_t timeoutMs = 60000) const;
@@ -110,6 +121,7 @@ public:
 
 private:
     CoreTest::TempFolder scratch_;
+    bool fresh_ = false;
 };
 
 // The job texts the cases share. A plain-copy backup of source (a path or
@@ -146,6 +158,8 @@ void FillDisk(const std::string& folder);
 // "<jobName>.action", asks for it), whatever the machine's speed; a
 // "Continue" written to that file lets it go on.
 void PauseBeforeTheFirstFile(const JobWorld& world, JobText& job, const std::string& jobName);
+// Whether jobName, started so, is copying and has taken its pause.
+bool HeldBeforeTheFirstFile(const JobWorld& world, const std::string& jobName);
 
 // How a run ended whose small disk filled while it copied.
 struct FilledDiskRun {

@@ -227,7 +227,7 @@ protected:
         return GetParam().archive() ? alternate : alternate + world.Path("out");
     }
 
-    JobWorld world;
+    JobWorld world{E2E::WorldStart::FreshInstall};
     const std::string source = world.Path("src");
 };
 
@@ -245,7 +245,7 @@ const Format kFormats[] = {
 // backup, where the restore reads the backup's own files in the archive its
 // sources lie in.
 TEST(RestoreFrom, EveryOtherFormThatNamesTheArchiveOrNothingThereRestoresIt) {
-    JobWorld world;
+    JobWorld world{E2E::WorldStart::FreshInstall};
     const ArchiveOfASource backup(world);
     const std::string forms[] = {
         "cwa://file://" + backup.archive,  // the archive file system on the local file
@@ -267,7 +267,7 @@ TEST(RestoreFrom, EveryOtherFormThatNamesTheArchiveOrNothingThereRestoresIt) {
 }
 
 TEST(RestoreFrom, AFromThatNamesNoBackupFailsAtTheStartWithOneErrorNamingIt) {
-    JobWorld world;
+    JobWorld world{E2E::WorldStart::FreshInstall};
     const ArchiveOfASource backup(world);
     for (const std::string& from : {std::string(""), "cwa://" + world.Path("out")}) {
         SCOPED_TRACE("From: '" + from + "'");

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <ostream>
@@ -36,27 +35,9 @@ class SharedArchiveTarget : public ::testing::TestWithParam<SharedCase> {};
 JobText SharedArchiveJob(const JobWorld& world, const std::string& jobName, const std::string& source) {
     JobText job = E2E::ArchiveBackup(world, source, jobName);
     job.Set("Targets/001/File", "shared.cwa");
-    job.Set("Settings/Actions/ExecBeforeBackup", "\"pause-" + jobName + ".cmd;;min_time=0\"");
-    world.WriteScript("pause-" + jobName + ".cmd",
-                      "#!/bin/sh\ncd '" + world.JobDir() + "'\nprintf 'Action=Pause\\r\\n' > " + jobName +
-                          ".action.new && mv " + jobName + ".action.new " + jobName + ".action\n");
+    E2E::PauseBeforeTheFirstFile(world, job, jobName);
     world.WriteJob(jobName + ".xml", job);
     return job;
-}
-
-// Starts the job with a job lock folder of its own: another machine.
-Core::Platform::ChildProcess StartOnItsOwnMachine(const JobWorld& world, const std::string& jobName) {
-    const std::string lockFolder = world.Path("lock-" + jobName);
-    fs::create_directories(lockFolder);
-    ::setenv("CAIRNSTOW_LOCK_DIR", lockFolder.c_str(), 1);
-    Core::Platform::ChildProcess run = world.StartJob({jobName + ".xml"});
-    ::setenv("CAIRNSTOW_LOCK_DIR", world.Path("lock").c_str(), 1);
-    return run;
-}
-
-bool Paused(const JobWorld& world, const std::string& jobName) {
-    return world.StatusValue(jobName + ".status", "CurrentTask") == "Copying Files" &&
-           !fs::exists(world.JobDir() + "/" + jobName + ".action");
 }
 
 }  // namespace
@@ -77,8 +58,9 @@ TEST_P(SharedArchiveTarget, OneRunWinsWholeAndTheOtherFailsWithoutTouchingIt) {
     for (const std::string& name : names) SharedArchiveJob(world, name, world.Path("src-" + name));
 
     std::vector<Core::Platform::ChildProcess> runs;
-    for (const std::string& name : names) runs.push_back(StartOnItsOwnMachine(world, name));
-    const bool bothPaused = E2E::WaitUntil([&] { return Paused(world, "alpha") && Paused(world, "beta"); }, 60000);
+    for (const std::string& name : names) runs.push_back(world.StartJobWithItsOwnLock(name));
+    const bool bothPaused = E2E::WaitUntil(
+        [&] { return E2E::HeldBeforeTheFirstFile(world, "alpha") && E2E::HeldBeforeTheFirstFile(world, "beta"); }, 60000);
     for (const std::string& name : names) world.WriteSideFile(name + ".action", "Action=Continue\r\n");
     std::vector<int> exits;
     for (auto& run : runs) {

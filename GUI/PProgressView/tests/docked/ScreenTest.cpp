@@ -65,6 +65,14 @@ std::string ActionIn(const std::string& path) {
 
 bool Dark(QColor c) { return c.lightness() < 90; }
 bool Red(QColor c) { return c.red() > 150 && c.green() < 110 && c.blue() < 110; }
+// Whether a pixel is of the gauge's fill colour, give or take its shading.
+std::function<bool(QColor)> GaugeFill(const QProgressBar* gauge) {
+    const QColor fill = gauge->palette().color(QPalette::Highlight);
+    return [fill](QColor c) {
+        return std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) <
+               90;
+    };
+}
 
 class Screen : public DockedRun {};
 
@@ -170,11 +178,7 @@ TEST_F(Screen, AStatusPageInMidRunShowsItsErrorRow) {
     const QRect bar = TestScreen::ShotArea(window, gauge);
     const QRect barLeft(bar.left() + 4, bar.top() + 4, bar.width() / 4, bar.height() - 8);
     const QRect barRight(bar.right() - bar.width() / 4, bar.top() + 4, bar.width() / 4 - 4, bar.height() - 8);
-    const QColor fill = gauge->palette().color(QPalette::Highlight);
-    const auto filled = [&](QColor c) {
-        return std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) <
-               90;
-    };
+    const auto filled = GaugeFill(gauge);
 
     QImage shot;
     EXPECT_TRUE(WaitFor([&] {
@@ -207,11 +211,7 @@ TEST_F(Screen, ARunPastAStaleEstimateIsNotFullUntilDone) {
     const QRect bar = TestScreen::ShotArea(window, gauge);
     const QRect barEnd(bar.right() - 4, bar.top() + 4, 2, bar.height() - 8);
     const QRect barStart(bar.left() + 4, bar.top() + 4, 2, bar.height() - 8);
-    const QColor fill = gauge->palette().color(QPalette::Highlight);
-    const auto filled = [&](QColor c) {
-        return std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) <
-               90;
-    };
+    const auto filled = GaugeFill(gauge);
     QImage shot;
     EXPECT_TRUE(WaitFor([&] {
         shot = TestScreen::Shoot(window, "status_past_a_stale_estimate");
