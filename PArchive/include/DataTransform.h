@@ -5,6 +5,7 @@
 #pragma once
 
 #include "codec/CompressedBuffer.h"
+#include "codec/PackAhead.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,18 @@ public:
     // Decodes source into destination and returns the bytes written there.
     // The source may be changed in the process.
     virtual int Decode(std::span<uint8_t> destination, std::span<uint8_t> source) = 0;
+    // Packs what can be packed of source before the bytes at holes are
+    // known, into destination (noted in ahead); the plain copy packs
+    // nothing ahead.
+    virtual void PackAhead(std::span<uint8_t> /*destination*/, std::span<const uint8_t> /*source*/,
+                           std::span<const PackHole> /*holes*/, AheadPack& /*ahead*/) {}
+    // Encode of source, whose holes now hold their bytes, into the
+    // destination that PackAhead packed into, using what it packed: the same
+    // format, though not always the same bytes, as Encode.
+    virtual int EncodePackedAhead(std::span<uint8_t> destination, std::span<const uint8_t> source,
+                                  const AheadPack& /*ahead*/) {
+        return Encode(destination, source);
+    }
     // A transform of the same type, settings and password with state of its
     // own, for another thread.
     virtual std::unique_ptr<DataTransform> Clone() const = 0;
@@ -65,6 +78,13 @@ public:
     DT_ECL(int level, std::string password) : DataTransform(1, std::move(password)), level_(level) {}
     int Encode(std::span<uint8_t> destination, std::span<const uint8_t> source) override;
     int Decode(std::span<uint8_t> destination, std::span<uint8_t> source) override;
+    // The runs between the holes are packed ahead at the deflate levels; a
+    // block whose filled holes move its score to another level is packed
+    // whole at that level.
+    void PackAhead(std::span<uint8_t> destination, std::span<const uint8_t> source,
+                   std::span<const PackHole> holes, AheadPack& ahead) override;
+    int EncodePackedAhead(std::span<uint8_t> destination, std::span<const uint8_t> source,
+                          const AheadPack& ahead) override;
     std::unique_ptr<DataTransform> Clone() const override { return std::make_unique<DT_ECL>(level_, Password()); }
     int Level() const { return level_; }
 

@@ -18,7 +18,8 @@
 // PositionOf turns into the entry's position, and a reference chunk gets the
 // position of its target just before its block is encoded. A block whose
 // references point into blocks not yet written waits for them in its place,
-// while the blocks after it go to the workers.
+// while the blocks after it go to the workers; meanwhile a worker packs the
+// rest of it, so that once the targets are known only a short finish is left.
 //
 //     FileStore store(stream);                  // writing
 //     const uint64_t entry = store.AddFile("docs/a.txt");
@@ -321,14 +322,19 @@ private:
     std::vector<std::unique_ptr<BlockEncoders::Job>> jobs_;
     std::vector<BlockEncoders::Job*> idle_;
     // A block handed on, in stream order. One whose references point into a
-    // block not yet on the stream waits here, unsubmitted, until they are
-    // known, while the blocks after it go to the workers.
+    // block not yet on the stream waits here, packed ahead by a worker but
+    // not submitted for its finish, until they are known, while the blocks
+    // after it go to the workers.
     struct InFlight {
         BlockEncoders::Job* job;
         std::vector<uint32_t> references;
         int64_t reach;
         bool submitted;
+        bool packingAhead;
     };
+    // Has a worker pack held ahead around the data of its reference chunks
+    // whose targets are not known yet.
+    void PackAhead(InFlight& held);
     std::deque<InFlight> inFlight_;
     // After the jobs, so that its workers are joined before they go.
     std::unique_ptr<BlockEncoders> encoders_;

@@ -1,8 +1,8 @@
-// Archives written with blocks encoded on several workers: the same file as
-// one worker writes (also when blocks hold copies of data in blocks still
-// being encoded), a failure that stops the writing, the size counted while
-// blocks are with the workers, a full disk, split volumes, and a writer killed
-// in mid-write.
+// Archives written with blocks encoded on several workers: the same blocks
+// as one worker writes (also when blocks hold copies of data in blocks still
+// being encoded, which the workers pack ahead of their targets), a failure
+// that stops the writing, the size counted while blocks are with the
+// workers, a full disk, split volumes, and a writer killed in mid-write.
 #include "FileStore.h"
 
 #include "ArchiveTestSupport.h"
@@ -12,6 +12,8 @@
 #include "ScopedEnvironment.h"
 #include "TempFolder.h"
 #include "TestData.h"
+#include "fs/ArchiveRegistry.h"
+#include "store/Digests.h"
 #include "store/StoreFormat.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +23,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,8 +62,6 @@ Tree WorkersTree() {
     return tree;
 }
 
-// The archive with the stamp of every block header set to zero: the one
-// field that differs between two writes of the same tree.
 // The stream offset of every block header.
 std::vector<size_t> BlockStarts(const Bytes& bytes) {
     std::vector<size_t> starts;
@@ -68,9 +71,48 @@ std::vector<size_t> BlockStarts(const Bytes& bytes) {
     return starts;
 }
 
-Bytes WithoutStamps(Bytes bytes) {
-    for (const size_t at : BlockStarts(bytes)) PutLE32(bytes.data() + at + 24, 0);
-    return bytes;
+// Every block of the archive decoded, each reference chunk's position
+// written as the target's block number and offset instead of its stream
+// offset, and the data of the archive's own files (whose index records
+// stream offsets) zeroed: what stays the same however many workers pack the
+// blocks, and however they pack them.
+std::vector<Bytes> DecodedBlocks(const Bytes& bytes, const std::string& password) {
+    const std::vector<size_t> starts = BlockStarts(bytes);
+    std::vector<Bytes> blocks;
+    bool ownFile = false;
+    for (const size_t start : starts) {
+        const uint32_t check = GetLE32(bytes.data() + start + 20);
+        const std::string key = check == 0                                  ? std::string()
+                                : check == PasswordCheckValue(password) ? password
+                                                                            : ArchiveNames::kDefaultValuesPassword;
+        Bytes payload(bytes.begin() + long(start + kHeaderSize),
+                      bytes.begin() + long(start + kHeaderSize + GetLE32(bytes.data() + start + 28)));
+        Bytes block(kBlockSize);
+        int length = 0;
+        if (GetLE32(bytes.data() + start + 16) == 0)
+            length = DT_Identity().Decode(block, payload);
+        else
+            length = DT_ECL(5, key).Decode(block, payload);
+        block.resize(size_t(length));
+        for (size_t at = 0; at + kChunkHeaderSize <= block.size();) {
+            const uint32_t chunk = GetLE32(block.data() + at);
+            if (chunk == 0) break;
+            const uint32_t type = GetLE32(block.data() + at + 4);
+            uint8_t* const data = block.data() + at + kChunkHeaderSize;
+            if (type == kChunkName)
+                ownFile = std::string_view(reinterpret_cast<const char*>(data)).starts_with(kReservedFolder);
+            if (type == kChunkData && ownFile) std::fill_n(data, chunk, 0);
+            if (type == kChunkReference) {
+                const uint64_t target = GetLE64(data);
+                const auto holder = std::find(starts.begin(), starts.end(), size_t(BlockOf(target)));
+                EXPECT_NE(holder, starts.end()) << "a reference to no block's start";
+                PutLE64(data, MakePosition(uint64_t(holder - starts.begin()), OffsetOf(target)));
+            }
+            at += kChunkHeaderSize + chunk;
+        }
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
 }
 
 Bytes WrittenWith(const char* workers, const Tree& tree, const ArchiveSettings& settings) {
@@ -80,16 +122,17 @@ Bytes WrittenWith(const char* workers, const Tree& tree, const ArchiveSettings& 
     return *bytes;
 }
 
-// The archive of tree written with each number of workers is the one that
-// one worker wrote, but for the stamps; and every entry of one written with
-// eight reads back whole.
-void ExpectTheSameFileFromEveryWorkerCount(const Bytes& one, const Tree& tree, const ArchiveSettings& settings,
-                                           std::initializer_list<const char*> counts) {
-    const Bytes expected = WithoutStamps(one);
+// The archive of tree written with each number of workers holds the blocks
+// that one worker wrote, its references pointing at the same chunks; and
+// every entry of one written with eight reads back whole.
+void ExpectTheSameBlocksFromEveryWorkerCount(const Bytes& one, const Tree& tree, const ArchiveSettings& settings,
+                                             std::initializer_list<const char*> counts) {
+    const std::vector<Bytes> expected = DecodedBlocks(one, settings.password);
     for (const char* workers : counts) {
-        const Bytes many = WrittenWith(workers, tree, settings);
-        ASSERT_EQ(many.size(), one.size()) << workers << " workers";
-        EXPECT_TRUE(WithoutStamps(many) == expected) << workers << " workers";
+        const std::vector<Bytes> many = DecodedBlocks(WrittenWith(workers, tree, settings), settings.password);
+        ASSERT_EQ(many.size(), expected.size()) << workers << " workers";
+        for (size_t i = 0; i < many.size(); ++i)
+            EXPECT_TRUE(many[i] == expected[i]) << workers << " workers, block " << i;
     }
     auto bytes = std::make_shared<Bytes>(WrittenWith("8", tree, settings));
     if (!settings.password.empty()) RegisterPrompt("restore_pwd2", {settings.password});
@@ -108,13 +151,13 @@ protected:
 class ArchiveWorkersIdentity : public ArchiveWorkersTest,
                                public ::testing::WithParamInterface<std::tuple<int, bool>> {};
 
-TEST_P(ArchiveWorkersIdentity, EveryWorkerCountWritesTheSameFileButForTheStamps) {
+TEST_P(ArchiveWorkersIdentity, EveryWorkerCountWritesTheSameBlocks) {
     const auto [level, encrypted] = GetParam();
     const ArchiveSettings settings{level, encrypted ? 5 : 0, encrypted ? "pass w\xc3\xb6rd" : ""};
     const Tree tree = WorkersTree();
     const Bytes one = WrittenWith("1", tree, settings);
     ASSERT_GT(one.size(), 2 * kBlockSize / 4);
-    ExpectTheSameFileFromEveryWorkerCount(one, tree, settings, {"2", "8"});
+    ExpectTheSameBlocksFromEveryWorkerCount(one, tree, settings, {"2", "8"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ArchiveWorkersIdentity,
@@ -144,13 +187,13 @@ Tree CopiesAcrossBlocksTree() {
 class ArchiveWorkersCopies : public ArchiveWorkersTest,
                              public ::testing::WithParamInterface<std::tuple<int, bool>> {};
 
-TEST_P(ArchiveWorkersCopies, CopiesAcrossBlocksStillWithTheWorkersWriteTheSameFile) {
+TEST_P(ArchiveWorkersCopies, CopiesAcrossBlocksStillWithTheWorkersWriteTheSameBlocks) {
     const auto [level, encrypted] = GetParam();
     const ArchiveSettings settings{level, encrypted ? 5 : 0, encrypted ? "copies" : ""};
     const Tree tree = CopiesAcrossBlocksTree();
     const Bytes one = WrittenWith("1", tree, settings);
     ASSERT_GE(BlockStarts(one).size(), 6u);
-    ExpectTheSameFileFromEveryWorkerCount(one, tree, settings, {"2", "3", "8"});
+    ExpectTheSameBlocksFromEveryWorkerCount(one, tree, settings, {"2", "3", "8"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ArchiveWorkersCopies,
@@ -209,6 +252,103 @@ TEST_F(ArchiveWorkersTest, AFailedBlockStopsTheWritingWithItsOwnText) {
         EXPECT_NE(later.find("Unable to pack data"), std::string::npos) << later;
     EXPECT_EQ(bytes->size(), written);
     EXPECT_NE(FailureText([&] { store->AddFile("next"); }).find("Store closed"), std::string::npos);
+}
+
+namespace {
+
+// The compressing transform, whose first block waits at a gate until the
+// test opens it, so that every block after it is handed to the workers
+// while none is on the stream; it counts the blocks packed ahead and
+// finished from what was packed. Its clones share the gate and the counts.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<bool> firstTaken = false;
+    std::atomic<int> packedAhead = 0;
+    std::atomic<int> finished = 0;
+};
+
+class GatedTransform final : public DataTransform {
+public:
+    explicit GatedTransform(std::shared_ptr<Gate> gate) : DataTransform(1, {}), gate_(std::move(gate)) {}
+    int Encode(std::span<uint8_t> destination, std::span<const uint8_t> source) override {
+        if (!gate_->firstTaken.exchange(true)) {
+            std::unique_lock guard(gate_->lock);
+            gate_->opened.wait(guard, [&] { return gate_->open; });
+        }
+        return inner_.Encode(destination, source);
+    }
+    void PackAhead(std::span<uint8_t> destination, std::span<const uint8_t> source, std::span<const PackHole> holes,
+                   AheadPack& ahead) override {
+        ++gate_->packedAhead;
+        inner_.PackAhead(destination, source, holes, ahead);
+    }
+    int EncodePackedAhead(std::span<uint8_t> destination, std::span<const uint8_t> source,
+                          const AheadPack& ahead) override {
+        ++gate_->finished;
+        return inner_.EncodePackedAhead(destination, source, ahead);
+    }
+    int Decode(std::span<uint8_t> destination, std::span<uint8_t> source) override {
+        return inner_.Decode(destination, source);
+    }
+    std::unique_ptr<DataTransform> Clone() const override { return std::make_unique<GatedTransform>(gate_); }
+
+private:
+    std::shared_ptr<Gate> gate_;
+    DT_ECL inner_{5, ""};
+};
+
+}  // namespace
+
+// Blocks whose copies point into themselves and into the blocks before
+// them, all handed over while the first block is still being encoded: they
+// are packed ahead, finished once the blocks before them are written, and
+// every entry reads back whole.
+TEST_F(ArchiveWorkersTest, BlocksHeldForTheirCopiesArePackedAheadAndReadBackWhole) {
+    CoreTest::ScopedEnvironment count(kWorkers, "8");
+    auto bytes = std::make_shared<Bytes>();
+    auto gate = std::make_shared<Gate>();
+    Tree tree;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        tree.emplace_back(name, CodecTest::TextLike(1500000, uint32_t(40 + i)));
+        const Bytes& own = tree.back().second;
+        tree.emplace_back(name + ".head", Bytes(own.begin(), own.begin() + 200000));
+        if (i > 0) tree.emplace_back(name + ".back", tree[tree.size() - 4].second);
+    }
+    std::vector<uint64_t> references;
+    {
+        Core::MReference<FileStore> store(new FileStore(MemoryStream(bytes)));
+        store->SetTransform(std::make_unique<GatedTransform>(gate));
+        for (const auto& [path, content] : tree) {
+            references.push_back(store->AddFile(path));
+            for (size_t at = 0; at < content.size(); at += 65536)
+                store->AddData(content.data() + at, int64_t(std::min<size_t>(65536, content.size() - at)));
+            store->CloseFile();
+        }
+        {
+            std::lock_guard guard(gate->lock);
+            gate->open = true;
+        }
+        gate->opened.notify_all();
+        store->Flush();
+        for (uint64_t& reference : references) reference = store->PositionOf(reference);
+        store->Close();
+    }
+    EXPECT_GT(gate->packedAhead.load(), 0);
+    EXPECT_EQ(gate->finished.load(), gate->packedAhead.load());
+
+    Core::MReference<FileStore> reader(new FileStore(MemoryStream(bytes)));
+    reader->SetTransform(std::make_unique<DT_ECL>(5, ""));
+    reader->SetReadEnd(int64_t(bytes->size()));
+    for (size_t i = 0; i < tree.size(); ++i) {
+        reader->SeekTo(references[i], Core::MString(tree[i].first.c_str()));
+        Bytes back;
+        uint8_t piece[65536];
+        while (const int n = reader->ReadData(piece, sizeof piece)) back.insert(back.end(), piece, piece + n);
+        EXPECT_TRUE(back == tree[i].second) << tree[i].first;
+    }
 }
 
 TEST_F(ArchiveWorkersTest, TheSizeNeverFallsBelowWhatTheStreamHolds) {

@@ -387,12 +387,22 @@ size_t ECLCompressAndEncryptInto(std::span<const uint8_t> input, std::span<uint8
                                  std::string_view password, TECLCompressionLevel level, bool skipCrc) {
     if (!MayPack(input.size(), level, output.size())) return 0;
     try {
-        const uint32_t checksum = skipCrc ? 0 : CRC32(0, input.data(), input.size());
         const size_t payloadLength = PackPayload(input, level, output.subspan(kBufferHeaderSize));
-        return Seal(input.size(), output, password, level, skipCrc, checksum, payloadLength);
+        return ECLSealInto(input, output, password, level, skipCrc, payloadLength);
     } catch (const Core::Exception&) {
         return 0;
     } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+size_t ECLSealInto(std::span<const uint8_t> input, std::span<uint8_t> output, std::string_view password,
+                   TECLCompressionLevel level, bool skipCrc, size_t payloadLength) {
+    if (!MayPack(input.size(), level, output.size())) return 0;
+    try {
+        const uint32_t checksum = skipCrc ? 0 : CRC32(0, input.data(), input.size());
+        return Seal(input.size(), output, password, level, skipCrc, checksum, payloadLength);
+    } catch (const Core::Exception&) {
         return 0;
     }
 }

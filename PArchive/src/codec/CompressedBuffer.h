@@ -53,6 +53,13 @@ bool ECLCompressAndEncryptBuffer(std::span<const uint8_t> input, std::vector<uin
 size_t ECLCompressAndEncryptInto(std::span<const uint8_t> input, std::span<uint8_t> output,
                                  std::string_view password, TECLCompressionLevel level, bool skipCrc);
 
+// Seals a payload packed at level after output's header as the two above
+// do: encrypts it under password when there is one and writes the header,
+// with the checksum of input unless skipCrc. Answers the bytes of header and
+// payload, 0 for a payload of 0 bytes.
+size_t ECLSealInto(std::span<const uint8_t> input, std::span<uint8_t> output, std::string_view password,
+                   TECLCompressionLevel level, bool skipCrc, size_t payloadLength);
+
 // Unpacks a buffer into output, which never grows beyond outputLimit bytes
 // whatever the header claims: a buffer that would decode to more fails. An
 // encrypted buffer needs a non-empty password. A wrong password is found only

@@ -25,8 +25,16 @@ BlockEncoders::BlockEncoders(int workers)
                       source = job.transform;
                   }
                   const std::span<uint8_t> payload{job.payload.get(), StoreFormat::kBlockSize};
-                  job.payloadLength = own->Encode(payload, job.block.Used());
+                  if (job.step == Job::Step::Ahead) {
+                      own->PackAhead(payload, job.block.Used(), job.holes, job.ahead);
+                      return;
+                  }
+                  job.payloadLength = job.step == Job::Step::Finish
+                                          ? own->EncodePackedAhead(payload, job.block.Used(), job.ahead)
+                                          : own->Encode(payload, job.block.Used());
               } catch (...) {
+                  // A block not packed ahead is packed whole at its finish.
+                  if (job.step == Job::Step::Ahead) return;
                   job.failure = std::current_exception();
               }
               // Encoded or failed, the block's data is never needed again;
@@ -35,9 +43,15 @@ BlockEncoders::BlockEncoders(int workers)
           });
       }) {}
 
-void BlockEncoders::Submit(Job& job) {
+void BlockEncoders::Submit(Job& job, Job::Step step) {
     job.failure = nullptr;
-    BlockWorkers::Submit(job);
+    job.step = step;
+    // Whatever is packed ahead is packed anew.
+    if (step == Job::Step::Ahead) job.ahead.Drop();
+    if (step == Job::Step::Finish)
+        BlockWorkers::SubmitFirst(job);
+    else
+        BlockWorkers::Submit(job);
 }
 
 int ArchiveWorkerCount() {

@@ -7,6 +7,13 @@
 // share nothing but the queue. The writer waits for each job in block order
 // and puts the finished blocks on the stream itself: no worker touches it.
 //
+// A block whose reference chunks point at blocks not yet on the stream
+// cannot be encoded whole until those are written. Such a block goes to a
+// worker at once to be packed ahead around the holes its unknown targets
+// leave; once the targets are known the writer hands it back to be
+// finished, before every other job, so that the blocks waiting on it wait
+// for the finish only.
+//
 // A job's buffers are mapped once and reused for every block it carries:
 // the worker clears the block once it is encoded, the writer reuses the
 // payload once it is on the stream. Memory thus follows the most blocks
@@ -21,6 +28,7 @@
 
 #include <exception>
 #include <memory>
+#include <vector>
 
 class BlockEncoders : public BlockWorkers {
 public:
@@ -32,14 +40,21 @@ public:
         int payloadLength = 0;
         // The transform's failure, raised again by the writer in block order.
         std::exception_ptr failure;
+        // The work asked for: the block encoded whole; packed ahead around
+        // holes (the block stays for its finish); or finished from what was
+        // packed ahead.
+        enum class Step { Whole, Ahead, Finish };
+        Step step = Step::Whole;
+        std::vector<PackHole> holes;
+        AheadPack ahead;
     };
 
     // Starts workers threads (at least one).
     explicit BlockEncoders(int workers);
 
-    // Queues job for encoding; the job stays the caller's, untouched by it
-    // until Wait answers.
-    void Submit(Job& job);
+    // Queues job for step; the job stays the caller's, untouched by it
+    // until Wait answers. A finish goes before every job queued.
+    void Submit(Job& job, Job::Step step);
 };
 
 // The number of workers an archive writer uses: CAIRNSTOW_ARCHIVE_WORKERS

@@ -32,6 +32,15 @@ void BlockWorkers::Submit(Job& job) {
     queued_.notify_one();
 }
 
+void BlockWorkers::SubmitFirst(Job& job) {
+    {
+        std::lock_guard guard(lock_);
+        job.done.store(false, std::memory_order_relaxed);
+        queue_.push_front(&job);
+    }
+    queued_.notify_one();
+}
+
 void BlockWorkers::Wait(Job& job) {
     std::unique_lock guard(lock_);
     finished_.wait(guard, [&] { return job.done.load(std::memory_order_relaxed); });

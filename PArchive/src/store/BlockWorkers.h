@@ -35,6 +35,8 @@ public:
     // Queues job; it stays the caller's, untouched by it, until Wait answers
     // or Withdraw took it back.
     void Submit(Job& job);
+    // Queues job before every job queued, for work that others wait on.
+    void SubmitFirst(Job& job);
     // Waits until job was done.
     void Wait(Job& job);
     // Whether job was done, without waiting or locking: cheap enough to ask

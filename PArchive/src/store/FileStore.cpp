@@ -190,33 +190,48 @@ void FileStore::HandToWorkers() {
     idle_.pop_back();
     job.block.Swap(filling_);
     job.transform = transform_;
-    inFlight_.push_back({&job, std::move(references_), referenceReach_, false});
+    inFlight_.push_back({&job, std::move(references_), referenceReach_, false, false});
     references_.clear();
     referenceReach_ = -1;
     pending_ = false;
     SubmitResolvable();
+    if (!inFlight_.back().submitted) PackAhead(inFlight_.back());
     WriteEncodedInFlight();
+}
+
+void FileStore::PackAhead(InFlight& held) {
+    ResolveWrittenReferences(held.job->block, held.references);
+    std::vector<PackHole>& holes = held.job->holes;
+    holes.clear();
+    for (const uint32_t at : held.references) holes.push_back({at + kChunkHeaderSize, 8});
+    held.packingAhead = true;
+    encoders_->Submit(*held.job, BlockEncoders::Job::Step::Ahead);
 }
 
 void FileStore::SubmitResolvable() {
     // A block's references are known once every block they point into is on
     // the stream or is the next to go there. The oldest block's always are,
     // so it is with the workers whenever WriteOldestInFlight waits for it.
-    // A block still waiting is encoded whole once they are known: the
-    // encoder packs whole blocks only, and fast enough that beginning on the
-    // bytes before the first unknown target would gain little.
+    // A block that waited was packed ahead meanwhile: once that is done and
+    // its targets are known, it is finished before anything else.
     for (InFlight& held : inFlight_) {
         if (held.submitted || held.reach > int64_t(blockStarts_.size())) continue;
+        if (held.packingAhead && !BlockEncoders::IsDone(*held.job)) continue;
         ResolveWrittenReferences(held.job->block, held.references);
         held.reach = -1;
         held.submitted = true;
-        encoders_->Submit(*held.job);
+        encoders_->Submit(*held.job, held.packingAhead ? BlockEncoders::Job::Step::Finish
+                                                       : BlockEncoders::Job::Step::Whole);
     }
 }
 
 void FileStore::WriteOldestInFlight() {
-    BlockEncoders::Job& job = *inFlight_.front().job;
-    if (!inFlight_.front().submitted) SubmitResolvable();
+    const InFlight& oldest = inFlight_.front();
+    BlockEncoders::Job& job = *oldest.job;
+    while (!oldest.submitted) {
+        if (oldest.packingAhead) encoders_->Wait(job);
+        SubmitResolvable();
+    }
     encoders_->Wait(job);
     if (job.failure) std::rethrow_exception(job.failure);
     PutOnStream(*job.transform, job.payload.get(), job.payloadLength);
@@ -227,6 +242,7 @@ void FileStore::WriteOldestInFlight() {
 }
 
 void FileStore::WriteEncodedInFlight() {
+    SubmitResolvable();
     while (!inFlight_.empty() && inFlight_.front().submitted && BlockEncoders::IsDone(*inFlight_.front().job))
         WriteOldestInFlight();
 }

@@ -70,6 +70,17 @@ int DT_ECL::Encode(std::span<uint8_t> destination, std::span<const uint8_t> sour
     return Scrambled(destination, ECLCompressAndEncryptInto(source, destination, Password(), level, false));
 }
 
+void DT_ECL::PackAhead(std::span<uint8_t> destination, std::span<const uint8_t> source,
+                       std::span<const PackHole> holes, AheadPack& ahead) {
+    ahead.Pack(source, holes, ChooseCompressionLevel(level_, CompressionScore(source)), destination);
+}
+
+int DT_ECL::EncodePackedAhead(std::span<uint8_t> destination, std::span<const uint8_t> source,
+                              const AheadPack& ahead) {
+    const TECLCompressionLevel level = ChooseCompressionLevel(level_, CompressionScore(source));
+    return Scrambled(destination, ahead.Finish(source, destination, Password(), level, false));
+}
+
 int DT_ECL::Scrambled(std::span<uint8_t> destination, size_t packed) {
     if (packed == 0) RaiseUnableToPack();
     Scramble(destination.first(packed));
