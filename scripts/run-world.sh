@@ -59,6 +59,24 @@ make_world() {
     esac
 }
 
+# text_files FOLDER COUNT FOLDERS SMALLEST SPREAD SEED: COUNT files of
+# SMALLEST to SMALLEST + SPREAD - 1 bytes of text records, "file N.txt" in
+# FOLDERS folders "folder N" below FOLDER, the same for the same SEED.
+text_files() {
+    awk -v root="$1" -v files="$2" -v folders="$3" -v smallest="$4" -v spread="$5" -v seed="$6" 'BEGIN {
+        srand(seed)
+        for (d = 0; d < folders; d++) system("mkdir -p \"" root "/folder " d "\"")
+        for (f = 0; f < files; f++) {
+            path = root "/folder " (f % folders) "/file " f ".txt"
+            size = smallest + int(rand() * spread)
+            text = ""
+            while (length(text) < size) text = text "record " f " value " int(rand() * 100000) "\n"
+            printf "%s", substr(text, 1, size) > path
+            close(path)
+        }
+    }'
+}
+
 # rchar: the bytes this shell has read (/proc/self/io), a reaped child's
 # counts added to its parent's: what it gains while the shell waits for a
 # run is what the run read.

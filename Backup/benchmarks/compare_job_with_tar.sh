@@ -34,18 +34,7 @@ make_world "$work" own-folders
 # The workloads: 10,000 small files of 200 to 4,200 bytes of text in 100
 # folders, the same on every run; the generator's mixed tree; nothing.
 mkdir -p "$work/sets/empty"
-awk -v root="$work/sets/small" 'BEGIN {
-    srand(17)
-    for (d = 0; d < 100; d++) system("mkdir -p \"" root "/folder " d "\"")
-    for (f = 0; f < 10000; f++) {
-        path = root "/folder " (f % 100) "/file " f ".txt"
-        size = 200 + int(rand() * 4000)
-        text = ""
-        while (length(text) < size) text = text "record " f " value " int(rand() * 100000) "\n"
-        printf "%s", substr(text, 1, size) > path
-        close(path)
-    }
-}'
+text_files "$work/sets/small" 10000 100 200 4000 17
 "$program/parchive_mixed_tree" "$work/sets/large" "$mib" > /dev/null
 for set in small large; do
     echo "$set: $(du -sb "$work/sets/$set" | cut -f1) bytes in $(find "$work/sets/$set" -type f | wc -l) files"

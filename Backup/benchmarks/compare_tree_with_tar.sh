@@ -57,18 +57,7 @@ export RESTIC_PASSWORD="$password" BORG_PASSPHRASE="$password" BORG_BASE_DIR="$w
 # The small set: 20,000 files of 1,024 to 4,095 bytes of text in 200 folders,
 # the same on every run.
 mkdir -p "$work/sets/empty"
-awk -v root="$work/sets/small" 'BEGIN {
-    srand(23)
-    for (d = 0; d < 200; d++) system("mkdir -p \"" root "/folder " d "\"")
-    for (f = 0; f < 20000; f++) {
-        path = root "/folder " (f % 200) "/file " f ".txt"
-        size = 1024 + int(rand() * 3072)
-        text = ""
-        while (length(text) < size) text = text "record " f " value " int(rand() * 100000) "\n"
-        printf "%s", substr(text, 1, size) > path
-        close(path)
-    }
-}'
+text_files "$work/sets/small" 20000 200 1024 3072 23
 echo "tree: $tree, $(du -sb "$tree" 2> /dev/null | cut -f1) bytes in $(find "$tree" -type f 2> /dev/null | wc -l) files"
 echo "small: $(du -sb "$work/sets/small" | cut -f1) bytes in 20000 files"
 
