@@ -72,3 +72,30 @@ archive_backup_job() {
     close_node 2
     close_node 0
 }
+
+# archive_restore_job NAME ARCHIVE FOLDER PASSWORD: a restore of the whole
+# "cwa" archive ARCHIVE (a path) into FOLDER, each file below its original
+# path; an empty PASSWORD leaves that node out.
+archive_restore_job() {
+    open_node 0 "$1"
+    node 2 "From" "file://$2"
+    if [ -n "$4" ]; then
+        open_node 2 "Settings"
+        open_node 4 "Security"
+        node 6 "Password" "$4"
+        close_node 4
+        close_node 2
+    fi
+    open_node 2 "Sources"
+    open_node 4 "include"
+    include 6 "$2" "cwa:///"
+    close_node 4
+    close_node 2
+    open_node 2 "Targets"
+    open_node 4 "001"
+    node 6 "Location" "file://$3"
+    node 6 "TargetType" "Alternate Location"
+    close_node 4
+    close_node 2
+    close_node 0
+}

@@ -44,17 +44,8 @@ fi
 
 work="$(dirname "$program")/sample-job"
 rm -rf "$work"
-mkdir -p "$work/registry" "$work/common" "$work/locks" "$work/home/.config" "$work/jobs" "$work/logs" "$work/temp"
-mkdir -m 700 "$work/runtime"
-export CAIRNSTOW_REGISTRY_DIR="$work/registry" CAIRNSTOW_COMMON_APPDATA="$work/common" CAIRNSTOW_LOCK_DIR="$work/locks"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/runtime"
-unset DISPLAY WAYLAND_DISPLAY || true
-data="$work/common/Morvane/Cairnstow/2"
-mkdir -p "$data"
-printf 'log_dir=%s\r\njob_dir=%s\r\ntemp_dir=%s\r\nappdata=%s\r\n' "$work/logs" "$work/jobs" "$work/temp" "$data" \
-    > "$data/cairnstow.ini"
-chmod 600 "$data/cairnstow.ini"
+. "$root/scripts/run-world.sh"
+make_world "$work" own-folders
 
 # The sample: text, binary, empty and large files, names with blanks and
 # letters beyond ASCII, nested folders, an empty folder and one that holds
@@ -85,27 +76,7 @@ archive_backup_job "$backup_job" "$sample" "$work/backup" sample.cwa Normal High
     > "$work/jobs/$backup_job.xml"
 
 restore_job="_restore_sample"
-{
-    open_node 0 "$restore_job"
-    node 2 "From" "file://$archive"
-    open_node 2 "Sources"
-    open_node 4 "include"
-    include 6 "$archive" "cwa:///"
-    close_node 4
-    close_node 2
-    open_node 2 "Targets"
-    open_node 4 "001"
-    node 6 "Location" "file://$work/restored"
-    node 6 "TargetType" "Alternate Location"
-    close_node 4
-    close_node 2
-    open_node 2 "Settings"
-    open_node 4 "Security"
-    node 6 "Password" "$password"
-    close_node 4
-    close_node 2
-    close_node 0
-} > "$work/jobs/$restore_job.xml"
+archive_restore_job "$restore_job" "$archive" "$work/restored" "$password" > "$work/jobs/$restore_job.xml"
 chmod 600 "$work/jobs/"*.xml
 
 now() { date +%s.%N; }

@@ -17,17 +17,11 @@
 # folder, with settings, registry, data and lock folders of its own.
 set -eu
 
-missing=""
-command -v pigz > /dev/null || missing="$missing pigz"
-[ -x /usr/bin/time ] || missing="$missing time"
-command -v bc > /dev/null || missing="$missing bc"
-if [ -n "$missing" ]; then
-    sudo=""
-    [ "$(id -u)" = 0 ] || sudo=sudo
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing > /dev/null
-fi
-
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../scripts/run-world.sh"
+. "$here/../../scripts/job-text.sh"
+need_tools pigz
+
 program=$(cd "$1" && pwd)
 mib=${2:-1024}
 rounds=${ROUNDS:-1}
@@ -35,57 +29,22 @@ workers=${WORKERS:-1 8}
 work=$(mktemp -d /tmp/job-compare-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-mkdir -p "$work/registry" "$work/common" "$work/locks" "$work/home/.config" "$work/jobs" "$work/logs" "$work/temp"
-mkdir -m 700 "$work/runtime"
-export CAIRNSTOW_REGISTRY_DIR="$work/registry" CAIRNSTOW_COMMON_APPDATA="$work/common" CAIRNSTOW_LOCK_DIR="$work/locks"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/runtime"
-unset DISPLAY WAYLAND_DISPLAY || true
-data="$work/common/Morvane/Cairnstow/2"
-mkdir -p "$data"
-printf 'log_dir=%s\r\njob_dir=%s\r\ntemp_dir=%s\r\nappdata=%s\r\n' "$work/logs" "$work/jobs" "$work/temp" "$data" \
-    > "$data/cairnstow.ini"
-
-. "$here/../../scripts/job-text.sh"
+make_world "$work" own-folders
 
 # The workloads: 10,000 small files of 200 to 4,200 bytes of text in 100
 # folders, the same on every run; the generator's mixed tree; nothing.
 mkdir -p "$work/sets/empty"
-awk -v root="$work/sets/small" 'BEGIN {
-    srand(17)
-    for (d = 0; d < 100; d++) system("mkdir -p \"" root "/folder " d "\"")
-    for (f = 0; f < 10000; f++) {
-        path = root "/folder " (f % 100) "/file " f ".txt"
-        size = 200 + int(rand() * 4000)
-        text = ""
-        while (length(text) < size) text = text "record " f " value " int(rand() * 100000) "\n"
-        printf "%s", substr(text, 1, size) > path
-        close(path)
-    }
-}'
+text_files "$work/sets/small" 10000 100 200 4000 17
 "$program/parchive_mixed_tree" "$work/sets/large" "$mib" > /dev/null
 for set in small large; do
     echo "$set: $(du -sb "$work/sets/$set" | cut -f1) bytes in $(find "$work/sets/$set" -type f | wc -l) files"
 done
 
-# measure NAME COMMAND...: the best elapsed seconds and its peak KiB over the
-# rounds; before each round the output of the one before is removed.
+# measure NAME COMMAND...: the fastest of the rounds (timed_rounds), its
+# elapsed seconds and peak KiB.
 measure() {
-    name=$1
-    shift
-    best=""
-    for round in $(seq "$rounds"); do
-        rm -rf "$work/out" && mkdir "$work/out"
-        sync
-        /usr/bin/time -f "%e %M" -o "$work/time" "$@"
-        read -r seconds kib < "$work/time"
-        if [ -z "$best" ] || [ "$(echo "$seconds < $best" | bc)" = 1 ]; then
-            best=$seconds
-            peak=$kib
-        fi
-    done
-    eval "time_$name=$best"
-    printf "%-26s %8.2f s %9d KiB peak\n" "$name" "$best" "$peak"
+    timed_rounds "$@"
+    printf "%-26s %8.2f s %9d KiB peak\n" "$1" "$seconds" "$kib"
 }
 
 # One job a set, backing it up into "out/bench.cwa".

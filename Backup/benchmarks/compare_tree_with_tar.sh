@@ -37,20 +37,11 @@
 # folders of its own.
 set -eu
 
-missing=""
-command -v pigz > /dev/null || missing="$missing pigz"
-command -v zstd > /dev/null || missing="$missing zstd"
-[ -x /usr/bin/time ] || missing="$missing time"
-command -v bc > /dev/null || missing="$missing bc"
-command -v restic > /dev/null || missing="$missing restic"
-command -v borg > /dev/null || missing="$missing borgbackup"
-if [ -n "$missing" ]; then
-    sudo=""
-    [ "$(id -u)" = 0 ] || sudo=sudo
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing > /dev/null
-fi
-
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../scripts/run-world.sh"
+. "$here/../../scripts/job-text.sh"
+need_tools pigz zstd restic borg:borgbackup
+
 program=$(cd "$1" && pwd)
 tree=$(cd "${2:-/usr/share}" && pwd)
 rounds=${ROUNDS:-3}
@@ -58,61 +49,15 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tree-compare-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 case "$work/" in "$tree"/*) echo "the temporary folder lies inside $tree" >&2; exit 2 ;; esac
 
-mkdir -p "$work/registry" "$work/common" "$work/locks" "$work/home/.config" "$work/jobs" "$work/logs" "$work/temp" \
-    "$work/repos" "$work/figures"
-mkdir -m 700 "$work/runtime"
-export CAIRNSTOW_REGISTRY_DIR="$work/registry" CAIRNSTOW_COMMON_APPDATA="$work/common" CAIRNSTOW_LOCK_DIR="$work/locks"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_RUNTIME_DIR="$work/runtime"
-unset DISPLAY WAYLAND_DISPLAY || true
-data="$work/common/Morvane/Cairnstow/2"
-mkdir -p "$data"
-printf 'log_dir=%s\r\njob_dir=%s\r\ntemp_dir=%s\r\nappdata=%s\r\n' "$work/logs" "$work/jobs" "$work/temp" "$data" \
-    > "$data/cairnstow.ini"
-
-. "$here/../../scripts/job-text.sh"
+make_world "$work" own-folders
+mkdir -p "$work/repos"
 
 password=tree-bench
 export RESTIC_PASSWORD="$password" BORG_PASSPHRASE="$password" BORG_BASE_DIR="$work/home/borg"
-# restore_job NAME ARCHIVE FOLDER: a restore of the whole archive ARCHIVE into
-# FOLDER, each file below its original path.
-restore_job() {
-    open_node 0 "$1"
-    node 2 "From" "cwa://$2"
-    open_node 2 "Sources"
-    open_node 4 "include"
-    include 6 "$2" "cwa:///"
-    close_node 4
-    close_node 2
-    open_node 2 "Targets"
-    open_node 4 "001"
-    node 6 "TargetType" "Alternate Location"
-    node 6 "Location" "file://$3"
-    close_node 4
-    close_node 2
-    open_node 2 "Settings"
-    open_node 4 "Security"
-    node 6 "Password" "$password"
-    close_node 4
-    close_node 2
-    close_node 0
-}
-
 # The small set: 20,000 files of 1,024 to 4,095 bytes of text in 200 folders,
 # the same on every run.
 mkdir -p "$work/sets/empty"
-awk -v root="$work/sets/small" 'BEGIN {
-    srand(23)
-    for (d = 0; d < 200; d++) system("mkdir -p \"" root "/folder " d "\"")
-    for (f = 0; f < 20000; f++) {
-        path = root "/folder " (f % 200) "/file " f ".txt"
-        size = 1024 + int(rand() * 3072)
-        text = ""
-        while (length(text) < size) text = text "record " f " value " int(rand() * 100000) "\n"
-        printf "%s", substr(text, 1, size) > path
-        close(path)
-    }
-}'
+text_files "$work/sets/small" 20000 200 1024 3072 23
 echo "tree: $tree, $(du -sb "$tree" 2> /dev/null | cut -f1) bytes in $(find "$tree" -type f 2> /dev/null | wc -l) files"
 echo "small: $(du -sb "$work/sets/small" | cut -f1) bytes in 20000 files"
 
@@ -125,26 +70,16 @@ archive_backup_job "tree_again" "$tree" "$work/again" tree.cwa Normal High "$pas
 archive_backup_job "small" "$work/sets/small" "$work/out" small.cwa Normal High "$password" "" > "$work/jobs/small.xml"
 archive_backup_job "empty" "$work/sets/empty" "$work/out" empty.cwa Normal High "$password" "" > "$work/jobs/empty.xml"
 mkdir -p "$work/keep"
-restore_job "_restore_tree" "$work/keep/tree.cwa" "$work/out" > "$work/jobs/_restore_tree.xml"
+archive_restore_job "_restore_tree" "$work/keep/tree.cwa" "$work/out" "$password" > "$work/jobs/_restore_tree.xml"
 
-rchar() { sed -n 's/^rchar: //p' /proc/$$/io; }
-
-# measure NAME COMMAND...: one run, whose elapsed and processor seconds,
-# peak KiB, bytes read and load before it are added to NAME's figures;
-# before it the output folder of the run before is removed and the disk
-# cache written back.
+# measure NAME COMMAND...: one run (timed_run), its output kept apart.
 measure() {
     name=$1
-    shift
-    rm -rf "$work/out" && mkdir "$work/out"
-    sync
-    load=$(cut -d' ' -f1 /proc/loadavg)
-    before=$(rchar)
     # A job's exit 2 is a run with warnings (a real tree has links to
     # folders, which are left out with a warning); restic's 3 is a backup
     # that could not read some files; more is a failure.
     status=0
-    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" > "$work/run.out" 2>&1 || status=$?
+    timed_run "$@" > "$work/run.out" 2>&1 || status=$?
     allowed=2
     [ "${name#restic_}" = "$name" ] || allowed=3
     if [ "$status" -gt "$allowed" ] || { [ "$status" = 1 ] && [ "${name#job_}" != "$name" ]; }; then
@@ -152,19 +87,6 @@ measure() {
         tail -n 5 "$work/run.out" >&2
         exit 1
     fi
-    read_bytes=$(($(rchar) - before))
-    # time puts a line of its own before the figures of a non-zero exit.
-    tail -n 1 "$work/time" > "$work/figures/last"
-    read -r seconds user system kib < "$work/figures/last"
-    [ -f "$work/figures/$name" ] || echo "$name" >> "$work/figures/order"
-    echo "$seconds $(echo "$user + $system" | bc) $kib $read_bytes $load" >> "$work/figures/$name"
-}
-
-# median NAME: the median round's figures of NAME (the lower one of the two
-# middle rounds for an even count).
-median() {
-    count=$(wc -l < "$work/figures/$1")
-    sort -n "$work/figures/$1" | sed -n "$(((count + 1) / 2))p"
 }
 
 # report: a line per run, in the order first run, of its median round;
@@ -173,7 +95,7 @@ report() {
     echo "run                        time   processor        peak memory        bytes read  load"
     while read -r name; do
         read -r seconds cpu kib bytes load <<FIGURES
-$(median "$name")
+$(round_figures "$name" median)
 FIGURES
         eval "time_$name=$seconds"
         printf "%-22s %8.2f s %8.2f s cpu %8.1f MB peak %10.1f MB read %5.2f\n" "$name" "$seconds" "$cpu" \

@@ -16,6 +16,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -118,7 +119,12 @@ void BM_BufferUnpack(benchmark::State& state) {
             if (!ECLDecompressAndDecryptBuffer(packed[i], out, password, kBuffer)) state.SkipWithError("unpack");
             benchmark::DoNotOptimize(out.data());
         }
-    state.counters["ratio"] = double(packedTotal) / double(kTotal);
+    // The packed size as a share of the input goes in the label, not in a
+    // counter: the CSV reporters take their columns from the first
+    // benchmark's counters and abort on a counter that one lacks.
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "ratio %.4f", double(packedTotal) / double(kTotal));
+    state.SetLabel(ratio);
     Report(state);
 }
 

@@ -13,11 +13,9 @@
 # size of the tree (default 256). Everything happens in a temporary folder.
 set -eu
 
-if ! command -v pigz > /dev/null; then
-    sudo=""
-    [ "$(id -u)" = 0 ] || sudo=sudo
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends pigz > /dev/null
-fi
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../scripts/run-world.sh"
+need_tools pigz
 
 program=$(cd "$1" && pwd)
 mib=${2:-256}
@@ -25,32 +23,16 @@ rounds=${ROUNDS:-3}
 workers=${WORKERS:-1 8}
 work=$(mktemp -d /tmp/parchive-compare-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-# A registry and data folder of their own, so that no setting of this machine
-# takes part.
-export CAIRNSTOW_COMMON_APPDATA="$work/env/common" CAIRNSTOW_REGISTRY_DIR="$work/env/registry"
-export XDG_DATA_HOME="$work/env/data" XDG_CONFIG_HOME="$work/env/config"
+make_world "$work/env" fresh-install
 
 "$program/parchive_mixed_tree" "$work/tree" "$mib" > /dev/null
 echo "tree: $(du -sb "$work/tree" | cut -f1) bytes in $(find "$work/tree" -type f | wc -l) files"
 
-# measure NAME COMMAND...: the best elapsed seconds and its peak KiB over the
-# rounds; before each round the output of the previous one is removed.
+# measure NAME COMMAND...: the fastest of the rounds (timed_rounds), its
+# elapsed seconds and peak KiB.
 measure() {
-    name=$1
-    shift
-    best=""
-    for round in $(seq "$rounds"); do
-        rm -rf "$work/out" && mkdir "$work/out"
-        sync
-        /usr/bin/time -f "%e %M" -o "$work/time" "$@"
-        read -r seconds kib < "$work/time"
-        if [ -z "$best" ] || [ "$(echo "$seconds < $best" | bc)" = 1 ]; then
-            best=$seconds
-            peak=$kib
-        fi
-    done
-    eval "time_$name=$best"
-    printf "%-22s %8.2f s %9d KiB peak\n" "$name" "$best" "$peak"
+    timed_rounds "$@"
+    printf "%-22s %8.2f s %9d KiB peak\n" "$1" "$seconds" "$kib"
 }
 
 ratio() {

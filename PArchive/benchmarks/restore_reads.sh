@@ -14,45 +14,32 @@
 # added to its parent's). Everything happens in a temporary folder.
 set -eu
 
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../scripts/run-world.sh"
+need_tools
+
 program=$(cd "$1" && pwd)
 files=${2:-40000}
 mib=${3:-300}
 rounds=${ROUNDS:-3}
 work=$(mktemp -d "${TMPDIR:-/tmp}/parchive-restore-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-export CAIRNSTOW_COMMON_APPDATA="$work/env/common" CAIRNSTOW_REGISTRY_DIR="$work/env/registry"
-export XDG_DATA_HOME="$work/env/data" XDG_CONFIG_HOME="$work/env/config"
+make_world "$work/env" fresh-install
 
 "$program/parchive_shuffled_tree" "$work/tree" "$files" "$mib" > /dev/null
 echo "tree: $(du -sb "$work/tree" | cut -f1) bytes in $(find "$work/tree" -type f | wc -l) files"
-
-rchar() { sed -n 's/^rchar: //p' /proc/$$/io; }
 
 "$program/cwfs" cp -r --encryption 5 --password bench "$work/tree" "cwa://file://$work/a.cwa"
 tar cf - -C "$work" tree | gzip -5 > "$work/t.tar.gz"
 archive=$(stat -c %s "$work/a.cwa")
 echo "sizes: a.cwa $archive t.tar.gz $(stat -c %s "$work/t.tar.gz")"
 
-# measure NAME COMMAND...: the best elapsed seconds over the rounds and the
-# bytes read in that round; the previous round's output is removed first.
+# measure NAME COMMAND...: the fastest of the rounds (timed_rounds), its
+# elapsed seconds and bytes read.
 measure() {
-    name=$1
-    shift
-    best=""
-    for round in $(seq "$rounds"); do
-        rm -rf "$work/out" && mkdir "$work/out"
-        sync
-        before=$(rchar)
-        /usr/bin/time -f "%e" -o "$work/time" "$@"
-        read_bytes=$(( $(rchar) - before ))
-        read -r seconds < "$work/time"
-        if [ -z "$best" ] || [ "$(echo "$seconds < $best" | bc)" = 1 ]; then
-            best=$seconds
-            bytes=$read_bytes
-        fi
-    done
-    eval "time_$name=$best bytes_$name=$bytes"
-    printf "%-14s %8.2f s %14d bytes read\n" "$name" "$best" "$bytes"
+    timed_rounds "$@"
+    eval "bytes_$1=$bytes"
+    printf "%-14s %8.2f s %14d bytes read\n" "$1" "$seconds" "$bytes"
 }
 
 measure restore "$program/cwfs" cp -r --password bench "cwa://file://$work/a.cwa/tree" "$work/out"
