@@ -12,8 +12,9 @@
 #   - cwjob restoring its archive into a new folder, and gzip -dc piped to
 #     tar x of the tar.gz;
 #   - a job with an empty source, whose time is the fixed waits of a run;
-#   - 20,000 files of 1 to 4 KB backed up by cwjob (8 workers) and by tar
-#     with gzip -5 and pigz -5, in files a second.
+#   - 20,000 files of 1 to 4 KB backed up by cwjob (8 workers), by tar
+#     with gzip -5 and pigz -5, and by restic into a new repository (its
+#     creation included), in files a second.
 # The runs are interleaved: each of ROUNDS (default 3) rounds runs every line
 # once, in the order above. Each line gives the median elapsed time over the
 # rounds, and of that median round the processor time (user + system), the
@@ -175,6 +176,9 @@ for round in $(seq "$rounds"); do
     measure job_small_8 $(workers 8) small.xml
     measure tar_gzip_small sh -c "tar cf - -C '$work/sets' small | gzip -5 > '$work/out/t.tar.gz'"
     measure tar_pigz_small sh -c "tar cf - -C '$work/sets' small | pigz -5 > '$work/out/t.tar.gz'"
+    rm -rf "$work/repos/restic_small"
+    measure restic_small sh -c "restic --repo '$work/repos/restic_small' init --quiet > /dev/null &&
+        restic --repo '$work/repos/restic_small' backup --quiet '$work/sets/small'"
 done
 echo
 report
@@ -194,4 +198,5 @@ echo "against restic: first backup $(ratio "$time_job_tree_8" "$time_restic_firs
     "restore $(ratio "$time_job_restore" "$time_restic_restore") x, $(ratio "$(net "$time_job_restore")" "$time_restic_restore") x net"
 echo "small files a second: cwjob $(echo "20000 / $time_job_small_8" | bc)" \
     "($(echo "20000 / $(net "$time_job_small_8")" | bc) net), tar | gzip -5 $(echo "20000 / $time_tar_gzip_small" | bc)," \
-    "tar | pigz -5 $(echo "20000 / $time_tar_pigz_small" | bc)"
+    "tar | pigz -5 $(echo "20000 / $time_tar_pigz_small" | bc), restic $(echo "20000 / $time_restic_small" | bc)" \
+    "(its repository's creation included)"
