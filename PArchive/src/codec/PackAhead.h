@@ -4,8 +4,10 @@
 // but the rest is known now. At the deflate levels the runs between the
 // holes are packed at once, straight into the output where the finished
 // buffer will hold them, each as deflate blocks of their own that end
-// byte-aligned and look back at nothing before the run; room is left for
-// each hole as a stored deflate block. Once the holes are filled, Finish
+// byte-aligned; room is left for each hole as a stored deflate block. A run
+// looks back at the bytes before it (as one stream would) where it provably
+// copies none of the holes' bytes: it decodes alike with every hole byte
+// changed. Else it looks back at nothing. Once the holes are filled, Finish
 // writes them into that room, ends the zlib-format stream and seals the
 // buffer as ECLCompressAndEncryptInto would at the same level. Any
 // conforming inflater reads the result.
