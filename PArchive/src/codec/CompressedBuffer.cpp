@@ -58,16 +58,6 @@ Header ReadHeader(const uint8_t* p) {
 // --- packing: each writes the payload into out and answers its length; 0
 // when it fails or would pass the end of out ---
 
-// The deflate level of a buffer level; 0 for the levels deflate does not pack.
-int DeflateLevelOf(TECLCompressionLevel level) {
-    switch (level) {
-        case zlibFastest: return 1;
-        case zlibNormal: return 5;
-        case zlibMax: return 9;
-        default: return 0;
-    }
-}
-
 // libdeflate's compressors and decompressor, one each per thread, made on
 // first use: block workers pack and unpack many buffers each, and a
 // compressor's tables cost more to set up than a small buffer to pack.
@@ -382,6 +372,15 @@ size_t Seal(size_t inputSize, std::span<uint8_t> output, std::string_view passwo
 }
 
 }  // namespace
+
+int DeflateLevelOf(TECLCompressionLevel level) {
+    switch (level) {
+        case zlibFastest: return 1;
+        case zlibNormal: return 5;
+        case zlibMax: return 9;
+        default: return 0;
+    }
+}
 
 size_t ECLCompressAndEncryptInto(std::span<const uint8_t> input, std::span<uint8_t> output,
                                  std::string_view password, TECLCompressionLevel level, bool skipCrc) {

@@ -42,6 +42,9 @@ enum TECLCompressionLevel : uint8_t {
     bzipMax = 9,      // bzip2 block size 9
 };
 
+// The deflate level of a buffer level; 0 for the levels deflate does not pack.
+int DeflateLevelOf(TECLCompressionLevel level);
+
 // Packs input (at least 1 byte) at level, encrypted when password is not
 // empty, with the checksum unless skipCrc. On success output holds header
 // and payload. A compressed payload is kept even when longer than the input.

@@ -13,17 +13,6 @@ using namespace ArchiveFormat;
 
 namespace {
 
-// The deflate level of a buffer level; 0 for the levels that pack whole
-// buffers only.
-int DeflateLevelOf(TECLCompressionLevel level) {
-    switch (level) {
-        case zlibFastest: return 1;
-        case zlibNormal: return 5;
-        case zlibMax: return 9;
-        default: return 0;
-    }
-}
-
 // The two bytes that open a zlib-format stream: 32 KiB window, deflate, the
 // level's hint as zlib gives it, and the check bits.
 constexpr size_t kStreamHeader = 2;
