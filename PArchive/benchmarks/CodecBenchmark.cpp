@@ -4,6 +4,7 @@
 // without encryption, raw zlib, libdeflate and bzip2 at the same settings on
 // the same blocks, the block transform at the archive's settings, the cipher
 // alone, and the buffer checksum beside the CRC-32 of zlib and libdeflate.
+#include "RatioLabel.h"
 #include "DataTransform.h"
 #include "codec/BlockCipher.h"
 #include "codec/CompressedBuffer.h"
@@ -16,7 +17,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,12 +119,7 @@ void BM_BufferUnpack(benchmark::State& state) {
             if (!ECLDecompressAndDecryptBuffer(packed[i], out, password, kBuffer)) state.SkipWithError("unpack");
             benchmark::DoNotOptimize(out.data());
         }
-    // The packed size as a share of the input goes in the label, not in a
-    // counter: the CSV reporters take their columns from the first
-    // benchmark's counters and abort on a counter that one lacks.
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "ratio %.4f", double(packedTotal) / double(kTotal));
-    state.SetLabel(ratio);
+    SetRatioLabel(state, double(packedTotal) / double(kTotal));
     Report(state);
 }
 

@@ -3,6 +3,7 @@
 // bytes) at the settings the engine uses, with and without encryption;
 // equal data written many times; and the index rebuild of an archive that
 // lost its trailer. Data is made before the clock runs.
+#include "../RatioLabel.h"
 #include "IsolatedRegistry.h"
 #include "MemoryFile.h"
 #include "ObjectRegistry/IObjectRegistry.h"
@@ -111,7 +112,7 @@ void BM_ArchiveWrite(benchmark::State& state) {
     const std::vector<Bytes>& entries = MixedEntries();
     size_t size = 0;
     for (auto _ : state) size = Write(entries, int(state.range(0)), state.range(1) != 0)->size();
-    state.counters["ratio"] = double(size) / double(kEntries * kEntry);
+    SetRatioLabel(state, double(size) / double(kEntries * kEntry));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kEntries * kEntry));
 }
 
@@ -135,7 +136,7 @@ void BM_EqualDataWriteAndRead(benchmark::State& state) {
         if (!ReadAll(bytes, copies.size())) state.SkipWithError("short entry");
         size = bytes->size();
     }
-    state.counters["ratio"] = double(size) / double(copies.size() * kEntry);
+    SetRatioLabel(state, double(size) / double(copies.size() * kEntry));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(copies.size() * kEntry));
 }
 
