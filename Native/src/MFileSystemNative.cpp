@@ -92,7 +92,7 @@ MFileSystemNative::MFileSystemNative() {
 MFileSystemNative::~MFileSystemNative() {
     Core::GuardedNoThrow(kCloseCode, [&] {
         Close();
-        for (const auto& [path, replacement] : replacements_) DiscardFile(replacement.beside, replacement.confinedRoot);
+        for (auto& [path, replacement] : replacements_) Discard(replacement);
     });
 }
 
@@ -256,6 +256,24 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
     Core::MString newMode = Core::MString("cw-") + letters.attribLetters;
     if (letters.flagLetters.Length() > 0) newMode = newMode + Core::MString("-") + letters.flagLetters;
     const std::string root = confined ? confinedRoot_ : std::string();
+    if (const auto earlier = replacements_.find(old); earlier != replacements_.end()) {
+        Discard(earlier->second);
+        replacements_.erase(earlier);
+    }
+    // A file not there yet is written without a name where the file system
+    // allows, and named once whole; else beside its name, as a replaced one.
+    if (missing && letters.flagLetters.Length() == 0) {
+        const int unnamed = OpenUnnamedReplacement(old, MFileNative::CreateModeOf(newMode), root);
+        if (unnamed >= 0) {
+            Replacement& replacement = replacements_[old];
+            replacement.confinedRoot = root;
+            replacement.unnamed = Core::Platform::FileDescriptor(::dup(unnamed));
+            if (replacement.unnamed.IsOpen())
+                return Core::MReference<Core::IByteStream>(new MFileNative(path, newMode, MFileNative::Opened{unnamed}));
+            ::close(unnamed);
+            replacements_.erase(old);
+        }
+    }
     for (int attempt = 0;; ++attempt) {
         const std::string beside = ReplacementNameBeside(old);
         const Core::MPathString besidePath(beside.c_str());
@@ -269,11 +287,24 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
                                       file->OpenError());
         if (!missing) file->TakeAccessOf(state);
         file->MarkUntilClosed(kReplacementMark);
-        if (const auto earlier = replacements_.find(old); earlier != replacements_.end())
-            DiscardFile(earlier->second.beside, earlier->second.confinedRoot);
-        replacements_[old] = Replacement{beside, root};
+        replacements_[old] = Replacement{beside, root, {}};
         return file;
     }
+}
+
+bool MFileSystemNative::PutInPlace(const std::string& path, Replacement& replacement) {
+    if (!replacement.unnamed.IsOpen()) return PutFileInPlace(replacement.beside, path, replacement.confinedRoot);
+    if (!PutUnnamedInPlace(replacement.unnamed.Get(), path, replacement.confinedRoot)) return false;
+    replacement.unnamed.Close();
+    return true;
+}
+
+void MFileSystemNative::Discard(Replacement& replacement) {
+    // A file without a name goes with its last descriptor.
+    if (replacement.unnamed.IsOpen())
+        replacement.unnamed.Close();
+    else
+        DiscardFile(replacement.beside, replacement.confinedRoot);
 }
 
 Core::Platform::FileDescriptor MFileSystemNative::OpenFolderOf(const Core::MPathString& path, bool confined) const {
@@ -347,7 +378,7 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
         }
         if (command == Core::MString(Core::kPutInPlaceCommand)) {
             if (kept == replacements_.end()) return Core::MString(PutReplacementInPlace(path) ? "1" : "");
-            if (!PutFileInPlace(kept->second.beside, kept->first, kept->second.confinedRoot)) return Core::MString("");
+            if (!PutInPlace(kept->first, kept->second)) return Core::MString("");
             replacements_.erase(kept);
             return Core::MString("1");
         }
@@ -355,7 +386,7 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
             if (kept == replacements_.end()) {
                 DiscardReplacement(path);
             } else {
-                DiscardFile(kept->second.beside, kept->second.confinedRoot);
+                Discard(kept->second);
                 replacements_.erase(kept);
             }
             return Core::MString("");

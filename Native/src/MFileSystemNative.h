@@ -121,11 +121,16 @@ private:
     std::set<std::string> sweptFolders_;
 
     // A file being written beside the one it replaces, and the confined
-    // root it was opened under.
+    // root it was opened under; or, for a file not there yet, one without a
+    // name (FileReplacement.h), held open here until it is named or dropped.
     struct Replacement {
         std::string beside;
         std::string confinedRoot;
+        Core::Platform::FileDescriptor unnamed;
     };
+    // Puts the replacement of path in its place, or drops it.
+    static bool PutInPlace(const std::string& path, Replacement& replacement);
+    static void Discard(Replacement& replacement);
     std::map<std::string, Replacement> replacements_;  // by the path of the file they replace
 
     std::vector<std::string> leftOut_;  // entries the listings left out, for kTakeLeftOutCommand
