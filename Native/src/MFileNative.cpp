@@ -77,8 +77,7 @@ MFileNative::MFileNative(const Core::MPathString& path, const Core::MString& mod
     valid_ = descriptor_ >= 0;
 }
 
-mode_t MFileNative::CreateModeOf(const Core::MString& mode) {
-    const Core::OpenMode letters(mode);
+mode_t MFileNative::CreateModeOf(const Core::OpenMode& letters) {
     // An encrypted file is its owner's only: here no other user reads it.
     const bool ownerOnly = (letters.attributes & Core::Attrib::Encrypted) != 0;
     return (letters.attributes & Core::Attrib::ReadOnly) ? 0444 : ownerOnly ? 0600 : 0666;
@@ -130,7 +129,7 @@ void MFileNative::OpenHandle(const Core::MPathString& path, const Core::MString&
         if (letters.replace) flags_ |= O_CREAT | O_TRUNC;
         if (letters.writeThrough) flags_ |= O_DSYNC;
         const bool ownerOnly = (letters.attributes & Core::Attrib::Encrypted) != 0;
-        createMode_ = CreateModeOf(mode_);
+        createMode_ = CreateModeOf(letters);
         if (letters.CreatesFolder()) {
             if (ConfinedPath at(confinedRoot_, path_.view()); at.Below())
                 Core::Platform::FileDescriptor made(at.OpenFolder(true));

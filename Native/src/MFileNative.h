@@ -19,6 +19,7 @@
 
 #include "IO/IFile.h"
 #include "IO/MPathString.h"
+#include "IO/OpenMode.h"
 #include "String/MString.h"
 
 #include <sys/stat.h>
@@ -48,7 +49,7 @@ public:
     ~MFileNative() override;
 
     // The permission bits of a file that an open with mode makes.
-    static mode_t CreateModeOf(const Core::MString& mode);
+    static mode_t CreateModeOf(const Core::OpenMode& mode);
 
     // Opens path with mode, closing a held file first. Raises "open file path
     // empty" and "open file flags empty"; any other failure leaves IsValid false.

@@ -209,22 +209,23 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
         const Core::MPathString path =
             given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
         const bool confined = ConfinedPath(confinedRoot_, path.view()).Below();
-        if (Core::OpenMode(mode).create && !confined) {
+        // Read once: a restore opens one stream per file.
+        const Core::OpenMode access(mode);
+        if (access.create && !confined) {
             const Core::MPathString parent = path.Parent();
             if (parent.Length() > 0 && !ExistsAbsolute(parent) && !WinFileAPIWrapper::ForceDirectories(parent))
                 Core::RaiseWithSystemText(70034384, "Create Dir failed: " + std::string(parent.view()), errno);
         }
-        if (Core::OpenMode(mode).FailsIfExists()) RemoveLeftArchiveTemporaries(path, confined);
+        if (access.FailsIfExists()) RemoveLeftArchiveTemporaries(path, confined);
         if (const int64_t partSize = SplitPartSize(path, mode); partSize > 0)
             return Core::MReference<Core::IByteStream>(new MFileSpan(path, mode, partSize));
         // A new archive written whole over a split one: the old parts would
         // be read as its continuation.
-        if (Core::OpenMode(mode).replace && NamesArchive(path)) MFileSpan::RemoveLaterParts(path);
-        const Core::OpenMode access(mode);
+        if (access.replace && NamesArchive(path)) MFileSpan::RemoveLaterParts(path);
         const bool keeping = access.keep && access.replace;
         if (keeping) {
             RemoveLeftReplacementsOnce(path, confined);
-            if (auto replacement = OpenReplacement(path, mode, confined); replacement.IsValid()) return replacement;
+            if (auto replacement = OpenReplacement(path, mode, access, confined); replacement.IsValid()) return replacement;
         }
         // An entry of the listed folder is opened relative to it.
         const bool listed = !confined && search_ && given.Length() > 0 && given.Pos('/') == 0 &&
@@ -244,7 +245,8 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
 }
 
 Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Core::MPathString& path,
-                                                                       const Core::MString& mode, bool confined) {
+                                                                       const Core::MString& mode,
+                                                                       const Core::OpenMode& letters, bool confined) {
     const std::string old(path.view());
     struct stat state {};
     // A missing file is written beside its name too, so that nothing cut
@@ -252,7 +254,6 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
     const bool missing = ::lstat(old.c_str(), &state) != 0 && errno == ENOENT;
     if (!missing && !S_ISREG(state.st_mode)) return {};
     // A new file of a name of its own, never one that is there already.
-    const Core::OpenMode letters(mode);
     Core::MString newMode = Core::MString("cw-") + letters.attribLetters;
     if (letters.flagLetters.Length() > 0) newMode = newMode + Core::MString("-") + letters.flagLetters;
     const std::string root = confined ? confinedRoot_ : std::string();
@@ -263,7 +264,7 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
     // A file not there yet is written without a name where the file system
     // allows, and named once whole; else beside its name, as a replaced one.
     if (missing && letters.flagLetters.Length() == 0) {
-        const int unnamed = OpenUnnamedReplacement(old, MFileNative::CreateModeOf(newMode), root);
+        const int unnamed = OpenUnnamedReplacement(old, MFileNative::CreateModeOf(letters), root);
         if (unnamed >= 0) {
             Replacement& replacement = replacements_[old];
             replacement.confinedRoot = root;

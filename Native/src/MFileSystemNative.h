@@ -20,6 +20,7 @@
 
 #include "IO/IFileSystem.h"
 #include "IO/MPathString.h"
+#include "IO/OpenMode.h"
 #include "Object/MReference.h"
 #include "Platform/FileIO.h"
 #include "String/MString.h"
@@ -108,7 +109,7 @@ private:
     // The replacement of the plain file at path, or of the missing one,
     // opened beside it; null when path names anything else.
     Core::MReference<Core::IByteStream> OpenReplacement(const Core::MPathString& path, const Core::MString& mode,
-                                                        bool confined);
+                                                        const Core::OpenMode& letters, bool confined);
 
     // Before the first file that a keeping open writes into a folder: the
     // replacements a killed run left there go (RemoveLeftReplacements).
