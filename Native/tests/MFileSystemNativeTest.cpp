@@ -285,6 +285,43 @@ TEST_P(KeepingOpen, ANewFileLeftByAKilledRunLeavesNothingBehind) {
     EXPECT_TRUE(std::filesystem::is_empty(scratch / "elsewhere"));
 }
 
+// A process that may not link a file by its descriptor alone (no
+// CAP_DAC_READ_SEARCH, as for most users) still names a new file, and one
+// whose name was taken meanwhile still replaces that file whole.
+TEST_P(KeepingOpen, ANewFileIsNamedWithoutThePowersOfRoot) {
+    NativeTest::Scratch scratch;
+    std::filesystem::create_directories(scratch / "sub");
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        bool named = false;
+        try {
+            if (!NativeTest::DropFileCapabilities(true)) ::_exit(2);
+            MReference<IFileSystem> fs = FileSystem();
+            if (GetParam()) fs->Command(MString(Core::kConfineWritesCommand), MString(scratch.Path().c_str()));
+            named = true;
+            for (const char* name : {"b.txt", "c.txt"}) {
+                const std::string path = scratch / ("sub/" + std::string(name));
+                MReference<Core::IByteStream> out = fs->OpenStream(P(path), MString("cwok"));
+                out->Write(name, 5);
+                out->Close();
+                if (std::string(name) == "c.txt") NativeTest::WriteFile(path, "taken meanwhile");
+                named = named && fs->Command(MString(Core::kPutInPlaceCommand), MString(path.c_str())) == MString("1");
+            }
+        } catch (...) {
+            named = false;
+        }
+        ::_exit(named ? 0 : 1);  // never back into the test runner
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "the capabilities could not be dropped";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "sub/b.txt"), "b.txt");
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "sub/c.txt"), "c.txt");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch / "sub"), {}), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Writes, KeepingOpen, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Confined" : "Anywhere"; });
 
