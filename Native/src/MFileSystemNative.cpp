@@ -249,7 +249,7 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
                                                                        const Core::OpenMode& letters, bool confined) {
     const std::string old(path.view());
     struct stat state {};
-    // A missing file is written beside its name too, so that nothing cut
+    // A missing file is written apart from its name too, so that nothing cut
     // short ever stands under it.
     const bool missing = ::lstat(old.c_str(), &state) != 0 && errno == ENOENT;
     if (!missing && !S_ISREG(state.st_mode)) return {};

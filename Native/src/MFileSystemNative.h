@@ -68,8 +68,10 @@ public:
     // mode first makes the missing folders. Raises "Create Dir failed: " and
     // "Unable to open file (". A keeping mode ("k") over a plain file (no
     // link), or a missing one, opens its replacement beside it instead
-    // (FileReplacement.h), with the old file's owner and mode if any; a replacement neither put in place
-    // nor discarded is removed when the file system goes.
+    // (FileReplacement.h), with the old file's owner and mode if any (for a
+    // missing one, where the file system allows, a file without a name); a
+    // replacement neither put in place nor discarded is removed when the
+    // file system goes.
     Core::MReference<Core::IByteStream> OpenStream(const Core::MPathString& path, const Core::MString& mode) override;
     // Removes the file, or the empty folder, at path (resolved as Exists
     // does). Raises "File does not exist: ", and "Delete failed: " when the
