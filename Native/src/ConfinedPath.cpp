@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <string>
 #include <utility>
 
 namespace {
@@ -192,4 +194,50 @@ int ConfinedPath::OpenFile(int flags, mode_t mode) {
     // Blocking again for the writes that follow.
     if ((flags & O_NONBLOCK) == 0) ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     return descriptor;
+}
+
+int ConfinedPath::OpenUnnamed(mode_t mode) {
+    if (!below_) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int folder = FolderAt(components_.size() - 1, true);
+    if (folder < 0) return -1;
+    int descriptor;
+    do {
+        descriptor = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
+bool ConfinedPath::Link(int descriptor) {
+    if (!below_) {
+        errno = EINVAL;
+        return false;
+    }
+    const int folder = FolderAt(components_.size() - 1, false);
+    return folder >= 0 && LinkUnnamedFile(descriptor, folder, components_.back().c_str());
+}
+
+namespace {
+
+// Whether linkat with AT_EMPTY_PATH was refused once (it needs
+// CAP_DAC_READ_SEARCH on most kernels): then only the /proc link is tried.
+std::atomic<bool> emptyPathRefused{false};
+
+}  // namespace
+
+bool LinkUnnamedFile(int descriptor, int folder, const char* name) {
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(descriptor, "", folder, name, AT_EMPTY_PATH) == 0) return true;
+        if (errno != ENOENT && errno != EPERM) return false;
+        emptyPathRefused.store(true, std::memory_order_relaxed);
+    }
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    return ::linkat(AT_FDCWD, link.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool CanLinkUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
 }

@@ -47,6 +47,14 @@ public:
     // Opens the folder at the path (O_RDONLY), made with every missing one
     // on the way when make is set. The descriptor, or -1.
     int OpenFolder(bool make);
+    // Opens a file without a name (O_TMPFILE, for writing) in the folder
+    // of the path, the folders on the way made: it goes with its last
+    // descriptor unless Link names it. The descriptor, or -1 (EOPNOTSUPP,
+    // EISDIR or EINVAL where the file system makes none).
+    int OpenUnnamed(mode_t mode);
+    // Gives the file without a name open at descriptor the path's name;
+    // EEXIST when an entry has that name. False with errno set.
+    bool Link(int descriptor);
 
 private:
     // The folder reached by the first count components below the root,
@@ -60,3 +68,10 @@ private:
     bool below_ = false;
     std::string linkInWay_;
 };
+
+// Gives the file without a name open at descriptor the entry name in the
+// open folder: with AT_EMPTY_PATH where this process may, else through its
+// /proc/self/fd link. False with errno set (EEXIST when the name is taken).
+bool LinkUnnamedFile(int descriptor, int folder, const char* name);
+// Whether LinkUnnamedFile can name files in this process at all.
+bool CanLinkUnnamedFiles();

@@ -182,6 +182,45 @@ void DiscardFile(const std::string& replacement, const std::string& confinedRoot
         WinFileAPIWrapper::DeleteFile(Core::MString(replacement.c_str()));
 }
 
+int OpenUnnamedReplacement(const std::string& path, mode_t mode, const std::string& confinedRoot) {
+    if (!CanLinkUnnamedFiles()) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    if (ConfinedPath at(confinedRoot, path); at.Below()) return at.OpenUnnamed(mode);
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int descriptor;
+    do {
+        descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
+bool PutUnnamedInPlace(int descriptor, const std::string& path, const std::string& confinedRoot) {
+    const auto link = [&](const std::string& name) {
+        if (ConfinedPath at(confinedRoot, name); at.Below()) return at.Link(descriptor);
+        return LinkUnnamedFile(descriptor, AT_FDCWD, name.c_str());
+    };
+    if (link(path)) return true;
+    if (errno != EEXIST) return false;
+    // Taken meanwhile: named beside it first, then renamed over it, so that
+    // the entry there is replaced whole as any other replacement does.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const std::string beside = ReplacementNameBeside(path);
+        if (!link(beside)) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        if (PutFileInPlace(beside, path, confinedRoot)) return true;
+        const int error = errno;
+        DiscardFile(beside, confinedRoot);
+        errno = error;
+        return false;
+    }
+    return false;
+}
+
 void RemoveLeftReplacements(int folder) {
     RemoveEntriesThat(folder, [&](const std::string& name) {
         const std::string_view replaced = ReplacedName(name);

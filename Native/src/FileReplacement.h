@@ -14,6 +14,8 @@
 
 #include "String/MString.h"
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,19 @@ bool PutFileInPlace(const std::string& replacement, const std::string& path, con
 
 // Removes the plain file replacement.
 void DiscardFile(const std::string& replacement, const std::string& confinedRoot);
+
+// The replacement of a file that is not there yet may have no name at all
+// while it is written (O_TMPFILE): a run killed meanwhile leaves nothing,
+// so it needs no mark, and naming it is one link.
+// Opens such a file for writing in the folder of path (below a confined
+// root as ConfinedPath reaches it, its folders made). The descriptor, or -1
+// (errno set) where none can be made or named: the caller then writes a
+// marked replacement beside path instead.
+int OpenUnnamedReplacement(const std::string& path, mode_t mode, const std::string& confinedRoot);
+// Names the file without a name open at descriptor path. Where an entry of
+// that name came meanwhile, the file takes its place as PutFileInPlace
+// puts a replacement. False (errno set) when that failed.
+bool PutUnnamedInPlace(int descriptor, const std::string& path, const std::string& confinedRoot);
 
 // Removes from the open folder the replacements that a run killed while
 // writing them left there: regular files, not links, named

@@ -69,6 +69,20 @@ MFileNative::MFileNative(const Core::MPathString& path, const Core::MString& mod
     openName_ = nullptr;
 }
 
+MFileNative::MFileNative(const Core::MPathString& path, const Core::MString& mode, Opened opened)
+    : mode_(mode), path_(path) {
+    SetName(path_);
+    descriptor_ = opened.descriptor;
+    hasHandle_ = true;
+    valid_ = descriptor_ >= 0;
+}
+
+mode_t MFileNative::CreateModeOf(const Core::OpenMode& letters) {
+    // An encrypted file is its owner's only: here no other user reads it.
+    const bool ownerOnly = (letters.attributes & Core::Attrib::Encrypted) != 0;
+    return (letters.attributes & Core::Attrib::ReadOnly) ? 0444 : ownerOnly ? 0600 : 0666;
+}
+
 MFileNative::~MFileNative() {
     Core::GuardedNoThrow(kCloseCode, [&] {
         position_ = -2;
@@ -114,9 +128,8 @@ void MFileNative::OpenHandle(const Core::MPathString& path, const Core::MString&
         if (letters.FailsIfExists()) flags_ |= O_CREAT | O_EXCL;
         if (letters.replace) flags_ |= O_CREAT | O_TRUNC;
         if (letters.writeThrough) flags_ |= O_DSYNC;
-        // An encrypted file is its owner's only: here no other user reads it.
         const bool ownerOnly = (letters.attributes & Core::Attrib::Encrypted) != 0;
-        createMode_ = (letters.attributes & Core::Attrib::ReadOnly) ? 0444 : ownerOnly ? 0600 : 0666;
+        createMode_ = CreateModeOf(letters);
         if (letters.CreatesFolder()) {
             if (ConfinedPath at(confinedRoot_, path_.view()); at.Below())
                 Core::Platform::FileDescriptor made(at.OpenFolder(true));

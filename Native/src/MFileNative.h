@@ -19,6 +19,7 @@
 
 #include "IO/IFile.h"
 #include "IO/MPathString.h"
+#include "IO/OpenMode.h"
 #include "String/MString.h"
 
 #include <sys/stat.h>
@@ -38,8 +39,17 @@ public:
     // which path names too: the first open is made relative to that folder,
     // without a walk of the whole path; the descriptor is not kept.
     MFileNative(const Core::MPathString& path, const Core::MString& mode, int folderDescriptor, const char* name);
+    // The stream over a file opened already for writing, as an open of path
+    // with mode would have; the stream owns the descriptor and closes it.
+    struct Opened {
+        int descriptor;
+    };
+    MFileNative(const Core::MPathString& path, const Core::MString& mode, Opened opened);
     // Marks the stream as being destroyed (position -2) and closes it.
     ~MFileNative() override;
+
+    // The permission bits of a file that an open with mode makes.
+    static mode_t CreateModeOf(const Core::OpenMode& mode);
 
     // Opens path with mode, closing a held file first. Raises "open file path
     // empty" and "open file flags empty"; any other failure leaves IsValid false.

@@ -92,7 +92,7 @@ MFileSystemNative::MFileSystemNative() {
 MFileSystemNative::~MFileSystemNative() {
     Core::GuardedNoThrow(kCloseCode, [&] {
         Close();
-        for (const auto& [path, replacement] : replacements_) DiscardFile(replacement.beside, replacement.confinedRoot);
+        for (auto& [path, replacement] : replacements_) Discard(replacement);
     });
 }
 
@@ -209,22 +209,23 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
         const Core::MPathString path =
             given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
         const bool confined = ConfinedPath(confinedRoot_, path.view()).Below();
-        if (Core::OpenMode(mode).create && !confined) {
+        // Read once: a restore opens one stream per file.
+        const Core::OpenMode access(mode);
+        if (access.create && !confined) {
             const Core::MPathString parent = path.Parent();
             if (parent.Length() > 0 && !ExistsAbsolute(parent) && !WinFileAPIWrapper::ForceDirectories(parent))
                 Core::RaiseWithSystemText(70034384, "Create Dir failed: " + std::string(parent.view()), errno);
         }
-        if (Core::OpenMode(mode).FailsIfExists()) RemoveLeftArchiveTemporaries(path, confined);
+        if (access.FailsIfExists()) RemoveLeftArchiveTemporaries(path, confined);
         if (const int64_t partSize = SplitPartSize(path, mode); partSize > 0)
             return Core::MReference<Core::IByteStream>(new MFileSpan(path, mode, partSize));
         // A new archive written whole over a split one: the old parts would
         // be read as its continuation.
-        if (Core::OpenMode(mode).replace && NamesArchive(path)) MFileSpan::RemoveLaterParts(path);
-        const Core::OpenMode access(mode);
+        if (access.replace && NamesArchive(path)) MFileSpan::RemoveLaterParts(path);
         const bool keeping = access.keep && access.replace;
         if (keeping) {
             RemoveLeftReplacementsOnce(path, confined);
-            if (auto replacement = OpenReplacement(path, mode, confined); replacement.IsValid()) return replacement;
+            if (auto replacement = OpenReplacement(path, mode, access, confined); replacement.IsValid()) return replacement;
         }
         // An entry of the listed folder is opened relative to it.
         const bool listed = !confined && search_ && given.Length() > 0 && given.Pos('/') == 0 &&
@@ -244,18 +245,36 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
 }
 
 Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Core::MPathString& path,
-                                                                       const Core::MString& mode, bool confined) {
+                                                                       const Core::MString& mode,
+                                                                       const Core::OpenMode& letters, bool confined) {
     const std::string old(path.view());
     struct stat state {};
-    // A missing file is written beside its name too, so that nothing cut
+    // A missing file is written apart from its name too, so that nothing cut
     // short ever stands under it.
     const bool missing = ::lstat(old.c_str(), &state) != 0 && errno == ENOENT;
     if (!missing && !S_ISREG(state.st_mode)) return {};
     // A new file of a name of its own, never one that is there already.
-    const Core::OpenMode letters(mode);
     Core::MString newMode = Core::MString("cw-") + letters.attribLetters;
     if (letters.flagLetters.Length() > 0) newMode = newMode + Core::MString("-") + letters.flagLetters;
     const std::string root = confined ? confinedRoot_ : std::string();
+    if (const auto earlier = replacements_.find(old); earlier != replacements_.end()) {
+        Discard(earlier->second);
+        replacements_.erase(earlier);
+    }
+    // A file not there yet is written without a name where the file system
+    // allows, and named once whole; else beside its name, as a replaced one.
+    if (missing && letters.flagLetters.Length() == 0) {
+        const int unnamed = OpenUnnamedReplacement(old, MFileNative::CreateModeOf(letters), root);
+        if (unnamed >= 0) {
+            Replacement& replacement = replacements_[old];
+            replacement.confinedRoot = root;
+            replacement.unnamed = Core::Platform::FileDescriptor(::dup(unnamed));
+            if (replacement.unnamed.IsOpen())
+                return Core::MReference<Core::IByteStream>(new MFileNative(path, newMode, MFileNative::Opened{unnamed}));
+            ::close(unnamed);
+            replacements_.erase(old);
+        }
+    }
     for (int attempt = 0;; ++attempt) {
         const std::string beside = ReplacementNameBeside(old);
         const Core::MPathString besidePath(beside.c_str());
@@ -269,11 +288,24 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
                                       file->OpenError());
         if (!missing) file->TakeAccessOf(state);
         file->MarkUntilClosed(kReplacementMark);
-        if (const auto earlier = replacements_.find(old); earlier != replacements_.end())
-            DiscardFile(earlier->second.beside, earlier->second.confinedRoot);
-        replacements_[old] = Replacement{beside, root};
+        replacements_[old] = Replacement{beside, root, {}};
         return file;
     }
+}
+
+bool MFileSystemNative::PutInPlace(const std::string& path, Replacement& replacement) {
+    if (!replacement.unnamed.IsOpen()) return PutFileInPlace(replacement.beside, path, replacement.confinedRoot);
+    if (!PutUnnamedInPlace(replacement.unnamed.Get(), path, replacement.confinedRoot)) return false;
+    replacement.unnamed.Close();
+    return true;
+}
+
+void MFileSystemNative::Discard(Replacement& replacement) {
+    // A file without a name goes with its last descriptor.
+    if (replacement.unnamed.IsOpen())
+        replacement.unnamed.Close();
+    else
+        DiscardFile(replacement.beside, replacement.confinedRoot);
 }
 
 Core::Platform::FileDescriptor MFileSystemNative::OpenFolderOf(const Core::MPathString& path, bool confined) const {
@@ -347,7 +379,7 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
         }
         if (command == Core::MString(Core::kPutInPlaceCommand)) {
             if (kept == replacements_.end()) return Core::MString(PutReplacementInPlace(path) ? "1" : "");
-            if (!PutFileInPlace(kept->second.beside, kept->first, kept->second.confinedRoot)) return Core::MString("");
+            if (!PutInPlace(kept->first, kept->second)) return Core::MString("");
             replacements_.erase(kept);
             return Core::MString("1");
         }
@@ -355,7 +387,7 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
             if (kept == replacements_.end()) {
                 DiscardReplacement(path);
             } else {
-                DiscardFile(kept->second.beside, kept->second.confinedRoot);
+                Discard(kept->second);
                 replacements_.erase(kept);
             }
             return Core::MString("");

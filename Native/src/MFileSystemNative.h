@@ -20,6 +20,7 @@
 
 #include "IO/IFileSystem.h"
 #include "IO/MPathString.h"
+#include "IO/OpenMode.h"
 #include "Object/MReference.h"
 #include "Platform/FileIO.h"
 #include "String/MString.h"
@@ -67,8 +68,10 @@ public:
     // mode first makes the missing folders. Raises "Create Dir failed: " and
     // "Unable to open file (". A keeping mode ("k") over a plain file (no
     // link), or a missing one, opens its replacement beside it instead
-    // (FileReplacement.h), with the old file's owner and mode if any; a replacement neither put in place
-    // nor discarded is removed when the file system goes.
+    // (FileReplacement.h), with the old file's owner and mode if any (for a
+    // missing one, where the file system allows, a file without a name); a
+    // replacement neither put in place nor discarded is removed when the
+    // file system goes.
     Core::MReference<Core::IByteStream> OpenStream(const Core::MPathString& path, const Core::MString& mode) override;
     // Removes the file, or the empty folder, at path (resolved as Exists
     // does). Raises "File does not exist: ", and "Delete failed: " when the
@@ -108,7 +111,7 @@ private:
     // The replacement of the plain file at path, or of the missing one,
     // opened beside it; null when path names anything else.
     Core::MReference<Core::IByteStream> OpenReplacement(const Core::MPathString& path, const Core::MString& mode,
-                                                        bool confined);
+                                                        const Core::OpenMode& letters, bool confined);
 
     // Before the first file that a keeping open writes into a folder: the
     // replacements a killed run left there go (RemoveLeftReplacements).
@@ -121,11 +124,16 @@ private:
     std::set<std::string> sweptFolders_;
 
     // A file being written beside the one it replaces, and the confined
-    // root it was opened under.
+    // root it was opened under; or, for a file not there yet, one without a
+    // name (FileReplacement.h), held open here until it is named or dropped.
     struct Replacement {
         std::string beside;
         std::string confinedRoot;
+        Core::Platform::FileDescriptor unnamed;
     };
+    // Puts the replacement of path in its place, or drops it.
+    static bool PutInPlace(const std::string& path, Replacement& replacement);
+    static void Discard(Replacement& replacement);
     std::map<std::string, Replacement> replacements_;  // by the path of the file they replace
 
     std::vector<std::string> leftOut_;  // entries the listings left out, for kTakeLeftOutCommand

@@ -13,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <climits>
 #include <cstring>
@@ -240,6 +244,84 @@ TEST_P(KeepingOpen, LeavesTheOldFileUntilTheNewOneIsPutInItsPlace) {
     }
 }
 
+// A file not there yet has no name while it is written (where the file
+// system makes such files), so a run killed meanwhile leaves nothing in its
+// folder; a folder on the way that is a link is refused as for any write.
+TEST_P(KeepingOpen, ANewFileLeftByAKilledRunLeavesNothingBehind) {
+    NativeTest::Scratch scratch;
+    std::filesystem::create_directories(scratch / "sub");
+    const std::string fresh = scratch / "sub/b.txt";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        try {
+            MReference<IFileSystem> fs = FileSystem();
+            if (GetParam()) fs->Command(MString(Core::kConfineWritesCommand), MString(scratch.Path().c_str()));
+            MReference<Core::IByteStream> out = fs->OpenStream(P(fresh), MString("cwok"));
+            out->Write("half", 4);
+            (void)!::write(ready[1], "w", 1);
+            for (;;) ::pause();  // killed here, mid-file
+        } catch (...) {
+        }
+        ::_exit(1);  // never back into the test runner
+    }
+    ::close(ready[1]);
+    char sign = 0;
+    EXPECT_EQ(::read(ready[0], &sign, 1), 1);
+    ::close(ready[0]);
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch / "sub"));
+
+    std::filesystem::create_directories(scratch / "elsewhere");
+    std::filesystem::create_directory_symlink(scratch / "elsewhere", scratch / "sub/linked");
+    MReference<IFileSystem> fs = FileSystem();
+    fs->Command(MString(Core::kConfineWritesCommand), MString(scratch.Path().c_str()));
+    EXPECT_THAT(NativeTest::FailureText([&] { fs->OpenStream(P(scratch / "sub/linked/c.txt"), MString("cwok")); }),
+                HasSubstr("Symbolic link in the way: " + scratch / "sub/linked"));
+    EXPECT_TRUE(std::filesystem::is_empty(scratch / "elsewhere"));
+}
+
+// A process that may not link a file by its descriptor alone (no
+// CAP_DAC_READ_SEARCH, as for most users) still names a new file, and one
+// whose name was taken meanwhile still replaces that file whole.
+TEST_P(KeepingOpen, ANewFileIsNamedWithoutThePowersOfRoot) {
+    NativeTest::Scratch scratch;
+    std::filesystem::create_directories(scratch / "sub");
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        bool named = false;
+        try {
+            if (!NativeTest::DropFileCapabilities(true)) ::_exit(2);
+            MReference<IFileSystem> fs = FileSystem();
+            if (GetParam()) fs->Command(MString(Core::kConfineWritesCommand), MString(scratch.Path().c_str()));
+            named = true;
+            for (const char* name : {"b.txt", "c.txt"}) {
+                const std::string path = scratch / ("sub/" + std::string(name));
+                MReference<Core::IByteStream> out = fs->OpenStream(P(path), MString("cwok"));
+                out->Write(name, 5);
+                out->Close();
+                if (std::string(name) == "c.txt") NativeTest::WriteFile(path, "taken meanwhile");
+                named = named && fs->Command(MString(Core::kPutInPlaceCommand), MString(path.c_str())) == MString("1");
+            }
+        } catch (...) {
+            named = false;
+        }
+        ::_exit(named ? 0 : 1);  // never back into the test runner
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "the capabilities could not be dropped";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "sub/b.txt"), "b.txt");
+    EXPECT_EQ(CoreTest::ReadFile(scratch / "sub/c.txt"), "c.txt");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch / "sub"), {}), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Writes, KeepingOpen, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Confined" : "Anywhere"; });
 
@@ -328,21 +410,29 @@ TEST(LocalFileSystem, AFileChangedBetweenReadingAndClearingItsBitKeepsIt) {
     EXPECT_EQ(file->GetAttrib(), MString("a"));
 }
 
-// A file that comes to a place after Exists found it empty is still
-// replaced whole by a keeping open, never written into.
+// A file that comes to a place after Exists found it empty, before the
+// keeping open or while its new file is written, is still replaced whole by
+// it, never written into, and nothing else stays in the folder.
 TEST(LocalFileSystem, AFileThatAppearsAfterExistsIsStillReplacedWhole) {
-    NativeTest::Scratch scratch;
-    MReference<IFileSystem> fs = FileSystem();
-    const std::string path = scratch / "late.txt";
-    EXPECT_FALSE(fs->Exists(P(path)));
-    NativeTest::WriteFile(path, "someone else's");
-    MReference<Core::IByteStream> out = fs->OpenStream(P(path), MString("cwok"));
-    out->Write("new", 3);
-    out->Close();
-    EXPECT_EQ(CoreTest::ReadFile(path), "someone else's");  // until the new one is put in place
-    EXPECT_EQ(fs->Command(MString(Core::kAwaitsPlaceCommand), MString(path.c_str())), MString("1"));
-    EXPECT_EQ(fs->Command(MString(Core::kPutInPlaceCommand), MString(path.c_str())), MString("1"));
-    EXPECT_EQ(CoreTest::ReadFile(path), "new");
+    for (const bool whileWritten : {false, true}) {
+        NativeTest::Scratch scratch;
+        MReference<IFileSystem> fs = FileSystem();
+        const std::string path = scratch / "late.txt";
+        EXPECT_FALSE(fs->Exists(P(path)));
+        if (!whileWritten) NativeTest::WriteFile(path, "someone else's");
+        MReference<Core::IByteStream> out = fs->OpenStream(P(path), MString("cwok"));
+        out->Write("new", 3);
+        if (whileWritten) NativeTest::WriteFile(path, "someone else's");
+        out->Close();
+        EXPECT_EQ(CoreTest::ReadFile(path), "someone else's");  // until the new one is put in place
+        EXPECT_EQ(fs->Command(MString(Core::kAwaitsPlaceCommand), MString(path.c_str())), MString("1"));
+        EXPECT_EQ(fs->Command(MString(Core::kPutInPlaceCommand), MString(path.c_str())), MString("1"));
+        EXPECT_EQ(CoreTest::ReadFile(path), "new") << whileWritten;
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.Path()))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"late.txt"})) << whileWritten;
+    }
 }
 
 // Confined writes go from folder to folder as a restore does: into

@@ -203,6 +203,12 @@ private:
     // Hands over the blocks that the reference chunks of a block decoded
     // ahead need and nothing holds.
     void DecodeReferencedAhead(BlockDecoders::Job& job);
+    // Keeps the chunks that the blocks decoded for references hold for
+    // them, of those that are done, and frees their jobs.
+    void KeepDecodedBehind();
+    // Without waiting: keeps what the blocks done behind hold and asks for
+    // the blocks that the references of the blocks done ahead need.
+    void GoOnDecodingAhead();
     // Takes a job ahead back from the workers.
     void WithdrawAhead(BlockDecoders::Job* job);
     // Hands the current block on when it holds chunks not yet written:

@@ -430,17 +430,22 @@ TEST_F(FileStoreTest, ABlockDecodedAheadFailsOnlyWhenItIsRead) {
 }
 
 // Decoding ahead on several workers: many blocks, with duplicates of data
-// several blocks back, read in written order. A reader that knows where the
-// blocks end decodes ahead; one that does not reads every block itself.
+// several blocks back, read in written order, and at the end a copy of each
+// of those, so that one block points into more earlier blocks than are
+// decoded at a time for it. A reader that knows where the blocks end decodes
+// ahead; one that does not reads every block itself.
 class DecodedAhead : public FileStoreTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         FileStoreTest::SetUp();
+        std::vector<Bytes> spread;
         for (uint32_t i = 0; i < 10; ++i) {
             contents.push_back(CodecTest::TextLike(3000000 + 1000 * i, 300 + i));
             contents.push_back(CodecTest::Random(70000 + i, 400 + i));
+            spread.push_back(contents.back());
             if (i >= 3) contents.push_back(contents[2 * (i - 3) + 1]);  // a copy of an entry a few blocks back
         }
+        contents.insert(contents.end(), spread.begin(), spread.end());
         Core::MReference<FileStore> store = NewStore(5, "secret");
         positions = WriteEntries(*store, contents);
         std::set<uint64_t> blocks;

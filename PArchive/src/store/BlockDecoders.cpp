@@ -27,5 +27,6 @@ void BlockDecoders::Submit(Job& job) {
     job.decoded = false;
     job.scannedTo = 0;
     job.scanned = false;
+    job.targets.clear();
     BlockWorkers::Submit(job);
 }

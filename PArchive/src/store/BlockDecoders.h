@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class BlockDecoders : public BlockWorkers {
 public:
@@ -32,11 +33,13 @@ public:
         Block block;
         bool decoded = false;
         // Reader's marks: how far its reference chunks were looked at, and
-        // whether all were; the block whose references it was decoded for
-        // (-1: none).
+        // whether all were; the last block whose references it was decoded
+        // for (-1: none), and the positions of the chunks in it that those
+        // references point at.
         uint32_t scannedTo = 0;
         bool scanned = false;
         int64_t neededBy = -1;
+        std::vector<uint64_t> targets;
     };
 
     // Starts workers threads (at least one).

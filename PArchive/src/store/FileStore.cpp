@@ -586,6 +586,9 @@ std::span<const uint8_t> FileStore::ResolveReference(std::span<const uint8_t> re
     if (reference.size() != 8) Core::Raise(12675627, "PTR invalid data");
     const uint64_t target = GetLE64(reference.data());
     if (const std::span<const uint8_t> kept = referenced_.Find(target); !kept.empty()) return kept;
+    // It may be in a block decoded for the references ahead meanwhile.
+    GoOnDecodingAhead();
+    if (const std::span<const uint8_t> kept = referenced_.Find(target); !kept.empty()) return kept;
     const Loaded loaded = LoadBlock(int64_t(BlockOf(target)), false);
     if (loaded.result != BlockRead::Ok) RaiseReadBlockFailed();
     const Block* holder = &loaded.slot->block;

@@ -7,7 +7,11 @@
 // The blocks that the reference chunks of a block decoded ahead point into
 // are decoded on the workers as well, before the walk meets those
 // references, unless the chunks they need are kept already or their block is
-// in the cache.
+// in the cache. A few such blocks are decoded at a time; once one is done,
+// the chunks the references point at are kept (ReferencedChunks) and its
+// job serves the next block asked for, so that the walk seldom decodes a
+// block itself and the memory held stays that of a few jobs. One the walk
+// needs before that is taken whole, as a block decoded ahead.
 //
 // Only a block that the walk would read without a question is decoded
 // ahead: a header and tail of the usual lengths, the transform type in use,
@@ -43,9 +47,11 @@ constexpr int kTailPayload = 16;
 // the time a worker decodes one, so a few ahead keep it from waiting; more
 // only cost memory.
 constexpr size_t kMostAhead = 3;
-// The blocks decoded at a time for the references met ahead; the walk reads
-// any other it needs itself.
-constexpr size_t kMostBehind = 1;
+// The blocks decoded at a time for the references met ahead. A store of
+// many duplicates has their first copies spread over many earlier blocks,
+// so one block ahead asks for several; the walk reads any block it needs
+// that is not among them itself.
+constexpr size_t kMostBehind = 3;
 
 }  // namespace
 
@@ -69,8 +75,7 @@ void FileStore::StartDecodingAhead(int64_t start) {
         ahead_.queued.push_back(job);
         next = job->end;
     }
-    for (BlockDecoders::Job* job : ahead_.queued)
-        if (!job->scanned && ahead_.decoders->IsDone(*job)) DecodeReferencedAhead(*job);
+    GoOnDecodingAhead();
 }
 
 BlockDecoders::Job* FileStore::HandAhead(int64_t start) {
@@ -135,20 +140,53 @@ void FileStore::DecodeReferencedAhead(BlockDecoders::Job& job) {
             const int64_t holder = int64_t(BlockOf(target));
             const auto asked = [&](const BlockDecoders::Job* other) { return other->start == holder; };
             if (holder != job.start && referenced_.Find(target).empty() && !cache_.Holds(holder) &&
-                std::none_of(ahead_.behind.begin(), ahead_.behind.end(), asked) &&
                 std::none_of(ahead_.queued.begin(), ahead_.queued.end(), asked)) {
-                if (ahead_.behind.size() >= kMostBehind) return;
-                BlockDecoders::Job* behind = HandAhead(holder);
-                // Left to the walk to read.
+                BlockDecoders::Job* behind = nullptr;
+                if (const auto found = std::find_if(ahead_.behind.begin(), ahead_.behind.end(), asked);
+                    found != ahead_.behind.end()) {
+                    behind = *found;
+                } else {
+                    if (ahead_.behind.size() >= kMostBehind) KeepDecodedBehind();
+                    if (ahead_.behind.size() >= kMostBehind) return;
+                    behind = HandAhead(holder);
+                    // Left to the walk to read.
+                    if (behind != nullptr) ahead_.behind.push_back(behind);
+                }
                 if (behind != nullptr) {
                     behind->neededBy = job.start;
-                    ahead_.behind.push_back(behind);
+                    behind->targets.push_back(target);
                 }
             }
         }
         at += kChunkHeaderSize + length;
     }
     job.scanned = true;
+}
+
+void FileStore::KeepDecodedBehind() {
+    for (size_t i = ahead_.behind.size(); i-- > 0;) {
+        BlockDecoders::Job* done = ahead_.behind[i];
+        if (!BlockDecoders::IsDone(*done)) continue;
+        ahead_.behind.erase(ahead_.behind.begin() + ptrdiff_t(i));
+        ahead_.decoders->Wait(*done);
+        // A block that failed keeps nothing: the walk reads it and reports
+        // the failure, as it would have without decoding ahead. So does a
+        // target that is no data chunk.
+        if (done->decoded)
+            for (const uint64_t target : done->targets) {
+                const uint32_t at = OffsetOf(target);
+                if (at + uint64_t(kMaxChunkData) <= kBlockSize && done->block.GetChunkType(at) == kChunkData)
+                    referenced_.Keep(target, done->block.GetChunkData(at));
+            }
+        ahead_.spare.push_back(done);
+    }
+}
+
+void FileStore::GoOnDecodingAhead() {
+    if (!ahead_.decoders) return;
+    KeepDecodedBehind();
+    for (BlockDecoders::Job* job : ahead_.queued)
+        if (!job->scanned && BlockDecoders::IsDone(*job)) DecodeReferencedAhead(*job);
 }
 
 BlockCache::Slot* FileStore::TakeDecodedAhead(int64_t start, bool asMain) {
