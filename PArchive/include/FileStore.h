@@ -12,8 +12,9 @@
 //
 // Full blocks are encoded on the workers of store/BlockEncoders.h and put on
 // the stream by the writing thread in block order, so the stream holds the
-// same blocks whatever the number of workers. A block's place in the stream,
-// and with it every position inside it, is known only once the blocks
+// same blocks, once decoded, whatever the number of workers (a block packed
+// ahead is packed otherwise than one packed whole). A block's place in the
+// stream, and with it every position inside it, is known only once the blocks
 // before it are written: AddFile therefore answers a reference that
 // PositionOf turns into the entry's position, and a reference chunk gets the
 // position of its target just before its block is encoded. A block whose
