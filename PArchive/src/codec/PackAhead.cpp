@@ -46,7 +46,8 @@ struct RunTools {
     }
     z_stream& Deflater(int deflateLevel) {
         z_stream& stream = deflaters[deflateLevel];
-        if (stream.state == nullptr && deflateInit2(&stream, deflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (stream.state == nullptr &&
+            deflateInit2(&stream, deflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             throw std::bad_alloc();
         return stream;
     }
