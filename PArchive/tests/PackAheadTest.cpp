@@ -45,12 +45,26 @@ std::vector<PackHole> Dense(uint32_t from, uint32_t step, int count) {
     return holes;
 }
 
+// Runs of 1, 2, 3 ... bytes between 8-byte holes, so that the runs' last
+// blocks end at every bit of a byte.
+std::vector<PackHole> Growing(int count) {
+    std::vector<PackHole> holes;
+    uint32_t at = 0;
+    for (int i = 1; i <= count; ++i) {
+        at += uint32_t(i);
+        holes.push_back({at, 8});
+        at += 8;
+    }
+    return holes;
+}
+
 const HoleCase kCases[] = {
     {"NoHole", 300000, {}},
     {"OneInTheMiddle", 300000, {{150000, 8}}},
     {"AtTheVeryStart", 300000, {{0, 8}, {40, 8}}},
     {"AtTheVeryEnd", 300000, {{100, 8}, {299992, 8}}},
     {"DenseAsInAFolderOfCopies", 400000, Dense(1000, 40, 2000)},
+    {"RunsOfEveryLength", 300000, Growing(300)},
     {"ABlocksWorth", 4063232, Dense(8, 65560, 61)},
     {"OneByteInput", 1, {}},
     {"TheWholeInputAHole", 8, {{0, 8}}},

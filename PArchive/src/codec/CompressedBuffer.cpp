@@ -87,22 +87,26 @@ DeflateTools& ThreadDeflateTools() {
     return tools;
 }
 
-// A zlib-format stream (window 32 KiB, no dictionary, Adler-32 at the end).
-// libdeflate may fail on an output shorter than its bound even where the
-// result would fit, so such an output gets the stream through a buffer of
-// the bound's size (a block's output is always long enough).
-size_t PackDeflate(std::span<const uint8_t> input, int deflateLevel, std::span<uint8_t> out) {
+// Deflate by one of libdeflate's formats (compress and its bound). libdeflate
+// may fail on an output shorter than its bound even where the result would
+// fit, so such an output gets the stream through a buffer of the bound's
+// size (a block's output is always long enough).
+template <auto Compress, auto Bound>
+size_t PackWith(std::span<const uint8_t> input, int deflateLevel, std::span<uint8_t> out) {
     DeflateTools& tools = ThreadDeflateTools();
     libdeflate_compressor* const compressor = tools.Compressor(deflateLevel);
-    const size_t bound = libdeflate_zlib_compress_bound(compressor, input.size());
-    if (out.size() >= bound)
-        return libdeflate_zlib_compress(compressor, input.data(), input.size(), out.data(), out.size());
+    const size_t bound = Bound(compressor, input.size());
+    if (out.size() >= bound) return Compress(compressor, input.data(), input.size(), out.data(), out.size());
     tools.scratch.resize(bound);
-    const size_t length =
-        libdeflate_zlib_compress(compressor, input.data(), input.size(), tools.scratch.data(), bound);
+    const size_t length = Compress(compressor, input.data(), input.size(), tools.scratch.data(), bound);
     if (length == 0 || length > out.size()) return 0;
     std::copy_n(tools.scratch.begin(), length, out.begin());
     return length;
+}
+
+// A zlib-format stream (window 32 KiB, no dictionary, Adler-32 at the end).
+size_t PackDeflate(std::span<const uint8_t> input, int deflateLevel, std::span<uint8_t> out) {
+    return PackWith<libdeflate_zlib_compress, libdeflate_zlib_compress_bound>(input, deflateLevel, out);
 }
 
 size_t PackBzip2(std::span<const uint8_t> input, int blockSize, std::span<uint8_t> out) {
@@ -372,6 +376,10 @@ size_t Seal(size_t inputSize, std::span<uint8_t> output, std::string_view passwo
 }
 
 }  // namespace
+
+size_t PackRawDeflate(std::span<const uint8_t> input, int deflateLevel, std::span<uint8_t> out) {
+    return PackWith<libdeflate_deflate_compress, libdeflate_deflate_compress_bound>(input, deflateLevel, out);
+}
 
 int DeflateLevelOf(TECLCompressionLevel level) {
     switch (level) {

@@ -45,6 +45,11 @@ enum TECLCompressionLevel : uint8_t {
 // The deflate level of a buffer level; 0 for the levels deflate does not pack.
 int DeflateLevelOf(TECLCompressionLevel level);
 
+// Raw deflate of input (no wrapper) at deflateLevel into out, with the
+// compressors the buffers use: the bytes written, 0 when it fails or does not
+// fit. Its last block is final.
+size_t PackRawDeflate(std::span<const uint8_t> input, int deflateLevel, std::span<uint8_t> out);
+
 // Packs input (at least 1 byte) at level, encrypted when password is not
 // empty, with the checksum unless skipCrc. On success output holds header
 // and payload. A compressed payload is kept even when longer than the input.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 using namespace ArchiveFormat;
 
@@ -32,32 +33,23 @@ constexpr size_t kStoredBlockHead = 5;
 constexpr uint8_t kFinalEmptyBlock[2] = {0x03, 0x00};
 constexpr size_t kStreamEnd = sizeof kFinalEmptyBlock + 4;
 
-// The deflate window: how far back a run may look.
-constexpr size_t kWindow = 32768;
+// The most bytes that ending a run on a byte boundary adds after its last
+// byte: an empty stored block's header byte, with one more where the header
+// crosses into it, and its length and the length's complement.
+constexpr size_t kRunEndMost = 1 + 4;
 
-// Raw deflate, no wrapper, one per level, and raw inflate, with the buffers
-// of the check that a run looks at none of the holes before it; one set per
-// thread.
+// Raw inflate and a buffer for what it decodes, for finding the blocks of a
+// packed run; one set per thread.
 struct RunTools {
     ~RunTools() {
-        for (z_stream& stream : deflaters)
-            if (stream.state != nullptr) deflateEnd(&stream);
         if (inflater.state != nullptr) inflateEnd(&inflater);
-    }
-    z_stream& Deflater(int deflateLevel) {
-        z_stream& stream = deflaters[deflateLevel];
-        if (stream.state == nullptr &&
-            deflateInit2(&stream, deflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw std::bad_alloc();
-        return stream;
     }
     z_stream& Inflater() {
         if (inflater.state == nullptr && inflateInit2(&inflater, -15) != Z_OK) throw std::bad_alloc();
+        if (inflateReset(&inflater) != Z_OK) throw std::bad_alloc();
         return inflater;
     }
-    z_stream deflaters[10] = {};
     z_stream inflater{};
-    uint8_t otherWindow[kWindow];
     uint8_t piece[65536];
 };
 
@@ -66,30 +58,61 @@ RunTools& ThreadRunTools() {
     return tools;
 }
 
-// Whether the packed run decodes to run with otherWindow as the bytes
-// before it: a window that differs from the true one in every byte of the
-// holes, so that a run that copied any of those bytes decodes to other
-// bytes.
-bool DecodesAlike(RunTools& tools, std::span<const uint8_t> packed, std::span<const uint8_t> run,
-                  size_t windowLength) {
+// The bit at which the next block's header begins, where inflate stopped
+// between two blocks.
+uint64_t BitBetweenBlocks(const z_stream& z, const uint8_t* start) {
+    return uint64_t(z.next_in - start) * 8 - uint64_t(z.data_type & 63);
+}
+
+// The final block of a whole raw deflate stream: the bits where its header
+// begins and where it ends.
+struct FinalBlock {
+    uint64_t header;
+    uint64_t end;
+};
+
+// The final block of packed, found by decoding it; none when it does not
+// decode to runLength bytes.
+std::optional<FinalBlock> FindFinalBlock(RunTools& tools, std::span<const uint8_t> packed, size_t runLength) {
     z_stream& z = tools.Inflater();
-    if (inflateReset(&z) != Z_OK || inflateSetDictionary(&z, tools.otherWindow, uInt(windowLength)) != Z_OK)
-        return false;
     z.next_in = const_cast<Bytef*>(packed.data());
     z.avail_in = uInt(packed.size());
-    size_t produced = 0;
-    while (produced < run.size()) {
+    uint64_t header = 0;
+    for (;;) {
         z.next_out = tools.piece;
-        z.avail_out = uInt(std::min(sizeof tools.piece, run.size() - produced));
-        const size_t asked = z.avail_out;
-        const int rc = inflate(&z, Z_SYNC_FLUSH);
-        const size_t got = asked - z.avail_out;
-        if ((rc != Z_OK && rc != Z_BUF_ERROR) || got == 0 ||
-            std::memcmp(tools.piece, run.data() + produced, got) != 0)
-            return false;
-        produced += got;
+        z.avail_out = uInt(sizeof tools.piece);
+        // Z_BLOCK stops after each block: between two (128), or after the
+        // final one (128 and 64), where the stream's last bit is known.
+        if (inflate(&z, Z_BLOCK) != Z_OK) return std::nullopt;
+        if ((z.data_type & 128) == 0) continue;
+        const uint64_t bit = BitBetweenBlocks(z, packed.data());
+        if ((z.data_type & 64) == 0) {
+            header = bit;
+            continue;
+        }
+        if (z.total_out != runLength) return std::nullopt;
+        return FinalBlock{header, bit};
     }
-    return true;
+}
+
+// Ends a run whose last block ends at bit end of out on a byte boundary, as
+// a sync flush does: an empty stored block that is not final. Answers the
+// run's bytes.
+size_t EndRunOnByte(std::span<uint8_t> out, uint64_t end) {
+    size_t at = size_t(end / 8);
+    const unsigned offset = unsigned(end % 8);
+    // The header's three bits (not final, stored) are zero, as are the bits
+    // up to the byte boundary after them.
+    if (offset == 0) {
+        out[at++] = 0;
+    } else {
+        out[at] = uint8_t(out[at] & ((1u << offset) - 1));
+        ++at;
+        if (offset > 5) out[at++] = 0;
+    }
+    constexpr uint8_t kEmptyLength[4] = {0x00, 0x00, 0xFF, 0xFF};
+    std::memcpy(out.data() + at, kEmptyLength, sizeof kEmptyLength);
+    return at + sizeof kEmptyLength;
 }
 
 }  // namespace
@@ -101,45 +124,29 @@ bool AheadPack::Pack(std::span<const uint8_t> input, std::span<const PackHole> h
     if (deflateLevel == 0 || input.empty() || input.size() > UINT32_MAX) return false;
     try {
         RunTools& tools = ThreadRunTools();
-        z_stream& z = tools.Deflater(deflateLevel);
         holes_.assign(holes.begin(), holes.end());
         rooms_.clear();
         size_t at = kBufferHeaderSize + kStreamHeader;
         size_t from = 0;
-        // Packs the run from from to end at at, ending byte-aligned in a
-        // non-final block so that any block may follow; window bytes before
-        // it are its dictionary. The last run leaves room for the end of the
-        // stream.
-        const auto deflateRun = [&](size_t end, size_t roomAfter, size_t window) {
-            if (deflateReset(&z) != Z_OK ||
-                (window > 0 && deflateSetDictionary(&z, input.data() + from - window, uInt(window)) != Z_OK))
-                return false;
-            z.next_in = const_cast<Bytef*>(input.data() + from);
-            z.avail_in = uInt(end - from);
-            z.next_out = output.data() + at;
-            z.avail_out = uInt(output.size() - at - roomAfter);
-            return deflate(&z, Z_SYNC_FLUSH) == Z_OK && z.avail_in == 0 && z.avail_out > 0;
-        };
-        // A run looks back at the bytes before it, holes and all, where the
-        // packed run provably copies none of the holes' bytes (it decodes
-        // alike with every hole byte changed); else at nothing.
-        const auto packRun = [&](size_t end, size_t roomAfter, size_t holesBefore) {
+        // Packs the run from from to end at at, as deflate blocks of its own
+        // that look back at nothing before it: the whole-buffer compressor
+        // packs it, and its final block is made one that others follow, ended
+        // byte-aligned. The last run leaves room for the end of
+        // the stream.
+        const auto packRun = [&](size_t end, size_t roomAfter) {
             if (at + roomAfter > output.size()) return false;
             if (end == from) return true;
-            const size_t window = std::min(from, kWindow);
-            bool packed = false;
-            if (window > 0 && deflateRun(end, roomAfter, window)) {
-                std::memcpy(tools.otherWindow, input.data() + from - window, window);
-                for (size_t i = holesBefore; i-- > 0 && holes_[i].offset + holes_[i].length > from - window;) {
-                    const size_t first = std::max<size_t>(holes_[i].offset, from - window);
-                    for (size_t b = first; b < holes_[i].offset + holes_[i].length; ++b)
-                        tools.otherWindow[b - (from - window)] ^= 0xFF;
-                }
-                const size_t length = output.size() - roomAfter - z.avail_out - at;
-                packed = DecodesAlike(tools, {output.data() + at, length}, input.subspan(from, end - from), window);
-            }
-            if (!packed && !deflateRun(end, roomAfter, 0)) return false;
-            at = output.size() - roomAfter - z.avail_out;
+            const size_t room = output.size() - at - roomAfter;
+            if (room <= kRunEndMost) return false;
+            const std::span<const uint8_t> run = input.subspan(from, end - from);
+            const std::span<uint8_t> into = output.subspan(at, room);
+            const size_t packed = PackRawDeflate(run, deflateLevel, into.first(room - kRunEndMost));
+            if (packed == 0) return false;
+            const std::optional<FinalBlock> final = FindFinalBlock(tools, into.first(packed), run.size());
+            if (!final) return false;
+            // Not final any more: another block may follow.
+            into[size_t(final->header / 8)] &= uint8_t(~(1u << (final->header % 8)));
+            at += EndRunOnByte(into, final->end);
             return true;
         };
         for (const PackHole& hole : holes_) {
@@ -147,12 +154,12 @@ bool AheadPack::Pack(std::span<const uint8_t> input, std::span<const PackHole> h
                 uint64_t(hole.offset) + hole.length > input.size())
                 return false;
             const size_t room = kStoredBlockHead + hole.length;
-            if (!packRun(hole.offset, room, rooms_.size())) return false;
+            if (!packRun(hole.offset, room)) return false;
             rooms_.push_back(at);
             at += room;
             from = hole.offset + hole.length;
         }
-        if (!packRun(input.size(), kStreamEnd, rooms_.size())) return false;
+        if (!packRun(input.size(), kStreamEnd)) return false;
         end_ = at;
     } catch (const std::bad_alloc&) {
         return false;

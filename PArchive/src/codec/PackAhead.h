@@ -5,9 +5,10 @@
 // holes are packed at once, straight into the output where the finished
 // buffer will hold them, each as deflate blocks of their own that end
 // byte-aligned; room is left for each hole as a stored deflate block. A run
-// looks back at the bytes before it (as one stream would) where it provably
-// copies none of the holes' bytes: it decodes alike with every hole byte
-// changed. Else it looks back at nothing. Once the holes are filled, Finish
+// looks back at nothing before it, so that it never copies a hole's bytes:
+// the compressor of whole buffers packs it as a stream of its own, whose
+// final block (found by decoding the run once) is then made one that others
+// may follow. Once the holes are filled, Finish
 // writes them into that room, ends the zlib-format stream and seals the
 // buffer as ECLCompressAndEncryptInto would at the same level. Any
 // conforming inflater reads the result.
