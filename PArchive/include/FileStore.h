@@ -21,6 +21,10 @@
 // references point into blocks not yet written waits for them in its place,
 // while the blocks after it go to the workers; meanwhile a worker packs the
 // rest of it, so that once the targets are known only a short finish is left.
+// With several workers, even the chunks of the entries are placed on a thread
+// of the store's own (store/ChunkPlacer.h): AddFile, AddData and CloseFile
+// queue a copy of their bytes and answer at once, so that the caller reads on
+// while the chunks are hashed and the blocks handed on.
 //
 //     FileStore store(stream);                  // writing
 //     const uint64_t entry = store.AddFile("docs/a.txt");
@@ -32,11 +36,14 @@
 //     store.SeekTo(position, "docs/a.txt");     // reading
 //     while (int n = store.ReadData(buffer, 65536)) ...
 //
-// A store either writes or reads. It takes no lock; one thread uses it at a
-// time. Every public operation raises the error convention's text with its
+// A store either writes or reads. One thread uses it at a time; anything but
+// AddFile, AddData, CloseFile and GetSize first waits until the queued chunks
+// are placed. Every public operation raises the error convention's text with its
 // own function code. A failure of the stream or of a block's transform while
 // writing with several workers ends the writing: nothing after the failed
-// block is written, and every later write call raises the same failure.
+// block is written, and every later write call raises the same failure (with
+// several workers it may reach the caller some calls after the chunk whose
+// block failed; Flush and Close always raise it).
 #pragma once
 
 #include "DataTransform.h"
@@ -48,10 +55,12 @@
 #include "store/BlockCache.h"
 #include "store/BlockDecoders.h"
 #include "store/BlockEncoders.h"
+#include "store/ChunkPlacer.h"
 #include "store/Digests.h"
 #include "store/DuplicateTable.h"
 #include "store/ReferencedChunks.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -73,7 +82,8 @@ public:
 
     // --- Writing ---------------------------------------------------------
     // Opens a new entry and answers its reference (PositionOf turns it into
-    // the position just after its name chunk). Raises "More than 1 file opened" while an entry is open,
+    // the position just after its name chunk; with several workers it is the
+    // entry's number, 1 for the first). Raises "More than 1 file opened" while an entry is open,
     // "AddFile len out of range" for a path of 65,536 bytes or more, and
     // "Archive position out of range" once positions no longer fit; a refused
     // entry leaves the store as it was.
@@ -136,7 +146,9 @@ public:
     // and for each block with the workers the most it can take on the stream
     // (an upper bound, so that a caller watching the size for free space is
     // never surprised by the blocks still being encoded).
-    uint64_t GetSize() const { return WrittenUpperBound() + filling_.GetUsed(); }
+    // Chunks queued and not yet placed count as their bytes and a chunk
+    // header each.
+    uint64_t GetSize() const;
     // The first block's stamp: known after the first block was written or
     // read, else read from the stream's start; 0 when it holds no header.
     uint32_t GetStoreId();
@@ -145,7 +157,7 @@ public:
     // password first writes out what is pending under the old one and starts
     // a new scope of equal-data sharing.
     void SetTransform(std::unique_ptr<DataTransform> transform);
-    void SetDuplicateSharing(bool on) { sharing_ = on; }
+    void SetDuplicateSharing(bool on);
     // The password of the archive's own values file, which the process
     // knows: a block under it is read with it, whatever the transform's
     // password, and the transform keeps its own (so a scan passes the values
@@ -173,6 +185,19 @@ public:
 
 private:
     enum class BlockRead { Ok, End, Refused };
+
+    // What AddFile, AddData and CloseFile do once their checks passed: on
+    // the caller's thread, or on the placing thread with several workers.
+    // PlaceName takes the name with its zero byte and answers the entry's
+    // reference.
+    void StartPlacing();
+    uint64_t PlaceName(std::span<const uint8_t> name);
+    void PlaceData(std::span<const uint8_t> bytes);
+    void PlaceEnd();
+    // Waits until every queued chunk is placed; raises a placing failure.
+    void DrainPlacer() const;
+    // PositionOf without the wait, for the placing itself.
+    uint64_t WrittenPositionOf(uint64_t reference) const;
     struct Loaded {
         BlockRead result;
         BlockCache::Slot* slot;  // the block, when the result is Ok
@@ -362,4 +387,14 @@ private:
         std::unique_ptr<BlockDecoders> decoders;
     };
     Ahead ahead_;
+
+    // With several workers, AddFile answers entry numbers (numbered_), which
+    // index the references of the entries placed. The thread that places the
+    // queued items, and GetSize as of the last item it placed. Last, so that
+    // it is joined first: the placing uses everything above.
+    bool numbered_ = false;
+    uint64_t entriesQueued_ = 0;
+    std::vector<uint64_t> entryReferences_;
+    std::atomic<uint64_t> placedSize_ = 0;
+    std::unique_ptr<ChunkPlacer> placer_;
 };

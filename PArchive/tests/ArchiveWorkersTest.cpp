@@ -351,16 +351,37 @@ TEST_F(ArchiveWorkersTest, BlocksHeldForTheirCopiesArePackedAheadAndReadBackWhol
     }
 }
 
+namespace {
+
+// A memory file that counts what it took, for a thread other than the
+// store's writer to read while the store writes.
+class CountingFile final : public MemoryFile {
+public:
+    using MemoryFile::MemoryFile;
+    int64_t Write(const char* buffer, int64_t count) override {
+        const int64_t n = MemoryFile::Write(buffer, count);
+        written += uint64_t(n);
+        return n;
+    }
+    std::atomic<uint64_t> written = 0;
+};
+
+}  // namespace
+
 TEST_F(ArchiveWorkersTest, TheSizeNeverFallsBelowWhatTheStreamHolds) {
     CoreTest::ScopedEnvironment count(kWorkers, "8");
     auto bytes = std::make_shared<Bytes>();
-    Core::MReference<FileStore> store(new FileStore(MemoryStream(bytes)));
+    Core::MReference<CountingFile> file(new CountingFile(bytes));
+    Core::MReference<FileStore> store(new FileStore(Core::MReference<Core::IByteStream>(file)));
     store->SetTransform(std::make_unique<DT_ECL>(5, ""));
     const Bytes data = CodecTest::Random(40 * 65536, 5);
     store->AddFile("entry");
+    // The chunks are placed and the blocks written on other threads, which
+    // may write more between the two readings: the stream is read first.
     for (size_t at = 0; at < data.size(); at += 65536) {
         store->AddData(data.data() + at, 65536);
-        EXPECT_GE(store->GetSize(), bytes->size() + 65536);
+        const uint64_t held = file->written.load();
+        EXPECT_GE(store->GetSize(), held + 65536);
     }
     store->CloseFile();
     store->Flush();

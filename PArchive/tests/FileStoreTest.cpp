@@ -125,10 +125,14 @@ TEST(Block, LengthWordsFromADamagedBlockNeverLeadPastTheBuffer) {
 
 TEST_F(FileStoreTest, FirstEntryPositionAndLargeAdds) {
     Core::MReference<FileStore> store = NewStore();
-    EXPECT_EQ(store->AddFile("a"), 10u);
+    const uint64_t first = store->AddFile("a");
     const Bytes data(100000, 1);
     EXPECT_EQ(store->AddData(data.data(), int64_t(data.size())), 65536);
     EXPECT_NE(FailureText([&] { store->AddData(data.data(), 0); }).find("AddData len out of range"), std::string::npos);
+    store->CloseFile();
+    store->Flush();
+    // After the name chunk: its 8-byte header, "a" and the zero byte.
+    EXPECT_EQ(store->PositionOf(first), 10u);
 }
 
 TEST_F(FileStoreTest, EntriesComeBackByteForByteAcrossBlocks) {
@@ -274,6 +278,8 @@ TEST_F(FileStoreTest, PositionsPastTheFormatsLimitRaise) {
     std::string failure = "<no failure>";
     for (int i = 0; i < 200 && failure == "<no failure>"; ++i)
         failure = FailureText([&] { store->AddData(data.data(), int64_t(data.size())); });
+    // With several workers the chunks are placed later: the flush raises it.
+    if (failure == "<no failure>") failure = FailureText([&] { store->Flush(); });
     EXPECT_NE(failure.find("Archive position out of range"), std::string::npos) << failure;
 }
 

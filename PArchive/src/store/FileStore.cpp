@@ -32,6 +32,14 @@ constexpr int kTailPayload = 16;
 // than the block's size.
 constexpr uint64_t kMostOnStream = kHeaderSize + kBlockSize + kTailSize;
 
+// Chunks that wait for the placing thread: enough to carry the reading on
+// through a stretch of large files while the placing waits for the workers
+// (each slot holds a whole data chunk, 16 MiB in all).
+constexpr size_t kPlacingSlots = 256;
+
+// What a queued item asks of the placing thread.
+enum PlacedItem { kPlaceName, kPlaceData, kPlaceEnd };
+
 }  // namespace
 
 FileStore::FileStore(Core::MReference<Core::IByteStream> stream) {
@@ -67,7 +75,29 @@ uint64_t FileStore::NextChunkPosition() const {
     return MakePosition(FillingSequence(), filling_.GetUsed());
 }
 
+void FileStore::DrainPlacer() const {
+    if (placer_) placer_->Drain();
+}
+
+uint64_t FileStore::GetSize() const {
+    if (placer_) {
+        // Nothing pending: the placing thread is idle until this thread
+        // queues again, so the store's own counts are current.
+        if (const uint64_t pending = placer_->PendingBytes(); pending > 0) return placedSize_.load() + pending;
+    }
+    return WrittenUpperBound() + filling_.GetUsed();
+}
+
 uint64_t FileStore::PositionOf(uint64_t reference) const {
+    DrainPlacer();
+    if (numbered_) {
+        if (reference == 0 || reference > entryReferences_.size()) Core::Raise(20417735, "Position not written yet");
+        reference = entryReferences_[reference - 1];
+    }
+    return WrittenPositionOf(reference);
+}
+
+uint64_t FileStore::WrittenPositionOf(uint64_t reference) const {
     const uint64_t sequence = BlockOf(reference);
     if (sequence < blockStarts_.size()) return MakePosition(blockStarts_[sequence], OffsetOf(reference));
     // The next block to be written starts where the stream stands.
@@ -75,82 +105,138 @@ uint64_t FileStore::PositionOf(uint64_t reference) const {
     Core::Raise(20417735, "Position not written yet");
 }
 
-uint64_t FileStore::GetPosition() const { return MakePosition(blockPosition_, main_->GetUsed()); }
+uint64_t FileStore::GetPosition() const {
+    DrainPlacer();
+    return MakePosition(blockPosition_, main_->GetUsed());
+}
 
 // --- Writing -----------------------------------------------------------
 
 uint64_t FileStore::AddFile(std::string_view path) {
     return Core::Guarded(10865275, [&] {
-        CheckWritable();
+        CheckOpen();
+        if (!placer_) CheckWritable();
         // Every check comes before anything changes, so a refused entry
         // leaves the store ready for the next one.
         if (openEntries_ > 0) Core::Raise(56263914, "More than 1 file opened");
-        if (entryLength_ != 0)
+        if (!placer_ && entryLength_ != 0)
             Core::Raise(59288168, "AddFile called when file is already open");
         const size_t length = path.size() + 1;
         if (length > kMaxChunkData) Core::Raise(33707220, "AddFile len out of range");
-        if (filling_.IsFull()) WriteBlock();
-        NextChunkPosition();
         std::string name(path);
         name.push_back('\0');
-        filling_.AddChunk(kChunkName, name.data(), uint32_t(length));
-        pending_ = true;
+        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(name.data()), length);
+        if (workers_ == 0) workers_ = ArchiveWorkerCount();
+        if (workers_ > 1 && !placer_) StartPlacing();
+        uint64_t reference = 0;
+        if (placer_) {
+            placer_->Queue(kPlaceName, bytes);
+            reference = ++entriesQueued_;
+        } else {
+            reference = PlaceName(bytes);
+        }
         openEntries_ = 1;
-        return MakePosition(FillingSequence(), filling_.GetUsed());
+        return reference;
     });
+}
+
+void FileStore::StartPlacing() {
+    numbered_ = true;
+    placer_ = std::make_unique<ChunkPlacer>(
+        [this](int kind, std::span<const uint8_t> bytes) {
+            try {
+                switch (kind) {
+                    case kPlaceName: entryReferences_.push_back(PlaceName(bytes)); break;
+                    case kPlaceData: PlaceData(bytes); break;
+                    default: PlaceEnd(); break;
+                }
+            } catch (...) {
+                // An entry lost a chunk: the store writes no more.
+                if (!failure_) failure_ = std::current_exception();
+                throw;
+            }
+            placedSize_.store(WrittenUpperBound() + filling_.GetUsed());
+        },
+        kPlacingSlots, kMaxChunkData, kChunkHeaderSize);
+}
+
+uint64_t FileStore::PlaceName(std::span<const uint8_t> name) {
+    if (filling_.IsFull()) WriteBlock();
+    NextChunkPosition();
+    filling_.AddChunk(kChunkName, name.data(), uint32_t(name.size()));
+    pending_ = true;
+    return MakePosition(FillingSequence(), filling_.GetUsed());
 }
 
 int FileStore::AddData(const uint8_t* data, int64_t length) {
     return Core::Guarded(99198000, [&] {
-        CheckWritable();
+        CheckOpen();
         if (length < 1) Core::Raise(53642280, "AddData len out of range");
         const uint32_t n = uint32_t(std::min<int64_t>(length, kMaxChunkData));
-        if (!inFlight_.empty()) {
-            // Blocks the workers finished go on the stream at once, so that
-            // the blocks held back for them go to the workers soon.
-            try {
-                WriteEncodedInFlight();
-            } catch (...) {
-                StopWriting();
-                throw;
-            }
-        }
-        if (filling_.IsFull()) WriteBlock();
-        const uint64_t here = NextChunkPosition();
         const std::span<const uint8_t> bytes(data, n);
-        uint64_t earlier = 0;
-        ChunkDigest digest{};
-        if (sharing_) {
-            digest = hasher_.Digest(bytes);
-            earlier = duplicates_.Find(digest);
-        }
-        if (earlier != 0) {
-            uint8_t reference[8];
-            PutLE64(reference, earlier);
-            references_.push_back(filling_.AddChunk(kChunkReference, reference, sizeof reference));
-            referenceReach_ = std::max(referenceReach_, int64_t(BlockOf(earlier)));
+        if (placer_) {
+            placer_->Queue(kPlaceData, bytes);
         } else {
-            filling_.AddChunk(kChunkData, data, n);
-            if (sharing_) duplicates_.Insert(digest, here);
+            CheckWritable();
+            PlaceData(bytes);
         }
-        pending_ = true;
-        entryLength_ += n;
         return int(n);
     });
 }
 
+void FileStore::PlaceData(std::span<const uint8_t> bytes) {
+    const uint32_t n = uint32_t(bytes.size());
+    if (!inFlight_.empty()) {
+        // Blocks the workers finished go on the stream at once, so that
+        // the blocks held back for them go to the workers soon.
+        try {
+            WriteEncodedInFlight();
+        } catch (...) {
+            StopWriting();
+            throw;
+        }
+    }
+    if (filling_.IsFull()) WriteBlock();
+    const uint64_t here = NextChunkPosition();
+    uint64_t earlier = 0;
+    ChunkDigest digest{};
+    if (sharing_) {
+        digest = hasher_.Digest(bytes);
+        earlier = duplicates_.Find(digest);
+    }
+    if (earlier != 0) {
+        uint8_t reference[8];
+        PutLE64(reference, earlier);
+        references_.push_back(filling_.AddChunk(kChunkReference, reference, sizeof reference));
+        referenceReach_ = std::max(referenceReach_, int64_t(BlockOf(earlier)));
+    } else {
+        filling_.AddChunk(kChunkData, bytes.data(), n);
+        if (sharing_) duplicates_.Insert(digest, here);
+    }
+    pending_ = true;
+    entryLength_ += n;
+}
+
 void FileStore::CloseFile() {
     Core::Guarded(45660123, [&] {
-        CheckWritable();
+        CheckOpen();
+        if (!placer_) CheckWritable();
         if (openEntries_ != 1) Core::Raise(82363665, "bad file count");
-        // The reserve that IsFull keeps always holds the end chunk.
-        uint8_t length[8];
-        PutLE64(length, entryLength_);
-        filling_.AddChunk(kChunkEnd, length, sizeof length);
-        pending_ = true;
-        entryLength_ = 0;
+        if (placer_)
+            placer_->Queue(kPlaceEnd, {});
+        else
+            PlaceEnd();
         openEntries_ = 0;
     });
+}
+
+void FileStore::PlaceEnd() {
+    // The reserve that IsFull keeps always holds the end chunk.
+    uint8_t length[8];
+    PutLE64(length, entryLength_);
+    filling_.AddChunk(kChunkEnd, length, sizeof length);
+    pending_ = true;
+    entryLength_ = 0;
 }
 
 void FileStore::WriteBlock() {
@@ -278,7 +364,7 @@ void FileStore::ResolveWrittenReferences(Block& block, std::vector<uint32_t>& re
             continue;
         }
         uint8_t position[8];
-        PutLE64(position, PositionOf(target));
+        PutLE64(position, WrittenPositionOf(target));
         block.ReplaceChunkData(at, position);
     }
     references.resize(left);
@@ -315,6 +401,7 @@ void FileStore::PutOnStream(const DataTransform& transform, const uint8_t* paylo
 
 void FileStore::Flush() {
     Core::Guarded(29988148, [&] {
+        DrainPlacer();
         CheckWritable();
         WriteBlock();
         WriteAllInFlight();
@@ -324,6 +411,14 @@ void FileStore::Flush() {
 void FileStore::Close() {
     Core::Guarded(41386804, [&] {
         if (closed_) return;
+        if (placer_) {
+            // A placing failure is kept in failure_ and raised below.
+            try {
+                placer_->Drain();
+            } catch (...) {
+            }
+            placer_.reset();
+        }
         if (!failure_) {
             if (openEntries_ > 0) Core::Raise(26799769, "close files open");
             try {
@@ -350,8 +445,14 @@ void FileStore::Close() {
     });
 }
 
+void FileStore::SetDuplicateSharing(bool on) {
+    DrainPlacer();
+    sharing_ = on;
+}
+
 void FileStore::SetTransform(std::unique_ptr<DataTransform> transform) {
     Core::Guarded(60787876, [&] {
+        DrainPlacer();
         const bool newScope = !transform_ || transform_->TypeId() != transform->TypeId() ||
                               transform_->Password() != transform->Password();
         // Pending chunks may point at data of the old scope: they are written
@@ -721,6 +822,7 @@ void FileStore::ExpectCheckOfFirstBlocks() {
 
 uint32_t FileStore::GetStoreId() {
     return Core::Guarded(13475281, [&] {
+        DrainPlacer();
         if (storeId_ != 0 || closed_) return storeId_;
         // The reads must not move the stream under a block being read.
         const int64_t resume = stream_->GetPosition();
