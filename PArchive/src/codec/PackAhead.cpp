@@ -5,7 +5,6 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -131,8 +130,7 @@ bool AheadPack::Pack(std::span<const uint8_t> input, std::span<const PackHole> h
         // Packs the run from from to end at at, as deflate blocks of its own
         // that look back at nothing before it: the whole-buffer compressor
         // packs it, and its final block is made one that others follow, ended
-        // byte-aligned. The last run leaves room for the end of
-        // the stream.
+        // byte-aligned. The last run leaves room for the end of the stream.
         const auto packRun = [&](size_t end, size_t roomAfter) {
             if (at + roomAfter > output.size()) return false;
             if (end == from) return true;

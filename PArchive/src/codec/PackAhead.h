@@ -8,10 +8,10 @@
 // looks back at nothing before it, so that it never copies a hole's bytes:
 // the compressor of whole buffers packs it as a stream of its own, whose
 // final block (found by decoding the run once) is then made one that others
-// may follow. Once the holes are filled, Finish
-// writes them into that room, ends the zlib-format stream and seals the
-// buffer as ECLCompressAndEncryptInto would at the same level. Any
-// conforming inflater reads the result.
+// may follow. Once the holes are filled, Finish writes them into that room,
+// ends the zlib-format stream and seals the buffer as
+// ECLCompressAndEncryptInto would at the same level. Any conforming inflater
+// reads the result.
 //
 // The other levels pack whole buffers only: Pack answers false for them,
 // and Finish then packs the whole buffer.

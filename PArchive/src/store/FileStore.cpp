@@ -411,13 +411,10 @@ void FileStore::Flush() {
 void FileStore::Close() {
     Core::Guarded(41386804, [&] {
         if (closed_) return;
-        if (placer_) {
-            // A placing failure is kept in failure_ and raised below.
-            try {
-                placer_->Drain();
-            } catch (...) {
-            }
-            placer_.reset();
+        // A placing failure is kept in failure_ and raised below.
+        try {
+            DrainPlacer();
+        } catch (...) {
         }
         if (!failure_) {
             if (openEntries_ > 0) Core::Raise(26799769, "close files open");
@@ -429,6 +426,7 @@ void FileStore::Close() {
                 if (!failure_) throw;
             }
         }
+        placer_.reset();
         encoders_.reset();
         jobs_.clear();
         idle_.clear();
