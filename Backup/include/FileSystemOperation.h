@@ -14,12 +14,15 @@
 
 #include "IO/IByteStream.h"
 #include "IO/IFileSystem.h"
+#include "IO/IWritesBehind.h"
 #include "Object/IObject.h"
 #include "Object/MReference.h"
 #include "String/MString.h"
 
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class IFileSystemOperation : public Core::IObject {
 public:
@@ -71,6 +74,10 @@ public:
     void ResetArchiveBit();
     // Closes the source, then the target, each when held; the handles stay.
     void CloseStreams();
+    // The failures of the files put in place on file systems that write
+    // them behind (IO/IWritesBehind.h), oldest first; with wait, once every
+    // file put in place was written.
+    std::vector<Core::IWritesBehind::Failure> TakeWriteFailures(bool wait);
 
 protected:
     IFileSystemOperation() : sourcePath(""), targetPath(""), targetMode("") {}
@@ -101,6 +108,11 @@ protected:
     Core::MString targetMode;
     Core::MReference<Core::IFileSystem> replacedIn;  // where a replacement awaits its place
     bool carrySourceTime_ = false;
+
+private:
+    // The file systems that replacements were put in place on and that may
+    // write them behind, with their own handles so that they stay.
+    std::vector<std::pair<Core::MReference<Core::IFileSystem>, Core::IWritesBehind*>> writingBehind_;
 };
 
 using FileSystemOperationRef = Core::MReference<IFileSystemOperation>;

@@ -126,6 +126,11 @@ private:
     void TargetWriteFailed();
     // Removes the target file of a restore that failed part way.
     void RemovePartialFile(IFileSystemIterator& files, const FileSystemOperationRef& op);
+    // The restored files that a target wrote behind (IO/IWritesBehind.h)
+    // and could not write, each a WARNING as a file that fails while it is
+    // copied: with wait once all of them are written. Every other event
+    // waits for them first, so that the log keeps the order of the files.
+    void ReportWriteFailures(bool wait);
     // Once per run: a WARNING when the archive restored from had no readable
     // index, so that entries the scan of its blocks missed are not lost in
     // silence.
@@ -234,6 +239,7 @@ private:
     // The stage that Caption named last and the form has not been given yet.
     const char* stageBehind_ = nullptr;
     int fileWarnings_ = 0;
+    bool reportingWriteFailures_ = false;
     bool targetPassedOver_ = false;  // its warning is written once a run
     // The sources (URLs) that could not be opened: the others are backed up
     // whole, and the run then fails.

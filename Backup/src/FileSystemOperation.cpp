@@ -98,7 +98,19 @@ void IFileSystemOperation::FinishEntry() {
     if (!replacedIn.IsValid()) return;
     if (replacedIn->Command(MString(Core::kPutInPlaceCommand), targetPath) != MString("1"))
         Core::RaiseWithSystemText(kNotReplacedCode, "Unable to replace: " + std::string(targetPath.view()), errno);
+    if (auto* behind = dynamic_cast<Core::IWritesBehind*>(replacedIn.GetObject());
+        behind != nullptr && std::none_of(writingBehind_.begin(), writingBehind_.end(),
+                                          [&](const auto& known) { return known.second == behind; }))
+        writingBehind_.emplace_back(replacedIn, behind);
     replacedIn = Core::MReference<Core::IFileSystem>();
+}
+
+std::vector<Core::IWritesBehind::Failure> IFileSystemOperation::TakeWriteFailures(bool wait) {
+    std::vector<Core::IWritesBehind::Failure> failures;
+    for (const auto& [fileSystem, behind] : writingBehind_)
+        for (Core::IWritesBehind::Failure& failure : behind->TakeWriteFailures(wait))
+            failures.push_back(std::move(failure));
+    return failures;
 }
 
 void IFileSystemOperation::CloseStreams() {

@@ -7,6 +7,7 @@
 #include "IO/BackupUrl.h"
 #include "IO/IArchiveFileSystem.h"
 #include "IO/IFileSystemHandler.h"
+#include "IO/IWritesBehind.h"
 #include "IO/MURLString.h"
 #include "JobRunText.h"
 #include "JobStatusFiles.h"
@@ -44,6 +45,9 @@ bool SamePlace(const MString& a, const MString& b) {
     while (!right.empty() && right.front() == '/') right.remove_prefix(1);
     return left == right;
 }
+
+// The code of the warning that names a file a restore could not write.
+constexpr int kNotRestoredCode = 16482093;
 
 const MString kCopyingTask("Copying Files");
 const MString kVerifyingTask("Verifying Files");
@@ -233,10 +237,12 @@ void JobRun::RunSource() {
     if (fromBackup) WarnOfRebuiltIndex(source);
     while (hasFile && stopState_ == 0 && VolumeHasRoom()) {
         CopyFile(files);
+        ReportWriteFailures(false);
         if (stopState_ == 0) hasFile = files.Next();
         ReportFolderFailures(*walk);
         ReportLeftOut(*source, walkRoot);
     }
+    ReportWriteFailures(true);
     if (targetInside && walk->MetPassedOverPlace() && !targetPassedOver_) {
         targetPassedOver_ = true;
         fileWarnings_ += 1;
@@ -425,8 +431,26 @@ bool JobRun::ConvertStepFailure(IFileSystemIterator& files, const FileSystemOper
         stopState_ = 2;
         return true;
     }
-    if (flags.restoreRun && !flags.verifyRun) Core::Raise(16482093, message);
+    if (flags.restoreRun && !flags.verifyRun) Core::Raise(kNotRestoredCode, message);
     return false;
+}
+
+void JobRun::ReportWriteFailures(bool wait) {
+    if (reportingWriteFailures_ || !operation_.IsValid()) return;
+    reportingWriteFailures_ = true;
+    try {
+        for (const Core::IWritesBehind::Failure& failure : operation_->TakeWriteFailures(wait)) {
+            Core::LogError(64029377, failure.message);
+            fileWarnings_ += 1;
+            Event(EventType::Warning, 500,
+                  TrimmedMessage(std::to_string(kNotRestoredCode) + ",File not restored: " +
+                                 std::string(failure.path.view()) + ": " + failure.message));
+        }
+    } catch (...) {
+        reportingWriteFailures_ = false;
+        throw;
+    }
+    reportingWriteFailures_ = false;
 }
 
 void JobRun::TargetWriteFailed() {

@@ -111,6 +111,7 @@ void JobRun::ShowOnTerminal(const Throughput& line) {
 }
 
 void JobRun::Event(EventType type, int code, const MString& text) {
+    ReportWriteFailures(true);
     LogEvent(jobName_, type, code, text);
     // While the log has no folder it writes its lines to standard error itself.
     if (type == EventType::Error && !BackupLog::Path().empty()) terminal_.Error(text.view());

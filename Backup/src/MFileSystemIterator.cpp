@@ -9,6 +9,7 @@
 #include "SavedSearchName.h"
 
 #include "IO/IFileSystemHandler.h"
+#include "IO/IWritesBehind.h"
 #include "IO/MURLString.h"
 #include "IO/OpenMode.h"
 #include "Object/Exception.h"
@@ -258,6 +259,11 @@ FileSystemOperationRef MFileSystemIterator::GetOperation() {
         const Core::MString mode = keepOld ? Core::KeepingMode(operation_->GetTargetMode()) : operation_->GetTargetMode();
         if (const std::optional<Core::MString> root = OriginalWriteRoot(targetPath))
             into->Command(Core::MString(Core::kConfineWritesCommand), *root);
+        // A restored file needs nothing of its copy once it is put in place:
+        // the target may write it while the next entry is read. A backup's
+        // copy tells a file backed up only once it was written.
+        if (flags.restoreRun && !flags.verifyRun)
+            if (auto* behind = dynamic_cast<Core::IWritesBehind*>(into.GetObject())) behind->WriteBehind();
         Core::MReference<Core::IByteStream> to = into->OpenStream(Core::MPathString(targetPath), mode);
         operation_->SetStreams(std::move(from), std::move(to), sourcePath, targetPath);
         if (keepOld && into->Command(Core::MString(Core::kAwaitsPlaceCommand), targetPath) == Core::MString("1"))

@@ -6,6 +6,7 @@
 #include "FileSystemSpace.h"
 #include "MFileNative.h"
 #include "MFileSpan.h"
+#include "MFileWrittenBehind.h"
 #include "WinFileAPIWrapper.h"
 
 #include "IO/FileAttributes.h"
@@ -20,8 +21,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -36,6 +40,9 @@ constexpr int kExistsAbsoluteCode = 47677355;
 constexpr int kExistsCode = 52742565;
 constexpr int kDeleteCode = 77193632;
 constexpr int kCommandCode = 63150824;
+// The code and text of a file that was written whole but could not take
+// its name, as the copy of an entry raises it when it puts one in place.
+constexpr int kNotReplacedCode = 30751846;
 
 // A write that would go through a symbolic link below the confined folder.
 [[noreturn]] void RaiseLinkInWay(const std::string& link) {
@@ -92,6 +99,8 @@ MFileSystemNative::MFileSystemNative() {
 MFileSystemNative::~MFileSystemNative() {
     Core::GuardedNoThrow(kCloseCode, [&] {
         Close();
+        // Whoever wrote them went without asking how they fared.
+        for (const Failure& failure : TakeWriteFailures(true)) Core::LogError(kCloseCode, failure.message);
         for (auto& [path, replacement] : replacements_) Discard(replacement);
     });
 }
@@ -114,6 +123,7 @@ Core::MString MFileSystemNative::GetValue(const Core::MString& key) {
 int MFileSystemNative::Open(const Core::MPathString& folder, const Core::MString& mode) {
     return Core::Guarded(kOpenCode, [&] {
         Close();
+        AwaitWrites();  // a listing shows the files written behind
         // A file is not listed, and the listing prepared before stays as it was.
         if (WinFileAPIWrapper::FileExists(folder)) return -1;
         openedPath_ = folder;
@@ -208,6 +218,9 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
     return Core::Guarded(kOpenStreamCode, [&]() -> Core::MReference<Core::IByteStream> {
         const Core::MPathString path =
             given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
+        AwaitWritesTo(path.view());
+        const bool knownMissing = path.view() == lastMissing_;
+        lastMissing_.clear();
         const bool confined = ConfinedPath(confinedRoot_, path.view()).Below();
         // Read once: a restore opens one stream per file.
         const Core::OpenMode access(mode);
@@ -215,6 +228,7 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
             const Core::MPathString parent = path.Parent();
             if (parent.Length() > 0 && !ExistsAbsolute(parent) && !WinFileAPIWrapper::ForceDirectories(parent))
                 Core::RaiseWithSystemText(70034384, "Create Dir failed: " + std::string(parent.view()), errno);
+            lastMissing_.clear();  // made now
         }
         if (access.FailsIfExists()) RemoveLeftArchiveTemporaries(path, confined);
         if (const int64_t partSize = SplitPartSize(path, mode); partSize > 0)
@@ -225,7 +239,8 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
         const bool keeping = access.keep && access.replace;
         if (keeping) {
             RemoveLeftReplacementsOnce(path, confined);
-            if (auto replacement = OpenReplacement(path, mode, access, confined); replacement.IsValid()) return replacement;
+            if (auto replacement = OpenReplacement(path, mode, access, confined, knownMissing); replacement.IsValid())
+                return replacement;
         }
         // An entry of the listed folder is opened relative to it.
         const bool listed = !confined && search_ && given.Length() > 0 && given.Pos('/') == 0 &&
@@ -246,12 +261,14 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
 
 Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Core::MPathString& path,
                                                                        const Core::MString& mode,
-                                                                       const Core::OpenMode& letters, bool confined) {
+                                                                       const Core::OpenMode& letters, bool confined,
+                                                                       bool knownMissing) {
     const std::string old(path.view());
     struct stat state {};
     // A missing file is written apart from its name too, so that nothing cut
-    // short ever stands under it.
-    const bool missing = ::lstat(old.c_str(), &state) != 0 && errno == ENOENT;
+    // short ever stands under it. One that comes meanwhile is replaced whole
+    // as it is put in place.
+    const bool missing = knownMissing || (::lstat(old.c_str(), &state) != 0 && errno == ENOENT);
     if (!missing && !S_ISREG(state.st_mode)) return {};
     // A new file of a name of its own, never one that is there already.
     Core::MString newMode = Core::MString("cw-") + letters.attribLetters;
@@ -263,6 +280,17 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
     }
     // A file not there yet is written without a name where the file system
     // allows, and named once whole; else beside its name, as a replaced one.
+    if (missing && letters.flagLetters.Length() == 0 && writeBehind_ && !writingNow_ && CanLinkUnnamedFiles()) {
+        auto file = std::make_shared<FileWriters::File>();
+        file->path = old;
+        file->confinedRoot = root;
+        file->mode = MFileNative::CreateModeOf(letters);
+        file->openMode = std::string(mode.view());
+        replacements_[old] = Replacement{{}, root, {}, file};
+        return Core::MReference<Core::IByteStream>(new MFileWrittenBehind(file, [this, path, mode] {
+            return Core::MReference<Core::IFile>(OpenStreamNow(path, mode));
+        }));
+    }
     if (missing && letters.flagLetters.Length() == 0) {
         const int unnamed = OpenUnnamedReplacement(old, MFileNative::CreateModeOf(letters), root);
         if (unnamed >= 0) {
@@ -288,9 +316,91 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenReplacement(const Cor
                                       file->OpenError());
         if (!missing) file->TakeAccessOf(state);
         file->MarkUntilClosed(kReplacementMark);
-        replacements_[old] = Replacement{beside, root, {}};
+        replacements_[old] = Replacement{beside, root, {}, {}};
         return file;
     }
+}
+
+Core::MReference<Core::IByteStream> MFileSystemNative::OpenStreamNow(const Core::MPathString& path,
+                                                                     const Core::MString& mode) {
+    writingNow_ = true;
+    try {
+        Core::MReference<Core::IByteStream> opened = OpenStream(path, mode);
+        writingNow_ = false;
+        return opened;
+    } catch (...) {
+        writingNow_ = false;
+        throw;
+    }
+}
+
+void MFileSystemNative::HandOver(Replacement& replacement) {
+    FileWriters::File& gathered = *replacement.behind;
+    gathered.handedOver = true;
+    auto file = std::make_unique<FileWriters::File>();
+    file->path = gathered.path;
+    file->confinedRoot = gathered.confinedRoot;
+    file->mode = gathered.mode;
+    file->openMode = gathered.openMode;
+    file->bytes = std::move(gathered.bytes);
+    if (!writers_) {
+        try {
+            writers_ = std::make_unique<FileWriters>(std::clamp(int(std::thread::hardware_concurrency()), 1, 4));
+        } catch (const std::system_error&) {
+            // No thread to be had: this file and the ones after it are written here.
+            writeBehind_ = false;
+            file->refused = true;
+            TakeBack(std::move(file));
+            return;
+        }
+    }
+    while (writers_->Full()) TakeBack(writers_->TakeBack(true));
+    writers_->HandOver(std::move(file));
+}
+
+void MFileSystemNative::TakeBack(std::unique_ptr<FileWriters::File> file) {
+    if (!file->refused) return;
+    // Written the ordinary way, below the root it was opened under, so that
+    // it fails, if it does, as it would have at once.
+    const std::string confinedBefore = std::exchange(confinedRoot_, file->confinedRoot);
+    const Core::MPathString path(Core::MString(file->path.c_str()));
+    try {
+        Core::MReference<Core::IByteStream> stream = OpenStreamNow(path, Core::MString(file->openMode.c_str()));
+        for (size_t done = 0; done < file->bytes.size();)
+            done += size_t(stream->Write(file->bytes.data() + done, int64_t(file->bytes.size() - done)));
+        stream->Close();
+        // An open that found something else there wrote in place, as it would have at once.
+        if (const auto kept = replacements_.find(file->path); kept != replacements_.end()) {
+            if (!PutInPlace(kept->first, kept->second))
+                Core::RaiseWithSystemText(kNotReplacedCode, "Unable to replace: " + file->path, errno);
+            replacements_.erase(kept);
+        }
+    } catch (const Core::Exception& failure) {
+        if (const auto kept = replacements_.find(file->path); kept != replacements_.end()) {
+            Discard(kept->second);
+            replacements_.erase(kept);
+        }
+        writeFailures_.push_back(Failure{Core::MString(file->path.c_str()), failure.Message()});
+    }
+    confinedRoot_ = confinedBefore;
+}
+
+void MFileSystemNative::AwaitWritesTo(std::string_view path) {
+    if (!writers_ || writers_->Idle() || !writers_->Holds(std::string(path))) return;
+    AwaitWrites();
+}
+
+void MFileSystemNative::AwaitWrites() {
+    if (!writers_) return;
+    while (std::unique_ptr<FileWriters::File> file = writers_->TakeBack(true)) TakeBack(std::move(file));
+}
+
+std::vector<Core::IWritesBehind::Failure> MFileSystemNative::TakeWriteFailures(bool wait) {
+    if (wait)
+        AwaitWrites();
+    else if (writers_)
+        while (std::unique_ptr<FileWriters::File> file = writers_->TakeBack(false)) TakeBack(std::move(file));
+    return std::exchange(writeFailures_, {});
 }
 
 bool MFileSystemNative::PutInPlace(const std::string& path, Replacement& replacement) {
@@ -301,7 +411,9 @@ bool MFileSystemNative::PutInPlace(const std::string& path, Replacement& replace
 }
 
 void MFileSystemNative::Discard(Replacement& replacement) {
-    // A file without a name goes with its last descriptor.
+    // A file to be written behind was not made yet: its bytes go with its
+    // stream. One without a name goes with its last descriptor.
+    if (replacement.behind) return;
     if (replacement.unnamed.IsOpen())
         replacement.unnamed.Close();
     else
@@ -361,6 +473,9 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
         const Core::MPathString path =
             given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
         const auto kept = replacements_.find(std::string(path.view()));
+        // What a command makes or removes is looked at again.
+        if (command != Core::MString(Core::kConfineWritesCommand) && command != Core::MString(Core::kAwaitsPlaceCommand))
+            lastMissing_.clear();
         if (command == Core::MString(Core::kHoldPlaceCommand)) {
             HoldPlace(std::string(path.view()));
             return Core::MString("");
@@ -379,6 +494,11 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
         }
         if (command == Core::MString(Core::kPutInPlaceCommand)) {
             if (kept == replacements_.end()) return Core::MString(PutReplacementInPlace(path) ? "1" : "");
+            if (kept->second.behind) {
+                HandOver(kept->second);
+                replacements_.erase(kept);
+                return Core::MString("1");
+            }
             if (!PutInPlace(kept->first, kept->second)) return Core::MString("");
             replacements_.erase(kept);
             return Core::MString("1");
@@ -412,9 +532,12 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
 
 bool MFileSystemNative::ExistsAbsolute(const Core::MPathString& path) {
     return Core::Guarded(kExistsAbsoluteCode, [&] {
+        AwaitWritesTo(path.view());
         struct stat state {};
         bool followed = false;
         if (WinFileAPIWrapper::EntryState(path, state, followed)) return true;
+        // A restore asks before it opens each file: the open needs no second look.
+        if (errno == ENOENT) lastMissing_.assign(path.view());
         return HasWildcards(path.view()) && AnythingMatches(std::string(path.view()));
     });
 }
@@ -437,6 +560,7 @@ bool MFileSystemNative::Exists(const Core::MPathString& path) {
 
 int MFileSystemNative::Delete(const Core::MPathString& given) {
     return Core::Guarded(kDeleteCode, [&] {
+        lastMissing_.clear();
         const Core::MPathString path = Resolve(given);
         if (!Exists(path)) Core::RaiseWithSystemText(37853356, "File does not exist: " + std::string(path.view()), 0);
         struct stat state {};

@@ -10,15 +10,21 @@
 // archive files (names holding ".cwa") written to a file system whose largest
 // file is below 5000000000 bytes (FAT) and read while a ".002" part exists.
 //
-// One object serves one thread at a time. Setting CAIRNSTOW_TEST_PART_SIZE
+// Once asked to (IO/IWritesBehind.h), a new file that a keeping open writes
+// is handed to writer threads of the file system's own when put in place
+// (FileWriters.h), unless it passes FileWriters::kLargestFile; whatever
+// later touches its path (Exists, OpenStream, Delete, a listing) waits for
+// it first. One object serves one thread at a time. Setting CAIRNSTOW_TEST_PART_SIZE
 // to a number of bytes makes every written archive file split at that size
 // on any file system (for tests).
 #pragma once
 
 #include "FileDrives.h"
+#include "FileWriters.h"
 #include "FolderSearch.h"
 
 #include "IO/IFileSystem.h"
+#include "IO/IWritesBehind.h"
 #include "IO/MPathString.h"
 #include "IO/OpenMode.h"
 #include "Object/MReference.h"
@@ -31,9 +37,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
-class MFileSystemNative : public Core::IFileSystem {
+class MFileSystemNative : public Core::IFileSystem, public Core::IWritesBehind {
 public:
     // The part size of split archive files.
     static constexpr int64_t kPartSize = 4194304000;
@@ -92,6 +99,9 @@ public:
     // wildcards, anything that matches it.
     bool ExistsAbsolute(const Core::MPathString& path);
 
+    void WriteBehind() override { writeBehind_ = true; }
+    std::vector<Failure> TakeWriteFailures(bool wait) override;
+
 private:
     // Opens path's folder and waits for its exclusive lock (kHoldPlaceCommand).
     void HoldPlace(const std::string& path);
@@ -110,8 +120,9 @@ private:
     int64_t SplitPartSize(const Core::MPathString& path, const Core::MString& mode);
     // The replacement of the plain file at path, or of the missing one,
     // opened beside it; null when path names anything else.
+    // knownMissing: Exists found nothing there just before.
     Core::MReference<Core::IByteStream> OpenReplacement(const Core::MPathString& path, const Core::MString& mode,
-                                                        const Core::OpenMode& letters, bool confined);
+                                                        const Core::OpenMode& letters, bool confined, bool knownMissing);
 
     // Before the first file that a keeping open writes into a folder: the
     // replacements a killed run left there go (RemoveLeftReplacements).
@@ -130,11 +141,31 @@ private:
         std::string beside;
         std::string confinedRoot;
         Core::Platform::FileDescriptor unnamed;
+        // A file to be written behind: its stream gathers the bytes here.
+        std::shared_ptr<FileWriters::File> behind;
     };
     // Puts the replacement of path in its place, or drops it.
     static bool PutInPlace(const std::string& path, Replacement& replacement);
     static void Discard(Replacement& replacement);
     std::map<std::string, Replacement> replacements_;  // by the path of the file they replace
+
+    // The stream of path opened with mode the ordinary way, never written behind.
+    Core::MReference<Core::IByteStream> OpenStreamNow(const Core::MPathString& path, const Core::MString& mode);
+    // Hands the file of replacement to the writers.
+    void HandOver(Replacement& replacement);
+    // A file the writers are done with: one they refused is written now,
+    // and a failure to write it is kept for TakeWriteFailures.
+    void TakeBack(std::unique_ptr<FileWriters::File> file);
+    // Waits for the files handed over to path, or for all of them.
+    void AwaitWritesTo(std::string_view path);
+    void AwaitWrites();
+    // The path that the last look found missing, until the next open,
+    // command or deletion.
+    std::string lastMissing_;
+    bool writeBehind_ = false;
+    bool writingNow_ = false;  // within OpenStreamNow
+    std::unique_ptr<FileWriters> writers_;
+    std::vector<Failure> writeFailures_;
 
     std::vector<std::string> leftOut_;  // entries the listings left out, for kTakeLeftOutCommand
     Core::Platform::FileDescriptor heldPlace_;  // the folder locked by kHoldPlaceCommand

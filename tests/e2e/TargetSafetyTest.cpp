@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using E2E::JobText;
@@ -167,6 +169,51 @@ TEST(TargetSafety, ARestoreNeverWritesThroughALinkInItsFolder) {
     EXPECT_GE(world.LogLine("cairnstow.log", "Symbolic link in the way: " + restored + "/a.txt"), 0)
         << world.LogText("cairnstow.log");
     EXPECT_GE(world.LogLine("cairnstow.log", "Symbolic link in the way: " + restored + "/sub"), 0);
+}
+
+// A restore onto a disk that fills: the target's writers write the small
+// files while the restore reads on, and every file that does not fit is
+// named, in the order of the files, and leaves nothing behind; the ones
+// written are whole.
+TEST(TargetSafety, ARestoreOntoAFullDiskNamesEveryFileItCouldNotWriteInTheirOrder) {
+    JobWorld world;
+    SmallDisk disk(world.Path("rest"), "2m");
+    if (!disk.Mounted()) GTEST_SKIP() << "a small tmpfs of its own needs root";
+    const std::string source = world.Path("src");
+    std::vector<std::string> names;
+    for (int i = 0; i < 120; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d.bin", i);
+        names.push_back(name);
+        WriteNoiseFile(source + "/" + name, 20000 + size_t(i % 5) * 9000, unsigned(i));
+    }
+    world.WriteJob("daily.xml", FolderArchiveBackup(world, source));
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+
+    JobText restore = E2E::RestoreFrom(world, "cwa://" + world.Path("out/FA.cwa"), "Alternate Location");
+    restore.Set("Settings/Security/Password", E2E::kArchivePassword);
+    world.WriteJob("_restore_daily.xml", restore);
+    EXPECT_EQ(world.RunJob({"_restore_daily.xml"}), 2) << world.LogText("cairnstow.log");
+
+    const std::string restored = world.Path("rest") + source;
+    const std::vector<std::string> there = Names(restored);
+    int lastLine = -1;
+    int named = 0;
+    for (const std::string& name : names) {
+        const int line = world.LogLine("cairnstow.log", "File not restored: " + restored + "/" + name);
+        if (std::find(there.begin(), there.end(), name) != there.end()) {
+            EXPECT_EQ(CoreTest::ReadFile(restored + "/" + name), CoreTest::ReadFile(source + "/" + name)) << name;
+            EXPECT_LT(line, 0) << name;
+            continue;
+        }
+        ASSERT_GT(line, lastLine) << name << " is not named after the files before it\n" << world.LogText("cairnstow.log");
+        lastLine = line;
+        named += 1;
+    }
+    EXPECT_GT(named, 0);
+    EXPECT_LT(named, int(names.size()));
+    // Nothing else there: no file cut short, no hidden one.
+    for (const std::string& name : there) EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 TEST(TargetSafety, APlainFolderBackupNeverWritesThroughALinkInItsTarget) {

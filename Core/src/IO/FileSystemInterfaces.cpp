@@ -5,6 +5,7 @@
 #include "IO/ICatalog.h"
 #include "IO/IFileSystem.h"
 #include "IO/IRemovableFileSystem.h"
+#include "IO/IWritesBehind.h"
 #include "IO/OpenMode.h"
 #include "Object/Exception.h"
 
@@ -14,6 +15,7 @@ ICatalog::~ICatalog() = default;
 IFileCatalog::~IFileCatalog() = default;
 IFileSystem::~IFileSystem() = default;
 IRemovableFileSystem::~IRemovableFileSystem() = default;
+IWritesBehind::~IWritesBehind() = default;
 
 }  // namespace Core
 

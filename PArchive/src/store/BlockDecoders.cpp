@@ -1,8 +1,8 @@
 #include "store/BlockDecoders.h"
 
 BlockDecoders::BlockDecoders(int workers)
-    : BlockWorkers(workers, [] {
-          return Work([](BlockWorkers::Job& taken) {
+    : Core::WorkerThreads(workers, [] {
+          return Work([](Core::WorkerThreads::Job& taken) {
               Job& job = static_cast<Job&>(taken);
               int length = 0;
               try {
@@ -28,5 +28,5 @@ void BlockDecoders::Submit(Job& job) {
     job.scannedTo = 0;
     job.scanned = false;
     job.targets.clear();
-    BlockWorkers::Submit(job);
+    Core::WorkerThreads::Submit(job);
 }

@@ -11,16 +11,16 @@
 
 #include "DataTransform.h"
 #include "store/Block.h"
-#include "store/BlockWorkers.h"
+#include "Thread/WorkerThreads.h"
 #include "store/PageBuffer.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class BlockDecoders : public BlockWorkers {
+class BlockDecoders : public Core::WorkerThreads {
 public:
-    struct Job : BlockWorkers::Job {
+    struct Job : Core::WorkerThreads::Job {
         // Where the block lies: the stream offsets of its header and of the
         // byte after its tail.
         int64_t start = -1;

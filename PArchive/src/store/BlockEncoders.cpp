@@ -13,11 +13,11 @@ constexpr int kMostWorkers = 16;
 }  // namespace
 
 BlockEncoders::BlockEncoders(int workers)
-    : BlockWorkers(workers, [] {
+    : Core::WorkerThreads(workers, [] {
           // Each worker encodes with a clone of its own of the job's
           // transform, made again whenever the job's transform changes.
           return Work([source = std::shared_ptr<const DataTransform>(),
-                       own = std::shared_ptr<DataTransform>()](BlockWorkers::Job& taken) mutable {
+                       own = std::shared_ptr<DataTransform>()](Core::WorkerThreads::Job& taken) mutable {
               Job& job = static_cast<Job&>(taken);
               try {
                   if (job.transform != source) {
@@ -49,9 +49,9 @@ void BlockEncoders::Submit(Job& job, Job::Step step) {
     // Whatever is packed ahead is packed anew.
     if (step == Job::Step::Ahead) job.ahead.Drop();
     if (step == Job::Step::Finish)
-        BlockWorkers::SubmitFirst(job);
+        Core::WorkerThreads::SubmitFirst(job);
     else
-        BlockWorkers::Submit(job);
+        Core::WorkerThreads::Submit(job);
 }
 
 int ArchiveWorkerCount() {

@@ -23,16 +23,16 @@
 
 #include "DataTransform.h"
 #include "store/Block.h"
-#include "store/BlockWorkers.h"
+#include "Thread/WorkerThreads.h"
 #include "store/PageBuffer.h"
 
 #include <exception>
 #include <memory>
 #include <vector>
 
-class BlockEncoders : public BlockWorkers {
+class BlockEncoders : public Core::WorkerThreads {
 public:
-    struct Job : BlockWorkers::Job {
+    struct Job : Core::WorkerThreads::Job {
         Block block;
         // The transform the block was filled under; workers only read it.
         std::shared_ptr<const DataTransform> transform;

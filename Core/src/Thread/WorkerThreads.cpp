@@ -1,8 +1,10 @@
-#include "store/BlockWorkers.h"
+#include "Thread/WorkerThreads.h"
 
 #include <algorithm>
 
-BlockWorkers::BlockWorkers(int workers, std::function<Work()> makeWork) {
+namespace Core {
+
+WorkerThreads::WorkerThreads(int workers, std::function<Work()> makeWork) {
     try {
         for (int i = 0; i < std::max(1, workers); ++i)
             threads_.emplace_back([this, makeWork] { Run(makeWork); });
@@ -13,7 +15,7 @@ BlockWorkers::BlockWorkers(int workers, std::function<Work()> makeWork) {
     }
 }
 
-BlockWorkers::~BlockWorkers() {
+WorkerThreads::~WorkerThreads() {
     {
         std::lock_guard guard(lock_);
         stopping_ = true;
@@ -23,7 +25,7 @@ BlockWorkers::~BlockWorkers() {
     for (std::thread& thread : threads_) thread.join();
 }
 
-void BlockWorkers::Submit(Job& job) {
+void WorkerThreads::Submit(Job& job) {
     {
         std::lock_guard guard(lock_);
         job.done.store(false, std::memory_order_relaxed);
@@ -32,7 +34,15 @@ void BlockWorkers::Submit(Job& job) {
     queued_.notify_one();
 }
 
-void BlockWorkers::SubmitFirst(Job& job) {
+void WorkerThreads::Queue(Job& job) {
+    std::lock_guard guard(lock_);
+    job.done.store(false, std::memory_order_relaxed);
+    queue_.push_back(&job);
+}
+
+void WorkerThreads::Wake() { queued_.notify_all(); }
+
+void WorkerThreads::SubmitFirst(Job& job) {
     {
         std::lock_guard guard(lock_);
         job.done.store(false, std::memory_order_relaxed);
@@ -41,12 +51,12 @@ void BlockWorkers::SubmitFirst(Job& job) {
     queued_.notify_one();
 }
 
-void BlockWorkers::Wait(Job& job) {
+void WorkerThreads::Wait(Job& job) {
     std::unique_lock guard(lock_);
     finished_.wait(guard, [&] { return job.done.load(std::memory_order_relaxed); });
 }
 
-void BlockWorkers::Withdraw(Job& job) {
+void WorkerThreads::Withdraw(Job& job) {
     std::unique_lock guard(lock_);
     if (const auto queued = std::find(queue_.begin(), queue_.end(), &job); queued != queue_.end()) {
         queue_.erase(queued);
@@ -55,7 +65,7 @@ void BlockWorkers::Withdraw(Job& job) {
     finished_.wait(guard, [&] { return job.done.load(std::memory_order_relaxed); });
 }
 
-void BlockWorkers::Run(const std::function<Work()>& makeWork) {
+void WorkerThreads::Run(const std::function<Work()>& makeWork) {
     const Work work = makeWork();
     std::unique_lock guard(lock_);
     for (;;) {
@@ -70,3 +80,5 @@ void BlockWorkers::Run(const std::function<Work()>& makeWork) {
         finished_.notify_all();
     }
 }
+
+}  // namespace Core

@@ -1,5 +1,6 @@
-// The worker threads of a store: they take queued block jobs in turn, so
-// that the store's own thread fills (or walks) the next block meanwhile.
+// Worker threads that take queued jobs in turn, so that the thread that
+// queues them goes on meanwhile: an archive's blocks packed or unpacked, the
+// files a restore writes.
 //
 // A job stays its owner's; a worker touches it only between taking it from
 // the queue and marking it done. Each worker does its jobs' work through a
@@ -15,7 +16,9 @@
 #include <thread>
 #include <vector>
 
-class BlockWorkers {
+namespace Core {
+
+class WorkerThreads {
 public:
     struct Job {
         // Set under the queue's lock once the work's results are written;
@@ -26,15 +29,21 @@ public:
 
     // Starts workers threads (at least one); each calls makeWork once for
     // the work it does on every job it takes.
-    BlockWorkers(int workers, std::function<Work()> makeWork);
+    WorkerThreads(int workers, std::function<Work()> makeWork);
     // Drops the jobs not yet started, lets the running ones end and joins.
-    ~BlockWorkers();
-    BlockWorkers(const BlockWorkers&) = delete;
-    BlockWorkers& operator=(const BlockWorkers&) = delete;
+    ~WorkerThreads();
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
 
     // Queues job; it stays the caller's, untouched by it, until Wait answers
     // or Withdraw took it back.
     void Submit(Job& job);
+    // Queues job without waking a worker: one that waits goes on sleeping
+    // until Wake, Submit or SubmitFirst. Waking a sleeping thread costs a
+    // system call; a caller queuing many small jobs wakes them by the batch.
+    void Queue(Job& job);
+    // Wakes every worker for the jobs queued.
+    void Wake();
     // Queues job before every job queued, for work that others wait on.
     void SubmitFirst(Job& job);
     // Waits until job was done.
@@ -56,3 +65,5 @@ private:
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
+
+}  // namespace Core
