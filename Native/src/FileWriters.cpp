@@ -6,9 +6,10 @@
 
 namespace {
 
-// What may wait for the writers: the memory of a few large files, and enough
-// small ones that the writers never run dry while the restore reads on.
-constexpr size_t kMostBytes = size_t{64} << 20;
+// What may wait for the writers: a few large files' worth of memory, which a
+// restore holds beside the blocks it decodes ahead, and enough small files
+// that the writers never run dry while the restore reads on.
+constexpr size_t kMostBytes = size_t{8} << 20;
 constexpr size_t kMostFiles = 4096;
 // The writers are woken once this many files wait for them, or when their
 // owner waits for one: a writer woken for each small file would cost the

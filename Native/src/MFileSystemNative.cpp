@@ -230,17 +230,32 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
                 Core::RaiseWithSystemText(70034384, "Create Dir failed: " + std::string(parent.view()), errno);
             lastMissing_.clear();  // made now
         }
+        // Named in a folder made meanwhile, unless the open fails.
+        const bool noted = writeBehind_ && (access.write || access.create || access.replace);
+        if (noted) madeFolders_.Made(path.view());
+        struct Unnote {
+            MadeFolders* folders;
+            std::string_view path;
+            ~Unnote() {
+                if (folders != nullptr) folders->Forget(path);
+            }
+        } unnote{noted ? &madeFolders_ : nullptr, path.view()};
         if (access.FailsIfExists()) RemoveLeftArchiveTemporaries(path, confined);
-        if (const int64_t partSize = SplitPartSize(path, mode); partSize > 0)
-            return Core::MReference<Core::IByteStream>(new MFileSpan(path, mode, partSize));
+        if (const int64_t partSize = SplitPartSize(path, mode); partSize > 0) {
+            Core::MReference<Core::IByteStream> span(new MFileSpan(path, mode, partSize));
+            unnote.folders = nullptr;
+            return span;
+        }
         // A new archive written whole over a split one: the old parts would
         // be read as its continuation.
         if (access.replace && NamesArchive(path)) MFileSpan::RemoveLaterParts(path);
         const bool keeping = access.keep && access.replace;
         if (keeping) {
             RemoveLeftReplacementsOnce(path, confined);
-            if (auto replacement = OpenReplacement(path, mode, access, confined, knownMissing); replacement.IsValid())
+            if (auto replacement = OpenReplacement(path, mode, access, confined, knownMissing); replacement.IsValid()) {
+                unnote.folders = nullptr;
                 return replacement;
+            }
         }
         // An entry of the listed folder is opened relative to it.
         const bool listed = !confined && search_ && given.Length() > 0 && given.Pos('/') == 0 &&
@@ -255,6 +270,7 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
                                       "Unable to open file (" + std::string(mode.view()) + "): '" +
                                           std::string(path.view()) + "'",
                                       file->OpenError());
+        unnote.folders = nullptr;
         return file;
     });
 }
@@ -380,6 +396,7 @@ void MFileSystemNative::TakeBack(std::unique_ptr<FileWriters::File> file) {
             Discard(kept->second);
             replacements_.erase(kept);
         }
+        madeFolders_.Forget(file->path);
         writeFailures_.push_back(Failure{Core::MString(file->path.c_str()), failure.Message()});
     }
     confinedRoot_ = confinedBefore;
@@ -396,9 +413,12 @@ void MFileSystemNative::AwaitWrites() {
 }
 
 std::vector<Core::IWritesBehind::Failure> MFileSystemNative::TakeWriteFailures(bool wait) {
-    if (wait)
+    if (wait) {
         AwaitWrites();
-    else if (writers_)
+        // Settled: from here on others may write too, until asked again.
+        madeFolders_.Clear();
+        writeBehind_ = false;
+    } else if (writers_)
         while (std::unique_ptr<FileWriters::File> file = writers_->TakeBack(false)) TakeBack(std::move(file));
     return std::exchange(writeFailures_, {});
 }
@@ -522,23 +542,34 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
             if (!at.LinkInWay().empty()) RaiseLinkInWay(at.LinkInWay());
             if (!folder.IsOpen())
                 Core::RaiseWithSystemText(70034384, "Create Dir failed: " + std::string(path.view()), errno);
+            if (writeBehind_) madeFolders_.Made(path.view());
             return Core::MString("");
         }
         if (!WinFileAPIWrapper::ForceDirectories(path))
             Core::RaiseWithSystemText(70034384, "Create Dir failed: " + std::string(path.view()), errno);
+        if (writeBehind_) madeFolders_.Made(path.view());
         return Core::MString("");
     });
 }
 
 bool MFileSystemNative::ExistsAbsolute(const Core::MPathString& path) {
     return Core::Guarded(kExistsAbsoluteCode, [&] {
+        const bool wildcards = HasWildcards(path.view());
+        if (writeBehind_ && !wildcards)
+            if (const std::optional<bool> held = madeFolders_.Holds(path.view())) {
+                if (!*held) lastMissing_.assign(path.view());
+                return *held;
+            }
         AwaitWritesTo(path.view());
         struct stat state {};
         bool followed = false;
         if (WinFileAPIWrapper::EntryState(path, state, followed)) return true;
         // A restore asks before it opens each file: the open needs no second look.
-        if (errno == ENOENT) lastMissing_.assign(path.view());
-        return HasWildcards(path.view()) && AnythingMatches(std::string(path.view()));
+        if (errno == ENOENT) {
+            lastMissing_.assign(path.view());
+            if (writeBehind_) madeFolders_.FoundMissing(path.view());
+        }
+        return wildcards && AnythingMatches(std::string(path.view()));
     });
 }
 
@@ -562,6 +593,7 @@ int MFileSystemNative::Delete(const Core::MPathString& given) {
     return Core::Guarded(kDeleteCode, [&] {
         lastMissing_.clear();
         const Core::MPathString path = Resolve(given);
+        AwaitWritesTo(path.view());
         if (!Exists(path)) Core::RaiseWithSystemText(37853356, "File does not exist: " + std::string(path.view()), 0);
         struct stat state {};
         bool followed = false;
@@ -577,6 +609,7 @@ int MFileSystemNative::Delete(const Core::MPathString& given) {
             removed = WinFileAPIWrapper::DeleteFile(path);
         }
         if (!removed) Core::RaiseWithSystemText(85316094, "Delete failed: " + std::string(path.view()), errno);
+        madeFolders_.Forget(path.view());
         return 0;
     });
 }

@@ -14,7 +14,10 @@
 // is handed to writer threads of the file system's own when put in place
 // (FileWriters.h), unless it passes FileWriters::kLargestFile; whatever
 // later touches its path (Exists, OpenStream, Delete, a listing) waits for
-// it first. One object serves one thread at a time. Setting CAIRNSTOW_TEST_PART_SIZE
+// it first. Until the writes are settled (TakeWriteFailures with wait),
+// a folder that was found missing and then made by these writes holds
+// only what this file system put there (MadeFolders.h). One object serves
+// one thread at a time. Setting CAIRNSTOW_TEST_PART_SIZE
 // to a number of bytes makes every written archive file split at that size
 // on any file system (for tests).
 #pragma once
@@ -22,6 +25,7 @@
 #include "FileDrives.h"
 #include "FileWriters.h"
 #include "FolderSearch.h"
+#include "MadeFolders.h"
 
 #include "IO/IFileSystem.h"
 #include "IO/IWritesBehind.h"
@@ -162,6 +166,9 @@ private:
     // The path that the last look found missing, until the next open,
     // command or deletion.
     std::string lastMissing_;
+    // While files are written behind: the folders found missing and made
+    // by this file system, whose names Exists knows without a look.
+    MadeFolders madeFolders_;
     bool writeBehind_ = false;
     bool writingNow_ = false;  // within OpenStreamNow
     std::unique_ptr<FileWriters> writers_;

@@ -31,9 +31,10 @@ struct Behind {
     Core::IWritesBehind& behind = *dynamic_cast<Core::IWritesBehind*>(fs.GetObject());
     Behind() { behind.WriteBehind(); }
 
-    // Writes text to path as a restore does (a keeping open, written in
-    // pieces, closed, put in place).
+    // Writes text to path as a restore does (a look whether it is there, a
+    // keeping open, written in pieces, closed, put in place).
     void Restore(const std::string& path, const std::string& text) {
+        ASSERT_FALSE(fs->Exists(P(path))) << path;
         MReference<Core::IByteStream> out = fs->OpenStream(P(path), MString("cwok"));
         for (size_t done = 0; done < text.size(); done += 65536)
             out->Write(text.data() + done, int64_t(std::min<size_t>(65536, text.size() - done)));
@@ -64,14 +65,20 @@ TEST_P(WrittenBehind, FilesPutInPlaceComeWholeAndWhatFollowsFindsThem) {
     files.emplace_back(scratch / "d1/large", std::string(3 << 20, 'L'));
     for (const auto& [path, text] : files) target.Restore(path, text);
 
-    // A look at a file and a listing of a folder wait for what they show.
+    // A look at a file and a listing of a folder wait for what they show;
+    // in the folders the writes made, a name not written is not there.
     EXPECT_TRUE(target.fs->Exists(P(files[299].first)));
+    EXPECT_FALSE(target.fs->Exists(P(scratch / "d3/never written")));
     std::set<std::string> listed;
     target.fs->Open(P(scratch / "d0"), MString(""));
     for (bool more = target.fs->First(); more; more = target.fs->Next()) listed.insert(std::string(target.fs->GetName().view()));
     EXPECT_EQ(listed, Names(scratch / "d0"));
 
     EXPECT_TRUE(target.behind.TakeWriteFailures(true).empty());
+    // Once settled, what others put there is seen again.
+    NativeTest::WriteFile(scratch / "d3/someone else's", "theirs");
+    EXPECT_TRUE(target.fs->Exists(P(scratch / "d3/someone else's")));
+    std::filesystem::remove(scratch / "d3/someone else's");
     std::set<std::string> expected[7];
     for (const auto& [path, text] : files) {
         EXPECT_EQ(CoreTest::ReadFile(path), text) << path;
