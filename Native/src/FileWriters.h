@@ -38,7 +38,7 @@ public:
     };
 
     // A file of more bytes is written while its bytes come, not handed over.
-    static constexpr size_t kLargestFile = size_t{1} << 20;
+    static constexpr size_t kLargestFile = size_t{256} << 10;
 
     // Starts writers threads (at least one).
     explicit FileWriters(int writers);

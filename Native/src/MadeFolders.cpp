@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr size_t kMostFolders = 64;
+
 // The folder and the name of path; no folder for a bare name.
 std::pair<std::string_view, std::string_view> Split(std::string_view path) {
     const size_t slash = path.rfind('/');
@@ -29,7 +31,14 @@ void MadeFolders::FoundMissing(std::string_view path) {
     if (folder.empty() || name.empty() || names_.contains(std::string(folder))) return;
     const std::string missing(folder);
     struct stat state {};
-    if (::lstat(missing.c_str(), &state) != 0 && errno == ENOENT) names_.emplace(missing, std::unordered_set<std::string>());
+    if (::lstat(missing.c_str(), &state) != 0 && errno == ENOENT) {
+        if (order_.size() >= kMostFolders) {
+            names_.erase(order_.front());
+            order_.pop_front();
+        }
+        names_.emplace(missing, std::unordered_set<std::string>());
+        order_.push_back(missing);
+    }
 }
 
 void MadeFolders::Made(std::string_view path) {

@@ -5,6 +5,7 @@
 // for the directory that the writers are linking new files into.
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +24,15 @@ public:
     void Made(std::string_view path);
     // path was removed, or never came.
     void Forget(std::string_view path);
-    void Clear() { names_.clear(); }
+    void Clear() {
+        names_.clear();
+        order_.clear();
+    }
 
 private:
     std::unordered_map<std::string, std::unordered_set<std::string>> names_;  // by folder
+    // The folders in the order they were found: a restore writes one folder
+    // after another, so only the latest are kept, and a look at a name in
+    // an older one is a system call again.
+    std::deque<std::string> order_;
 };
