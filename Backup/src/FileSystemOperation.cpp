@@ -19,7 +19,6 @@ constexpr int kNoBytesTakenCode = 46228652;
 constexpr int kDifferentSizeCode = 40842659;
 constexpr int kDifferentDataCode = 69399290;
 constexpr int kTargetReadRetries = 1000;
-constexpr int kNotReplacedCode = 30751846;
 
 // The stream as a file, or null.
 Core::IFile* AsFile(const IFileSystemOperation::Stream& stream) {
@@ -97,7 +96,7 @@ void IFileSystemOperation::FinishEntry() {
     CloseStreams();
     if (!replacedIn.IsValid()) return;
     if (replacedIn->Command(MString(Core::kPutInPlaceCommand), targetPath) != MString("1"))
-        Core::RaiseWithSystemText(kNotReplacedCode, "Unable to replace: " + std::string(targetPath.view()), errno);
+        Core::RaiseWithSystemText(Core::kNotReplacedCode, "Unable to replace: " + std::string(targetPath.view()), errno);
     if (auto* behind = dynamic_cast<Core::IWritesBehind*>(replacedIn.GetObject());
         behind != nullptr && std::none_of(writingBehind_.begin(), writingBehind_.end(),
                                           [&](const auto& known) { return known.second == behind; }))

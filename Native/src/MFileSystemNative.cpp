@@ -20,8 +20,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <system_error>
@@ -40,9 +40,6 @@ constexpr int kExistsAbsoluteCode = 47677355;
 constexpr int kExistsCode = 52742565;
 constexpr int kDeleteCode = 77193632;
 constexpr int kCommandCode = 63150824;
-// The code and text of a file that was written whole but could not take
-// its name, as the copy of an entry raises it when it puts one in place.
-constexpr int kNotReplacedCode = 30751846;
 
 // A write that would go through a symbolic link below the confined folder.
 [[noreturn]] void RaiseLinkInWay(const std::string& link) {
@@ -123,7 +120,7 @@ Core::MString MFileSystemNative::GetValue(const Core::MString& key) {
 int MFileSystemNative::Open(const Core::MPathString& folder, const Core::MString& mode) {
     return Core::Guarded(kOpenCode, [&] {
         Close();
-        AwaitWrites();  // a listing shows the files written behind
+        TakeBackWritten(true);  // a listing shows the files written behind
         // A file is not listed, and the listing prepared before stays as it was.
         if (WinFileAPIWrapper::FileExists(folder)) return -1;
         openedPath_ = folder;
@@ -230,48 +227,38 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
                 Core::RaiseWithSystemText(70034384, "Create Dir failed: " + std::string(parent.view()), errno);
             lastMissing_.clear();  // made now
         }
-        // Named in a folder made meanwhile, unless the open fails.
-        const bool noted = writeBehind_ && (access.write || access.create || access.replace);
-        if (noted) madeFolders_.Made(path.view());
-        struct Unnote {
-            MadeFolders* folders;
-            std::string_view path;
-            ~Unnote() {
-                if (folders != nullptr) folders->Forget(path);
+        const auto open = [&]() -> Core::MReference<Core::IByteStream> {
+            if (access.FailsIfExists()) RemoveLeftArchiveTemporaries(path, confined);
+            if (const int64_t partSize = SplitPartSize(path, mode); partSize > 0)
+                return Core::MReference<Core::IByteStream>(new MFileSpan(path, mode, partSize));
+            // A new archive written whole over a split one: the old parts would
+            // be read as its continuation.
+            if (access.replace && NamesArchive(path)) MFileSpan::RemoveLaterParts(path);
+            const bool keeping = access.keep && access.replace;
+            if (keeping) {
+                RemoveLeftReplacementsOnce(path, confined);
+                if (auto replacement = OpenReplacement(path, mode, access, confined, knownMissing); replacement.IsValid())
+                    return replacement;
             }
-        } unnote{noted ? &madeFolders_ : nullptr, path.view()};
-        if (access.FailsIfExists()) RemoveLeftArchiveTemporaries(path, confined);
-        if (const int64_t partSize = SplitPartSize(path, mode); partSize > 0) {
-            Core::MReference<Core::IByteStream> span(new MFileSpan(path, mode, partSize));
-            unnote.folders = nullptr;
-            return span;
-        }
-        // A new archive written whole over a split one: the old parts would
-        // be read as its continuation.
-        if (access.replace && NamesArchive(path)) MFileSpan::RemoveLaterParts(path);
-        const bool keeping = access.keep && access.replace;
-        if (keeping) {
-            RemoveLeftReplacementsOnce(path, confined);
-            if (auto replacement = OpenReplacement(path, mode, access, confined, knownMissing); replacement.IsValid()) {
-                unnote.folders = nullptr;
-                return replacement;
-            }
-        }
-        // An entry of the listed folder is opened relative to it.
-        const bool listed = !confined && search_ && given.Length() > 0 && given.Pos('/') == 0 &&
-                            currentFolder_.Length() > 0 && !access.write && !access.create && !access.replace;
-        const std::string name = listed ? std::string(given.view()) : std::string();
-        Core::MReference<MFileNative> file(confined ? new MFileNative(path, mode, confinedRoot_)
-                                           : listed ? new MFileNative(path, mode, search_->Descriptor(), name.c_str())
-                                                    : new MFileNative(path, mode));
-        if (!file->LinkInWay().empty()) RaiseLinkInWay(file->LinkInWay());
-        if (!file->IsValid())
-            Core::RaiseWithSystemText(19823741,
-                                      "Unable to open file (" + std::string(mode.view()) + "): '" +
-                                          std::string(path.view()) + "'",
-                                      file->OpenError());
-        unnote.folders = nullptr;
-        return file;
+            // An entry of the listed folder is opened relative to it.
+            const bool listed = !confined && search_ && given.Length() > 0 && given.Pos('/') == 0 &&
+                                currentFolder_.Length() > 0 && !access.write && !access.create && !access.replace;
+            const std::string name = listed ? std::string(given.view()) : std::string();
+            Core::MReference<MFileNative> file(confined ? new MFileNative(path, mode, confinedRoot_)
+                                               : listed ? new MFileNative(path, mode, search_->Descriptor(), name.c_str())
+                                                        : new MFileNative(path, mode));
+            if (!file->LinkInWay().empty()) RaiseLinkInWay(file->LinkInWay());
+            if (!file->IsValid())
+                Core::RaiseWithSystemText(19823741,
+                                          "Unable to open file (" + std::string(mode.view()) + "): '" +
+                                              std::string(path.view()) + "'",
+                                          file->OpenError());
+            return file;
+        };
+        Core::MReference<Core::IByteStream> opened = open();
+        // Named in a folder made meanwhile.
+        if (writeBehind_ && (access.write || access.create || access.replace)) madeFolders_.Made(path.view());
+        return opened;
     });
 }
 
@@ -382,13 +369,12 @@ void MFileSystemNative::TakeBack(std::unique_ptr<FileWriters::File> file) {
     const Core::MPathString path(Core::MString(file->path.c_str()));
     try {
         Core::MReference<Core::IByteStream> stream = OpenStreamNow(path, Core::MString(file->openMode.c_str()));
-        for (size_t done = 0; done < file->bytes.size();)
-            done += size_t(stream->Write(file->bytes.data() + done, int64_t(file->bytes.size() - done)));
+        WriteWhole(*stream, file->bytes);
         stream->Close();
         // An open that found something else there wrote in place, as it would have at once.
         if (const auto kept = replacements_.find(file->path); kept != replacements_.end()) {
             if (!PutInPlace(kept->first, kept->second))
-                Core::RaiseWithSystemText(kNotReplacedCode, "Unable to replace: " + file->path, errno);
+                Core::RaiseWithSystemText(Core::kNotReplacedCode, "Unable to replace: " + file->path, errno);
             replacements_.erase(kept);
         }
     } catch (const Core::Exception& failure) {
@@ -404,22 +390,21 @@ void MFileSystemNative::TakeBack(std::unique_ptr<FileWriters::File> file) {
 
 void MFileSystemNative::AwaitWritesTo(std::string_view path) {
     if (!writers_ || writers_->Idle() || !writers_->Holds(std::string(path))) return;
-    AwaitWrites();
+    TakeBackWritten(true);
 }
 
-void MFileSystemNative::AwaitWrites() {
+void MFileSystemNative::TakeBackWritten(bool wait) {
     if (!writers_) return;
-    while (std::unique_ptr<FileWriters::File> file = writers_->TakeBack(true)) TakeBack(std::move(file));
+    while (std::unique_ptr<FileWriters::File> file = writers_->TakeBack(wait)) TakeBack(std::move(file));
 }
 
 std::vector<Core::IWritesBehind::Failure> MFileSystemNative::TakeWriteFailures(bool wait) {
+    TakeBackWritten(wait);
     if (wait) {
-        AwaitWrites();
         // Settled: from here on others may write too, until asked again.
         madeFolders_.Clear();
         writeBehind_ = false;
-    } else if (writers_)
-        while (std::unique_ptr<FileWriters::File> file = writers_->TakeBack(false)) TakeBack(std::move(file));
+    }
     return std::exchange(writeFailures_, {});
 }
 

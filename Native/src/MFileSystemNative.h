@@ -160,9 +160,11 @@ private:
     // A file the writers are done with: one they refused is written now,
     // and a failure to write it is kept for TakeWriteFailures.
     void TakeBack(std::unique_ptr<FileWriters::File> file);
-    // Waits for the files handed over to path, or for all of them.
+    // Takes back the files the writers are done with; with wait, all of
+    // them, once written. AwaitWritesTo waits for all of them when one
+    // goes to path.
+    void TakeBackWritten(bool wait);
     void AwaitWritesTo(std::string_view path);
-    void AwaitWrites();
     // The path that the last look found missing, until the next open,
     // command or deletion.
     std::string lastMissing_;

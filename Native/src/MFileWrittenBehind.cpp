@@ -3,17 +3,27 @@
 #include "Object/Exception.h"
 #include "String/MString.h"
 
+#include <cerrno>
 #include <utility>
+
+void WriteWhole(Core::IByteStream& stream, std::string_view bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        const int64_t written = stream.Write(bytes.data() + done, int64_t(bytes.size() - done));
+        // A stream that takes nothing and raises nothing would loop for ever.
+        if (written <= 0) Core::RaiseWithSystemText(55122799, "Write failed", EIO);
+        done += size_t(written);
+    }
+}
 
 MFileWrittenBehind::MFileWrittenBehind(std::shared_ptr<FileWriters::File> file, OpenNow openNow)
     : file_(std::move(file)), openNow_(std::move(openNow)) {}
 
 Core::IFile& MFileWrittenBehind::Opened() {
     if (!opened_.IsValid()) {
+        // Handed over, the file is the writers' now.
+        if (file_->handedOver) Core::RaiseWithSystemText(56006984, "Write file closed", 0);
         opened_ = openNow_();
-        const std::string gathered = std::exchange(file_->bytes, std::string());
-        for (size_t done = 0; done < gathered.size();)
-            done += size_t(opened_->Write(gathered.data() + done, int64_t(gathered.size() - done)));
+        WriteWhole(*opened_, std::exchange(file_->bytes, std::string()));
     }
     return *opened_;
 }

@@ -13,6 +13,10 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
+
+// Writes all of bytes to stream, which may take fewer at a time.
+void WriteWhole(Core::IByteStream& stream, std::string_view bytes);
 
 class MFileWrittenBehind : public Core::IFile {
 public:

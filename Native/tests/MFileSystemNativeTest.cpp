@@ -30,11 +30,10 @@ using Core::IFileSystem;
 using Core::MPathString;
 using Core::MReference;
 using Core::MString;
+using NativeTest::P;
 using testing::HasSubstr;
 
 MReference<IFileSystem> FileSystem() { return Cwfs::OpenFileSystem(Core::MURLString("file://")); }
-
-MPathString P(const std::string& path) { return MPathString(path.c_str()); }
 
 // The names of a listing as "name" or "name/" for folders.
 std::set<std::string> Listing(IFileSystem& fs, const std::string& folder, const char* mode) {

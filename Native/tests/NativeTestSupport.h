@@ -6,6 +6,8 @@
 #include "FailureText.h"
 #include "TempFolder.h"
 
+#include "IO/MPathString.h"
+
 #include <fcntl.h>
 #include <sys/capability.h>
 #include <sys/stat.h>
@@ -16,6 +18,9 @@
 #include <string>
 
 namespace NativeTest {
+
+// The file system's path of a test's path text.
+inline Core::MPathString P(const std::string& path) { return Core::MPathString(path.c_str()); }
 
 // Removes the entry name below the folder of folderDescriptor with all it
 // holds, at any depth (every step is relative to an open folder).

@@ -18,12 +18,10 @@
 namespace {
 
 using Core::IFileSystem;
-using Core::MPathString;
 using Core::MReference;
 using Core::MString;
+using NativeTest::P;
 using testing::HasSubstr;
-
-MPathString P(const std::string& path) { return MPathString(path.c_str()); }
 
 // A file system that writes behind.
 struct Behind {

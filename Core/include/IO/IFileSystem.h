@@ -65,6 +65,9 @@ inline constexpr char kConfineWritesCommand[] = "confine_writes";
 // file>" names a new file of another name (one writer's own) for both.
 inline constexpr char kReplacementSuffix[] = ".new";
 inline constexpr char kPutInPlaceCommand[] = "put_in_place";
+// The raise code of "Unable to replace: " and the path, for a new file that
+// was written whole but could not be put in place.
+inline constexpr int kNotReplacedCode = 30751846;
 inline constexpr char kDiscardReplacementCommand[] = "discard_replacement";
 // A keeping open (IO/OpenMode.h) of an existing file writes its replacement
 // beside it under a name of the file system's own; the same two commands

@@ -26,11 +26,7 @@ WorkerThreads::~WorkerThreads() {
 }
 
 void WorkerThreads::Submit(Job& job) {
-    {
-        std::lock_guard guard(lock_);
-        job.done.store(false, std::memory_order_relaxed);
-        queue_.push_back(&job);
-    }
+    Queue(job);
     queued_.notify_one();
 }
 
