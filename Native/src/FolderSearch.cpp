@@ -1,5 +1,6 @@
 #include "FolderSearch.h"
 
+#include "BypassSecurityClass.h"
 #include "FileTimes.h"
 #include "Object/Exception.h"
 #include "WinFileAPIWrapper.h"
@@ -19,10 +20,39 @@ bool IsDotEntry(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// How far the look at an entry is.
+enum LookStage : uint8_t {
+    kUnlooked,
+    kLooking,  // by the thread that took it
+    kLooked,   // by the looker: its look is to be used
+    kLeft,     // by the looker, which left it to the listing's thread
+};
+
+// A folder of fewer names is looked at on the listing's thread alone: the
+// waking of the looker would cost more than it takes off that thread.
+constexpr size_t kFewestLookedAhead = 8;
+
 }  // namespace
 
-FolderSearch::FolderSearch(const Core::MString& folder, std::vector<std::string>* leftOut)
-    : folderPath_(folder.view()), leftOut_(leftOut) {
+struct FolderSearch::LookAhead : Core::WorkerThreads::Job {
+    FolderSearch* search = nullptr;
+};
+
+std::unique_ptr<Core::WorkerThreads> FolderSearch::MakeLookers() {
+    return std::make_unique<Core::WorkerThreads>(1, [] {
+        return [](Core::WorkerThreads::Job& job) {
+            // The looker reads what the listing's thread would read, with
+            // the backup capabilities once they were granted.
+            BypassSecurityClass& privileges = BypassSecurityClass::GetInstance();
+            if (privileges.IsGranted()) privileges.ApplyToThisThread();
+            static_cast<LookAhead&>(job).search->LookAtEntriesAhead();
+        };
+    });
+}
+
+FolderSearch::FolderSearch(const Core::MString& folder, std::vector<std::string>* leftOut,
+                           Core::WorkerThreads* lookers)
+    : folderPath_(folder.view()), leftOut_(leftOut), lookers_(lookers) {
     const int descriptor = WinFileAPIWrapper::OpenFolder(folder);
     if (descriptor < 0) return;
     folder_ = ::fdopendir(descriptor);
@@ -34,6 +64,10 @@ FolderSearch::FolderSearch(const Core::MString& folder, std::vector<std::string>
 }
 
 FolderSearch::~FolderSearch() {
+    if (lookAhead_) {
+        stopLooking_.store(true, std::memory_order_relaxed);
+        lookers_->Withdraw(*lookAhead_);
+    }
     if (folder_ != nullptr) ::closedir(folder_);
 }
 
@@ -50,6 +84,49 @@ void FolderSearch::ReadNames() {
     }
     // std::string compares its bytes unsigned, as the archive's index does.
     std::sort(names_.begin(), names_.end());
+    if (lookers_ == nullptr || names_.size() < kFewestLookedAhead) return;
+    looks_.resize(names_.size());
+    stages_ = std::make_unique<std::atomic<uint8_t>[]>(names_.size());
+    lookAhead_ = std::make_unique<LookAhead>();
+    lookAhead_->search = this;
+    lookers_->Submit(*lookAhead_);
+}
+
+FolderSearch::Look FolderSearch::LookAt(int descriptor, const std::string& name) {
+    Look look;
+    struct stat state {};
+    look.found = WinFileAPIWrapper::EntryState(descriptor, name.c_str(), state, look.followed);
+    look.mode = state.st_mode;
+    if (!look.found || (!S_ISREG(state.st_mode) && !S_ISDIR(state.st_mode))) return look;
+    look.size = static_cast<int64_t>(state.st_size);
+    look.attributes = WinFileAPIWrapper::AttributesOf(descriptor, name.c_str(), name, state, look.followed);
+    return look;
+}
+
+void FolderSearch::LookAtEntriesAhead() {
+    // The listing's thread looks at the first entry while this one wakes.
+    const int descriptor = ::dirfd(folder_);
+    for (size_t index = 1; index < names_.size() && !stopLooking_.load(std::memory_order_relaxed); ++index) {
+        uint8_t stage = kUnlooked;
+        if (!stages_[index].compare_exchange_strong(stage, kLooking, std::memory_order_relaxed)) continue;
+        looks_[index] = LookAt(descriptor, names_[index]);
+        const Look& look = looks_[index];
+        const bool listed = look.found && (S_ISREG(look.mode) || S_ISDIR(look.mode));
+        stages_[index].store(listed ? kLooked : kLeft, std::memory_order_release);
+        stages_[index].notify_one();
+    }
+}
+
+std::optional<FolderSearch::Look> FolderSearch::LookedAhead(size_t index) {
+    if (!stages_) return std::nullopt;
+    uint8_t stage = kUnlooked;
+    if (stages_[index].compare_exchange_strong(stage, kLooking, std::memory_order_acquire)) return std::nullopt;
+    while (stage == kLooking) {
+        stages_[index].wait(kLooking, std::memory_order_acquire);
+        stage = stages_[index].load(std::memory_order_acquire);
+    }
+    if (stage != kLooked) return std::nullopt;
+    return looks_[index];
 }
 
 bool FolderSearch::Next() {
@@ -58,23 +135,32 @@ bool FolderSearch::Next() {
     if (!namesRead_) ReadNames();
     const int descriptor = ::dirfd(folder_);
     while (nextName_ < names_.size()) {
-        const std::string& name = names_[nextName_++];
-        if (!WinFileAPIWrapper::EntryState(descriptor, name.c_str(), state_, followed_)) continue;  // gone meanwhile
-        if (!S_ISREG(state_.st_mode) && !S_ISDIR(state_.st_mode)) {
-            struct stat target {};
-            if (!S_ISLNK(state_.st_mode))
-                LeaveOut("not a file or folder", name);
-            else if (::fstatat(descriptor, name.c_str(), &target, 0) != 0)
-                LeaveOut("a dangling link", name);
-            else
-                LeaveOut(S_ISDIR(target.st_mode) ? "a link to a folder" : "a link to no file or folder", name);
+        const size_t index = nextName_++;
+        const std::string& name = names_[index];
+        const std::optional<Look> ahead = LookedAhead(index);
+        const Look look = ahead ? *ahead : LookAt(descriptor, name);
+        if (!look.found) continue;  // gone meanwhile
+        if (!S_ISREG(look.mode) && !S_ISDIR(look.mode)) {
+            LeaveOutOther(descriptor, name, look.mode);
             continue;
         }
         name_ = name;
-        attributes_ = WinFileAPIWrapper::AttributesOf(descriptor, name_.c_str(), name_, state_, followed_);
+        size_ = look.size;
+        followed_ = look.followed;
+        attributes_ = look.attributes;
         return true;
     }
     return false;
+}
+
+void FolderSearch::LeaveOutOther(int descriptor, const std::string& name, mode_t mode) {
+    struct stat target {};
+    if (!S_ISLNK(mode))
+        LeaveOut("not a file or folder", name);
+    else if (::fstatat(descriptor, name.c_str(), &target, 0) != 0)
+        LeaveOut("a dangling link", name);
+    else
+        LeaveOut(S_ISDIR(target.st_mode) ? "a link to a folder" : "a link to no file or folder", name);
 }
 
 void FolderSearch::LeaveOut(const char* why, const std::string& name) {

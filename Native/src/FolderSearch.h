@@ -9,14 +9,26 @@
 // and dangling ones), devices, pipes and sockets (reading a pipe would hang a
 // backup), and names that hold a "\", which the path type cannot name; such a
 // name is logged as skipped.
+//
+// Given a looker thread (MakeLookers), a search of a folder of many names
+// has the state and attributes of its entries read there, ahead of the
+// listing's thread and in the same order, while that thread works on the
+// entries before: a backup's thread then finds most entries looked at
+// already. Whichever thread comes to an entry first looks at it; what the
+// looker finds gone, or neither a file nor a folder, is looked at again by
+// the listing's thread, which alone words what is left out.
 #pragma once
 
 #include "Platform/WinTime.h"
+#include "Thread/WorkerThreads.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +38,16 @@ class FolderSearch {
 public:
     // Opens the folder. When it cannot be read, Valid() is false and errno
     // tells why. Each entry left out is added to leftOut (when given) as
-    // "<why>: <path>", so that a walk can say what it did not take.
-    explicit FolderSearch(const Core::MString& folder, std::vector<std::string>* leftOut = nullptr);
+    // "<why>: <path>", so that a walk can say what it did not take. With
+    // lookers (made by MakeLookers, used by one search at a time), the
+    // entries are looked at ahead there.
+    explicit FolderSearch(const Core::MString& folder, std::vector<std::string>* leftOut = nullptr,
+                          Core::WorkerThreads* lookers = nullptr);
+    // Ends the looking ahead first.
     ~FolderSearch();
+    // A looker thread for the searches of one file system; raises
+    // std::system_error when no thread is to be had.
+    static std::unique_ptr<Core::WorkerThreads> MakeLookers();
     FolderSearch(const FolderSearch&) = delete;
     FolderSearch& operator=(const FolderSearch&) = delete;
 
@@ -42,14 +61,34 @@ public:
     // The current entry.
     const std::string& Name() const { return name_; }
     uint32_t Attributes() const { return attributes_; }
-    int64_t Size() const { return static_cast<int64_t>(state_.st_size); }
+    int64_t Size() const { return size_; }
     // Its creation, last-access and last-write times; outputs stay as they
     // are when the entry has gone meanwhile.
     void Times(Core::FILETIME* creation, Core::FILETIME* lastAccess, Core::FILETIME* lastWrite) const;
 
 private:
-    // Reads every name of the folder, sorted; the first Next does it.
+    // What a look at an entry found: whether it is there, its type, and
+    // for a file or folder its size and attributes.
+    struct Look {
+        bool found = false;
+        mode_t mode = 0;
+        bool followed = false;
+        int64_t size = 0;
+        uint32_t attributes = 0;
+    };
+    struct LookAhead;
+
+    // Reads every name of the folder, sorted, and hands the looks to the
+    // looker; the first Next does it.
     void ReadNames();
+    static Look LookAt(int descriptor, const std::string& name);
+    // On the looker: the looks at every entry after the first that the
+    // listing's thread has not taken, until stopped.
+    void LookAtEntriesAhead();
+    // The looker's look at entry index, once it is done; nullopt when
+    // the listing's thread looks at it itself.
+    std::optional<Look> LookedAhead(size_t index);
+    void LeaveOutOther(int descriptor, const std::string& name, mode_t mode);
     void LeaveOut(const char* why, const std::string& name);
 
     DIR* folder_ = nullptr;
@@ -59,7 +98,15 @@ private:
     std::string folderPath_;
     std::vector<std::string>* leftOut_;
     std::string name_;
-    struct stat state_ {};
+    int64_t size_ = 0;
     bool followed_ = false;
     uint32_t attributes_ = 0;
+
+    Core::WorkerThreads* lookers_;
+    std::unique_ptr<LookAhead> lookAhead_;
+    // Per name, how far its look is (kUnlooked ... in the .cpp), and the
+    // looker's look, written before its stage says done.
+    std::unique_ptr<std::atomic<uint8_t>[]> stages_;
+    std::vector<Look> looks_;
+    std::atomic<bool> stopLooking_{false};
 };

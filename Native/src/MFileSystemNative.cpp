@@ -64,14 +64,15 @@ bool IsBrowserCache(const Core::MString& folder) {
 // Opens a search of folder, with the backup capabilities where they were
 // granted, and once more after asking for them when access is refused.
 // What cannot be read is left out of the listing, and noted in leftOut.
-std::unique_ptr<FolderSearch> StartSearch(const Core::MPathString& folder, std::vector<std::string>& leftOut) {
+std::unique_ptr<FolderSearch> StartSearch(const Core::MPathString& folder, std::vector<std::string>& leftOut,
+                                          Core::WorkerThreads* lookers) {
     BypassSecurityClass& privileges = BypassSecurityClass::GetInstance();
     const bool backup = privileges.IsGranted() && privileges.ApplyToThisThread();
-    auto search = std::make_unique<FolderSearch>(folder, &leftOut);
+    auto search = std::make_unique<FolderSearch>(folder, &leftOut, lookers);
     if (!search->Valid() && (errno == EACCES || errno == EPERM) && !backup) {
         privileges.Enable();
         if (privileges.IsGranted() && privileges.ApplyToThisThread())
-            search = std::make_unique<FolderSearch>(folder, &leftOut);
+            search = std::make_unique<FolderSearch>(folder, &leftOut, lookers);
     }
     if (!search->Valid()) {
         if (errno != ENOENT && errno != ENOTDIR)
@@ -157,7 +158,14 @@ bool MFileSystemNative::First() {
         }
         Close();
         if (openedPath_.Length() == 0) return false;  // nothing opened yet
-        search_ = StartSearch(openedPath_, leftOut_);
+        if (!lookers_) {
+            try {
+                lookers_ = FolderSearch::MakeLookers();
+            } catch (const std::system_error&) {
+                // No thread to be had: the listing looks at its entries itself.
+            }
+        }
+        search_ = StartSearch(openedPath_, leftOut_, lookers_.get());
         if (!search_) return false;
         return SkipFiltered(search_->Next());
     });

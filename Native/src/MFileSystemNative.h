@@ -6,9 +6,11 @@
 // until it answers false; the entry operations describe the current entry,
 // whose full path is GetPath().Folder() + GetName(). A listing with the mode
 // of attribute letters lists only the entries that carry all of them ("d":
-// folders). Streams are MFileNative objects, or MFileSpan objects for
-// archive files (names holding ".cwa") written to a file system whose largest
-// file is below 5000000000 bytes (FAT) and read while a ".002" part exists.
+// folders), whose states and attributes a thread of the file system's own
+// reads ahead (FolderSearch.h). Streams are MFileNative objects, or MFileSpan
+// objects for archive files (names holding ".cwa") written to a file system
+// whose largest file is below 5000000000 bytes (FAT) and read while a ".002"
+// part exists.
 //
 // Once asked to (IO/IWritesBehind.h), a new file that a keeping open writes
 // is handed to writer threads of the file system's own when put in place
@@ -182,6 +184,9 @@ private:
     Core::MString currentFolder_;  // the opened folder with a trailing "/"; empty for the drives
     Core::MPathString openedPath_{""};
     uint32_t mask_ = 0;
+    // The thread that looks at a listing's entries ahead; made by the
+    // first listing, and kept past search_, which uses it.
+    std::unique_ptr<Core::WorkerThreads> lookers_;
     std::unique_ptr<FolderSearch> search_;
     bool hasEntry_ = false;
     bool driveListMode_ = false;

@@ -1,0 +1,84 @@
+// A listing whose entries a looker thread looks at ahead lists exactly what
+// the listing's own thread lists alone, and a search ended midway leaves its
+// looker to the next one.
+#include "FolderSearch.h"
+#include "NativeTestSupport.h"
+#include "WinFileAPIWrapper.h"
+
+#include "IO/FileAttributes.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using Core::MString;
+
+struct Listed {
+    std::vector<std::tuple<std::string, int64_t, uint32_t>> entries;
+    std::vector<std::string> leftOut;
+};
+
+Listed ListAll(const std::string& folder, Core::WorkerThreads* lookers) {
+    Listed listed;
+    FolderSearch search(MString(folder), &listed.leftOut, lookers);
+    EXPECT_TRUE(search.Valid());
+    while (search.Next()) listed.entries.emplace_back(search.Name(), search.Size(), search.Attributes());
+    return listed;
+}
+
+void WriteFile(const std::string& path, size_t size) { std::ofstream(path) << std::string(size, 'x'); }
+
+TEST(FolderSearch, ALookerAheadListsWhatTheListingsThreadListsAlone) {
+    NativeTest::Scratch scratch;
+    const std::string root = scratch.Path();
+    // The entries of every kind come after many plain files, so that the
+    // looker has mostly caught up with the listing by then.
+    for (int i = 0; i < 2000; ++i) WriteFile(root + "/file " + std::to_string(i), size_t(i % 300));
+    WriteFile(root + "/.hidden", 5);
+    WriteFile(root + "/z read only", 6);
+    ASSERT_EQ(::chmod((root + "/z read only").c_str(), 0444), 0);
+    WriteFile(root + "/z archived", 7);
+    ASSERT_TRUE(WinFileAPIWrapper::SetFileAttributes(MString(root + "/z archived"), Core::AttribBits("")));
+    ASSERT_EQ(::mkdir((root + "/z folder").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("file 111", (root + "/z link to a file").c_str()), 0);
+    ASSERT_EQ(::symlink("z folder", (root + "/z link to a folder").c_str()), 0);
+    ASSERT_EQ(::symlink("nothing", (root + "/z dangling").c_str()), 0);
+    ASSERT_EQ(::mkfifo((root + "/z pipe").c_str(), 0600), 0);
+
+    const Listed alone = ListAll(root, nullptr);
+    const std::unique_ptr<Core::WorkerThreads> lookers = FolderSearch::MakeLookers();
+    const Listed ahead = ListAll(root, lookers.get());
+
+    ASSERT_EQ(alone.entries.size(), 2005u);  // the links to a folder or to nothing, and the pipe, left out
+    EXPECT_EQ(ahead.entries, alone.entries);
+    EXPECT_EQ(ahead.leftOut, alone.leftOut);
+    EXPECT_EQ(alone.leftOut.size(), 3u);
+    const auto entry = [&](const std::string& name) {
+        for (const auto& [listedName, size, attributes] : ahead.entries)
+            if (listedName == name) return std::make_pair(size, std::string(Core::AttribLetters(attributes).view()));
+        return std::make_pair(int64_t{-1}, std::string("missing"));
+    };
+    EXPECT_EQ(entry("z archived"), std::make_pair(int64_t{7}, std::string("n")));
+    EXPECT_EQ(entry("z read only"), std::make_pair(int64_t{6}, std::string("ar")));
+    EXPECT_EQ(entry(".hidden"), std::make_pair(int64_t{5}, std::string("ah")));
+    EXPECT_EQ(entry("z folder").second, "ad");
+    EXPECT_EQ(entry("z link to a file"), std::make_pair(int64_t{111}, std::string("a")));
+}
+
+TEST(FolderSearch, ASearchEndedMidwayLeavesItsLookerToTheNext) {
+    NativeTest::Scratch scratch;
+    const std::string root = scratch.Path();
+    for (int i = 0; i < 3000; ++i) WriteFile(root + "/f" + std::to_string(i), 1);
+    const std::unique_ptr<Core::WorkerThreads> lookers = FolderSearch::MakeLookers();
+    for (int round = 0; round < 5; ++round) {
+        FolderSearch search(MString(root), nullptr, lookers.get());
+        ASSERT_TRUE(search.Next());
+    }
+    EXPECT_EQ(ListAll(root, lookers.get()).entries.size(), 3000u);
+}
+
+}  // namespace
