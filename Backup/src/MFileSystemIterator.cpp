@@ -9,6 +9,7 @@
 #include "SavedSearchName.h"
 
 #include "IO/IFileSystemHandler.h"
+#include "IO/IReadsAhead.h"
 #include "IO/IWritesBehind.h"
 #include "IO/MURLString.h"
 #include "IO/OpenMode.h"
@@ -79,6 +80,15 @@ MFileSystemIterator::MFileSystemIterator(FileSystemRef source, FileSystemRef tar
       include_(std::move(include)) {
     Core::Guarded(kConstructorCode, [&] {
         if (!source_.IsValid()) Core::Raise(kSourceNullCode, "source null");
+        // A backup copies the files it takes one after another: the source
+        // may read them ahead, every file or, for a backup of the changed
+        // ones, those. A walk that copies nothing (a size estimate) reads none.
+        if (const RunFlags& flags = GetRunFlags();
+            !flags.restoreRun && !flags.verifyRun && operation_.IsValid() && target_.IsValid())
+            if (auto* ahead = dynamic_cast<Core::IReadsAhead*>(source_.GetObject()))
+                ahead->ReadAhead(include_.IsValid() && dynamic_cast<const MIncludeChanged*>(include_.GetObject()) != nullptr
+                                     ? Core::IReadsAhead::Files::Changed
+                                     : Core::IReadsAhead::Files::Every);
         // Handed over standing on an entry: the walk starts from it.
         if (source_->GetName().Length() > 0) {
             singleEntry_ = true;

@@ -2,14 +2,17 @@
 
 #include "BypassSecurityClass.h"
 #include "FileTimes.h"
+#include "IO/FileAttributes.h"
 #include "Object/Exception.h"
 #include "WinFileAPIWrapper.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -51,8 +54,8 @@ std::unique_ptr<Core::WorkerThreads> FolderSearch::MakeLookers() {
 }
 
 FolderSearch::FolderSearch(const Core::MString& folder, std::vector<std::string>* leftOut,
-                           Core::WorkerThreads* lookers)
-    : folderPath_(folder.view()), leftOut_(leftOut), lookers_(lookers) {
+                           Core::WorkerThreads* lookers, Core::IReadsAhead::Files readAhead)
+    : folderPath_(folder.view()), leftOut_(leftOut), lookers_(lookers), readAhead_(readAhead) {
     const int descriptor = WinFileAPIWrapper::OpenFolder(folder);
     if (descriptor < 0) return;
     folder_ = ::fdopendir(descriptor);
@@ -66,6 +69,9 @@ FolderSearch::FolderSearch(const Core::MString& folder, std::vector<std::string>
 FolderSearch::~FolderSearch() {
     if (lookAhead_) {
         stopLooking_.store(true, std::memory_order_relaxed);
+        // A looker that waits for room wakes and sees the stop.
+        heldBytes_.fetch_add(1);
+        heldBytes_.notify_all();
         lookers_->Withdraw(*lookAhead_);
     }
     if (folder_ != nullptr) ::closedir(folder_);
@@ -109,9 +115,10 @@ void FolderSearch::LookAtEntriesAhead() {
     for (size_t index = 1; index < names_.size() && !stopLooking_.load(std::memory_order_relaxed); ++index) {
         uint8_t stage = kUnlooked;
         if (!stages_[index].compare_exchange_strong(stage, kLooking, std::memory_order_relaxed)) continue;
-        looks_[index] = LookAt(descriptor, names_[index]);
-        const Look& look = looks_[index];
+        Look& look = looks_[index];
+        look = LookAt(descriptor, names_[index]);
         const bool listed = look.found && (S_ISREG(look.mode) || S_ISDIR(look.mode));
+        if (listed && readAhead_ != Core::IReadsAhead::Files::None) ReadFileAhead(descriptor, names_[index], look);
         stages_[index].store(listed ? kLooked : kLeft, std::memory_order_release);
         stages_[index].notify_one();
     }
@@ -126,19 +133,62 @@ std::optional<FolderSearch::Look> FolderSearch::LookedAhead(size_t index) {
         stage = stages_[index].load(std::memory_order_acquire);
     }
     if (stage != kLooked) return std::nullopt;
-    return looks_[index];
+    return std::move(looks_[index]);
+}
+
+void FolderSearch::ReadFileAhead(int descriptor, const std::string& name, Look& look) {
+    if (!S_ISREG(look.mode) || look.size < 0 || static_cast<size_t>(look.size) > kLargestReadAhead) return;
+    if (readAhead_ == Core::IReadsAhead::Files::Changed && (look.attributes & Core::Attrib::Archive) == 0) return;
+    const size_t size = static_cast<size_t>(look.size);
+    // The listing's thread releases what it passes, so there is room by the
+    // time it waits for this entry.
+    for (size_t held = heldBytes_.load(); held + size > kMostReadAhead; held = heldBytes_.load()) {
+        if (stopLooking_.load(std::memory_order_relaxed)) return;
+        heldBytes_.wait(held);
+    }
+    ReadAhead read{Core::Platform::FileDescriptor(::openat(descriptor, name.c_str(), O_RDONLY | O_CLOEXEC)), {}};
+    if (!read.file.IsOpen()) return;
+    // One byte more than the look found: a file that grew meanwhile is read
+    // the ordinary way.
+    read.bytes.resize(size + 1);
+    size_t got = 0;
+    for (;;) {
+        const ssize_t n = ::read(read.file.Get(), read.bytes.data() + got, read.bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+        if (got == read.bytes.size()) return;
+    }
+    read.bytes.resize(got);
+    heldBytes_.fetch_add(got);
+    look.read = std::move(read);
+}
+
+void FolderSearch::Release(const std::optional<ReadAhead>& read) {
+    if (!read) return;
+    heldBytes_.fetch_sub(read->bytes.size());
+    heldBytes_.notify_one();
+}
+
+std::optional<FolderSearch::ReadAhead> FolderSearch::TakeReadAhead() {
+    std::optional<ReadAhead> read = std::exchange(read_, std::nullopt);
+    Release(read);
+    return read;
 }
 
 bool FolderSearch::Next() {
     name_.clear();
+    Release(read_);
+    read_.reset();
     if (folder_ == nullptr) return false;
     if (!namesRead_) ReadNames();
     const int descriptor = ::dirfd(folder_);
     while (nextName_ < names_.size()) {
         const size_t index = nextName_++;
         const std::string& name = names_[index];
-        const std::optional<Look> ahead = LookedAhead(index);
-        const Look look = ahead ? *ahead : LookAt(descriptor, name);
+        std::optional<Look> ahead = LookedAhead(index);
+        Look look = ahead ? std::move(*ahead) : LookAt(descriptor, name);
         if (!look.found) continue;  // gone meanwhile
         if (!S_ISREG(look.mode) && !S_ISDIR(look.mode)) {
             LeaveOutOther(descriptor, name, look.mode);
@@ -148,6 +198,7 @@ bool FolderSearch::Next() {
         size_ = look.size;
         followed_ = look.followed;
         attributes_ = look.attributes;
+        read_ = std::move(look.read);
         return true;
     }
     return false;

@@ -17,8 +17,16 @@
 // already. Whichever thread comes to an entry first looks at it; what the
 // looker finds gone, or neither a file nor a folder, is looked at again by
 // the listing's thread, which alone words what is left out.
+//
+// Asked to (IO/IReadsAhead.h), the looker also opens the small files it
+// looked at and reads them to their end, up to kMostReadAhead bytes held at
+// a time; the listing's thread takes what was read of the current entry
+// with TakeReadAhead. Whatever fails on the looker is left to the ordinary
+// open and read, so that it fails and is worded as always.
 #pragma once
 
+#include "IO/IReadsAhead.h"
+#include "Platform/FileIO.h"
 #include "Platform/WinTime.h"
 #include "Thread/WorkerThreads.h"
 
@@ -36,13 +44,26 @@
 
 class FolderSearch {
 public:
+    // A file of more bytes is never read ahead; the bytes read ahead and not
+    // taken stay below kMostReadAhead (a file that alone passes it aside).
+    static constexpr size_t kLargestReadAhead = size_t{256} << 10;
+    static constexpr size_t kMostReadAhead = size_t{8} << 20;
+
+    // A file opened for reading and read to its end: its descriptor and
+    // every byte it held.
+    struct ReadAhead {
+        Core::Platform::FileDescriptor file;
+        std::string bytes;
+    };
+
     // Opens the folder. When it cannot be read, Valid() is false and errno
     // tells why. Each entry left out is added to leftOut (when given) as
     // "<why>: <path>", so that a walk can say what it did not take. With
     // lookers (made by MakeLookers, used by one search at a time), the
     // entries are looked at ahead there.
     explicit FolderSearch(const Core::MString& folder, std::vector<std::string>* leftOut = nullptr,
-                          Core::WorkerThreads* lookers = nullptr);
+                          Core::WorkerThreads* lookers = nullptr,
+                          Core::IReadsAhead::Files readAhead = Core::IReadsAhead::Files::None);
     // Ends the looking ahead first.
     ~FolderSearch();
     // A looker thread for the searches of one file system; raises
@@ -65,6 +86,9 @@ public:
     // Its creation, last-access and last-write times; outputs stay as they
     // are when the entry has gone meanwhile.
     void Times(Core::FILETIME* creation, Core::FILETIME* lastAccess, Core::FILETIME* lastWrite) const;
+    // The current entry's file as the looker read it, once; nullopt when it
+    // was not read ahead.
+    std::optional<ReadAhead> TakeReadAhead();
 
 private:
     // What a look at an entry found: whether it is there, its type, and
@@ -75,6 +99,7 @@ private:
         bool followed = false;
         int64_t size = 0;
         uint32_t attributes = 0;
+        std::optional<ReadAhead> read;
     };
     struct LookAhead;
 
@@ -82,6 +107,11 @@ private:
     // looker; the first Next does it.
     void ReadNames();
     static Look LookAt(int descriptor, const std::string& name);
+    // On the looker: the file of look read ahead, when the rule takes it
+    // and it fits; waits while the bytes held leave it no room.
+    void ReadFileAhead(int descriptor, const std::string& name, Look& look);
+    // The bytes of a read ahead were taken or dropped.
+    void Release(const std::optional<ReadAhead>& read);
     // On the looker: the looks at every entry after the first that the
     // listing's thread has not taken, until stopped.
     void LookAtEntriesAhead();
@@ -98,6 +128,7 @@ private:
     std::string folderPath_;
     std::vector<std::string>* leftOut_;
     std::string name_;
+    std::optional<ReadAhead> read_;  // the current entry's file read ahead
     int64_t size_ = 0;
     bool followed_ = false;
     uint32_t attributes_ = 0;
@@ -109,4 +140,8 @@ private:
     std::unique_ptr<std::atomic<uint8_t>[]> stages_;
     std::vector<Look> looks_;
     std::atomic<bool> stopLooking_{false};
+    const Core::IReadsAhead::Files readAhead_;
+    // The bytes read ahead and not yet taken or dropped; the looker waits
+    // on it for room.
+    std::atomic<size_t> heldBytes_{0};
 };

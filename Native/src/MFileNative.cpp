@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -73,6 +74,14 @@ MFileNative::MFileNative(const Core::MPathString& path, const Core::MString& mod
     : mode_(mode), path_(path) {
     SetName(path_);
     descriptor_ = opened.descriptor;
+    hasHandle_ = true;
+    valid_ = descriptor_ >= 0;
+}
+
+MFileNative::MFileNative(const Core::MPathString& path, const Core::MString& mode, int descriptor, std::string bytes)
+    : readAhead_(std::move(bytes)), mode_(mode), path_(path) {
+    SetName(path_);
+    descriptor_ = descriptor;
     hasHandle_ = true;
     valid_ = descriptor_ >= 0;
 }
@@ -215,6 +224,13 @@ int64_t MFileNative::Read(char* buffer, int64_t count) {
             Core::RaiseWithSystemText(56006984, "Read file invalid " + path, 0);
         }
         if (count <= 0) return 0;
+        if (readAhead_) {
+            const size_t n = std::min(static_cast<size_t>(count), readAhead_->size() - readAheadAt_);
+            std::memcpy(buffer, readAhead_->data() + readAheadAt_, n);
+            readAheadAt_ += n;
+            position_ += static_cast<int64_t>(n);
+            return static_cast<int64_t>(n);
+        }
         ssize_t got;
         do {
             got = ::read(descriptor_, buffer, static_cast<size_t>(std::min(count, kLargestCall)));
@@ -252,6 +268,7 @@ void MFileNative::MarkUntilClosed(const char* name, std::string_view value) {
 
 void MFileNative::Close() {
     Core::Guarded(kCloseCode, [&] {
+        readAhead_.reset();
         if (!hasHandle_) return;
         if (descriptor_ >= 0 && mark_ != nullptr) ::fremovexattr(descriptor_, std::exchange(mark_, nullptr));
         if (descriptor_ >= 0) ::close(descriptor_);
@@ -263,6 +280,10 @@ void MFileNative::Close() {
 
 int64_t MFileNative::Seek(int64_t offset, char origin) {
     return Core::Guarded(kSeekCode, [&]() -> int64_t {
+        // The file stands at the end of what was read ahead: it goes on
+        // from where the stream stands.
+        if (readAhead_ && descriptor_ >= 0) ::lseek(descriptor_, position_, SEEK_SET);
+        readAhead_.reset();
         off_t moved;
         if (origin == 'b') {
             position_ = offset;

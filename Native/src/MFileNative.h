@@ -45,6 +45,10 @@ public:
         int descriptor;
     };
     MFileNative(const Core::MPathString& path, const Core::MString& mode, Opened opened);
+    // The stream over a file opened with the read mode and read to its end
+    // already (FolderSearch.h): its reads give bytes, then the end, without
+    // a system call; a seek goes on from the file. It owns the descriptor.
+    MFileNative(const Core::MPathString& path, const Core::MString& mode, int descriptor, std::string bytes);
     // Marks the stream as being destroyed (position -2) and closes it.
     ~MFileNative() override;
 
@@ -108,6 +112,9 @@ private:
     // open forgets it.
     std::optional<struct stat> attribState_;
     int64_t position_ = 0;
+    // The bytes read ahead, given out from readAheadAt_ on, while held.
+    std::optional<std::string> readAhead_;
+    size_t readAheadAt_ = 0;
     Core::MString mode_;
     Core::MPathString path_;
     int flags_ = 0;

@@ -65,14 +65,14 @@ bool IsBrowserCache(const Core::MString& folder) {
 // granted, and once more after asking for them when access is refused.
 // What cannot be read is left out of the listing, and noted in leftOut.
 std::unique_ptr<FolderSearch> StartSearch(const Core::MPathString& folder, std::vector<std::string>& leftOut,
-                                          Core::WorkerThreads* lookers) {
+                                          Core::WorkerThreads* lookers, Core::IReadsAhead::Files readAhead) {
     BypassSecurityClass& privileges = BypassSecurityClass::GetInstance();
     const bool backup = privileges.IsGranted() && privileges.ApplyToThisThread();
-    auto search = std::make_unique<FolderSearch>(folder, &leftOut, lookers);
+    auto search = std::make_unique<FolderSearch>(folder, &leftOut, lookers, readAhead);
     if (!search->Valid() && (errno == EACCES || errno == EPERM) && !backup) {
         privileges.Enable();
         if (privileges.IsGranted() && privileges.ApplyToThisThread())
-            search = std::make_unique<FolderSearch>(folder, &leftOut, lookers);
+            search = std::make_unique<FolderSearch>(folder, &leftOut, lookers, readAhead);
     }
     if (!search->Valid()) {
         if (errno != ENOENT && errno != ENOTDIR)
@@ -165,7 +165,7 @@ bool MFileSystemNative::First() {
                 // No thread to be had: the listing looks at its entries itself.
             }
         }
-        search_ = StartSearch(openedPath_, leftOut_, lookers_.get());
+        search_ = StartSearch(openedPath_, leftOut_, lookers_.get(), readAhead_);
         if (!search_) return false;
         return SkipFiltered(search_->Next());
     });
@@ -252,6 +252,12 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
             const bool listed = !confined && search_ && given.Length() > 0 && given.Pos('/') == 0 &&
                                 currentFolder_.Length() > 0 && !access.write && !access.create && !access.replace;
             const std::string name = listed ? std::string(given.view()) : std::string();
+            // The current entry read ahead serves a plain read.
+            if (listed && hasEntry_ && search_->Name() == name && access.read && !access.append &&
+                !access.deleteOnClose && !access.CreatesFolder())
+                if (std::optional<FolderSearch::ReadAhead> read = search_->TakeReadAhead())
+                    return Core::MReference<Core::IByteStream>(
+                        new MFileNative(path, mode, read->file.Release(), std::move(read->bytes)));
             Core::MReference<MFileNative> file(confined ? new MFileNative(path, mode, confinedRoot_)
                                                : listed ? new MFileNative(path, mode, search_->Descriptor(), name.c_str())
                                                         : new MFileNative(path, mode));

@@ -7,7 +7,8 @@
 // whose full path is GetPath().Folder() + GetName(). A listing with the mode
 // of attribute letters lists only the entries that carry all of them ("d":
 // folders), whose states and attributes a thread of the file system's own
-// reads ahead (FolderSearch.h). Streams are MFileNative objects, or MFileSpan
+// reads ahead (FolderSearch.h), and once asked to (IO/IReadsAhead.h) the
+// small files too. Streams are MFileNative objects, or MFileSpan
 // objects for archive files (names holding ".cwa") written to a file system
 // whose largest file is below 5000000000 bytes (FAT) and read while a ".002"
 // part exists.
@@ -30,6 +31,7 @@
 #include "MadeFolders.h"
 
 #include "IO/IFileSystem.h"
+#include "IO/IReadsAhead.h"
 #include "IO/IWritesBehind.h"
 #include "IO/MPathString.h"
 #include "IO/OpenMode.h"
@@ -46,7 +48,7 @@
 #include <string_view>
 #include <vector>
 
-class MFileSystemNative : public Core::IFileSystem, public Core::IWritesBehind {
+class MFileSystemNative : public Core::IFileSystem, public Core::IWritesBehind, public Core::IReadsAhead {
 public:
     // The part size of split archive files.
     static constexpr int64_t kPartSize = 4194304000;
@@ -106,6 +108,7 @@ public:
     bool ExistsAbsolute(const Core::MPathString& path);
 
     void WriteBehind() override { writeBehind_ = true; }
+    void ReadAhead(Files files) override { readAhead_ = files; }
     std::vector<Failure> TakeWriteFailures(bool wait) override;
 
 private:
@@ -187,6 +190,7 @@ private:
     // The thread that looks at a listing's entries ahead; made by the
     // first listing, and kept past search_, which uses it.
     std::unique_ptr<Core::WorkerThreads> lookers_;
+    Files readAhead_ = Files::None;
     std::unique_ptr<FolderSearch> search_;
     bool hasEntry_ = false;
     bool driveListMode_ = false;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -67,6 +69,58 @@ TEST(FolderSearch, ALookerAheadListsWhatTheListingsThreadListsAlone) {
     EXPECT_EQ(entry(".hidden"), std::make_pair(int64_t{5}, std::string("ah")));
     EXPECT_EQ(entry("z folder").second, "ad");
     EXPECT_EQ(entry("z link to a file"), std::make_pair(int64_t{111}, std::string("a")));
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Reads ahead with the rule and answers the names read ahead; every file
+// read ahead must come with exactly its bytes, and only once.
+std::vector<std::string> ReadAheadOf(const std::string& root, Core::IReadsAhead::Files rule) {
+    const std::unique_ptr<Core::WorkerThreads> lookers = FolderSearch::MakeLookers();
+    FolderSearch search(MString(root), nullptr, lookers.get(), rule);
+    std::vector<std::string> readAhead;
+    while (search.Next()) {
+        std::optional<FolderSearch::ReadAhead> read = search.TakeReadAhead();
+        EXPECT_FALSE(search.TakeReadAhead().has_value());
+        if (!read) continue;
+        readAhead.push_back(search.Name());
+        EXPECT_TRUE(read->file.IsOpen());
+        EXPECT_EQ(read->bytes, ReadWhole(root + "/" + search.Name())) << search.Name();
+    }
+    return readAhead;
+}
+
+TEST(FolderSearch, AFileReadAheadComesWithItsBytesWhenTheRuleTakesItAndItIsSmall) {
+    NativeTest::Scratch scratch;
+    const std::string root = scratch.Path();
+    for (int i = 0; i < 2000; ++i) {
+        const std::string path = root + "/file " + std::to_string(i);
+        std::ofstream(path) << std::string(size_t(i % 50), char('a' + i % 26)) << i;
+        if (i % 2 == 0) ASSERT_TRUE(WinFileAPIWrapper::SetFileAttributes(MString(path), Core::AttribBits("")));
+    }
+    WriteFile(root + "/large", FolderSearch::kLargestReadAhead + 1);
+    ASSERT_EQ(::mkdir((root + "/folder").c_str(), 0755), 0);
+
+    const std::vector<std::string> every = ReadAheadOf(root, Core::IReadsAhead::Files::Every);
+    const std::vector<std::string> changed = ReadAheadOf(root, Core::IReadsAhead::Files::Changed);
+    EXPECT_FALSE(every.empty());
+    for (const std::vector<std::string>* names : {&every, &changed})
+        for (const std::string& name : *names) {
+            EXPECT_NE(name, "large");
+            EXPECT_NE(name, "folder");
+        }
+    // The changed ones: those with the archive attribute set, the odd ones.
+    for (const std::string& name : changed) EXPECT_EQ(std::stoi(name.substr(5)) % 2, 1) << name;
+    EXPECT_TRUE(ReadAheadOf(root, Core::IReadsAhead::Files::None).empty());
+
+    // More than may be held at a time: the looker waits for room, and the
+    // listing goes on to the end.
+    const std::string big = root + "/folder";
+    for (int i = 0; i < 48; ++i) WriteFile(big + "/big " + std::to_string(i), FolderSearch::kLargestReadAhead - size_t(i));
+    EXPECT_LE(ReadAheadOf(big, Core::IReadsAhead::Files::Every).size(), 48u);
 }
 
 TEST(FolderSearch, ASearchEndedMidwayLeavesItsLookerToTheNext) {

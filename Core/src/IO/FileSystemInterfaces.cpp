@@ -4,6 +4,7 @@
 #include "IO/IArchiveFileSystem.h"
 #include "IO/ICatalog.h"
 #include "IO/IFileSystem.h"
+#include "IO/IReadsAhead.h"
 #include "IO/IRemovableFileSystem.h"
 #include "IO/IWritesBehind.h"
 #include "IO/OpenMode.h"
@@ -14,6 +15,7 @@ namespace Core {
 ICatalog::~ICatalog() = default;
 IFileCatalog::~IFileCatalog() = default;
 IFileSystem::~IFileSystem() = default;
+IReadsAhead::~IReadsAhead() = default;
 IRemovableFileSystem::~IRemovableFileSystem() = default;
 IWritesBehind::~IWritesBehind() = default;
 

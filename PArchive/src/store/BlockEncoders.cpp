@@ -1,6 +1,8 @@
 #include "store/BlockEncoders.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,11 +11,18 @@
 namespace {
 
 constexpr int kMostWorkers = 16;
+// How much lower than the job's other threads the packing workers run.
+constexpr int kPackingNiceness = 4;
 
 }  // namespace
 
 BlockEncoders::BlockEncoders(int workers)
     : Core::WorkerThreads(workers, [] {
+          // Packing yields to the thread that reads the files and the one
+          // that places their chunks: on a stretch of large files the
+          // workers take every core, and those two, which feed them, would
+          // wait for one. The blocks queued keep the workers busy meanwhile.
+          ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kPackingNiceness);
           // Each worker encodes with a clone of its own of the job's
           // transform, made again whenever the job's transform changes.
           return Work([source = std::shared_ptr<const DataTransform>(),

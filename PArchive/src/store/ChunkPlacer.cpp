@@ -45,7 +45,10 @@ void ChunkPlacer::Queue(int kind, std::span<const uint8_t> bytes) {
     if (wake) queued_.notify_one();
 }
 
-size_t ChunkPlacer::WakeCount() const { return std::max<size_t>(1, slots_.size() / 16); }
+// A quarter of the slots: the placing thread, once woken, places far faster
+// than one thread reads and queues, so it idles most of a backup, and every
+// waking is a system call on the reading thread.
+size_t ChunkPlacer::WakeCount() const { return std::max<size_t>(1, slots_.size() / 4); }
 
 void ChunkPlacer::Drain() {
     std::unique_lock guard(lock_);
