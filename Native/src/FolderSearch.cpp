@@ -4,6 +4,7 @@
 #include "FileTimes.h"
 #include "IO/FileAttributes.h"
 #include "Object/Exception.h"
+#include "Platform/FileIO.h"
 #include "WinFileAPIWrapper.h"
 
 #include <fcntl.h>
@@ -146,14 +147,15 @@ void FolderSearch::ReadFileAhead(int descriptor, const std::string& name, Look& 
         if (stopLooking_.load(std::memory_order_relaxed)) return;
         heldBytes_.wait(held);
     }
-    ReadAhead read{Core::Platform::FileDescriptor(::openat(descriptor, name.c_str(), O_RDONLY | O_CLOEXEC)), {}};
-    if (!read.file.IsOpen()) return;
+    const Core::Platform::FileDescriptor file(::openat(descriptor, name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen()) return;
+    ReadAhead read;
     // One byte more than the look found: a file that grew meanwhile is read
     // the ordinary way.
     read.bytes.resize(size + 1);
     size_t got = 0;
     for (;;) {
-        const ssize_t n = ::read(read.file.Get(), read.bytes.data() + got, read.bytes.size() - got);
+        const ssize_t n = ::read(file.Get(), read.bytes.data() + got, read.bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return;
         if (n == 0) break;
@@ -161,6 +163,8 @@ void FolderSearch::ReadFileAhead(int descriptor, const std::string& name, Look& 
         if (got == read.bytes.size()) return;
     }
     read.bytes.resize(got);
+    // The times after the reading, as a stream of the file would read them.
+    if (!ReadFileTimes(file.Get(), "", true, &read.creation, &read.lastAccess, &read.lastWrite)) return;
     heldBytes_.fetch_add(got);
     look.read = std::move(read);
 }

@@ -19,14 +19,15 @@
 // the listing's thread, which alone words what is left out.
 //
 // Asked to (IO/IReadsAhead.h), the looker also opens the small files it
-// looked at and reads them to their end, up to kMostReadAhead bytes held at
-// a time; the listing's thread takes what was read of the current entry
-// with TakeReadAhead. Whatever fails on the looker is left to the ordinary
+// looked at, reads them to their end with their times and closes them, up
+// to kMostReadAhead bytes held at a time; the listing's thread takes what
+// was read of the current entry with TakeReadAhead. Whatever fails on the looker is left to the ordinary
 // open and read, so that it fails and is worded as always.
 #pragma once
 
+#include "MFileNative.h"
+
 #include "IO/IReadsAhead.h"
-#include "Platform/FileIO.h"
 #include "Platform/WinTime.h"
 #include "Thread/WorkerThreads.h"
 
@@ -49,12 +50,8 @@ public:
     static constexpr size_t kLargestReadAhead = size_t{256} << 10;
     static constexpr size_t kMostReadAhead = size_t{8} << 20;
 
-    // A file opened for reading and read to its end: its descriptor and
-    // every byte it held.
-    struct ReadAhead {
-        Core::Platform::FileDescriptor file;
-        std::string bytes;
-    };
+    // A file read to its end, with its times then, and closed again.
+    using ReadAhead = MFileNative::ReadWhole;
 
     // Opens the folder. When it cannot be read, Valid() is false and errno
     // tells why. Each entry left out is added to leftOut (when given) as

@@ -78,12 +78,11 @@ MFileNative::MFileNative(const Core::MPathString& path, const Core::MString& mod
     valid_ = descriptor_ >= 0;
 }
 
-MFileNative::MFileNative(const Core::MPathString& path, const Core::MString& mode, int descriptor, std::string bytes)
-    : readAhead_(std::move(bytes)), mode_(mode), path_(path) {
+MFileNative::MFileNative(const Core::MPathString& path, const Core::MString& mode, ReadWhole read)
+    : read_(std::move(read)), mode_(mode), path_(path) {
     SetName(path_);
-    descriptor_ = descriptor;
     hasHandle_ = true;
-    valid_ = descriptor_ >= 0;
+    valid_ = true;
 }
 
 mode_t MFileNative::CreateModeOf(const Core::OpenMode& letters) {
@@ -224,10 +223,11 @@ int64_t MFileNative::Read(char* buffer, int64_t count) {
             Core::RaiseWithSystemText(56006984, "Read file invalid " + path, 0);
         }
         if (count <= 0) return 0;
-        if (readAhead_) {
-            const size_t n = std::min(static_cast<size_t>(count), readAhead_->size() - readAheadAt_);
-            std::memcpy(buffer, readAhead_->data() + readAheadAt_, n);
-            readAheadAt_ += n;
+        if (read_) {
+            const std::string& bytes = read_->bytes;
+            const size_t at = std::min(static_cast<size_t>(position_), bytes.size());
+            const size_t n = std::min(static_cast<size_t>(count), bytes.size() - at);
+            std::memcpy(buffer, bytes.data() + at, n);
             position_ += static_cast<int64_t>(n);
             return static_cast<int64_t>(n);
         }
@@ -268,7 +268,7 @@ void MFileNative::MarkUntilClosed(const char* name, std::string_view value) {
 
 void MFileNative::Close() {
     Core::Guarded(kCloseCode, [&] {
-        readAhead_.reset();
+        read_.reset();
         if (!hasHandle_) return;
         if (descriptor_ >= 0 && mark_ != nullptr) ::fremovexattr(descriptor_, std::exchange(mark_, nullptr));
         if (descriptor_ >= 0) ::close(descriptor_);
@@ -280,10 +280,15 @@ void MFileNative::Close() {
 
 int64_t MFileNative::Seek(int64_t offset, char origin) {
     return Core::Guarded(kSeekCode, [&]() -> int64_t {
-        // The file stands at the end of what was read ahead: it goes on
-        // from where the stream stands.
-        if (readAhead_ && descriptor_ >= 0) ::lseek(descriptor_, position_, SEEK_SET);
-        readAhead_.reset();
+        if (read_) {
+            // As a seek in the file: anywhere from its start on, past its end too.
+            const int64_t to = origin == 'b' ? offset : origin == 'e' ? GetSize() + offset : position_ + offset;
+            if (to < 0)
+                Core::RaiseWithSystemText(
+                    26227981, "seek " + std::to_string(to) + " from " + std::string(1, origin) + " failed", EINVAL);
+            position_ = to;
+            return to;
+        }
         off_t moved;
         if (origin == 'b') {
             position_ = offset;
@@ -305,6 +310,7 @@ int64_t MFileNative::Seek(int64_t offset, char origin) {
 
 int64_t MFileNative::GetSize() {
     return Core::Guarded(kGetSizeCode, [&]() -> int64_t {
+        if (read_) return static_cast<int64_t>(read_->bytes.size());
         struct stat state {};
         if (descriptor_ < 0 || ::fstat(descriptor_, &state) != 0) return 0;
         return state.st_size;
@@ -313,7 +319,13 @@ int64_t MFileNative::GetSize() {
 
 void MFileNative::GetTimes(Core::FILETIME* creation, Core::FILETIME* lastAccess, Core::FILETIME* lastWrite) {
     Core::Guarded(kGetTimesCode, [&] {
-        if (descriptor_ >= 0) ReadFileTimes(descriptor_, "", true, creation, lastAccess, lastWrite);
+        if (read_) {
+            if (creation) *creation = read_->creation;
+            if (lastAccess) *lastAccess = read_->lastAccess;
+            if (lastWrite) *lastWrite = read_->lastWrite;
+        } else if (descriptor_ >= 0) {
+            ReadFileTimes(descriptor_, "", true, creation, lastAccess, lastWrite);
+        }
     });
 }
 

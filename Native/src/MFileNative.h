@@ -20,6 +20,7 @@
 #include "IO/IFile.h"
 #include "IO/MPathString.h"
 #include "IO/OpenMode.h"
+#include "Platform/WinTime.h"
 #include "String/MString.h"
 
 #include <sys/stat.h>
@@ -45,10 +46,18 @@ public:
         int descriptor;
     };
     MFileNative(const Core::MPathString& path, const Core::MString& mode, Opened opened);
-    // The stream over a file opened with the read mode and read to its end
-    // already (FolderSearch.h): its reads give bytes, then the end, without
-    // a system call; a seek goes on from the file. It owns the descriptor.
-    MFileNative(const Core::MPathString& path, const Core::MString& mode, int descriptor, std::string bytes);
+    // A file read to its end already, and closed (FolderSearch.h): every
+    // byte it held and its times then.
+    struct ReadWhole {
+        std::string bytes;
+        Core::FILETIME creation{};
+        Core::FILETIME lastAccess{};
+        Core::FILETIME lastWrite{};
+    };
+    // The stream of path opened with the read mode over a file read whole:
+    // its reads, seeks, size and times are those of the bytes and times
+    // read, without a system call; attributes go by path as always.
+    MFileNative(const Core::MPathString& path, const Core::MString& mode, ReadWhole read);
     // Marks the stream as being destroyed (position -2) and closes it.
     ~MFileNative() override;
 
@@ -112,9 +121,8 @@ private:
     // open forgets it.
     std::optional<struct stat> attribState_;
     int64_t position_ = 0;
-    // The bytes read ahead, given out from readAheadAt_ on, while held.
-    std::optional<std::string> readAhead_;
-    size_t readAheadAt_ = 0;
+    // The file read whole that the stream gives out instead of a descriptor.
+    std::optional<ReadWhole> read_;
     Core::MString mode_;
     Core::MPathString path_;
     int flags_ = 0;

@@ -256,8 +256,7 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
             if (listed && hasEntry_ && search_->Name() == name && access.read && !access.append &&
                 !access.deleteOnClose && !access.CreatesFolder())
                 if (std::optional<FolderSearch::ReadAhead> read = search_->TakeReadAhead())
-                    return Core::MReference<Core::IByteStream>(
-                        new MFileNative(path, mode, read->file.Release(), std::move(read->bytes)));
+                    return Core::MReference<Core::IByteStream>(new MFileNative(path, mode, std::move(*read)));
             Core::MReference<MFileNative> file(confined ? new MFileNative(path, mode, confinedRoot_)
                                                : listed ? new MFileNative(path, mode, search_->Descriptor(), name.c_str())
                                                         : new MFileNative(path, mode));

@@ -87,8 +87,11 @@ std::vector<std::string> ReadAheadOf(const std::string& root, Core::IReadsAhead:
         EXPECT_FALSE(search.TakeReadAhead().has_value());
         if (!read) continue;
         readAhead.push_back(search.Name());
-        EXPECT_TRUE(read->file.IsOpen());
         EXPECT_EQ(read->bytes, ReadWhole(root + "/" + search.Name())) << search.Name();
+        Core::FILETIME written{};
+        search.Times(nullptr, nullptr, &written);
+        EXPECT_EQ(read->lastWrite.dwLowDateTime, written.dwLowDateTime) << search.Name();
+        EXPECT_EQ(read->lastWrite.dwHighDateTime, written.dwHighDateTime) << search.Name();
     }
     return readAhead;
 }

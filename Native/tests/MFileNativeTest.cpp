@@ -86,36 +86,35 @@ TEST(MFileNative, SeeksFromEachOrigin) {
                 HasSubstr("44522947,26227981,seek -100 from b failed, Invalid argument"));
 }
 
-TEST(MFileNative, AFileReadAheadGivesItsBytesThenSeeksOnInTheFile) {
+TEST(MFileNative, AFileReadWholeGivesItsBytesSizeAndTimesAsTheFileWould) {
     NativeTest::Scratch scratch;
     const std::string path = scratch / "f";
-    NativeTest::WriteFile(path, "0123456789abcdef");
-    // As a look reads a file ahead: to its end, the descriptor standing there.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(descriptor, 0);
-    std::string bytes(16, '\0');
-    ASSERT_EQ(::read(descriptor, bytes.data(), bytes.size()), 16);
-    MReference<MFileNative> file(new MFileNative(MPathString(path.c_str()), MString("r"), descriptor, bytes));
+    MFileNative::ReadWhole read;
+    read.bytes = "0123456789abcdef";
+    read.lastWrite = {12345, 678};
+    MReference<MFileNative> file(new MFileNative(MPathString(path.c_str()), MString("r"), read));
+    EXPECT_TRUE(file->IsValid());
     EXPECT_EQ(file->GetSize(), 16);
+    Core::FILETIME written{};
+    file->GetTimes(nullptr, nullptr, &written);
+    EXPECT_EQ(written.dwLowDateTime, 12345u);
+    EXPECT_EQ(written.dwHighDateTime, 678u);
     char buffer[8];
     ASSERT_EQ(file->Read(buffer, 6), 6);
     EXPECT_EQ(std::string(buffer, 6), "012345");
-    // A seek from where the stream stands goes on in the file from there.
     EXPECT_EQ(file->Seek(2, 'x'), 8);
     ASSERT_EQ(file->Read(buffer, 8), 8);
     EXPECT_EQ(std::string(buffer, 8), "89abcdef");
     EXPECT_EQ(file->Read(buffer, 8), 0);
-    EXPECT_EQ(file->Seek(12, 'b'), 12);
+    EXPECT_EQ(file->Seek(-4, 'e'), 12);
     ASSERT_EQ(file->Read(buffer, 8), 4);
     EXPECT_EQ(std::string(buffer, 4), "cdef");
-
-    MReference<MFileNative> whole(new MFileNative(MPathString(path.c_str()), MString("r"), ::dup(descriptor), bytes));
-    ASSERT_EQ(whole->Read(buffer, 8), 8);
-    ASSERT_EQ(whole->Read(buffer, 8), 8);
-    EXPECT_EQ(std::string(buffer, 8), "89abcdef");
-    EXPECT_EQ(whole->Read(buffer, 8), 0);
-    whole->Close();
-    EXPECT_THAT(NativeTest::FailureText([&] { whole->Read(buffer, 8); }), HasSubstr("Read file closed"));
+    EXPECT_EQ(file->Seek(40, 'b'), 40);
+    EXPECT_EQ(file->Read(buffer, 8), 0);
+    EXPECT_THAT(NativeTest::FailureText([&] { file->Seek(-100, 'b'); }),
+                HasSubstr("44522947,26227981,seek -100 from b failed, Invalid argument"));
+    file->Close();
+    EXPECT_THAT(NativeTest::FailureText([&] { file->Read(buffer, 8); }), HasSubstr("Read file closed"));
 }
 
 TEST(MFileNative, ClosedStreamsSayWhy) {

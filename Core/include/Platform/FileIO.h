@@ -35,12 +35,6 @@ public:
 
     int Get() const { return descriptor_; }
     bool IsOpen() const { return descriptor_ >= 0; }
-    // Hands the descriptor over: it is the caller's to close.
-    int Release() noexcept {
-        const int descriptor = descriptor_;
-        descriptor_ = -1;
-        return descriptor;
-    }
 
     // Closes now, so that a failing close (a write the kernel could not
     // complete) is seen: 0, or its errno. Nothing to close answers 0.
