@@ -85,10 +85,11 @@ MFileSystemIterator::MFileSystemIterator(FileSystemRef source, FileSystemRef tar
         // ones, those. A walk that copies nothing (a size estimate) reads none.
         if (const RunFlags& flags = GetRunFlags();
             !flags.restoreRun && !flags.verifyRun && operation_.IsValid() && target_.IsValid())
-            if (auto* ahead = dynamic_cast<Core::IReadsAhead*>(source_.GetObject()))
-                ahead->ReadAhead(include_.IsValid() && dynamic_cast<const MIncludeChanged*>(include_.GetObject()) != nullptr
-                                     ? Core::IReadsAhead::Files::Changed
-                                     : Core::IReadsAhead::Files::Every);
+            if (auto* ahead = dynamic_cast<Core::IReadsAhead*>(source_.GetObject())) {
+                const bool changedOnly =
+                    include_.IsValid() && dynamic_cast<const MIncludeChanged*>(include_.GetObject()) != nullptr;
+                ahead->ReadAhead(changedOnly ? Core::IReadsAhead::Files::Changed : Core::IReadsAhead::Files::Every);
+            }
         // Handed over standing on an entry: the walk starts from it.
         if (source_->GetName().Length() > 0) {
             singleEntry_ = true;

@@ -21,8 +21,9 @@
 // Asked to (IO/IReadsAhead.h), the looker also opens the small files it
 // looked at, reads them to their end with their times and closes them, up
 // to kMostReadAhead bytes held at a time; the listing's thread takes what
-// was read of the current entry with TakeReadAhead. Whatever fails on the looker is left to the ordinary
-// open and read, so that it fails and is worded as always.
+// was read of the current entry with TakeReadAhead. Whatever fails on the
+// looker is left to the ordinary open and read, so that it fails and is
+// worded as always.
 #pragma once
 
 #include "MFileNative.h"

@@ -7,10 +7,11 @@
 // refused; and, for a writing mode ("w" or "o"), after making the file
 // writable (its attributes come back when that attempt fails too).
 //
-// Every Read and Write is one system call on the caller's buffer, except that
-// Write goes on until every byte is written: it writes all or raises "Write
-// failed: " under 46228652, a full disk included. One stream serves one
-// thread at a time.
+// Every Read and Write is one system call on the caller's buffer (none on a
+// stream over a file read whole, see ReadWhole), except that Write goes on
+// until every byte is written: it writes all or raises "Write failed: "
+// under 46228652, a full disk included. One stream serves one thread at a
+// time.
 //
 // A file created exclusively under the name of a backup's temporary archive
 // (FileReplacement.h) is held with an exclusive flock and marked as being

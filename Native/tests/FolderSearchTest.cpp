@@ -77,12 +77,15 @@ std::string ReadWhole(const std::string& path) {
 }
 
 // Reads ahead with the rule and answers the names read ahead; every file
-// read ahead must come with exactly its bytes, and only once.
-std::vector<std::string> ReadAheadOf(const std::string& root, Core::IReadsAhead::Files rule) {
+// read ahead must come with exactly its bytes, and only once. listed counts
+// the entries listed, when given.
+std::vector<std::string> ReadAheadOf(const std::string& root, Core::IReadsAhead::Files rule,
+                                     size_t* listed = nullptr) {
     const std::unique_ptr<Core::WorkerThreads> lookers = FolderSearch::MakeLookers();
     FolderSearch search(MString(root), nullptr, lookers.get(), rule);
     std::vector<std::string> readAhead;
     while (search.Next()) {
+        if (listed != nullptr) ++*listed;
         std::optional<FolderSearch::ReadAhead> read = search.TakeReadAhead();
         EXPECT_FALSE(search.TakeReadAhead().has_value());
         if (!read) continue;
@@ -123,7 +126,9 @@ TEST(FolderSearch, AFileReadAheadComesWithItsBytesWhenTheRuleTakesItAndItIsSmall
     // listing goes on to the end.
     const std::string big = root + "/folder";
     for (int i = 0; i < 48; ++i) WriteFile(big + "/big " + std::to_string(i), FolderSearch::kLargestReadAhead - size_t(i));
-    EXPECT_LE(ReadAheadOf(big, Core::IReadsAhead::Files::Every).size(), 48u);
+    size_t listed = 0;
+    EXPECT_LE(ReadAheadOf(big, Core::IReadsAhead::Files::Every, &listed).size(), 48u);
+    EXPECT_EQ(listed, 48u);
 }
 
 TEST(FolderSearch, ASearchEndedMidwayLeavesItsLookerToTheNext) {

@@ -45,9 +45,9 @@ void ChunkPlacer::Queue(int kind, std::span<const uint8_t> bytes) {
     if (wake) queued_.notify_one();
 }
 
-// A quarter of the slots: the placing thread, once woken, places far faster
-// than one thread reads and queues, so it idles most of a backup, and every
-// waking is a system call on the reading thread.
+// A quarter of the slots: the placing thread idles through most of a backup
+// (all but the stretches of large files), and every waking is a system call
+// on the reading thread; three quarters of the slots stay to fill meanwhile.
 size_t ChunkPlacer::WakeCount() const { return std::max<size_t>(1, slots_.size() / 4); }
 
 void ChunkPlacer::Drain() {
