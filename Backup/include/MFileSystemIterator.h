@@ -116,6 +116,10 @@ private:
     // with any other restore-to strategy, whose target the target iterator
     // confines as a whole.
     std::optional<Core::MString> OriginalWriteRoot(const Core::MString& targetPath) const;
+    // The operation's target mode in the form that keeps the old target
+    // until the new one is whole (Core::KeepingMode), made again only when
+    // the mode changes: every entry asks for it.
+    const Core::MString& KeepingTargetMode();
     // Prepares the operation for an entry that is not copied.
     FileSystemOperationRef Skip(const Core::MString& sourcePath, const Core::MString& targetPath);
     // The source stream of the entry name; in a restore, a failure names
@@ -137,4 +141,7 @@ private:
     Core::MPathString sourceFolder_{""};
     Core::MPathString targetFolder_{""};
     bool singleEntry_ = false;
+    // The target mode KeepingTargetMode made its answer from, and the answer.
+    std::optional<Core::MString> keptModeOf_;
+    Core::MString keptMode_;
 };

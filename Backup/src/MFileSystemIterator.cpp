@@ -205,6 +205,15 @@ FileSystemOperationRef MFileSystemIterator::Skip(const Core::MString& sourcePath
     return operation_;
 }
 
+const Core::MString& MFileSystemIterator::KeepingTargetMode() {
+    const Core::MString mode = operation_->GetTargetMode();
+    if (!keptModeOf_ || !(*keptModeOf_ == mode)) {
+        keptMode_ = Core::KeepingMode(mode);
+        keptModeOf_ = mode;
+    }
+    return keptMode_;
+}
+
 FileSystemOperationRef MFileSystemIterator::GetOperation() {
     return Core::Guarded(kGetOperationCode, [&]() -> FileSystemOperationRef {
         if (!operation_.IsValid()) return {};
@@ -267,7 +276,7 @@ FileSystemOperationRef MFileSystemIterator::GetOperation() {
         const bool keepOld = !flags.verifyRun && !append;
         operation_->DiscardReplacement();
         operation_->CarrySourceTime(!flags.restoreRun && !flags.verifyRun);
-        const Core::MString mode = keepOld ? Core::KeepingMode(operation_->GetTargetMode()) : operation_->GetTargetMode();
+        const Core::MString mode = keepOld ? KeepingTargetMode() : operation_->GetTargetMode();
         if (const std::optional<Core::MString> root = OriginalWriteRoot(targetPath))
             into->Command(Core::MString(Core::kConfineWritesCommand), *root);
         // A restored file needs nothing of its copy once it is put in place:

@@ -5,6 +5,7 @@
 #include "ObjectTestSupport.h"
 #include "TempFolder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace Core;
@@ -88,6 +89,63 @@ TEST(MReference, AHandleOfTheWrongTypeIsValidButRaisesBadType) {
     EXPECT_PRED2(IsChain, FailureText([&] { list->Count(); }),
                  "41917551,97026219,Bad type, Core::IConstList<Core::MString>");
     EXPECT_EQ(list.GetObject(), object.GetObject());
+}
+
+namespace {
+
+// Two interfaces that objects implement alone or together, so that the part
+// of each type lies at a different place within objects of different kinds.
+class IFirst : public virtual IObject {
+public:
+    virtual int First() = 0;
+};
+class ISecond : public virtual IObject {
+public:
+    virtual int Second() = 0;
+};
+class OnlySecond : public ISecond {
+public:
+    int Second() override { return 2; }
+};
+class Both : public IFirst, public ISecond {
+public:
+    explicit Both(int value) : value_(value) {}
+    int First() override { return value_; }
+    int Second() override { return -value_; }
+
+private:
+    int value_;
+};
+
+}  // namespace
+
+// What a thread remembers of a cast is kept per kind of object: objects of
+// other kinds, met in turn, are cast as the run-time check casts them.
+TEST(MReference, HandlesOfObjectsOfEveryKindReachTheirOwnPartOfTheType) {
+    MReference<IObject> both(new Both(7));
+    MReference<IObject> otherBoth(new Both(9));
+    MReference<IObject> onlySecond(new OnlySecond);
+    MReference<IObject> counted(new Counted);
+    for (int round = 0; round < 3; ++round) {
+        for (const MReference<IObject>& object : {both, otherBoth, onlySecond, counted}) {
+            MReference<ISecond> second(object.GetReference());
+            IObject* raw = object.GetObject();
+            if (dynamic_cast<ISecond*>(raw) == nullptr) {
+                EXPECT_THAT(FailureText([&] { second->Second(); }),
+                            testing::AllOf(testing::HasSubstr("Bad type, "), testing::HasSubstr("ISecond")));
+            } else {
+                EXPECT_EQ(second.operator->(), dynamic_cast<ISecond*>(raw));
+                EXPECT_EQ(second->Second(), dynamic_cast<ISecond*>(raw)->Second());
+            }
+            MReference<IFirst> first(object.GetReference());
+            if (dynamic_cast<IFirst*>(raw) == nullptr)
+                EXPECT_THAT(FailureText([&] { first->First(); }), testing::HasSubstr("Bad type"));
+            else
+                EXPECT_EQ(first.operator->(), dynamic_cast<IFirst*>(raw));
+        }
+    }
+    EXPECT_EQ(MReference<IFirst>(otherBoth.GetReference())->First(), 9);
+    EXPECT_EQ(MReference<ISecond>(both.GetReference())->Second(), -7);
 }
 
 TEST(MReference, EqualityIsTheSameObjectAndOrderIsTheName) {

@@ -14,6 +14,7 @@
 // each hold their own reference, and the counting is thread-safe.
 #pragma once
 
+#include "Object/CastMemo.h"
 #include "Object/Exception.h"
 #include "Object/IObject.h"
 #include "Object/MReferenceHandler.h"
@@ -133,7 +134,8 @@ public:
 
     // The object as a T. Raises "Null reference" for the empty handle, "Bad
     // type, <T>" when the object is no T, and the table's "Can't locate OID: "
-    // when the object is gone. Nothing is cached.
+    // when the object is gone. The object is looked up on every use; the
+    // cast is answered from what this thread found for its kind of object.
     T* operator->() const {
         return Guarded(41917551, [&]() -> T* {
             if (!id.IsValid()) Raise(47890663, "Null reference");
@@ -141,7 +143,7 @@ public:
             if constexpr (std::is_same_v<T, IObject>) {
                 return object;
             } else {
-                T* typed = dynamic_cast<T*>(object);
+                T* typed = CastObject<T>(object);
                 if (typed == nullptr)
                     Raise(97026219, std::string("Bad type, ") + DemangledTypeName(typeid(T)));
                 return typed;

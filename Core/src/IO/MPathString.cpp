@@ -25,14 +25,28 @@ MString WithSeparator(const MString& text, char separator) {
     return result;
 }
 
-// The text without one trailing separator. A text of one character is never
-// cut, so the root "/" stays the root; nor is "C://" (":" and two separators).
-MString WithoutTrailingSeparator(const MString& text, char separator) {
-    const std::string_view v = text.view();
+// Whether the text ends in a separator to cut. A text of one character is
+// never cut, so the root "/" stays the root; nor is "C://" (":" and two
+// separators).
+bool HasTrailingSeparator(std::string_view v, char separator) {
     const size_t n = v.size();
-    if (n <= 1 || v[n - 1] != separator) return text;
-    if (n > 3 && v[n - 2] == separator && v[n - 3] == ':') return text;
-    return text.Left(static_cast<int>(n));
+    if (n <= 1 || v[n - 1] != separator) return false;
+    return !(n > 3 && v[n - 2] == separator && v[n - 3] == ':');
+}
+
+// The text without one trailing separator.
+MString WithoutTrailingSeparator(const MString& text, char separator) {
+    if (!HasTrailingSeparator(text.view(), separator)) return text;
+    return text.Left(static_cast<int>(text.Length()));
+}
+
+// Whether the text holds a separator of the other kind, or one to cut at its
+// end. Most paths are in their form already: they are left untouched rather
+// than copied three times.
+bool NeedsNormalising(std::string_view v, char separator) {
+    for (const char kind : {'\\', '/'})
+        if (kind != separator && v.find(kind) != std::string_view::npos) return true;
+    return HasTrailingSeparator(v, separator);
 }
 
 }  // namespace
@@ -61,7 +75,8 @@ void MPathString::Validate() {
             *this = MPathString(Right(static_cast<int>(scheme) + 3));
             return;
         }
-        ReplaceText(WithoutTrailingSeparator(WithSeparator(*this, separator_), separator_));
+        if (NeedsNormalising(v, separator_))
+            ReplaceText(WithoutTrailingSeparator(WithSeparator(*this, separator_), separator_));
     });
 }
 

@@ -16,7 +16,8 @@ OpenMode::OpenMode(const MString& mode) {
         text = mode;
         const std::string_view all = mode.view();
         const size_t first = all.find('-');
-        mainLetters = MString(all.substr(0, first));
+        // A mode without parts ("r", "cwok") shares its text.
+        mainLetters = first == std::string_view::npos ? mode : MString(all.substr(0, first));
         if (first != std::string_view::npos) {
             const std::string_view rest = all.substr(first + 1);
             const size_t second = rest.find('-');

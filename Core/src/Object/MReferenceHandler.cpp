@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Core {
@@ -71,6 +73,12 @@ struct alignas(64) Row {
 constexpr int kFirstSegment = 1024;
 constexpr int kSegments = 22;
 
+// Looks up a type's mangled name without copying it.
+struct MangledNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 struct Table {
     std::atomic<Row*> segments[kSegments] = {};
     std::atomic<int32_t> rowCount{0};   // rows in use or free; published after the row is ready
@@ -85,6 +93,11 @@ struct Table {
     std::atomic<int32_t> releasePending{0};
 
     std::unordered_set<std::string> typeNames;  // interned names, under typeNameMutex
+    // The interned name of each type met by its mangled name, under
+    // typeNameMutex: objects are made by the thousand, and demangling a
+    // name costs more than the rest. Keyed by text, not by the type's
+    // description, which goes with a library unloaded.
+    std::unordered_map<std::string, const char*, MangledNameHash, std::equal_to<>> typeNameOf;
     std::mutex typeNameMutex;
 };
 
@@ -168,13 +181,17 @@ void DrainReleases(MReferenceHandler& handler, Table& table, bool ownRowReleased
 }  // namespace
 
 const char* DemangledTypeName(const std::type_info& type) {
+    Table& table = TheTable();
+    std::lock_guard hold(table.typeNameMutex);
+    const std::string_view mangled = type.name();
+    if (const auto known = table.typeNameOf.find(mangled); known != table.typeNameOf.end()) return known->second;
     int status = 0;
     std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
                                                           &std::free);
     std::string name = status == 0 && demangled ? demangled.get() : type.name();
-    Table& table = TheTable();
-    std::lock_guard hold(table.typeNameMutex);
-    return table.typeNames.insert(std::move(name)).first->c_str();
+    const char* interned = table.typeNames.insert(std::move(name)).first->c_str();
+    table.typeNameOf.emplace(mangled, interned);
+    return interned;
 }
 
 std::string RecordedTypeName(int id) noexcept {

@@ -1,5 +1,6 @@
 #include "PluginLibrary.h"
 
+#include "Object/CastMemo.h"
 #include "Object/Exception.h"
 #include "Object/IObject.h"
 #include "Platform/System.h"
@@ -55,6 +56,9 @@ void* OpenPluginLibrary(const MString& path) {
     ::dlerror();
     void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) RaiseLoaderFailure(kUnableToLoadCode, "Unable to load ", path);
+    // Its type descriptions may lie where those of a library closed before
+    // lay: no object of its types exists yet, so forgetting now is in time.
+    ForgetCasts();
     return library;
 }
 

@@ -50,3 +50,31 @@ void ForEachComponent(std::string_view path, Visit&& visit) {
         start = end + 1;
     }
 }
+
+// The nodes of the folders last met below a root, so that the entries of one
+// folder, which a backup adds and looks up one after another, take no walk
+// from the root. A tree never loses a node, so a folder's node stays right
+// for as long as its tree is the one asked about.
+class IndexFolderCache {
+public:
+    // As root->Add(path, entrySize, entryPosition).
+    IndexNode& Add(const std::shared_ptr<IndexNode>& root, const Core::MPathString& path, uint64_t entrySize,
+                   uint64_t entryPosition);
+    // As root->Find(path).
+    const IndexNode* Find(const std::shared_ptr<IndexNode>& root, const Core::MPathString& path);
+
+private:
+    struct Folder {
+        std::weak_ptr<IndexNode> root;
+        std::string path;
+        IndexNode* node = nullptr;
+    };
+    // The node of the folder at path below root, made when make says so;
+    // null when it is missing and not made.
+    IndexNode* FolderNode(const std::shared_ptr<IndexNode>& root, std::string_view path, bool make);
+
+    // A backup asks after each entry under its own path and under the
+    // archive's folder: two folders at a time.
+    Folder folders_[2];
+    int next_ = 0;
+};

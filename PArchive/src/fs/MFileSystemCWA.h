@@ -150,6 +150,7 @@ private:
     Core::MReference<Core::IByteStream> stream_;
     Core::MReference<FileStore> store_;
     std::shared_ptr<IndexNode> root_;
+    IndexFolderCache rootFolders_;
     bool indexLoaded_ = false;
     // Reading: whether the index came from the archive's own index file.
     bool storedIndexRead_ = false;

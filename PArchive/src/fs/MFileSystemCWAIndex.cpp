@@ -13,14 +13,14 @@
 void MFileSystemCWA::AddFileToIndex(const Core::MPathString& path, uint64_t size, uint64_t position) {
     Core::Guarded(39198866, [&] {
         Core::ScopeLock lock(ArchiveLock(), 39198866);
-        root_->Add(path, size, position);
+        rootFolders_.Add(root_, path, size, position);
     });
 }
 
 const IndexNode* MFileSystemCWA::GetFileFromIndex(const Core::MPathString& path) {
     return Core::Guarded(14030869, [&] {
         Core::ScopeLock lock(ArchiveLock(), 14030869);
-        return root_->Find(path);
+        return rootFolders_.Find(root_, path);
     });
 }
 

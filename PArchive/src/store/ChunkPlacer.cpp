@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// The largest item copied into its slot while the queue's lock is held.
+constexpr size_t kCopiedUnderLock = 4096;
+
+}  // namespace
+
 ChunkPlacer::ChunkPlacer(Place place, size_t slots, size_t slotSize, uint64_t overhead)
     : place_(std::move(place)), slotSize_(slotSize), overhead_(overhead), slots_(std::max<size_t>(1, slots)) {
     for (Slot& slot : slots_) slot.bytes.reset(new uint8_t[slotSize_]);
@@ -27,15 +34,21 @@ void ChunkPlacer::Queue(int kind, std::span<const uint8_t> bytes) {
     freed_.wait(guard, [&] { return failure_ || count_ < slots_.size(); });
     RaiseFailure();
     // The slot after the queued ones is the placing thread's only once
-    // counted, so it is filled without the lock.
+    // counted, so a large chunk is copied into it without the lock; a small
+    // one (a name, an entry's end, a small file) costs less to copy than to
+    // take the lock again.
     Slot& slot = slots_[(head_ + count_) % slots_.size()];
-    guard.unlock();
     slot.kind = kind;
     slot.length = std::min(bytes.size(), slotSize_);
-    if (slot.length > 0) std::memcpy(slot.bytes.get(), bytes.data(), slot.length);
-    guard.lock();
-    // A failure meanwhile dropped everything queued: this chunk goes too.
-    RaiseFailure();
+    if (slot.length > kCopiedUnderLock) {
+        guard.unlock();
+        std::memcpy(slot.bytes.get(), bytes.data(), slot.length);
+        guard.lock();
+        // A failure meanwhile dropped everything queued: this chunk goes too.
+        RaiseFailure();
+    } else if (slot.length > 0) {
+        std::memcpy(slot.bytes.get(), bytes.data(), slot.length);
+    }
     ++count_;
     pendingBytes_ += slot.length + overhead_;
     // A waking costs more than placing a small item: the placing thread is
