@@ -23,10 +23,12 @@ struct OpenMode {
     // of memory) carry the code 51820437.
     explicit OpenMode(const MString& mode);
 
-    MString text;            // the mode as given
-    MString mainLetters;     // before the first "-"
-    MString attribLetters;   // between the first and the second "-"
-    MString flagLetters;     // after the second "-"
+    // Made from "" rather than empty: a default text takes a block of its
+    // own, and every stream opened parses its mode.
+    MString text{""};           // the mode as given
+    MString mainLetters{""};    // before the first "-"
+    MString attribLetters{""};  // between the first and the second "-"
+    MString flagLetters{""};    // after the second "-"
 
     // Main letters.
     bool read = false;        // r: read; others may read at the same time
