@@ -33,8 +33,10 @@ enum LookStage : uint8_t {
 };
 
 // A folder of fewer names is looked at on the listing's thread alone: the
-// waking of the looker would cost more than it takes off that thread.
+// waking of the lookers would cost more than it takes off that thread.
 constexpr size_t kFewestLookedAhead = 8;
+
+constexpr int kLookers = 2;
 
 }  // namespace
 
@@ -43,7 +45,7 @@ struct FolderSearch::LookAhead : Core::WorkerThreads::Job {
 };
 
 std::unique_ptr<Core::WorkerThreads> FolderSearch::MakeLookers() {
-    return std::make_unique<Core::WorkerThreads>(1, [] {
+    return std::make_unique<Core::WorkerThreads>(kLookers, [] {
         return [](Core::WorkerThreads::Job& job) {
             // The looker reads what the listing's thread would read, with
             // the backup capabilities once they were granted.
@@ -68,12 +70,11 @@ FolderSearch::FolderSearch(const Core::MString& folder, std::vector<std::string>
 }
 
 FolderSearch::~FolderSearch() {
-    if (lookAhead_) {
+    if (!lookAheads_.empty()) {
         stopLooking_.store(true, std::memory_order_relaxed);
         // A looker that waits for room wakes and sees the stop.
-        heldBytes_.fetch_add(1);
-        heldBytes_.notify_all();
-        lookers_->Withdraw(*lookAhead_);
+        SignalRoom();
+        for (const std::unique_ptr<LookAhead>& job : lookAheads_) lookers_->Withdraw(*job);
     }
     if (folder_ != nullptr) ::closedir(folder_);
 }
@@ -94,9 +95,11 @@ void FolderSearch::ReadNames() {
     if (lookers_ == nullptr || names_.size() < kFewestLookedAhead) return;
     looks_.resize(names_.size());
     stages_ = std::make_unique<std::atomic<uint8_t>[]>(names_.size());
-    lookAhead_ = std::make_unique<LookAhead>();
-    lookAhead_->search = this;
-    lookers_->Submit(*lookAhead_);
+    for (int looker = 0; looker < kLookers; ++looker) {
+        lookAheads_.push_back(std::make_unique<LookAhead>());
+        lookAheads_.back()->search = this;
+        lookers_->Submit(*lookAheads_.back());
+    }
 }
 
 FolderSearch::Look FolderSearch::LookAt(int descriptor, const std::string& name) {
@@ -119,7 +122,7 @@ void FolderSearch::LookAtEntriesAhead() {
         Look& look = looks_[index];
         look = LookAt(descriptor, names_[index]);
         const bool listed = look.found && (S_ISREG(look.mode) || S_ISDIR(look.mode));
-        if (listed && readAhead_ != Core::IReadsAhead::Files::None) ReadFileAhead(descriptor, names_[index], look);
+        if (listed && readAhead_ != Core::IReadsAhead::Files::None) ReadFileAhead(descriptor, index, look);
         stages_[index].store(listed ? kLooked : kLeft, std::memory_order_release);
         stages_[index].notify_one();
     }
@@ -129,6 +132,10 @@ std::optional<FolderSearch::Look> FolderSearch::LookedAhead(size_t index) {
     if (!stages_) return std::nullopt;
     uint8_t stage = kUnlooked;
     if (stages_[index].compare_exchange_strong(stage, kLooking, std::memory_order_acquire)) return std::nullopt;
+    if (stage == kLooking) {
+        listingWaitsFor_.store(index, std::memory_order_release);
+        SignalRoom();
+    }
     while (stage == kLooking) {
         stages_[index].wait(kLooking, std::memory_order_acquire);
         stage = stages_[index].load(std::memory_order_acquire);
@@ -137,15 +144,20 @@ std::optional<FolderSearch::Look> FolderSearch::LookedAhead(size_t index) {
     return std::move(looks_[index]);
 }
 
-void FolderSearch::ReadFileAhead(int descriptor, const std::string& name, Look& look) {
+void FolderSearch::ReadFileAhead(int descriptor, size_t index, Look& look) {
+    const std::string& name = names_[index];
     if (!S_ISREG(look.mode) || look.size < 0 || static_cast<size_t>(look.size) > kLargestReadAhead) return;
     if (readAhead_ == Core::IReadsAhead::Files::Changed && (look.attributes & Core::Attrib::Archive) == 0) return;
     const size_t size = static_cast<size_t>(look.size);
-    // The listing's thread releases what it passes, so there is room by the
-    // time it waits for this entry.
-    for (size_t held = heldBytes_.load(); held + size > kMostReadAhead; held = heldBytes_.load()) {
+    // The listing's thread releases what it passes. Once it waits for this
+    // entry, what is held is the other looker's later entries, which wait
+    // for this one to be passed: the entry is read whatever is held.
+    for (;;) {
+        const uint32_t signal = roomSignal_.load(std::memory_order_acquire);
         if (stopLooking_.load(std::memory_order_relaxed)) return;
-        heldBytes_.wait(held);
+        if (heldBytes_.load() + size <= kMostReadAhead || listingWaitsFor_.load(std::memory_order_acquire) == index)
+            break;
+        roomSignal_.wait(signal, std::memory_order_acquire);
     }
     const Core::Platform::FileDescriptor file(::openat(descriptor, name.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.IsOpen()) return;
@@ -172,7 +184,12 @@ void FolderSearch::ReadFileAhead(int descriptor, const std::string& name, Look& 
 void FolderSearch::Release(const std::optional<ReadAhead>& read) {
     if (!read) return;
     heldBytes_.fetch_sub(read->bytes.size());
-    heldBytes_.notify_one();
+    SignalRoom();
+}
+
+void FolderSearch::SignalRoom() {
+    roomSignal_.fetch_add(1, std::memory_order_acq_rel);
+    roomSignal_.notify_all();
 }
 
 std::optional<FolderSearch::ReadAhead> FolderSearch::TakeReadAhead() {

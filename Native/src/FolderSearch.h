@@ -10,18 +10,18 @@
 // backup), and names that hold a "\", which the path type cannot name; such a
 // name is logged as skipped.
 //
-// Given a looker thread (MakeLookers), a search of a folder of many names
+// Given looker threads (MakeLookers), a search of a folder of many names
 // has the state and attributes of its entries read there, ahead of the
 // listing's thread and in the same order, while that thread works on the
 // entries before: a backup's thread then finds most entries looked at
-// already. Whichever thread comes to an entry first looks at it; what the
+// already. Whichever thread comes to an entry first looks at it; what a
 // looker finds gone, or neither a file nor a folder, is looked at again by
 // the listing's thread, which alone words what is left out.
 //
-// Asked to (IO/IReadsAhead.h), the looker also opens the small files it
-// looked at, reads them to their end with their times and closes them, up
+// Asked to (IO/IReadsAhead.h), the lookers also open the small files they
+// looked at, read them to their end with their times and close them, up
 // to kMostReadAhead bytes held at a time; the listing's thread takes what
-// was read of the current entry with TakeReadAhead. Whatever fails on the
+// was read of the current entry with TakeReadAhead. Whatever fails on a
 // looker is left to the ordinary open and read, so that it fails and is
 // worded as always.
 #pragma once
@@ -64,8 +64,9 @@ public:
                           Core::IReadsAhead::Files readAhead = Core::IReadsAhead::Files::None);
     // Ends the looking ahead first.
     ~FolderSearch();
-    // A looker thread for the searches of one file system; raises
-    // std::system_error when no thread is to be had.
+    // The looker threads for the searches of one file system: two, since a
+    // folder of small files read ahead keeps one as busy as the thread that
+    // copies them; raises std::system_error when no thread is to be had.
     static std::unique_ptr<Core::WorkerThreads> MakeLookers();
     FolderSearch(const FolderSearch&) = delete;
     FolderSearch& operator=(const FolderSearch&) = delete;
@@ -105,16 +106,19 @@ private:
     // looker; the first Next does it.
     void ReadNames();
     static Look LookAt(int descriptor, const std::string& name);
-    // On the looker: the file of look read ahead, when the rule takes it
-    // and it fits; waits while the bytes held leave it no room.
-    void ReadFileAhead(int descriptor, const std::string& name, Look& look);
+    // On a looker: the file of entry index read ahead, when the rule takes
+    // it and it fits; waits while the bytes held leave it no room, unless
+    // the listing's thread waits for this very entry.
+    void ReadFileAhead(int descriptor, size_t index, Look& look);
+    // Wakes the lookers that wait for room to see what changed.
+    void SignalRoom();
     // The bytes of a read ahead were taken or dropped.
     void Release(const std::optional<ReadAhead>& read);
-    // On the looker: the looks at every entry after the first that the
-    // listing's thread has not taken, until stopped.
+    // On a looker: the looks at every entry after the first that neither
+    // the listing's thread nor the other looker has taken, until stopped.
     void LookAtEntriesAhead();
-    // The looker's look at entry index, once it is done; nullopt when
-    // the listing's thread looks at it itself.
+    // A looker's look at entry index, once it is done; nullopt when the
+    // listing's thread looks at it itself.
     std::optional<Look> LookedAhead(size_t index);
     void LeaveOutOther(int descriptor, const std::string& name, mode_t mode);
     void LeaveOut(const char* why, const std::string& name);
@@ -132,14 +136,20 @@ private:
     uint32_t attributes_ = 0;
 
     Core::WorkerThreads* lookers_;
-    std::unique_ptr<LookAhead> lookAhead_;
+    std::vector<std::unique_ptr<LookAhead>> lookAheads_;
     // Per name, how far its look is (kUnlooked ... in the .cpp), and the
     // looker's look, written before its stage says done.
     std::unique_ptr<std::atomic<uint8_t>[]> stages_;
     std::vector<Look> looks_;
     std::atomic<bool> stopLooking_{false};
     const Core::IReadsAhead::Files readAhead_;
-    // The bytes read ahead and not yet taken or dropped; the looker waits
-    // on it for room.
+    // The bytes read ahead and not yet taken or dropped.
     std::atomic<size_t> heldBytes_{0};
+    // The entry the listing's thread waits for while a looker looks at it:
+    // that looker reads it whatever the bytes held, since the bytes of the
+    // other looker's later entries may fill the room it waits for.
+    std::atomic<size_t> listingWaitsFor_{SIZE_MAX};
+    // Changed whenever room may have come, or the entry waited for or the
+    // stop changed: what a looker that waits for room waits on.
+    std::atomic<uint32_t> roomSignal_{0};
 };
