@@ -129,7 +129,6 @@ public:
     Checks() : route_(Env("CW_SCREEN_ROUTE")), shots_(Env("CW_SCREEN_SHOTS")) {}
 
     void Walk() {
-        HookClosing(&closeHeard);
         try {
             Check("editor", [&] { OpenEditor(); });
             if (route_ == "status") {
@@ -151,6 +150,9 @@ public:
             Report("done");
         } catch (const CheckFailure&) {
         }
+        // Hooked last: a plug-in the walk woke (the mail file system's command
+        // processor) hooks its own observer when it starts.
+        HookClosing(&closeHeard);
         if (window_ != nullptr) window_->close();
     }
 
