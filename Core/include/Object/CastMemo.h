@@ -6,9 +6,9 @@
 // hierarchy costs more than most calls it comes before. Its answer depends
 // on nothing but the object's dynamic type, the place of the IObject part
 // within the whole object, and the type asked for, so that once found it
-// holds for every object of that kind. A library unloaded may leave its
-// type descriptions' addresses to another: every answer kept is then
-// forgotten (ForgetCasts).
+// holds for every object of that kind. A library loaded may lie where one
+// unloaded lay, its type descriptions at the same addresses: every answer
+// kept is then forgotten (ForgetCasts).
 #pragma once
 
 #include "Object/IObject.h"

@@ -16,8 +16,8 @@ struct Kept {
 // A thread meets a few dozen kinds of object at most in its loops.
 constexpr size_t kKeptPerThread = 64;
 
-// Bumped by ForgetCasts; what was kept under another generation is stale,
-// and 0, where it starts, is that of nothing kept.
+// Bumped by ForgetCasts; what was kept under another generation is stale.
+// It starts at 1, so that a slot's 0 means nothing kept.
 std::atomic<unsigned> generation{1};
 
 thread_local Kept kept[kKeptPerThread];
