@@ -195,6 +195,23 @@ TEST(MStringPool, RowZeroSurvivesAnyNumberOfEmptyValues) {
     EXPECT_STREQ(MString("").c_str(), "");
 }
 
+// Each thread keeps some idle rows of its own; one that ends must hand them
+// back, or every short-lived thread would leave its rows behind and the row
+// table would grow with the number of threads ever started.
+TEST(MStringPool, ThreadsThatEndHandTheirOwnIdleRowsBack) {
+    const auto threadHoldingEightValues = [] {
+        std::thread([] {
+            std::vector<MString> held;
+            for (int i = 0; i < 8; ++i) held.emplace_back(std::string(2000, static_cast<char>('a' + i)));
+        }).join();
+    };
+    // Enough threads that every shard of the pool has been used once.
+    for (int i = 0; i < 32; ++i) threadHoldingEightValues();
+    const int rows = MStringMemoryHandler::Instance().RowCount();
+    for (int i = 0; i < 200; ++i) threadHoldingEightValues();
+    EXPECT_LT(MStringMemoryHandler::Instance().RowCount() - rows, 200);
+}
+
 // Many threads copy, slice, write, make and release values, some of them
 // sharing blocks; the sanitizers and the final counts show that no reference
 // was lost. Enough values live at once to make the row table grow meanwhile.

@@ -37,8 +37,41 @@ RowPlace PlaceOf(int id, int firstBits) {
 
 }  // namespace
 
+// The idle rows of the sharded classes (16 bytes to kLargestShardedBlock)
+// that one thread keeps for itself. Trivially destructible, so that a value
+// dropped while the thread ends, after its rows were handed back, still
+// finds it (closed) and goes to the free index.
+struct MStringMemoryHandler::ThreadRows {
+    static constexpr int kFirstStack = 5;  // StackIndex(16)
+    static constexpr int kClasses = 9;     // 16 ... 4096 bytes
+    static constexpr int kPerClass = 8;
+    int ids[kClasses][kPerClass];
+    int counts[kClasses];
+    bool handBackDue;
+    bool closed;
+};
+
+thread_local MStringMemoryHandler::ThreadRows MStringMemoryHandler::threadRows_{};
+
+// Hands a thread's own rows to its shard's free index when the thread ends.
+struct MStringMemoryHandler::ThreadRowsHandBack {
+    bool armed = false;
+    ~ThreadRowsHandBack() {
+        threadRows_.closed = true;
+        MStringMemoryHandler& pool = Instance();
+        for (int c = 0; c < ThreadRows::kClasses; ++c)
+            while (threadRows_.counts[c] > 0) pool.RetireToIndex(threadRows_.ids[c][--threadRows_.counts[c]]);
+    }
+};
+
+thread_local MStringMemoryHandler::ThreadRowsHandBack MStringMemoryHandler::threadRowsHandBack_;
+
 MStringMemoryHandler& MStringMemoryHandler::Instance() {
-    static MStringMemoryHandler* const pool = Guarded(kPoolCode, [] { return new MStringMemoryHandler; });
+    static MStringMemoryHandler* const pool = Guarded(kPoolCode, [] {
+        auto* made = new MStringMemoryHandler;
+        made->threadsKeepRows_ = true;
+        return made;
+    });
     return *pool;
 }
 
@@ -97,6 +130,10 @@ int MStringMemoryHandler::Alloc(int64_t size) {
     if (size > kLargestBlock) throw std::bad_alloc();
     int capacity = 16;
     while (capacity < size) capacity *= 2;
+    if (threadsKeepRows_ && capacity <= kLargestShardedBlock && !threadRows_.closed) {
+        int& count = threadRows_.counts[StackIndex(capacity) - ThreadRows::kFirstStack];
+        if (count > 0) return threadRows_.ids[StackIndex(capacity) - ThreadRows::kFirstStack][--count];
+    }
     {
         FreeIndex& index = IndexFor(capacity);
         std::lock_guard guard(index.lock);
@@ -140,6 +177,25 @@ void MStringMemoryHandler::DecRef(int id) {
 }
 
 void MStringMemoryHandler::Retire(int id) {
+    const int capacity = Row(id).capacity;
+    if (threadsKeepRows_ && capacity >= 16 && capacity <= kLargestShardedBlock && !threadRows_.closed) {
+        const int stack = StackIndex(capacity) - ThreadRows::kFirstStack;
+        int& count = threadRows_.counts[stack];
+        if (count < ThreadRows::kPerClass) {
+            if (!threadRows_.handBackDue) {
+                // The first use of the hand-back registers it to run when
+                // the thread ends.
+                threadRows_.handBackDue = true;
+                threadRowsHandBack_.armed = true;
+            }
+            threadRows_.ids[stack][count++] = id;
+            return;
+        }
+    }
+    RetireToIndex(id);
+}
+
+void MStringMemoryHandler::RetireToIndex(int id) {
     MStringBuffer& row = Row(id);
     {
         FreeIndex& index = IndexFor(row.capacity);

@@ -22,7 +22,11 @@ namespace Core {
 // placing of blocks in rows. So that threads churning temporaries do not
 // queue on one lock, the classes up to 4 KiB have a free index per shard of
 // threads (each thread keeps to one shard); larger classes and the rows
-// without a block are shared.
+// without a block are shared. In the process-wide pool each thread also
+// keeps up to 8 idle rows of each of those classes for itself, taken and
+// given back without a lock (a value made and dropped at once, as most
+// are, then costs no lock at all); a thread that ends hands them to its
+// shard's free index.
 class MStringMemoryHandler {
 public:
     static constexpr int64_t kLargestBlock = int64_t{1} << 30;
@@ -90,15 +94,27 @@ private:
     FreeIndex& IndexFor(int capacity);
     // Places a block in a row without one, or in a new row.
     int PlaceBlock(int capacity, char* block);
-    // Puts a row that lost its last holder on its idle stack, or frees its
-    // block and moves the row to stack 0.
+    // Puts a row that lost its last holder among the calling thread's own
+    // idle rows, else on its idle stack, or frees its block and moves the
+    // row to stack 0.
     void Retire(int id);
+    // The same, past the thread's own idle rows.
+    void RetireToIndex(int id);
+
+    // The calling thread's own idle rows, and what hands them back when it ends.
+    struct ThreadRows;
+    struct ThreadRowsHandBack;
+    static thread_local ThreadRows threadRows_;
+    static thread_local ThreadRowsHandBack threadRowsHandBack_;
 
     FreeIndex shared_;
     FreeIndex shards_[kShards];
     std::atomic<MStringBuffer*> segments_[kSegments] = {};
     std::atomic<int> rowCount_{0};
     char* emptyText_;
+    // Only the process-wide pool lets threads keep rows of their own: any
+    // other pool's rows stay where its owner can count them.
+    bool threadsKeepRows_ = false;
 };
 
 }  // namespace Core
