@@ -36,7 +36,7 @@ enum LookStage : uint8_t {
 // waking of the lookers would cost more than it takes off that thread.
 constexpr size_t kFewestLookedAhead = 8;
 
-constexpr int kLookers = 2;
+constexpr int kLookers = 4;
 
 }  // namespace
 
@@ -150,7 +150,7 @@ void FolderSearch::ReadFileAhead(int descriptor, size_t index, Look& look) {
     if (readAhead_ == Core::IReadsAhead::Files::Changed && (look.attributes & Core::Attrib::Archive) == 0) return;
     const size_t size = static_cast<size_t>(look.size);
     // The listing's thread releases what it passes. Once it waits for this
-    // entry, what is held is the other looker's later entries, which wait
+    // entry, what is held is the other lookers' later entries, which wait
     // for this one to be passed: the entry is read whatever is held.
     for (;;) {
         const uint32_t signal = roomSignal_.load(std::memory_order_acquire);

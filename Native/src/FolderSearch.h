@@ -64,9 +64,11 @@ public:
                           Core::IReadsAhead::Files readAhead = Core::IReadsAhead::Files::None);
     // Ends the looking ahead first.
     ~FolderSearch();
-    // The looker threads for the searches of one file system: two, since a
+    // The looker threads for the searches of one file system: four. A
     // folder of small files read ahead keeps one as busy as the thread that
-    // copies them; raises std::system_error when no thread is to be had.
+    // copies them, and files that are not in the page cache keep a looker
+    // waiting for the disk, so that more of them keep more reads in flight;
+    // raises std::system_error when no thread is to be had.
     static std::unique_ptr<Core::WorkerThreads> MakeLookers();
     FolderSearch(const FolderSearch&) = delete;
     FolderSearch& operator=(const FolderSearch&) = delete;
@@ -115,7 +117,7 @@ private:
     // The bytes of a read ahead were taken or dropped.
     void Release(const std::optional<ReadAhead>& read);
     // On a looker: the looks at every entry after the first that neither
-    // the listing's thread nor the other looker has taken, until stopped.
+    // the listing's thread nor another looker has taken, until stopped.
     void LookAtEntriesAhead();
     // A looker's look at entry index, once it is done; nullopt when the
     // listing's thread looks at it itself.
@@ -147,7 +149,7 @@ private:
     std::atomic<size_t> heldBytes_{0};
     // The entry the listing's thread waits for while a looker looks at it:
     // that looker reads it whatever the bytes held, since the bytes of the
-    // other looker's later entries may fill the room it waits for.
+    // other lookers' later entries may fill the room it waits for.
     std::atomic<size_t> listingWaitsFor_{SIZE_MAX};
     // Changed whenever room may have come, or the entry waited for or the
     // stop changed: what a looker that waits for room waits on.
