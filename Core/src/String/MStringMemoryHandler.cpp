@@ -19,7 +19,7 @@ constexpr int kCapacityCode = 33637667;
 constexpr int kFindCode = 38101093;
 
 // The free-index stack of a capacity: the number of its base-2 digits.
-int StackIndex(int capacity) { return capacity <= 0 ? 0 : std::bit_width(static_cast<unsigned>(capacity)); }
+constexpr int StackIndex(int capacity) { return capacity <= 0 ? 0 : std::bit_width(static_cast<unsigned>(capacity)); }
 
 std::atomic<unsigned> nextShard{0};
 
@@ -49,6 +49,7 @@ struct MStringMemoryHandler::ThreadRows {
     int counts[kClasses];
     bool handBackDue;
     bool closed;
+    static_assert(kFirstStack == StackIndex(16) && kFirstStack + kClasses - 1 == StackIndex(kLargestShardedBlock));
 };
 
 thread_local MStringMemoryHandler::ThreadRows MStringMemoryHandler::threadRows_{};
@@ -131,8 +132,9 @@ int MStringMemoryHandler::Alloc(int64_t size) {
     int capacity = 16;
     while (capacity < size) capacity *= 2;
     if (threadsKeepRows_ && capacity <= kLargestShardedBlock && !threadRows_.closed) {
-        int& count = threadRows_.counts[StackIndex(capacity) - ThreadRows::kFirstStack];
-        if (count > 0) return threadRows_.ids[StackIndex(capacity) - ThreadRows::kFirstStack][--count];
+        const int stack = StackIndex(capacity) - ThreadRows::kFirstStack;
+        int& count = threadRows_.counts[stack];
+        if (count > 0) return threadRows_.ids[stack][--count];
     }
     {
         FreeIndex& index = IndexFor(capacity);
