@@ -69,8 +69,11 @@ public:
     // ended early).
     int64_t Skip(int64_t count);
     // Clears the source file's archive attribute ("a"); nothing for a stream
-    // that is no file. A failure reads "reset archive bit failed..." in place
-    // of "set attributes failed...".
+    // that is no file. Where the mark cannot be written (the user's own
+    // read-only file, a file of another user, a file system without user
+    // attributes or mounted read-only) the file simply stays marked for the
+    // next run: that is no failure. Any other failure reads "reset archive
+    // bit failed..." in place of "set attributes failed...".
     void ResetArchiveBit();
     // Closes the source, then the target, each when held; the handles stay.
     void CloseStreams();

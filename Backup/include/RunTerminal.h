@@ -5,7 +5,9 @@
 //   terminal, at most four times a second and cut to the terminal's width;
 //   nothing of it when standard error is no terminal;
 // - every ERROR line of the run as "cwjob: <what failed>: <reason>" on
-//   standard error;
+//   standard error, and every WARNING line (a file not backed up or not
+//   restored, a verify difference) so too, the first kWarningLines of them,
+//   with the count of the others before the last line;
 // - the run's last line ("Backup Completed [...]", "Backup Failed") on
 //   standard output;
 // - a note for the person, such as where a verify run that goes on after the
@@ -36,6 +38,8 @@ public:
 
     // The shortest time between two drawings of the progress line.
     static constexpr uint32_t kRedrawPauseMs = 250;
+    // The most WARNING lines a run writes; the log holds them all.
+    static constexpr int kWarningLines = 100;
 
     // Writes to the two descriptors; the progress line only when errorFd is a
     // terminal.
@@ -45,15 +49,21 @@ public:
     void ShowProgress(const RunProgress& progress);
     // The text of an ERROR event line of the run, as ErrorText makes it.
     void Error(std::string_view eventText);
+    // The text of a WARNING event line, as ErrorText makes it; past
+    // kWarningLines only counted.
+    void Warning(std::string_view eventText);
     // Lines for the person, "\n" between them.
     void Note(std::string_view text);
-    // The run's last line; ends the progress line for good.
+    // The run's last line, after the count of the warnings not shown ("cwjob:
+    // 12 more warnings are in <cairnstow.log>"); ends the progress line for
+    // good.
     void LastLine(std::string_view text);
 
     // The progress line for a terminal columns wide: at most columns - 1
-    // characters (the last column would wrap on some terminals), the current
-    // file cut at its front ("..." then its end) to fit, control characters
-    // shown as "?".
+    // columns (the last column would wrap on some terminals), counted as the
+    // terminal counts them (a wide character takes two, a combining mark
+    // none), the current file cut at its front ("..." then its end) to fit,
+    // control characters shown as "?".
     static std::string ProgressLine(const RunProgress& progress, size_t columns);
     // "<program>: <what failed>: <reason>" for the text of an ERROR line:
     // without its "Error: ", the chain of function codes in front and the
@@ -72,5 +82,7 @@ private:
     bool progressShown_ = false;
     bool lastLineWritten_ = false;
     bool everDrawn_ = false;
+    int warningsShown_ = 0;
+    int warningsHeld_ = 0;
     uint32_t lastDrawTick_ = 0;
 };

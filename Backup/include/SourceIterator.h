@@ -1,12 +1,14 @@
 // The sources of a job, in the order the engine walks them.
 //
 // At construction the iterator collects every node valued "include" below
-// the job's "Sources/include" (depth first, a node before its children, so a
-// source nested in another follows it and is walked twice), hands the job's
-// password to the shared restore-password object ("restore_pwd2") so that
-// encrypted archives open without asking, and reads the job's excluded
-// extensions ("Settings/Backup/Exclude") and excluded places (the nodes
-// valued "exclude" below "Sources/exclude").
+// the job's "Sources/include" (depth first, a node before its children),
+// leaving out a source that lies inside one collected before it: that walk
+// takes the inner source's files, once, by the same exclusions (on the local
+// file system only where the inner source's links lead inside it too). It
+// hands the job's password to the shared restore-password object
+// ("restore_pwd2") so that encrypted archives open without asking, and reads
+// the job's excluded extensions ("Settings/Backup/Exclude") and excluded
+// places (the nodes valued "exclude" below "Sources/exclude").
 //
 //     MSourceIterator sources(job);
 //     for (bool more = sources.First(); more; more = sources.Next()) {

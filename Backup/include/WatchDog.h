@@ -7,8 +7,10 @@
 // after a Reset or Resume, and the process ends at the first tick that finds
 // it below zero: T+1 to T+2 seconds after the last kick. Before it ends the
 // process it writes "Watchdog thread <tid> terminating current process" to
-// backup.log, "82148100,Backup Process Timed Out" to errors.log and the short
-// status "Failed" (when a status writer exists).
+// backup.log, "82148100,Backup Process Timed Out" to errors.log, the short
+// status "Failed" (when a status writer exists), and lets the run say its
+// last lines (its timeout report: the ERROR and Failed lines of the log and
+// the terminal).
 #pragma once
 
 #include "MediaObserver.h"
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -24,8 +27,13 @@ int ConfiguredJobTimeout();
 
 class WatchDog {
 public:
+    // What the run says before the watchdog ends it. Called once, on the
+    // watchdog's thread, while the job's thread may hang anywhere: it may
+    // write lines but must wait for nothing. A failure it raises is dropped.
+    using TimeoutReport = std::function<void()>;
+
     // Sets the count to timeoutSeconds, active, and starts the thread.
-    explicit WatchDog(int timeoutSeconds);
+    explicit WatchDog(int timeoutSeconds, TimeoutReport report = {});
     // Asks the thread to end and waits for it (it wakes at once).
     ~WatchDog();
     WatchDog(const WatchDog&) = delete;
@@ -45,6 +53,7 @@ private:
     std::atomic<int32_t> remaining_;
     std::atomic<bool> active_{true};
     const int32_t timeout_;
+    const TimeoutReport report_;
 
     std::mutex stopLock_;
     std::condition_variable stopSignal_;
@@ -57,7 +66,7 @@ class WatchDogObserver : public MediaObserver {
 public:
     // Starts a watchdog with the configured time-out.
     WatchDogObserver();
-    explicit WatchDogObserver(int timeoutSeconds);
+    explicit WatchDogObserver(int timeoutSeconds, WatchDog::TimeoutReport report = {});
 
     // One step of the copy loop: Reset.
     void Kick() { watchDog_.Reset(); }

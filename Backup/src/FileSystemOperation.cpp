@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -24,6 +25,17 @@ constexpr int kTargetReadRetries = 1000;
 Core::IFile* AsFile(const IFileSystemOperation::Stream& stream) {
     if (!stream.IsValid()) return nullptr;
     return dynamic_cast<Core::IFile*>(stream.GetObject());
+}
+
+// Whether a failed attribute write was refused by the file's rights or its
+// file system: the user's own read-only file or a file of another user (a
+// user attribute is written with write permission only), a read-only mount,
+// a file system without user attributes. The failure carries the system's
+// text of the error after ", ".
+bool MarkRefused(std::string_view message) {
+    for (const int refusal : {EACCES, EPERM, EROFS, ENOTSUP})
+        if (message.find(", " + Core::Platform::SystemErrorText(refusal)) != std::string_view::npos) return true;
+    return false;
 }
 
 }  // namespace
@@ -63,6 +75,7 @@ void IFileSystemOperation::ResetArchiveBit() {
         // A file whose bit is clear already keeps its attributes untouched.
         if (attributes.Pos('a') > 0) file->SetAttrib(attributes.Replace(MString("a"), MString("")));
     } catch (const Core::Exception& e) {
+        if (MarkRefused(e.Message())) return;
         throw Core::Exception(std::string(MString(std::string_view(e.Message()))
                                               .Replace(MString("set attributes failed"), MString("reset archive bit failed"))
                                               .view()),

@@ -114,5 +114,7 @@ void JobRun::Event(EventType type, int code, const MString& text) {
     ReportWriteFailures(true);
     LogEvent(jobName_, type, code, text);
     // While the log has no folder it writes its lines to standard error itself.
-    if (type == EventType::Error && !BackupLog::Path().empty()) terminal_.Error(text.view());
+    if (BackupLog::Path().empty()) return;
+    if (type == EventType::Error) terminal_.Error(text.view());
+    if (type == EventType::Warning) terminal_.Warning(text.view());
 }

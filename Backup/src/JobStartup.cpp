@@ -97,7 +97,18 @@ JobRun::Next JobRun::StartUp() {
     // 4. and 5. The trace line, the watchdog and the job's status channels.
     Logger::GetInstance().Log("Starting job %s, verify=%d, rule_id=%s", jobArgument_.c_str(), verifyLevel_,
                               scheduleId_.c_str());
-    watchDog_ = std::make_unique<WatchDogObserver>();
+    // Should the watchdog end the run, the log and the terminal say so as
+    // for any failed run; the process ends right after.
+    watchDog_ = std::make_unique<WatchDogObserver>(ConfiguredJobTimeout(), [this] {
+        const MString error("Error: Backup Process Timed Out");
+        LogEvent(jobName_, EventType::Error, ModeEventCode(mode_, 921), error);
+        terminal_.Error(error.view());
+        if (completed_) return;
+        const MString failedLine = mode_ + MString(" Failed");
+        LogEvent(jobName_, EventType::Status, ModeEventCode(mode_, 300), failedLine);
+        LogPlainLine(MString("_ Session ") + MString(session_) + MString(" Failed"));
+        terminal_.LastLine(failedLine.view());
+    });
     CreateUserInteraction(jobPath_);
     CreateStatusUpdate(jobPath_);
     GetStatusUpdate()->EndLeftOverRun();

@@ -1,14 +1,18 @@
 #include "RunTerminal.h"
 
+#include "BackupLog.h"
 #include "Platform/FileIO.h"
 #include "Platform/System.h"
 
+#include <locale.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cwchar>
+#include <vector>
 
 namespace {
 
@@ -19,31 +23,95 @@ constexpr std::string_view kEllipsis = "...";
 // To the start of the line, and the rest of it erased.
 constexpr std::string_view kClearLine = "\r\x1b[K";
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+// One character of a text as the terminal shows it: its bytes and the
+// columns it takes (0 for a combining mark, 2 for a wide one).
+struct Glyph {
+    size_t size;
+    int columns;
+};
 
-// Characters on the screen, one for each UTF-8 character.
+// The columns the terminal gives a character, as wcwidth tells in a UTF-8
+// locale of its own (the process's locale stays as it is). One where no such
+// locale is there, and for a character without a width of its own.
+int ColumnsOf(char32_t character) {
+    if (character < 0x80) return 1;
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    if (utf8 == locale_t(0)) return 1;
+    const locale_t before = ::uselocale(utf8);
+    const int columns = ::wcwidth(static_cast<wchar_t>(character));
+    ::uselocale(before);
+    return columns < 0 ? 1 : columns;
+}
+
+// The character at the front of text. A byte that begins no valid UTF-8
+// sequence is one character of one column, as a terminal shows it.
+Glyph FrontGlyph(std::string_view text) {
+    const auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(0);
+    size_t size = 0;
+    char32_t character = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        size = 2;
+        character = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        size = 3;
+        character = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        size = 4;
+        character = lead & 0x07;
+    } else {
+        return Glyph{1, 1};
+    }
+    if (text.size() < size) return Glyph{1, 1};
+    for (size_t at = 1; at < size; ++at) {
+        if ((byte(at) & 0xC0) != 0x80) return Glyph{1, 1};
+        character = (character << 6) | (byte(at) & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond Unicode are no characters.
+    if ((size == 3 && character < 0x800) || (size == 4 && (character < 0x10000 || character > 0x10FFFF)) ||
+        (character >= 0xD800 && character <= 0xDFFF))
+        return Glyph{1, 1};
+    return Glyph{size, ColumnsOf(character)};
+}
+
+std::vector<Glyph> Glyphs(std::string_view text) {
+    std::vector<Glyph> glyphs;
+    for (size_t at = 0; at < text.size(); at += glyphs.back().size) glyphs.push_back(FrontGlyph(text.substr(at)));
+    return glyphs;
+}
+
+// The columns text takes on the screen.
 size_t Columns(std::string_view text) {
     size_t columns = 0;
-    for (char c : text) columns += IsContinuationByte(c) ? 0 : 1;
+    for (const Glyph& glyph : Glyphs(text)) columns += static_cast<size_t>(glyph.columns);
     return columns;
 }
 
-// The first columns characters of text.
+// The front of text that takes at most columns columns.
 std::string_view Head(std::string_view text, size_t columns) {
     size_t at = 0;
-    for (size_t kept = 0; at < text.size(); ++at) {
-        if (!IsContinuationByte(text[at]) && kept++ == columns) break;
+    size_t taken = 0;
+    for (const Glyph& glyph : Glyphs(text)) {
+        if (taken + static_cast<size_t>(glyph.columns) > columns) break;
+        taken += static_cast<size_t>(glyph.columns);
+        at += glyph.size;
     }
     return text.substr(0, at);
 }
 
-// The last columns characters of text.
+// The end of text that takes at most columns columns, beginning with a
+// character of its own (never with a mark whose base was cut off).
 std::string_view Tail(std::string_view text, size_t columns) {
+    const std::vector<Glyph> glyphs = Glyphs(text);
     size_t at = text.size();
-    for (size_t kept = 0; at > 0 && kept < columns;) {
-        --at;
-        if (!IsContinuationByte(text[at])) ++kept;
+    size_t taken = 0;
+    size_t first = glyphs.size();
+    while (first > 0 && taken + static_cast<size_t>(glyphs[first - 1].columns) <= columns) {
+        --first;
+        taken += static_cast<size_t>(glyphs[first].columns);
+        at -= glyphs[first].size;
     }
+    for (; first < glyphs.size() && glyphs[first].columns == 0; ++first) at += glyphs[first].size;
     return text.substr(at);
 }
 
@@ -127,9 +195,24 @@ void RunTerminal::Error(std::string_view eventText) {
     WriteError(ErrorText(program_invocation_short_name, eventText) + "\n");
 }
 
+void RunTerminal::Warning(std::string_view eventText) {
+    if (warningsShown_ == kWarningLines) {
+        warningsHeld_ += 1;
+        return;
+    }
+    warningsShown_ += 1;
+    WriteError(ErrorText(program_invocation_short_name, eventText) + "\n");
+}
+
 void RunTerminal::Note(std::string_view text) { WriteError(Printable(text, true) + "\n"); }
 
 void RunTerminal::LastLine(std::string_view text) {
+    if (warningsHeld_ > 0 && !lastLineWritten_) {
+        const std::string& log = BackupLog::Path();
+        WriteError(std::string(program_invocation_short_name) + ": " + std::to_string(warningsHeld_) +
+                   (warningsHeld_ == 1 ? " more warning is in " : " more warnings are in ") +
+                   Printable(log.empty() ? std::string_view("the log") : std::string_view(log)) + "\n");
+    }
     ClearProgress();
     lastLineWritten_ = true;
     Core::Platform::WriteAll(outputFd_, Printable(text) + "\n");

@@ -11,8 +11,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -34,6 +37,35 @@ NodeRef JobNodeAt(const JobNodeRef& job, const char* path) {
 
 bool EndsWithSlash(const Core::MString& text) { return text.Length() > 0 && text[text.Length()] == '/'; }
 
+// Whether path lies below folder ("/" holding every other path).
+bool Below(std::string_view path, std::string_view folder) {
+    if (path.size() <= folder.size() || !path.starts_with(folder)) return false;
+    return folder.ends_with('/') || path[folder.size()] == '/';
+}
+
+// The local path with every link resolved; empty when it does not exist.
+std::string RealPath(const Core::MPathString& path) {
+    char* real = ::realpath(std::string(path.view()).c_str(), nullptr);
+    if (real == nullptr) return {};
+    std::string text(real);
+    std::free(real);
+    return text;
+}
+
+// Whether the walk of the source at outer reaches the source at inner: inner
+// lies below it as named and, on the local file system, where its links lead
+// (a folder reached through a link that leads elsewhere is no part of the
+// walk, and a source that does not exist is kept so that its failure is told).
+bool Encloses(const Core::MString& outer, const Core::MString& inner) {
+    if (!Below(inner.view(), outer.view())) return false;
+    const Core::MURLString outerUrl(outer);
+    const Core::MURLString innerUrl(inner);
+    if (outerUrl.GetType().LowerCase() != Core::MString("file")) return true;
+    const std::string outerReal = RealPath(outerUrl.GetPath());
+    const std::string innerReal = RealPath(innerUrl.GetPath());
+    return !outerReal.empty() && !innerReal.empty() && Below(innerReal, outerReal);
+}
+
 }  // namespace
 
 MSourceIterator::MSourceIterator(JobNodeRef job) {
@@ -50,7 +82,18 @@ MSourceIterator::MSourceIterator(JobNodeRef job) {
         if (NodeRef exclude = JobNodeAt(job_, "Settings/Backup/Exclude"); exclude.IsValid())
             excludedExtensions_ = Core::MString(",") + exclude->GetValue().LowerCase() + Core::MString(",");
 
-        if (includeRoot_.IsValid()) sources_ = NodesValued(includeRoot_, "include");
+        // A source inside another is walked with it, by the same exclusions:
+        // walked again, each of its files would go into the target twice.
+        std::vector<Core::MString> outerUrls;
+        if (includeRoot_.IsValid())
+            for (const NodeRef& node : NodesValued(includeRoot_, "include")) {
+                const Core::MString url = UrlBelow(node, includeRoot_);
+                if (std::any_of(outerUrls.begin(), outerUrls.end(),
+                                [&](const Core::MString& outer) { return Encloses(outer, url); }))
+                    continue;
+                outerUrls.push_back(url);
+                sources_.push_back(node);
+            }
         if (NodeRef excludeRoot = JobNodeAt(job_, "Sources/exclude"); excludeRoot.IsValid())
             for (const NodeRef& place : NodesValued(excludeRoot, "exclude"))
                 if (!(place == excludeRoot)) excludedUrls_.push_back(UrlBelow(place, excludeRoot));

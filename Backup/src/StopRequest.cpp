@@ -22,9 +22,13 @@ void HearStopSignals() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
-    struct sigaction before {};
-    if (::sigaction(SIGINT, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
-    ::sigaction(SIGINT, &action, nullptr);
+    // What the process was started ignoring stays ignored: a SIGINT in a
+    // shell's background job, a SIGHUP under nohup.
+    for (const int signal : {SIGINT, SIGHUP}) {
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 bool StopRequested() { return stopRequested.load(); }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -28,7 +29,8 @@ int ConfiguredJobTimeout() {
     return timeout;
 }
 
-WatchDog::WatchDog(int timeoutSeconds) : remaining_(timeoutSeconds), timeout_(timeoutSeconds) {
+WatchDog::WatchDog(int timeoutSeconds, TimeoutReport report)
+    : remaining_(timeoutSeconds), timeout_(timeoutSeconds), report_(std::move(report)) {
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -66,12 +68,14 @@ void WatchDog::EndProcess() {
     Core::LogError(kTimedOutCode, "Backup Process Timed Out");
     // The status must not keep saying the job is copying.
     if (StatusUpdate* status = GetStatusUpdate()) status->WriteStatus(Core::MString("Failed"), -1, 0);
+    if (report_) Core::GuardedNoThrow(kTimedOutCode, report_);
     ::_exit(1);
 }
 
 WatchDogObserver::WatchDogObserver() : WatchDogObserver(ConfiguredJobTimeout()) {}
 
-WatchDogObserver::WatchDogObserver(int timeoutSeconds) : watchDog_(timeoutSeconds) {}
+WatchDogObserver::WatchDogObserver(int timeoutSeconds, WatchDog::TimeoutReport report)
+    : watchDog_(timeoutSeconds, std::move(report)) {}
 
 int WatchDogObserver::Notify(int kind, const Core::MString& first, const Core::MString& /*second*/) {
     if (kind == kLengthyOpStart) {

@@ -5,9 +5,12 @@
 
 #include "IO/IFile.h"
 #include "IO/IFileSystemHandler.h"
+#include "Platform/System.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -157,11 +160,11 @@ TEST(SkipTest, StreamThatIsNoFileIsReadAndDropped) {
     EXPECT_EQ(copy->Skip(10), 0);  // the source has ended
 }
 
-// A file whose attributes cannot be set, as a local file that is not the
-// caller's fails.
+// A file whose attributes cannot be set: the local file system fails so,
+// with the system's text of error.
 class ReadOnlyAttributesFile : public Core::IFile {
 public:
-    explicit ReadOnlyAttributesFile(const char* letters = "ra") : letters_(letters) {}
+    explicit ReadOnlyAttributesFile(const char* letters = "ra", int error = EIO) : letters_(letters), error_(error) {}
     int64_t Read(char*, int64_t) override { return 0; }
     int64_t Write(const char*, int64_t) override { return 0; }
     void Close() override {}
@@ -172,18 +175,33 @@ public:
     void SetTimes(Core::FILETIME*, Core::FILETIME*, Core::FILETIME*) override {}
     MString GetAttrib() override { return MString(letters_); }
     void SetAttrib(const MString& letters) override {
-        Core::Raise(27548740, "set attributes failed: /src/a(" + std::string(letters.view()) + ")");
+        Core::RaiseWithSystemText(27548740, "set attributes failed: /src/a(" + std::string(letters.view()) + ")",
+                                  error_);
     }
 
 private:
     const char* letters_;
+    int error_;
 };
 
 TEST(ResetArchiveBitTest, FailureIsNamedAsTheReset) {
     MemorySink* target;
     auto copy = NewCopy();
     copy->SetStreams(Core::MReference<Core::IByteStream>(new ReadOnlyAttributesFile), Make(target), "/src/a", "/dst/a");
-    EXPECT_EQ(FailureText([&] { copy->ResetArchiveBit(); }), "27548740,reset archive bit failed: /src/a(r)");
+    EXPECT_EQ(FailureText([&] { copy->ResetArchiveBit(); }),
+              "27548740,reset archive bit failed: /src/a(r), " + Core::Platform::SystemErrorText(EIO));
+}
+
+// A mark that the file's rights or its file system refuse leaves the file
+// marked for the next run, and is no failure of the file.
+TEST(ResetArchiveBitTest, AMarkThatCannotBeWrittenStaysWithoutAFailure) {
+    for (const int refusal : {EACCES, EPERM, EROFS, ENOTSUP}) {
+        MemorySink* target;
+        auto copy = NewCopy();
+        copy->SetStreams(Core::MReference<Core::IByteStream>(new ReadOnlyAttributesFile("ra", refusal)), Make(target),
+                         "/src/a", "/dst/a");
+        EXPECT_EQ(FailureText([&] { copy->ResetArchiveBit(); }), "<no failure>") << strerror(refusal);
+    }
 }
 
 TEST(ResetArchiveBitTest, AFileWhoseBitIsClearIsNotWritten) {

@@ -6,6 +6,7 @@
 #include "TempFolder.h"
 
 #include "IO/IFileSystemHandler.h"
+#include "IO/MFileTime.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -94,6 +96,63 @@ INSTANTIATE_TEST_SUITE_P(Targets, ReplaceRuleTest,
                                            ReplaceCase{"SourceOneSecondOlder", Held::OneSecondNewer, false, false, true, true},
                                            ReplaceCase{"CaseTwinIsAnotherFile", Held::OlderCaseTwin, true, true, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file system that holds no times, as an archive holds none: the entries
+// and contents of a local folder, every time zero.
+class TimelessFileSystem : public Core::IFileSystem {
+public:
+    explicit TimelessFileSystem(FileSystemRef files) : files_(std::move(files)) {}
+    int Open(const Core::MPathString& folder, const Core::MString& mode) override { return files_->Open(folder, mode); }
+    void Close() override { files_->Close(); }
+    bool First() override { return files_->First(); }
+    bool Next() override { return files_->Next(); }
+    Core::MString GetName() override { return files_->GetName(); }
+    Core::MPathString GetPath() override { return files_->GetPath(); }
+    bool Exists(const Core::MPathString& path) override { return files_->Exists(path); }
+    int64_t GetSize() override { return files_->GetSize(); }
+    void GetTimes(Core::MFileTime&, Core::MFileTime&, Core::MFileTime&) override {}
+    Core::MString GetAttrib() override { return files_->GetAttrib(); }
+    Core::MReference<Core::IByteStream> OpenStream(const Core::MPathString& path, const Core::MString& mode) override {
+        return files_->OpenStream(path, mode);
+    }
+    int Delete(const Core::MPathString& path) override { return files_->Delete(path); }
+
+private:
+    FileSystemRef files_;
+};
+
+struct TimelessCase {
+    const char* name;
+    friend void PrintTo(const TimelessCase& c, std::ostream* os) { *os << c.name; }
+    const char* held;  // the target's file, beside the backup's "content"; null for none
+    time_t heldTime;
+    bool older;
+};
+
+class TimelessOlderTest : public ::testing::TestWithParam<TimelessCase> {};
+
+// Whatever the date of the file there, only a file that is not the backed-up
+// one is replaced.
+TEST_P(TimelessOlderTest, ABackupWithoutTimesReplacesWhatDiffers) {
+    Folders folders("Report.txt");
+    if (GetParam().held != nullptr) WriteWithTime(folders.target + "/Report.txt", GetParam().heldTime, GetParam().held);
+    const FileSystemRef source(new TimelessFileSystem(folders.sourceFs));
+    const Core::MPathString path((folders.target + "/Report.txt").c_str());
+    const Core::MPathString before = folders.targetFs->GetPath();
+    EXPECT_EQ(MReplaceOlder().ShouldReplace(path, source, folders.targetFs), GetParam().older);
+    EXPECT_EQ(folders.targetFs->GetPath(), before);
+    EXPECT_EQ(source->GetName(), Core::MString("Report.txt")) << "the source stays on its entry";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, TimelessOlderTest,
+    ::testing::Values(TimelessCase{"NothingThere", nullptr, 0, true},
+                      TimelessCase{"EmptyFileOf2001", "", 978307200, true},
+                      TimelessCase{"SameSizeOtherBytes", "CONTENT", kSourceTime, true},
+                      TimelessCase{"LongerNewerFile", "content and more", kSourceTime + 3600, true},
+                      TimelessCase{"SameFileOlder", "content", 978307200, false},
+                      TimelessCase{"SameFileNewer", "content", kSourceTime + 3600, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ArgumentCase {
     const char* name;

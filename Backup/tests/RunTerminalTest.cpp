@@ -71,6 +71,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "Copying Files  12 files  3.0 GB  ...mer/beach.jpg"},
         LineCase{"WideCharactersCountOnce", {"Copying Files", 2, 0, 2048, 0, "/d/\xc3\xa9t\xc3\xa9/\xc3\xa9l\xc3\xa9ment.txt"},
                  46, "Copying Files  2 files  2.0 KB  ...l\xc3\xa9ment.txt"},
+        // 写真/夏の海.jpg: each of the five ideographs takes two columns.
+        LineCase{"CjkCharactersTakeTwoColumns",
+                 {"Copying Files", 2, 0, 2048, 0, "/d/\xe5\x86\x99\xe7\x9c\x9f/\xe5\xa4\x8f\xe3\x81\xae\xe6\xb5\xb7.jpg"},
+                 46, "Copying Files  2 files  2.0 KB  ...\xe5\xa4\x8f\xe3\x81\xae\xe6\xb5\xb7.jpg"},
+        LineCase{"AWideCharacterThatDoesNotFitIsLeftOut",
+                 {"Copying Files", 2, 0, 2048, 0, "/d/\xe5\x86\x99\xe7\x9c\x9f/\xe5\xa4\x8f\xe3\x81\xae\xe6\xb5\xb7.jpg"},
+                 45, "Copying Files  2 files  2.0 KB  ...\xe3\x81\xae\xe6\xb5\xb7.jpg"},
+        // Ten letters e, each with a combining acute accent: ten columns.
+        LineCase{"CombiningMarksTakeNoColumn",
+                 {"Copying Files", 2, 0, 2048, 0,
+                  "/d/e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81"},
+                 46,
+                 "Copying Files  2 files  2.0 KB  /d/"
+                 "e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81" "e\xcc\x81"},
+        // The tail never begins with a mark whose letter was cut off.
+        LineCase{"ACutNeverLeavesAMarkWithoutItsLetter",
+                 {"Copying Files", 2, 0, 2048, 0, "/d/abcdefghij/e\xcc\x81xyz"}, 39,
+                 "Copying Files  2 files  2.0 KB  ...xyz"},
+        LineCase{"InvalidBytesTakeAColumnEach", {"Copying Files", 1, 0, 1, 0, "/d/\xff\xfe.txt"}, 80,
+                 "Copying Files  1 file  1 B  /d/\xff\xfe.txt"},
         LineCase{"NoRoomForTheFile", {"Copying Files", 2, 0, 2048, 0, "/d/a.txt"}, 32,
                  "Copying Files  2 files  2.0 KB"},
         LineCase{"NarrowTerminal", {"Copying Files", 2, 0, 2048, 0, "/d/a.txt"}, 12, "Copying Fil"},
@@ -146,4 +166,25 @@ TEST(RunTerminal, OnAPipeOnlyTheErrorsAndTheLastLineAreWritten) {
     terminal.LastLine("Backup Failed");
     EXPECT_EQ(Drain(error.fds[0]), std::string(program_invocation_short_name) + ": Job Not Found: x.xml\n");
     EXPECT_EQ(Drain(output.fds[0]), "Backup Failed\n");
+}
+
+TEST(RunTerminal, WarningsAreNamedUpToTheirLimitAndTheRestCountedBeforeTheLastLine) {
+    Pipe output;
+    Pipe error;
+    RunTerminal terminal(output.fds[1], error.fds[1], FakeTicks);
+    const std::string program = program_invocation_short_name;
+    std::string expected;
+    for (int i = 0; i < RunTerminal::kWarningLines; ++i) {
+        const std::string file = "/s/" + std::to_string(i);
+        terminal.Warning("64029377,Different Data: " + file + ", [MTID:1][TID:1][PID:1]");
+        expected += program + ": Different Data: " + file + "\n";
+    }
+    EXPECT_EQ(Drain(error.fds[0]), expected);
+    for (int i = 0; i < 3; ++i) terminal.Warning("File not restored: /r/x: No space left on device");
+    EXPECT_EQ(Drain(error.fds[0]), "") << "past the limit only counted";
+    terminal.LastLine("Verify Failed");
+    const std::string counted = Drain(error.fds[0]);
+    EXPECT_EQ(counted.rfind(program + ": 3 more warnings are in ", 0), 0u) << counted;
+    EXPECT_EQ(counted.back(), '\n');
+    EXPECT_EQ(Drain(output.fds[0]), "Verify Failed\n");
 }

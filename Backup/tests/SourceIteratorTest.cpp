@@ -69,6 +69,29 @@ TEST_F(SourceIteratorTest, SourcesInPreOrderWithNestedSourceAfterItsAncestor) {
                                                          "file:///home/bob", "link://Desktop"}));
 }
 
+// A source inside another is part of its walk and is not walked again;
+// one that only shares the start of its name, one reached through a link
+// that leads elsewhere, and one that does not exist (its failure is told)
+// stay sources of their own.
+TEST_F(SourceIteratorTest, ASourceInsideAnotherIsWalkedWithItOnly) {
+    const std::string outer = folder_ / "a";
+    std::filesystem::create_directories(outer + "/in/deep");
+    std::filesystem::create_directories(folder_ / "ab");
+    std::filesystem::create_directories(folder_ / "elsewhere/x");
+    std::filesystem::create_directory_symlink(folder_ / "elsewhere", outer + "/link");
+    std::filesystem::create_directory_symlink(outer + "/in", outer + "/inside");
+    JobNodeRef job = NewJob();
+    AddLevels(job, {"Sources", "include", "file://", outer.c_str()}, "include");
+    AddLevels(job, {"Sources", "include", "file://", outer.c_str(), "in"}, "include");
+    AddLevels(job, {"Sources", "include", "file://", outer.c_str(), "in", "deep"}, "include");
+    AddLevels(job, {"Sources", "include", "file://", outer.c_str(), "link", "x"}, "include");
+    AddLevels(job, {"Sources", "include", "file://", outer.c_str(), "inside", "deep"}, "include");
+    AddLevels(job, {"Sources", "include", "file://", outer.c_str(), "missing"}, "include");
+    AddLevels(job, {"Sources", "include", "file://", (folder_ / "ab").c_str()}, "include");
+    EXPECT_EQ(SourceUrls(job), (std::vector<std::string>{"file://" + outer, "file://" + outer + "/link/x",
+                                                         "file://" + outer + "/missing", "file://" + folder_ / "ab"}));
+}
+
 TEST_F(SourceIteratorTest, NoSourcesWithoutIncludeTreeOrIncludedNode) {
     EXPECT_TRUE(SourceUrls(NewJob()).empty());
     JobNodeRef job = NewJob();

@@ -49,6 +49,7 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
         ::dup2(output[1], STDOUT_FILENO);
         ::dup2(errorChild, STDERR_FILENO);
         ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGHUP, SIG_DFL);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

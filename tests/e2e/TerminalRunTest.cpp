@@ -1,14 +1,19 @@
 // A job run as a person watches it from a terminal: the progress line
 // redrawn in place on standard error while that is a terminal (and nothing
 // of it on a pipe), the last line on standard output, every error with its
-// reason, a note where the verify run reports, and Ctrl-C typed on the
-// terminal stopping the run through its Stop path.
+// reason and every file a verify run found differing, a note where the
+// verify run reports, the end the watchdog makes, and Ctrl-C typed on the
+// terminal or the terminal closed stopping the run through its Stop path.
 #include "JobWorld.h"
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -99,7 +104,8 @@ TEST(TerminalRun, AnErrorSaysWhatFailedAndTheSystemsReasonWhileTheLogKeepsItsLin
     world.WriteJob("daily.xml", E2E::PlainBackup(world, missing));
     ProgramRun run("cwjob", {"daily.xml"});
     EXPECT_EQ(run.Wait(), 1);
-    EXPECT_EQ(run.Error(), "cwjob: Unable to open source: " + missing + ": No such file or directory\n");
+    EXPECT_EQ(run.Error(), "cwjob: Unable to open source: " + missing + ": No such file or directory\n"
+                           "cwjob: No Files Selected\n");
     EXPECT_EQ(run.Output(), "Backup Failed\n");
     const int error = world.LogLine("cairnstow.log", ",daily,BACKUP ERROR(987): Error: ");
     ASSERT_GE(error, 0) << world.LogText("cairnstow.log");
@@ -108,7 +114,21 @@ TEST(TerminalRun, AnErrorSaysWhatFailedAndTheSystemsReasonWhileTheLogKeepsItsLin
         << world.Log("cairnstow.log")[error];
 }
 
-TEST(TerminalRun, CtrlCOnTheTerminalStopsTheRunAndRemovesTheTemporaryArchive) {
+namespace {
+
+// The polite stops a person gives a run on a terminal: Ctrl-C typed there,
+// and the terminal closed (its SIGHUP).
+struct TerminalStopCase {
+    const char* name;
+    void (*stop)(ProgramRun& run);
+};
+void PrintTo(const TerminalStopCase& item, std::ostream* out) { *out << item.name; }
+
+class TerminalStop : public ::testing::TestWithParam<TerminalStopCase> {};
+
+}  // namespace
+
+TEST_P(TerminalStop, StopsTheRunThroughItsStopPathAndRemovesTheTemporaryArchive) {
     JobWorld world;
     const std::string source = world.Path("src");
     E2E::WriteSampleFile(source + "/big.bin", 8 << 20, 1);
@@ -123,17 +143,66 @@ TEST(TerminalRun, CtrlCOnTheTerminalStopsTheRunAndRemovesTheTemporaryArchive) {
     });
     bool begun = false;
     for (const auto& entry : fs::directory_iterator(world.Path("out"))) begun |= entry.path().filename() != "backup.cwa";
-    run.Type("\x03");
+    GetParam().stop(run);
     const int status = run.Wait();
     ASSERT_TRUE(paused) << world.LogText("cairnstow.log");
     EXPECT_TRUE(begun) << "the temporary archive was there before the stop";
     EXPECT_EQ(status, 1) << run.Error();
     EXPECT_EQ(run.Output(), "Backup Failed\n");
     EXPECT_GE(world.LogLine("cairnstow.log", "WARNING(550): Job Cancelled by User"), 0) << world.LogText("cairnstow.log");
+    EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(366): Backup Failed"), 0) << world.LogText("cairnstow.log");
     EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Failed");
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(world.Path("out"))) left.push_back(entry.path().filename());
     EXPECT_TRUE(left.empty()) << "left in the target: " << left.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, TerminalStop,
+    ::testing::Values(TerminalStopCase{"CtrlC", [](ProgramRun& run) { run.Type("\x03"); }},
+                      TerminalStopCase{"TerminalClosed", [](ProgramRun& run) { ::kill(run.Pid(), SIGHUP); }}),
+    [](const ::testing::TestParamInfo<TerminalStopCase>& info) { return std::string(info.param.name); });
+
+TEST(TerminalRun, AWatchdogEndIsNamedOnTheTerminalAndInTheLog) {
+    JobWorld world;
+    std::ofstream(world.DataDir() + "/cairnstow.ini", std::ios::app) << "job/timeout=2\r\n";
+    E2E::WriteSampleFile(world.Path("src/a.txt"), 1000, 1);
+    JobText job = E2E::PlainBackup(world, world.Path("src"));
+    job.Set("Settings/Actions/ExecBeforeBackup", "::wait;10;");
+    world.WriteJob("daily.xml", job);
+    ProgramRun run("cwjob", {"daily.xml"});
+    EXPECT_EQ(run.Wait(), 1);
+    EXPECT_NE(run.Error().find("cwjob: Backup Process Timed Out\n"), std::string::npos) << run.Error();
+    EXPECT_EQ(run.Output(), "Backup Failed\n");
+    const int error = world.LogLine("cairnstow.log", ",daily,BACKUP ERROR(987): Error: Backup Process Timed Out");
+    EXPECT_GE(error, 0) << world.LogText("cairnstow.log");
+    EXPECT_GT(world.LogLine("cairnstow.log", ",daily,BACKUP STATUS(366): Backup Failed"), error)
+        << world.LogText("cairnstow.log");
+    EXPECT_GE(world.LogLine("cairnstow.log", "_ Session "), 0);
+    EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Failed");
+}
+
+// What a run did not do is named where the person looks: here each file
+// that a verify run found differing from its copy, or missing from the
+// target.
+TEST(TerminalRun, EveryVerifyDifferenceIsNamedOnStandardError) {
+    JobWorld world;
+    const std::string source = world.Path("src");
+    E2E::WriteSampleFile(source + "/changed.txt", 1000, 1);
+    E2E::WriteSampleFile(source + "/kept.txt", 1000, 2);
+    E2E::WriteSampleFile(source + "/lost.txt", 1000, 3);
+    world.WriteJob("daily.xml", E2E::PlainBackup(world, source));
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+    E2E::WriteSampleFile(source + "/changed.txt", 1000, 4);
+    fs::remove(world.Path("out") + source + "/lost.txt");
+
+    ProgramRun run("cwjob", {"daily.xml", "-c5"});
+    EXPECT_EQ(run.Wait(), 1) << run.Error();
+    const std::string error = run.Error();
+    EXPECT_NE(error.find("cwjob: Different Data: " + source + "/changed.txt\n"), std::string::npos) << error;
+    EXPECT_NE(error.find(source + "/lost.txt"), std::string::npos) << error;
+    EXPECT_EQ(error.find("kept.txt"), std::string::npos) << error;
+    EXPECT_EQ(run.Output(), "Verify Failed\n");
 }
 
 TEST(TerminalRun, ABackupThatStartsItsVerifyRunSaysWhereItsResultGoes) {

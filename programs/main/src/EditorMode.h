@@ -1,6 +1,7 @@
 // What editor mode needs beyond the common start: a screen to show the
-// editor on, and the polite stop of Linux (SIGTERM) closing the main window
-// as its close button does, so that the pages save as they do at any close.
+// editor on, and the polite stop of Linux (SIGTERM, or SIGHUP as its
+// terminal closes) closing the main window as its close button does, so
+// that the pages save as they do at any close.
 #pragma once
 
 class QWidget;
@@ -13,7 +14,7 @@ namespace MainProgram {
 // object is made.
 bool EditorHasScreen();
 
-// From now on a SIGTERM closes window on the main thread. Call once, on the
+// From now on a SIGTERM or SIGHUP closes window on the main thread. Call once, on the
 // main thread, after the application object is made.
 void CloseOnTermination(QWidget* window);
 

@@ -34,7 +34,7 @@ constexpr char kUsage[] =
 
 int stopPipe[2] = {-1, -1};
 
-// SIGTERM ends the tray as Exit does, through the event loop.
+// SIGTERM (and SIGHUP) ends the tray as Exit does, through the event loop.
 void OnTerminate(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(stopPipe[1], &byte, 1);
@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
             struct sigaction action {};
             action.sa_handler = OnTerminate;
             ::sigaction(SIGTERM, &action, nullptr);
+            ::sigaction(SIGHUP, &action, nullptr);
         }
         Core::Platform::NamedLock running(kTrayLock);
         if (!running.TryAcquire()) return 0;  // another copy runs

@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -59,16 +60,19 @@ TEST(TrayProgram, RunsOnceInstallsItsStartupEntryAndEndsOnStopAction) {
     EXPECT_EQ(late.ExitCode(), 0);
 }
 
-TEST(TrayProgram, SigtermEndsItAsExitDoes) {
+TEST(TrayProgram, SigtermOrSighupEndsItAsExitDoes) {
     TrayWorld world;
     StageProgram(world.ProgramFolder());
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    Core::Platform::ChildProcess tray = Core::Platform::ChildProcess::Start({world.ProgramFolder() + "cwtray"});
-    ASSERT_TRUE(tray.Started());
-    ASSERT_TRUE(WaitFor([] { return Core::Platform::NamedLock::IsHeld("Cairnstow Tray Process"); }));
-    ::kill(tray.Pid(), SIGTERM);
-    ASSERT_TRUE(tray.WaitFor(10000));
-    EXPECT_EQ(tray.ExitCode(), 0);
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        Core::Platform::ChildProcess tray = Core::Platform::ChildProcess::Start({world.ProgramFolder() + "cwtray"});
+        ASSERT_TRUE(tray.Started());
+        ASSERT_TRUE(WaitFor([] { return Core::Platform::NamedLock::IsHeld("Cairnstow Tray Process"); }));
+        ::kill(tray.Pid(), signal);
+        ASSERT_TRUE(tray.WaitFor(10000)) << strsignal(signal);
+        EXPECT_EQ(tray.ExitCode(), 0) << strsignal(signal);
+        ASSERT_TRUE(WaitFor([] { return !Core::Platform::NamedLock::IsHeld("Cairnstow Tray Process"); }));
+    }
 }
 
 struct InstallCase {

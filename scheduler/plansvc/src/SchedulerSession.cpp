@@ -24,6 +24,7 @@ sigset_t StopSignals() {
     ::sigemptyset(&signals);
     ::sigaddset(&signals, SIGTERM);
     ::sigaddset(&signals, SIGINT);
+    ::sigaddset(&signals, SIGHUP);
     return signals;
 }
 
@@ -48,7 +49,7 @@ void WaitForStop(SessionKind kind) {
     const timespec step{0, kPollNanoseconds};
     for (;;) {
         const int got = ::sigtimedwait(&signals, nullptr, &step);
-        if (got == SIGTERM || (got == SIGINT && kind == SessionKind::Console)) return;
+        if (got == SIGTERM || got == SIGHUP || (got == SIGINT && kind == SessionKind::Console)) return;
     }
 }
 

@@ -4,8 +4,8 @@
 #pragma once
 
 enum class SessionKind {
-    Service,  // started by a back end: stops on SIGTERM, holds the service lock
-    Console,  // --debug: stops on SIGINT or SIGTERM
+    Service,  // started by a back end: stops on SIGTERM or SIGHUP, holds the service lock
+    Console,  // --debug: stops on SIGINT, SIGTERM or SIGHUP
 };
 
 // Blocks the stopping signals in this thread before any other thread exists,

@@ -81,9 +81,9 @@ TEST(ServiceCycle, WithoutABackEndOrWithAnUnknownSwitchItEndsAtOnceWithoutOutput
             << (arguments.empty() ? "none" : arguments.front());
 }
 
-TEST(ServiceCycle, TheConsoleSessionPrintsItsSummaryAndEndsOnInterruptOrTerminate) {
+TEST(ServiceCycle, TheConsoleSessionPrintsItsSummaryAndEndsOnInterruptTerminateOrHangUp) {
     ServiceWorld world;
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         ServiceTest::ProgramRun run = world.Start({"--debug"});
         ASSERT_TRUE(run.process.Started());
         ASSERT_TRUE(ServiceTest::WaitForText(run.outputFile, "ScheduleManager::FileMonitorThread()"))

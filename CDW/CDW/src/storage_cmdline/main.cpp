@@ -6,7 +6,7 @@
 // It keeps its process id in "cwdiscd.pid" beside the command file (so that
 // a client tells its own service from one of another folder), answers each
 // command in "action.out" there and runs until it has answered "shutdown" (or
-// receives SIGTERM); then it removes the pid file and ends at once with status
+// receives SIGTERM or SIGHUP); then it removes the pid file and ends at once with status
 // 0, leaving the handler and its open drive as they are. Option errors and an
 // unsafe command folder end it with status 255.
 #include "DiscService.h"
@@ -114,6 +114,7 @@ int ACE_TMAIN(int argc, ACE_TCHAR* argv[]) {
     ACE_DEBUG((LM_DEBUG, ACE_TEXT("Output file [%s]\n"), service->ResultFile().c_str()));
 
     std::signal(SIGTERM, OnTerminate);
+    std::signal(SIGHUP, OnTerminate);
     auto* monitor = new FileMonitor;
     monitor->set_callback([service](int32_t*) { service->OnCommandFile(); });
     monitor->set_file(name);
