@@ -109,7 +109,10 @@ MFileSystemCDW::Counted::Counted() { ++Shared().fileSystems; }
 
 MFileSystemCDW::Counted::~Counted() {
     if (--Shared().fileSystems == 0 && Shared().backgroundRunning == 0)
-        Core::GuardedNoThrow(kDestructorCode, [] { DiscService::EndService(); });
+        Core::GuardedNoThrow(kDestructorCode, [] {
+            ReportKeptCopies();
+            DiscService::EndService();
+        });
 }
 
 std::string MFileSystemCDW::StagingName() const { return ReplaceAll(targetFile_, ".cwa", ".cwt"); }
