@@ -47,11 +47,6 @@ std::vector<std::string> EntriesOf(const std::string& folder) {
     return names;
 }
 
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Where the medium's earlier files are, for a failure after they were
 // copied off it (and it was erased, or may have been).
 std::string KeptCopiesNote() {
