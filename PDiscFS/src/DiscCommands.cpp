@@ -15,11 +15,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kStopAfterEraseCode = 98723428;
 constexpr int kStagedFileCode = 87234899;
+constexpr int kKeptCopiesCode = 87234900;
 constexpr uint32_t kEndSessionPollMs = 100;
 
 // A path as a pattern of the service's "addfile" that matches only itself.
@@ -32,14 +35,43 @@ std::string LiteralPattern(const std::string& path) {
     return pattern;
 }
 
-bool HasEntries(const std::string& folder) {
+// The names in folder, "." and ".." left out.
+std::vector<std::string> EntriesOf(const std::string& folder) {
+    std::vector<std::string> names;
     DIR* listing = ::opendir(folder.c_str());
-    if (listing == nullptr) return false;
-    bool any = false;
+    if (listing == nullptr) return names;
     while (const dirent* entry = ::readdir(listing))
-        if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..") any = true;
+        if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..") names.emplace_back(entry->d_name);
     ::closedir(listing);
-    return any;
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Where the medium's earlier files are, for a failure after they were
+// copied off it (and it was erased, or may have been).
+std::string KeptCopiesNote() {
+    const std::string copies = Shared().copyFolder.Get();
+    if (copies.empty()) return {};
+    return "The files that were on the disc before it was erased are kept in " + copies;
+}
+
+// Runs body; a failure that passes through names where the medium's earlier
+// files are kept, in the disc log and in the failure's own text.
+template <class Body>
+auto NamingKeptCopies(Body&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const Core::Exception& e) {
+        const std::string note = KeptCopiesNote();
+        if (note.empty()) throw;
+        WriteDiscLog(note);
+        // Before the thread and process marks, which readers cut off.
+        std::string text = e.Message();
+        const size_t marks = std::min(text.find("[MTID:"), text.size());
+        std::string before = text.substr(0, marks);
+        while (!before.empty() && (before.back() == ' ' || before.back() == ',')) before.pop_back();
+        throw Core::Exception(before + ". " + note + (marks < text.size() ? " " + text.substr(marks) : std::string()));
+    }
 }
 
 int AnswerNumber(const std::string& answer) { return std::atoi(answer.c_str()); }
@@ -64,7 +96,7 @@ Core::MString MFileSystemCDW::Command(const Core::MString& commandText, const Co
     const auto contains = [&](const char* word) { return command.find(word) != std::string::npos; };
 
     if (command == "end_session") {
-        EndSession();
+        NamingKeptCopies([&] { EndSession(); });
         return Core::MString("");
     }
     if (command == "erase") {
@@ -87,7 +119,7 @@ Core::MString MFileSystemCDW::Command(const Core::MString& commandText, const Co
         EjectOrLoad(false);
         return Core::MString("");
     }
-    if (command == "get_status") return Core::MString(Status().c_str());
+    if (command == "get_status") return Core::MString(NamingKeptCopies([&] { return Status(); }).c_str());
     if (command == "get_status_background_job") {
         const int percent = shared.backgroundRunning == 1 ? BackgroundJobPercent() : 100;
         return Core::MString((std::to_string(percent) + ";Preparing Media").c_str());
@@ -124,10 +156,12 @@ void MFileSystemCDW::EndSession() {
     lastProgress_ = 0;
     burnCompleted_ = false;
     sessionHandedOver_ = false;
-    // Only this session's own files: the archive and this medium's copies.
+    // Only this session's own files: the archive and this medium's copies,
+    // of which the new archive replaces the one of its name.
     const std::string copies = shared.copyFolder.Get();
-    if (!copies.empty() && HasEntries(copies))
-        DiscService::CdAction("addfile", "filepath=" + LiteralPattern(copies) + "/*\r\noriginal=1");
+    const std::string archiveName = FileNameOf(finalName);
+    for (const std::string& name : copies.empty() ? std::vector<std::string>() : EntriesOf(copies))
+        if (name != archiveName) DiscService::CdAction("addfile", "filepath=" + LiteralPattern(copies + "/" + name) + "\r\noriginal=1");
     DiscService::CdAction("addfile", "filepath=" + LiteralPattern(finalName) + "\r\noriginal=1");
     DiscService::CdAction("endsession", "");
     sessionHandedOver_ = true;
@@ -159,8 +193,15 @@ void MFileSystemCDW::ForgetBurntFiles() {
     // Without a completed burn the copies may be all that is left of the
     // medium's earlier content: they stay on disk, but no later session
     // (another medium's) burns them.
-    if (const std::string copies = Shared().copyFolder.Take(); !copies.empty())
-        WriteDiscLog("Kept the copies of the medium in " + copies);
+    ReportKeptCopies();
+}
+
+void ReportKeptCopies() {
+    if (const std::string note = KeptCopiesNote(); !note.empty()) {
+        WriteDiscLog(note);
+        Core::LogError(kKeptCopiesCode, note);
+        Shared().copyFolder.Set({});
+    }
 }
 
 void MFileSystemCDW::EjectOrLoad(bool eject) {

@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -27,6 +29,12 @@ constexpr char kServiceName[] = "cwdiscd";
 constexpr char kPidFileName[] = "cwdiscd.pid";
 constexpr int kDefaultTimeoutSeconds = 3600;
 constexpr int kReadAttempts = 10;
+// A service answers "shutdown" at once and ends; one that does not within
+// this time no longer answers at all.
+constexpr long kShutdownAnswerSeconds = 10;
+// How long a service started here is given to end after "shutdown", and after
+// SIGTERM, before it is ended with SIGTERM, then SIGKILL.
+constexpr uint32_t kServiceEndMs = 5000;
 
 struct ClientState {
     std::recursive_mutex lock;  // around the work on the command files
@@ -215,6 +223,7 @@ std::string RealCdAction(const std::string& action, const std::string& params, c
     }
 
     bool answered = FileExists(resultFile);
+    if (action == "shutdown") timeout = std::min(timeout, kShutdownAnswerSeconds);
     for (long check = 0; !answered && check < timeout * 10; ++check) {
         CheckServiceAlive(action, resultFile);
         DiscClock::Sleep(100);
@@ -254,12 +263,30 @@ std::string RealCdAction(const std::string& action, const std::string& params, c
     return result;
 }
 
+// Ends the service this library started, if it still runs: after its
+// "shutdown" it is given a moment to end by itself, then SIGTERM, then
+// SIGKILL. A service that stopped answering would otherwise stay for good.
+void EndStartedService() {
+    ClientState& state = State();
+    if (state.service == nullptr || state.service->WaitFor(kServiceEndMs)) return;
+    const pid_t pid = state.service->Pid();
+    WriteDiscLog("The disc-writing service " + std::to_string(pid) + " did not end after shutdown: ending it");
+    Core::LogError(kCdActionCode, "The disc-writing service did not end after shutdown and was ended", ETIMEDOUT);
+    ::kill(pid, SIGTERM);
+    if (state.service->WaitFor(kServiceEndMs)) return;
+    ::kill(pid, SIGKILL);
+    state.service->WaitFor(kServiceEndMs);
+}
+
 // Sends "shutdown" when the library unloads, to a service this library used.
 struct ShutdownGuard {
     ~ShutdownGuard() {
         Core::GuardedNoThrow(kCdActionCode, [] {
             ClientState& state = State();
-            if (state.used && !state.replacement) RealCdAction("shutdown", "", state.folder, state.timeoutSeconds);
+            if (state.used && !state.replacement) {
+                RealCdAction("shutdown", "", state.folder, state.timeoutSeconds);
+                EndStartedService();
+            }
         });
     }
 } shutdownGuard;
@@ -279,8 +306,15 @@ std::string CdAction(const std::string& action, const std::string& params) {
 }
 
 void RestartService() {
-    CdAction("shutdown", "");
+    try {
+        CdAction("shutdown", "");
+    } catch (...) {
+        const std::lock_guard guard(State().lock);
+        EndStartedService();
+        throw;
+    }
     const std::lock_guard guard(State().lock);
+    EndStartedService();
     State().serviceState = 0;
     State().service.reset();
 }

@@ -55,6 +55,11 @@ void WriteDiscLog(const std::string& text) {
     Core::Platform::AppendToLog(file, line);
 }
 
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool MakeFolders(const std::string& folder, unsigned mode) {
     std::string path;
     size_t start = 0;

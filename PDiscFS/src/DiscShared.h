@@ -80,6 +80,9 @@ std::string LogFolder();
 // ("config/cdw/log", read once); nothing when that setting is empty.
 void WriteDiscLog(const std::string& text);
 
+// The last name of a "/"-separated path.
+std::string FileNameOf(const std::string& path);
+
 // Makes folder and the folders above it; the last one gets mode (the
 // existing ones keep theirs). False with errno set when that fails.
 bool MakeFolders(const std::string& folder, unsigned mode);

@@ -7,12 +7,15 @@
 #include "DiscServiceClient.h"
 #include "DiscShared.h"
 #include "Object/Exception.h"
+#include "ObjectRegistry/DataFolder.h"
 
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 
 namespace {
 
@@ -27,10 +30,27 @@ void MarkDone(int index) {
     if (index + 1 < DiscProgress::kMaxSteps) shared.stepDone[static_cast<size_t>(index) + 1] = 0;
 }
 
-// A folder for this job's copies, beside the staged archives.
-std::string NewCopyFolder() {
+// A folder for this job's copies. The copies may become all that is left of
+// the medium's content, so they lie where no start of a program empties
+// anything: in the data folder's "DiscCopies" (beside the staged archives
+// only when the data folder is unknown).
+std::string NewCopyFolder(const std::string& drive) {
     static std::atomic<int> jobs{0};
-    return Shared().discTempFolder.Get() + "medium-" + std::to_string(::getpid()) + "-" + std::to_string(++jobs);
+    std::string parent = std::string(Core::FindDataFolder().folder.view());
+    if (parent.empty()) {
+        parent = Shared().discTempFolder.Get();
+    } else {
+        parent += "/DiscCopies/";
+        if (!MakeFolders(parent, 0700)) Core::RaiseWithSystemText(kCopyFailedCode, "Unable to create " + parent, errno);
+    }
+    std::string name = drive;
+    std::erase(name, ':');
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return parent + name + "-" + stamp + "-" + std::to_string(::getpid()) + "-" + std::to_string(++jobs);
 }
 
 }  // namespace
@@ -71,13 +91,17 @@ void MBackgroundCopyErase::Steps() {
         WriteDiscLog("Background copy copying files");
         shared.stepStartTick = DiscClock::Tick();
         const auto images = DiscMedia::ParseImageDrives(Setting(DiscMedia::kImageDrivesSetting));
-        const std::string folder = NewCopyFolder();
-        shared.copyFolder.Set(folder);
+        const std::string folder = NewCopyFolder(drive);
         std::string error;
         // Everything on the medium survives the erase, or the erase does not
-        // happen.
-        if (!DiscMedia::CopyTree(DiscMedia::DrivePath(drive, images), 0, folder, error))
+        // happen (and the partial copy goes).
+        if (!DiscMedia::CopyTree(DiscMedia::DrivePath(drive, images), 0, folder, error)) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
             Core::Raise(kCopyFailedCode, "Unable to copy the medium before erasing it: " + error);
+        }
+        shared.copyFolder.Set(folder);
+        WriteDiscLog("Copied the medium to " + folder);
         MarkDone(step++);
     }
 

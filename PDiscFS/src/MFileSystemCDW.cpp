@@ -39,11 +39,6 @@ constexpr int kDeleteCode = 89128817;
 constexpr int kNotImplementedCode = 18136959;
 constexpr int kAlreadyOnMediumCode = 86150322;
 
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
     return text;
@@ -109,7 +104,10 @@ MFileSystemCDW::Counted::Counted() { ++Shared().fileSystems; }
 
 MFileSystemCDW::Counted::~Counted() {
     if (--Shared().fileSystems == 0 && Shared().backgroundRunning == 0)
-        Core::GuardedNoThrow(kDestructorCode, [] { DiscService::EndService(); });
+        Core::GuardedNoThrow(kDestructorCode, [] {
+            ReportKeptCopies();
+            DiscService::EndService();
+        });
 }
 
 std::string MFileSystemCDW::StagingName() const { return ReplaceAll(targetFile_, ".cwa", ".cwt"); }

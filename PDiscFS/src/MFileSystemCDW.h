@@ -94,3 +94,8 @@ private:
     bool burnCompleted_ = false;  // the last burn of this instance reached 100
     bool sessionHandedOver_ = false;  // the service was told to burn the staged session
 };
+
+// When copies of an erased medium were kept and not burnt back (the job
+// ended without a completed burn), names their folder in the disc log and in
+// "errors.log", and takes them out of any later session. They stay on disk.
+void ReportKeptCopies();

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -41,7 +42,7 @@ struct ProgramRun {
 class DiscChainTest : public ::testing::Test {
 protected:
     // Which cwdiscd the program folder holds.
-    enum class Service { Real, Silent, Missing };
+    enum class Service { Real, Silent, Hung, Missing };
 
     void MakeProgramFolder(Service service, const std::vector<std::string>& settings) {
         CoreTest::IsolateProcessRegistry(root.Path());
@@ -51,12 +52,19 @@ protected:
             const std::string name = entry.path().filename().string();
             if (name.starts_with("lib") && name.ends_with(".so")) fs::create_symlink(entry.path(), program + "/" + name);
         }
-        for (const char* file : {"cwfs", "File/PLocalFS.so", "File/PDiscFS.so", "File/storage_burn.so"})
+        for (const char* file : {"cwfs", "File/PLocalFS.so", "File/PDiscFS.so", "File/PArchive.so", "File/storage_burn.so"})
             fs::copy_file(build / file, program + "/" + file);
         if (service == Service::Real) fs::copy_file(build / "cwdiscd", program + "/cwdiscd");
         if (service == Service::Silent) {
             // Started like the service, it never answers, and ends by itself.
             std::ofstream(program + "/cwdiscd") << "#!/bin/sh\nexec sleep 8\n";
+            ::chmod((program + "/cwdiscd").c_str(), 0755);
+        }
+        if (service == Service::Hung) {
+            // Started like the service, it keeps its id where the service
+            // does, never answers, and takes no polite stop.
+            std::ofstream(program + "/cwdiscd") << "#!/bin/sh\ntrap '' TERM\necho $$ > \"$(dirname \"$4\")/cwdiscd.pid\"\n"
+                                                   "while :; do sleep 1; done\n";
             ::chmod((program + "/cwdiscd").c_str(), 0755);
         }
         std::string ini;
@@ -144,6 +152,35 @@ TEST_F(DiscChainTest, JobsBurnIntoAnImageAndKeepEarlierArchives) {
     EXPECT_EQ(two.status, 0) << two.err;
     EXPECT_TRUE(Extract("/backup1.cwa") == CoreTest::ReadFile(first)) << "the first archive stays";
     EXPECT_TRUE(Extract("/backup2.cwa") == CoreTest::ReadFile(second));
+
+    // The same name again: the new archive replaces the old one, and the
+    // other stays.
+    const std::string third = MakeArchive("third.cwa", 512 * 1024 + 3, 5);
+    const ProgramRun three = Session("put " + third + " backup1.cwa\ncmd end_session\npoll get_status 100;Writing 400\n");
+    EXPECT_EQ(three.status, 0) << three.err;
+    EXPECT_TRUE(Extract("/backup1.cwa") == CoreTest::ReadFile(third)) << "the new archive replaced the old one";
+    EXPECT_TRUE(Extract("/backup2.cwa") == CoreTest::ReadFile(second));
+    EXPECT_FALSE(fs::exists(DataFolder() + "/DiscCopies") && !fs::is_empty(DataFolder() + "/DiscCopies"))
+        << "the copies go with the completed burn";
+}
+
+// An archive burnt onto the disc opens by its disc URL, as a restore's
+// "From" names it: the archive file system reads it through the disc file
+// system.
+TEST_F(DiscChainTest, AnArchiveOnTheDiscOpensByItsDiscUrl) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
+    MakeProgramFolder(Service::Real, {});
+    fs::create_directories(root / "src");
+    std::ofstream(root / "src/alpha.txt") << "alpha";
+    const ProgramRun made = Cwfs({"cp", "-r", root / "src", "cwa://" + root / "real.cwa"}, "");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const ProgramRun burnt = Session("put " + root / "real.cwa" + " backup.cwa\ncmd end_session\npoll get_status 100;Writing 400\n");
+    ASSERT_EQ(burnt.status, 0) << burnt.err;
+    ASSERT_TRUE(Extract("/backup.cwa") == CoreTest::ReadFile(root / "real.cwa"));
+
+    const ProgramRun listed = Cwfs({"ls", "-r", "cwa://cdw://img0:/backup.cwa"}, "");
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("alpha.txt"), std::string::npos) << listed.out << listed.err;
 }
 
 // A burn that fails stays failed: "get_status" fails with the write fault and
@@ -164,6 +201,47 @@ TEST_F(DiscChainTest, FailedBurnFailsTheStatusAndKeepsTheArchive) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("There was a problem with the optical drive or media(29)"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::exists(root / "cd/backup.cwa")) << "the archive survives the eject";
+    // The burn's own lines, written on its worker thread, are in the
+    // service's log with the reason it failed (the job's id is 62985829).
+    for (int i = 0; i < 1500 && Process::IsProcessRunning("cwdiscd", true); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string log = CoreTest::ReadFile(root / "logs/cwdiscd.log");
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nD\\|[^\n]*\\|62985829\\|Burning\\.\\.\\.\\.\n"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nE\\|[^\n]*\\|62985829\\|[^\n]+\n"))) << log;
+}
+
+// A burn that fails after the medium was erased: the medium's earlier files
+// stay on disk, where the failure says, outside every folder that a start of
+// a program empties.
+TEST_F(DiscChainTest, ABurnThatFailsAfterTheEraseKeepsTheMediumsFilesWhereItSays) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
+    const std::string small = root / "small";
+    fs::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=3m") != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{small};
+    image = small + "/disc.iso";
+    MakeProgramFolder(Service::Real, {});
+    const std::string first = MakeArchive("first.cwa", 1024 * 1024, 6);
+    const ProgramRun one = Session("put " + first + " backup.cwa\ncmd end_session\npoll get_status 100;Writing 400\n");
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_TRUE(Extract("/backup.cwa") == CoreTest::ReadFile(first));
+
+    const std::string second = MakeArchive("second.cwa", 3 * 1024 * 1024 + 512 * 1024, 7);
+    const ProgramRun two = Session("put " + second + " backup.cwa\ncmd end_session\npoll get_status 100;Writing 400\n");
+    EXPECT_EQ(two.status, 1) << two.err;
+    const std::smatch kept = [&] {
+        std::smatch match;
+        std::regex_search(two.err, match, std::regex("before it was erased are kept in ([^\n]+?)(\\.? \\[|\n|$)"));
+        return match;
+    }();
+    ASSERT_FALSE(kept.empty()) << two.err;
+    const std::string folder = kept[1];
+    EXPECT_TRUE(folder.starts_with(DataFolder() + "/")) << folder;
+    EXPECT_TRUE(CoreTest::ReadFile(folder + "/backup.cwa") == CoreTest::ReadFile(first)) << "the earlier archive is kept";
+    EXPECT_NE(CoreTest::ReadFile(root / "logs/cdw.log").find("kept in " + folder), std::string::npos);
 }
 
 // The burning driver's lines in the service's log: each operation entered and
@@ -226,6 +304,20 @@ TEST_F(DiscChainTest, SilentServiceTimesOut) {
     const std::string errors = CoreTest::ReadFile(root / "logs/errors.log");
     EXPECT_NE(errors.find("12053383,cd action timed out: open"), std::string::npos) << errors;
     EXPECT_NE(errors.find("90699441,CD/DVD request timeout"), std::string::npos) << errors;
+}
+
+// A service that stops answering is ended when the program that started it
+// ends: it is not left running.
+TEST_F(DiscChainTest, AServiceThatStopsAnsweringEndsWithTheProgramThatStartedIt) {
+    CW_ONLY_IN_OWN_PID_NAMESPACE();
+    MakeProgramFolder(Service::Hung, {"cdw/timeout=2"});
+    const ProgramRun run = Session("value media_type\n");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("cd action timed out: open"), std::string::npos) << run.err;
+    const std::string pidText = CoreTest::ReadFile(root / "temp/cwdiscd.pid");
+    const pid_t pid = static_cast<pid_t>(std::atol(pidText.c_str()));
+    ASSERT_GT(pid, 0) << pidText;
+    EXPECT_NE(::kill(pid, 0), 0) << "the service " << pid << " still runs";
 }
 
 TEST_F(DiscChainTest, MissingServiceFailsAtOnce) {

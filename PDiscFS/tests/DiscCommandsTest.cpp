@@ -299,7 +299,8 @@ TEST_F(DiscCommandsTest, FirstWriteOnADvdCopiesErasesAndReopensFirst) {
     EXPECT_EQ(CoreTest::ReadFile(copies + "/old.cwa"), "earlier archive");
     EXPECT_EQ(CoreTest::ReadFile(copies + "/sub/notes.txt"), "notes");
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"erase|quickerase=0", "progress|", "close|", "shutdown|", "loadmedia|drive=img0:",
-                                                     "open|drive=img0:", "addfile|filepath=" + copies + "/*\r\noriginal=1",
+                                                     "open|drive=img0:", "addfile|filepath=" + copies + "/old.cwa\r\noriginal=1",
+                                                     "addfile|filepath=" + copies + "/sub\r\noriginal=1",
                                                      "addfile|filepath=" + folder / "cd/backup.cwa" + "\r\noriginal=1", "endsession|"}));
     EXPECT_EQ(CoreTest::ReadFile(folder / "cd/backup.cwa"), "new archive!");
     EXPECT_EQ(Command(fs, "get_status"), "100;Writing DVD");

@@ -11,12 +11,28 @@
 //     T|pid|thread|time|unit|>> or <<|function     entry and exit (trace)
 //
 // Texts are always arguments, never part of a format.
+//
+// Where the lines go is the program's choice (WriteTo), for every thread of
+// the process: ACE keeps the stream per thread and hands it on only to the
+// threads it starts itself, so a driver's worker would otherwise log where
+// the program's standard error goes. The lines written before the program
+// chose (those of loading the libraries, which happens before main) are held
+// in memory until it has chosen, and never reach standard error by
+// themselves.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <utility>
 
 namespace StorageLog {
+
+// From now on the lines of every thread go to stream, which must live until
+// the process ends. Thread-safe; called once, early in main.
+void WriteTo(std::ostream& stream);
+// Writes the lines held since the libraries loaded to the chosen stream and
+// forgets them (a program that never chooses drops them).
+void ReleaseHeldLines();
 
 inline constexpr char kHandlerUnit[] = "92036298";
 inline constexpr char kLibraryUnit[] = "64213932";

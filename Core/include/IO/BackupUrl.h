@@ -5,6 +5,8 @@
 // backup a job selects.
 #pragma once
 
+#include "IO/MPathString.h"
+#include "IO/MURLString.h"
 #include "String/MString.h"
 
 #include <optional>
@@ -26,5 +28,13 @@ namespace Core {
 // None when name cannot name a backup: it is blank, or it is a "cwa://" URL
 // whose path holds no archive file.
 std::optional<MString> BackupRootUrl(const MString& name);
+
+// The URL of the file that an archive's path names, as an archive file
+// system is opened on it. A path keeps no scheme, so an archive on a disc
+// ("cwa://cdw://sr0:/Daily.cwa") arrives as "sr0:/Daily.cwa": a path whose
+// first name is a drive (two characters or more and a ":"; no local path
+// begins so) lies on the disc file system ("cdw://sr0:/Daily.cwa"). Any
+// other path is a local file's ("file://" + path).
+MURLString ArchiveFileUrl(const MPathString& archivePath);
 
 }  // namespace Core

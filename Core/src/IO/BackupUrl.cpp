@@ -34,4 +34,12 @@ std::optional<MString> BackupRootUrl(const MString& name) {
     return name;
 }
 
+MURLString ArchiveFileUrl(const MPathString& archivePath) {
+    const std::string_view path = archivePath.view();
+    const size_t colon = path.find(':');
+    const bool onDisc = colon != std::string_view::npos && colon >= 2 && path.substr(0, colon).find('/') == std::string_view::npos &&
+                        (colon + 1 == path.size() || path[colon + 1] == '/');
+    return onDisc ? MURLString(MString("cdw://") + MString(archivePath)) : MURLString(MString(archivePath));
+}
+
 }  // namespace Core

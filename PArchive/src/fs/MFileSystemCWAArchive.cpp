@@ -1,6 +1,7 @@
 // Binding the archive file system to its stream: open with the trailer, the
 // values file and the index; close with the rescue record, both files and
 // the trailer.
+#include "IO/BackupUrl.h"
 #include "IO/IFileSystemHandler.h"
 #include "IO/OpenMode.h"
 #include "Object/Exception.h"
@@ -90,7 +91,7 @@ void MFileSystemCWA::OpenArchive(Core::MReference<Core::IByteStream> stream, con
 
 void MFileSystemCWA::OpenArchive(const Core::MPathString& path, const Core::MString& mode) {
     Core::Guarded(67997456, [&] {
-        const Core::MURLString url(path);
+        const Core::MURLString url = Core::ArchiveFileUrl(path);
         Core::MReference<Core::IFileSystem> location = Core::GetFileSystemHandler()->GetFileSystem(url);
         if (Core::OpenMode(mode).replace) {
             // The old archive stays until the new one stores its first block,

@@ -14,6 +14,7 @@
 #include "LibraryEnd.h"
 #include "MStorageFileSystem.h"
 #include "ServicePidFile.h"
+#include "StorageLog.h"
 
 #include "Platform/LogStream.h"
 #include "Platform/System.h"
@@ -24,6 +25,7 @@
 #include <ace/OS_main.h>
 
 #include <csignal>
+#include <iostream>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -75,19 +77,29 @@ int ACE_TMAIN(int argc, ACE_TCHAR* argv[]) {
             options.log_to_file = true;
             break;
         case 'f': options.commandFile = parser.opt_arg(); break;
-        case ':': ACE_ERROR((LM_ERROR, ACE_TEXT("-%c requires an argument\n"), parser.opt_opt())); return -1;
-        default: ACE_ERROR((LM_ERROR, ACE_TEXT("Parse error.\n"))); return -1;
+        case ':':
+            StorageLog::WriteTo(std::cerr);
+            ACE_ERROR((LM_ERROR, ACE_TEXT("-%c requires an argument\n"), parser.opt_opt()));
+            return -1;
+        default:
+            StorageLog::WriteTo(std::cerr);
+            ACE_ERROR((LM_ERROR, ACE_TEXT("Parse error.\n")));
+            return -1;
         }
     }
 
+    // Every thread's lines, those of the libraries' loading first, go to the
+    // log; without one, to standard error.
     if (options.log_to_file) {
         // Appended, never emptied and never through a link: the log folder
         // is shared, and the service may run as root.
-        ACE_LOG_MSG->msg_ostream(new Core::Platform::LogStream(options.logFile), true);
-        ACE_LOG_MSG->set_flags(ACE_Log_Msg::OSTREAM);
+        StorageLog::WriteTo(*new Core::Platform::LogStream(options.logFile));  // lives until the process ends
         ACE_DEBUG((LM_DEBUG, ACE_TEXT(" |%P|%t|%D|%s|%05d|%s\n"), kUnitId, __LINE__,
                    "-- -- -- -- -- -- -- -- -- --< SESSION START >-- -- -- -- -- -- -- -- -- --"));
+    } else {
+        StorageLog::WriteTo(std::cerr);
     }
+    StorageLog::ReleaseHeldLines();
 
     if (options.commandFile.empty()) {
         ACE_ERROR((LM_ERROR, ACE_TEXT("No command file given (-f)\n")));

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 
 namespace {
 
@@ -242,6 +243,26 @@ TEST_F(DiscServiceTest, ACommandFileLyingThereAtStartIsAnsweredAndShutdownEndsTh
     EXPECT_NE(log.find("Output file [" + ResultFile() + "]\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Command <getmediaid>\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Command <shutdown>"), std::string::npos) << log;
+}
+
+// The storage handler logs its load before main runs: that line waits for
+// the service's log, and never shows on standard error (nor when the program
+// only answers a switch).
+TEST_F(DiscServiceTest, TheLibrariesLoadLinesGoToTheLogOnly) {
+    DiscTest::ServiceRun version({"--version"}, scratch.Path());
+    EXPECT_EQ(version.Wait(), 0);
+    EXPECT_EQ(version.ErrorOutput().find("DLL Attach"), std::string::npos) << version.ErrorOutput();
+
+    Start();
+    ASSERT_EQ(Send("action=open\ndrive=sr0:"), Ok());
+    EXPECT_EQ(Send("action=shutdown"), Ok());
+    EXPECT_EQ(service->Wait(), 0);
+    const std::string log = Log();
+    // The handler library's unit.
+    std::smatch attach;
+    ASSERT_TRUE(std::regex_search(log, attach, std::regex("\\|64213932\\|[0-9]+\\|[0-9]+\\|DLL Attach\n"))) << log;
+    EXPECT_LT(log.find("SESSION START"), static_cast<size_t>(attach.position(0))) << log;
+    EXPECT_EQ(service->ErrorOutput(), "");
 }
 
 // The service's id in its command folder, for the client of that folder to
