@@ -2,6 +2,7 @@
 
 #include "IO/IFile.h"
 #include "IO/OpenMode.h"
+#include "IO/PathWithReplacement.h"
 
 #include <random>
 #include <string>
@@ -18,11 +19,6 @@ std::string RunMark() {
     return mark;
 }
 
-// The argument of the location's put-in-place and discard commands for a
-// volume written under a name of its own.
-Core::MString Both(const Core::MPathString& finalPath, const Core::MPathString& writePath) {
-    return Core::MString(finalPath) + Core::MString("\n") + Core::MString(writePath);
-}
 
 }  // namespace
 
@@ -95,7 +91,7 @@ ArchiveReplacement::Outcome ArchiveReplacement::PutVolumeInPlace(const Volume& v
     bool done = false;
     Core::GuardedNoThrow(30471628, [&] {
         done = volume.location->Command(Core::MString(Core::kPutInPlaceCommand),
-                                        Both(volume.finalPath, volume.writePath)) == Core::MString("1");
+                                        Core::PathWithReplacement(volume.finalPath, volume.writePath)) == Core::MString("1");
     });
     if (!done) return Outcome::Failed;
     // Another run's rename at the same moment may have come right after.
@@ -110,7 +106,7 @@ void ArchiveReplacement::Discard() {
     for (const Volume& volume : volumes_)
         Core::GuardedNoThrow(30471630, [&] {
             volume.location->Command(Core::MString(Core::kDiscardReplacementCommand),
-                                     Both(volume.finalPath, volume.writePath));
+                                     Core::PathWithReplacement(volume.finalPath, volume.writePath));
         });
     volumes_.clear();
 }

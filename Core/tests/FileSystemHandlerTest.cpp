@@ -107,10 +107,26 @@ TEST_F(FileSystemHandlerTest, AFileUrlLoadsTheLocalLibraryAloneAndOtherSchemesTh
     EXPECT_TRUE(Contains(LoadedPlugins(), "probe"));
 }
 
-TEST_F(FileSystemHandlerTest, AFailingLibraryFailsTheLoadStretch) {
-    Restart("testplugins/mixed");  // its second library lacks the export
-    const std::string text = FailureText([&] { Get("x://a"); });
-    EXPECT_EQ(text.rfind("94659166,50812322,", 0), 0u) << text;
+// One file of the folder that is no plug-in keeps no other from serving its
+// scheme; it is named once in errors.log, and again in the failure of a
+// scheme that nothing serves (it may be the one that would have).
+TEST_F(FileSystemHandlerTest, ALibraryThatFailsToLoadKeepsNoOtherFromServing) {
+    const std::string own = folder / "plugins";
+    std::filesystem::create_directories(own);
+    for (const char* file : {"PProbe.so", "PRemote.so"})
+        std::filesystem::copy_file(std::string(Core::GetAppPath()) + kProbeFolder + "/" + file, own + "/" + file);
+    WriteFile(own + "/PBroken.so", "not a library");
+    Restart(own.c_str());
+    EXPECT_EQ(Recorded(Get("probe://x"), "open_folder"), "x");
+    EXPECT_TRUE(Get("remote://y").IsValid());
+    const std::vector<std::string> log = ErrorLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("37062268,Unable to load " + own + "/PBroken.so"), std::string::npos) << log[0];
+
+    const std::string text = FailureText([&] { Get("zip://a"); });
+    EXPECT_TRUE(IsChain(text, "94659166,81597685,Unknown url type: zip (a plug-in failed to load: 99085539,"
+                              "37062268,Unable to load " + own + "/PBroken.so")) << text;
+    EXPECT_EQ(ErrorLog().size(), 2u);  // that failure's own line, no second load
 }
 
 TEST_F(FileSystemHandlerTest, FailuresOfCreateAndOpenCarryTheirStretches) {

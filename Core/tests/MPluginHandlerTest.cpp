@@ -164,22 +164,40 @@ TEST_F(PluginHandler, AMissingFolderOrAPatternWithoutMatchLoadsNothing) {
     EXPECT_EQ(handler->GetPlugins()->Count(), 0);
 }
 
-TEST_F(PluginHandler, AFailureEndsTheLoadAtThatLibraryAndKeepsThoseBefore) {
+// One library that fails keeps none of the others from loading; the load
+// raises its failure once, and later loads pass it over until Close.
+TEST_F(PluginHandler, AFailingLibraryIsNamedOnceAndTheOthersStillLoad) {
     const std::string failed = kApp + "testplugins/mixed/PB.so";
     const std::string text = FailureText([&] { handler->Load("testplugins/mixed"); });
     EXPECT_PRED2(IsChain, text, "99085539,21845214,Unable to find CreatePluginFunc in " + failed);
-    EXPECT_EQ(Names(), Lines{"First"});
+    EXPECT_EQ(Names(), (Lines{"First", "Third"}));
     EXPECT_FALSE(IsLoaded(failed));
-    EXPECT_FALSE(IsLoaded(kApp + "testplugins/mixed/PC.so"));
+    EXPECT_TRUE(IsLoaded(kApp + "testplugins/mixed/PC.so"));
 
     const Lines log = ErrorLog();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find(text), std::string::npos);
 
-    // The failed library was not recorded, so it is tried again.
+    EXPECT_EQ(FailureText([&] { handler->Load("testplugins/mixed"); }), "<no failure>");
+    EXPECT_EQ(ErrorLog().size(), 1u);
+
+    // After Close every library is tried again.
+    handler->Close();
     EXPECT_PRED2(IsChain, FailureText([&] { handler->Load("testplugins/mixed"); }),
                  "99085539,21845214,Unable to find CreatePluginFunc in " + failed);
-    EXPECT_EQ(Names(), Lines{"First"});
+    EXPECT_EQ(Names(), (Lines{"First", "Third"}));
+}
+
+// Two that fail: the first is raised, the second logged; both named once.
+TEST_F(PluginHandler, EveryFailingLibraryOfALoadIsNamed) {
+    std::ofstream(folder / "PBroken.so") << "not a library";
+    std::ofstream(folder / "PWorse.so") << "nor this";
+    const std::string text = FailureText([&] { handler->Load(MString(folder.Path().c_str())); });
+    EXPECT_PRED2(IsChain, text, "99085539,37062268,Unable to load " + (folder / "PBroken.so"));
+    const Lines log = ErrorLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("99085539,37062268,Unable to load " + (folder / "PWorse.so")), std::string::npos) << log[0];
+    EXPECT_NE(log[1].find(text), std::string::npos);
 }
 
 TEST_F(PluginHandler, EachWayOfFailingHasItsTextAndLeavesNothingLoaded) {

@@ -69,7 +69,7 @@ TEST_F(SettingsFileTest, TheDefaultIsCopiedLoadedAndRewrittenInTheSavedForm) {
     }
     EXPECT_EQ(ModeOf(settings), 0600u);
     EXPECT_EQ(ReadFile(defaults), defaultText);
-    EXPECT_THAT(FolderEntries(data), ElementsAre("cairnstow.ini"));  // no temporary file left
+    EXPECT_THAT(FolderEntries(data), ElementsAre("cairnstow.ini", "cairnstow.ini.lock"));  // no temporary file left
 
     WriteFile(defaults, "other=1\r\n");  // an existing file is never replaced by the default
     Open();
@@ -110,6 +110,38 @@ TEST_F(SettingsFileTest, EveryChangeIsSavedAtOnceInGroupsByFirstLevel) {
     EXPECT_EQ(ReadFile(settings), head + tail + "\r\n");
     registry->SetString("plain", "not a setting");
     EXPECT_THAT(ReadFile(settings), Not(HasSubstr("plain")));
+}
+
+// A process writes its own changes into the file as it stands when it
+// saves: a hand edit made after it loaded, and the changes of another
+// process that loaded the same file, survive its save and its close.
+TEST_F(SettingsFileTest, ASaveKeepsWhatOthersWroteSinceTheFileWasLoaded) {
+    WriteFile(settings, "log_dir=" + logs + "\r\njob/timeout=3600\r\ngui/show_welcome=1\r\nold=1\r\n");
+    MReference<IObjectRegistry> first = Open();
+    MReference<IObjectRegistry> second = Open();
+
+    // By hand: a changed value, a new line, a removed line.
+    std::string text = ReadFile(settings);
+    text.replace(text.find("job/timeout=3600"), 16, "job/timeout=60");
+    text.erase(text.find("old=1\r\n"), 7);
+    WriteFile(settings, text + "added/by=hand\r\n");
+
+    first->SetString("config/gui/show_welcome", "0");
+    second->SetString("config/cdw/timeout", "5");
+    second->SetString("config/Gui/Show_Welcome", "");  // its own value wins in any case
+    first->SetString("config/job_dir", "/jobs");
+    first->Close();
+    second->Close();
+    // The names of "gui/show_welcome" (either case) still open their groups.
+    EXPECT_EQ(ReadFile(settings), "\r\n\r\nadded/by=hand\r\n\r\nappdata=" + data + "\r\n\r\ncdw/timeout=5\r\n\r\n"
+                                  "\r\njob/timeout=60\r\n\r\njob_dir=/jobs\r\nlog_dir=" + logs + "\r\n");
+    EXPECT_THAT(FolderEntries(data), ElementsAre("cairnstow.ini", "cairnstow.ini.lock"));
+
+    // A file gone meanwhile is written again from the process's values.
+    MReference<IObjectRegistry> third = Open();
+    std::filesystem::remove(settings);
+    third->SetString("config/x", "1");
+    EXPECT_THAT(ReadFile(settings), AllOf(HasSubstr("\r\njob/timeout=60\r\n"), HasSubstr("\r\nx=1\r\n")));
 }
 
 TEST_F(SettingsFileTest, ANameOnlyAskedForKeepsTheLineOfTheSameKeyInAnotherCase) {
@@ -185,7 +217,7 @@ TEST_F(SettingsFileTest, AFailedSaveIsLoggedAndKeepsTheOldFile) {
     EXPECT_EQ(Str(registry->GetString("config/big")), big);
     EXPECT_THAT(ReadFile(logs + "/errors.log"),
                 HasSubstr("24970360,unable to save configuration to " + settings + ", File too large"));
-    EXPECT_THAT(FolderEntries(data), ElementsAre("cairnstow.ini"));
+    EXPECT_THAT(FolderEntries(data), ElementsAre("cairnstow.ini", "cairnstow.ini.lock"));
 }
 
 // The data folder, found and made in this process with the store and the
@@ -318,6 +350,22 @@ TEST_F(FirstRunTest, AFirstRunRecordsMakesAndFillsTheDataFolder) {
     EXPECT_THAT(helper.Run({"open", "set", "config/job/timeout", "3600"}), ElementsAre("ok", "ok"));
     EXPECT_EQ(ReadFile(settings), first);
     EXPECT_EQ(ModeOf(dataFolder), 0750u);
+}
+
+// A program that loaded the settings, then the file edited by hand (a value
+// changed, a line added), then the program's own change saved: both edits
+// are still there, beside the program's change.
+TEST_F(FirstRunTest, AProgramsSaveKeepsAHandEditMadeSinceItLoaded) {
+    InstallDefault();
+    EXPECT_THAT(helper.Run({"open"}), ElementsAre("ok"));
+    std::string edited = ReadFile(settings);
+    edited.replace(edited.find("job/timeout=3600"), 16, "job/timeout=7200");
+    edited += "gui/hide_tabs=Backup\r\n";
+    EXPECT_THAT(helper.Run({"open", "write", settings, edited, "set", "config/gui/show_welcome", "0"}),
+                ElementsAre("ok", "ok", "ok"));
+    const std::string saved = ReadFile(settings);
+    EXPECT_THAT(saved, AllOf(HasSubstr("\r\njob/timeout=7200\r\n"), HasSubstr("\r\ngui/hide_tabs=Backup\r\n"),
+                             HasSubstr("\r\ngui/show_welcome=0\r\n"), Not(HasSubstr("job/timeout=3600"))));
 }
 
 TEST_F(FirstRunTest, WithoutAnySettingsFileEveryOpenFailsUntilADefaultAppears) {

@@ -11,6 +11,7 @@
 
 #include "IO/FileAttributes.h"
 #include "IO/OpenMode.h"
+#include "IO/PathWithReplacement.h"
 #include "Object/Exception.h"
 #include "Platform/FileIO.h"
 #include "Platform/System.h"
@@ -479,15 +480,16 @@ Core::MString MFileSystemNative::Command(const Core::MString& command, const Cor
         if (command == Core::MString(Core::kTakeLeftOutCommand)) {
             if (leftOut_.empty()) return Core::MString("");
             std::string lines;
-            for (const std::string& line : leftOut_) lines += line + "\n";
+            for (const std::string& line : leftOut_) lines += line + '\0';
             leftOut_.clear();
-            return Core::MString(lines.c_str());
+            return Core::MString(std::string_view(lines));
         }
-        // "<path>\n<replacement>" names the replacement itself (IO/IFileSystem.h).
+        // A path and a zero byte before a name of the replacement's own
+        // (Core::PathWithReplacement); any other byte belongs to the path.
         const std::string_view text = argument.view();
-        const size_t newline = text.find('\n');
-        const Core::MString named(newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1));
-        const Core::MPathString given(Core::MString(text.substr(0, newline)));
+        const size_t zero = text.find('\0');
+        const Core::MString named(zero == std::string_view::npos ? std::string_view() : text.substr(zero + 1));
+        const Core::MPathString given(Core::MString(text.substr(0, zero)));
         const Core::MPathString path =
             given.Pos('/') == 0 && currentFolder_.Length() > 0 ? Core::MPathString(currentFolder_ + given) : given;
         const auto kept = replacements_.find(std::string(path.view()));

@@ -6,6 +6,7 @@
 
 #include "IO/IFile.h"
 #include "IO/MFileTime.h"
+#include "IO/PathWithReplacement.h"
 #include "Plugin/IPluginHandler.h"
 #include "ScopedEnvironment.h"
 
@@ -240,6 +241,40 @@ TEST_P(KeepingOpen, LeavesTheOldFileUntilTheNewOneIsPutInItsPlace) {
         }
         EXPECT_EQ(fs->Command(MString(Core::kPutInPlaceCommand), MString(fresh.c_str())), MString("1"));
         EXPECT_EQ(CoreTest::ReadFile(fresh), "b");
+    }
+}
+
+// A line feed is a byte of a name like any other: the commands that put a
+// replacement in place take the whole path, and the writer's own name of a
+// replacement comes after a zero byte, not after a line feed.
+TEST_P(KeepingOpen, NamesWithLineFeedsArePutInPlaceWhole) {
+    NativeTest::Scratch scratch;
+    for (const std::string name : {"line\nfeed.txt", "ends\n", "\nbegins", "sub\ndir/inner\n.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string file = scratch / name;
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        MReference<IFileSystem> fs = FileSystem();
+        if (GetParam()) fs->Command(MString(Core::kConfineWritesCommand), MString(scratch.Path().c_str()));
+        for (const char* text : {"first", "second"}) {
+            MReference<Core::IByteStream> out = fs->OpenStream(P(file), MString("cwok"));
+            out->Write(text, static_cast<int64_t>(std::strlen(text)));
+            out->Close();
+            EXPECT_EQ(fs->Command(MString(Core::kPutInPlaceCommand), MString(file.c_str())), MString("1"));
+            EXPECT_EQ(CoreTest::ReadFile(file), text);
+        }
+        // A writer's own replacement name beside it.
+        const std::string own = file + ".run1" + Core::kReplacementSuffix;
+        NativeTest::WriteFile(own, "own");
+        EXPECT_EQ(fs->Command(MString(Core::kPutInPlaceCommand),
+                              Core::PathWithReplacement(MString(file.c_str()), MString(own.c_str()))),
+                  MString("1"));
+        EXPECT_EQ(CoreTest::ReadFile(file), "own");
+        EXPECT_FALSE(std::filesystem::exists(own));
+        NativeTest::WriteFile(own, "dropped");
+        fs->Command(MString(Core::kDiscardReplacementCommand),
+                    Core::PathWithReplacement(MString(file.c_str()), MString(own.c_str())));
+        EXPECT_FALSE(std::filesystem::exists(own));
+        EXPECT_EQ(CoreTest::ReadFile(file), "own");
     }
 }
 

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace Core {
@@ -44,9 +46,17 @@ struct RegistrySetup {
 // wherever the key's first level (the text before its first "/") differs from
 // that of the name visited before (also names only asked for). Keys that
 // differ only in case share one line, spelt as the name that sorts last.
+//
+// A save writes this process's own changes into the file as it now stands:
+// under the settings file's lock (SettingsFile::Lock) it reads the file
+// again, and every key that this process has not set since it loaded (or
+// last saved) keeps the file's line, also one edited by hand or by another
+// program meanwhile, one added there (a key this process never loaded) and
+// one removed there. Only a file that is missing or cannot be read is
+// written from this process's values alone.
 // A failed save is tried again once after 1000 ms; a second failure is logged
 // ("unable to save configuration to <path>") and swallowed, and the old file
-// stays as it was.
+// stays as it was; the changes are then written by the next save.
 class MObjectRegistry : public IObjectRegistry {
 public:
     explicit MObjectRegistry(const RegistrySetup& setup);
@@ -84,12 +94,17 @@ private:
     // The loading and saving of the settings file (RegistrySettings.cpp).
     void LoadSettings();
     void SaveSettings();
-    std::vector<SettingsLine> SavedForm();
+    // The saved form of this process's own changes over the file's lines as
+    // they now stand (nothing: from this process's values alone).
+    std::vector<SettingsLine> SavedForm(const std::optional<std::vector<SettingsLine>>& now);
 
     MReference<IList<MReference<IRegistryObserver>>> observers_;
     std::map<MString, MReference<IObject>> objects_;
     // Every name ever set (1) or only asked for (0).
     std::map<MString, int> names_;
+    // The "config/" names set since the settings were loaded or last saved:
+    // the changes that a save writes over the file as it stands.
+    std::set<MString> changed_;
     // The pending names; the back is the top of the stack.
     std::deque<MString> pending_;
     SettingsFile settings_;

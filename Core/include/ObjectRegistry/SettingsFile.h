@@ -1,5 +1,6 @@
 // The settings file "cairnstow.ini" on disk: reading its lines, copying the
-// default file in, and writing it without ever losing the old one.
+// default file in, and writing it without ever losing the old one, under a
+// lock that every process takes to write it.
 //
 // Format: text lines ended by CR LF (LF alone is read too). A line holds a
 // key, "=" and a value: the key is the text before the first "=", the value
@@ -8,8 +9,10 @@
 #pragma once
 
 #include "IO/MPathString.h"
+#include "Platform/FileIO.h"
 #include "String/MString.h"
 
+#include <optional>
 #include <vector>
 
 namespace Core {
@@ -46,6 +49,15 @@ public:
     // or holds a zero byte (no text does; blocks a crash or a disk fault left
     // zero-filled do) raises a text that names the file and the fault.
     std::vector<SettingsLine> Read() const;
+
+    // The lines of the file as it now stands; nothing when it is missing or
+    // cannot be read as settings (Read would raise).
+    std::optional<std::vector<SettingsLine>> ReadIfThere() const;
+
+    // Waits for the lock that keeps the writers of the file apart (in every
+    // process): the lock file "<file>.lock" beside it (Platform/FileLock.h).
+    // 0 with held holding it, or the errno of the step that failed.
+    int Lock(Platform::FileDescriptor& held) const noexcept;
 
     // Replaces the file by lines, each ended by CR LF: written to a temporary
     // file in the same folder, flushed and renamed over the old file, so the

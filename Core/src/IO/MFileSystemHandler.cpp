@@ -7,6 +7,7 @@
 #include "ObjectRegistry/RegistryNames.h"
 #include "Platform/System.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,7 +53,13 @@ MReference<IFileSystem> MFileSystemHandler::GetFileSystem(MURLString url) {
         }
         const MString scheme = url.GetType().LowerCase();
         const MReference<IPlugin> plugin = FindPlugin(scheme, url);
-        if (!plugin.IsValid()) Raise(kUnknownSchemeCode, ("Unknown url type: " + scheme).view());
+        if (!plugin.IsValid()) {
+            // The library that failed may be the one that serves it.
+            std::string text = "Unknown url type: " + std::string(scheme.view());
+            if (const std::string failure = LoadFailure(); !failure.empty())
+                text += " (a plug-in failed to load: " + failure + ")";
+            Raise(kUnknownSchemeCode, text);
+        }
         return Guarded(kResolveCode, [&] { return Resolve(plugin, scheme, url); });
     });
 }
@@ -66,6 +73,7 @@ void MFileSystemHandler::Close() {
     plugins.swap(plugins_);
     singletons.swap(singletons_);
     folderLoaded_ = false;
+    loadFailure_.clear();
 }
 
 MString MFileSystemHandler::Setting(const char* key) {
@@ -102,8 +110,21 @@ MReference<IPlugin> MFileSystemHandler::FindPlugin(const MString& scheme, const 
     return plugin.IsValid() ? plugin : MappedPlugin(scheme);
 }
 
+std::string MFileSystemHandler::LoadFailure() {
+    std::lock_guard lock(mutex_);
+    return loadFailure_;
+}
+
 void MFileSystemHandler::LoadAndMap(const MString& path) {
-    pluginHandler_->Load(path);
+    // A library that cannot be loaded is named in errors.log by the plug-in
+    // handler, once; the plug-ins that did load serve their schemes.
+    try {
+        pluginHandler_->Load(path);
+    } catch (const Exception& failure) {
+        std::lock_guard lock(mutex_);
+        // Without its location marks: the text goes into another failure.
+        if (loadFailure_.empty()) loadFailure_ = failure.Message().substr(0, failure.Message().find("[MTID:"));
+    }
     const MReference<IConstList<MReference<IPlugin>>> list = pluginHandler_->GetPlugins();
     if (!list.IsValid()) return;
 

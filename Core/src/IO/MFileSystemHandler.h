@@ -13,6 +13,7 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace Core {
 
@@ -51,8 +52,12 @@ private:
     // The plug-in mapped under scheme, or the empty handle.
     MReference<IPlugin> MappedPlugin(const MString& scheme);
     // Has the plug-in handler load path, then maps every file-system plug-in
-    // it has loaded so far by object name.
+    // it has loaded so far by object name, also when a library of path
+    // failed to load (its failure is kept for LoadFailure).
     void LoadAndMap(const MString& path);
+    // The failure of the first library that did not load since the last
+    // Close; empty when every one loaded.
+    std::string LoadFailure();
 
     // Steps after the plug-in was found: the object (shared or new), its
     // owner mark and its Open.
@@ -72,6 +77,7 @@ private:
     std::map<MString, MReference<IFileSystem>> singletons_;
     std::map<MString, int> owners_;
     bool folderLoaded_ = false;
+    std::string loadFailure_;
 };
 
 }  // namespace Core

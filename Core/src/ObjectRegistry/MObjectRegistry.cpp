@@ -98,6 +98,7 @@ void MObjectRegistry::Set(MString name, MReference<IObject> object) {
             replaced = std::move(slot);
             slot = object;
             names_[name] = 1;
+            if (!loading_ && name.Pos(MString(ConfigKeys::kConfigPrefix)) == 1) changed_.insert(name);
             PushPending(name);
             deliver = name == MString(RegistryNames::kFlushUpdates) ||
                       Platform::TickCount() - loadTick_ < kImmediateDeliveryMs;

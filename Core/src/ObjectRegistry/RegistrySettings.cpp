@@ -6,6 +6,9 @@
 #include "Platform/System.h"
 
 #include <cerrno>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -59,11 +62,23 @@ void MObjectRegistry::LoadSettings() {
     SetString(prefix + ConfigKeys::kAppData, path.Parent());
 }
 
-std::vector<SettingsLine> MObjectRegistry::SavedForm() {
+std::vector<SettingsLine> MObjectRegistry::SavedForm(const std::optional<std::vector<SettingsLine>>& now) {
     const MString prefix(ConfigKeys::kConfigPrefix);
-    std::vector<std::pair<MString, bool>> names;
-    for (const auto& [name, flag] : names_)
-        if (name.Pos(prefix) == 1) names.emplace_back(name, flag != 0);
+    // Every "config/" name, set (true) or only asked for (false), and every
+    // key of the file that no set name has in any case: a line added there.
+    std::map<MString, bool> names;
+    std::set<MString> setKeys;  // lower-cased
+    for (const auto& [name, flag] : names_) {
+        if (name.Pos(prefix) != 1) continue;
+        names.emplace(name, flag != 0);
+        if (flag != 0) setKeys.insert(name.Right(prefix.Length()).LowerCase());
+    }
+    // This process's own changes win over a line of the file in any case.
+    std::set<MString> ownKeys;  // lower-cased
+    for (const MString& name : changed_) ownKeys.insert(name.Right(prefix.Length()).LowerCase());
+    if (now)
+        for (const SettingsLine& line : *now)
+            if (line.hasValue && setKeys.insert(line.key.LowerCase()).second) names[prefix + line.key] = true;
 
     std::vector<SettingsLine> lines;
     MString previousLevel("");
@@ -78,7 +93,14 @@ std::vector<SettingsLine> MObjectRegistry::SavedForm() {
         // remove the line that a name of another case wrote ("Job_Dir" asked
         // for as "job_dir").
         if (!wasSet) continue;
-        const MString value = GetString(name);
+        const bool own = changed_.count(name) > 0;
+        if (!own && now && ownKeys.count(key.LowerCase()) > 0) continue;
+        MString value("");
+        if (own || !now) {
+            value = GetString(name);
+        } else if (const int inFile = FindSetting(*now, key); inFile >= 0) {
+            value = (*now)[static_cast<size_t>(inFile)].value;
+        }
         const int existing = FindSetting(lines, key);
         if (value.Length() > 0) {
             const SettingsLine line{key, value, true};
@@ -95,12 +117,22 @@ std::vector<SettingsLine> MObjectRegistry::SavedForm() {
 
 void MObjectRegistry::SaveSettings() {
     ObjScopeLock lock(GetId32(), kSaveLockCode);
-    const std::vector<SettingsLine> lines = SavedForm();
-    if (settings_.Write(lines) == 0) return;
-    Platform::SleepMs(kSaveRetryMs);
-    if (const int error = settings_.Write(lines); error != 0)
+    // Without the lock (a folder this process may not write) the save goes
+    // on, and fails as the write fails.
+    Platform::FileDescriptor held;
+    settings_.Lock(held);
+    const auto write = [&] { return settings_.Write(SavedForm(settings_.ReadIfThere())); };
+    int error = write();
+    if (error != 0) {
+        Platform::SleepMs(kSaveRetryMs);
+        error = write();
+    }
+    if (error != 0) {
         LogError(kSaveFailedCode, std::string("unable to save configuration to ") + std::string(settings_.Path().view()),
                  error);
+        return;
+    }
+    changed_.clear();
 }
 
 }  // namespace Core

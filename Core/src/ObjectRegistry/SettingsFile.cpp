@@ -3,6 +3,7 @@
 
 #include "Object/Exception.h"
 #include "Platform/FileIO.h"
+#include "Platform/FileLock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +21,9 @@ constexpr int kDamagedCode = 33325857;
 
 // A new settings file may hold secrets.
 constexpr mode_t kNewFileMode = 0600;
+
+// The lock file beside the settings file.
+constexpr char kLockSuffix[] = ".lock";
 
 std::string Text(const MString& text) { return std::string(text.view()); }
 
@@ -93,6 +97,22 @@ std::vector<SettingsLine> SettingsFile::Read() const {
         start = end + 1;
     }
     return lines;
+}
+
+std::optional<std::vector<SettingsLine>> SettingsFile::ReadIfThere() const {
+    try {
+        return Read();
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+int SettingsFile::Lock(Platform::FileDescriptor& held) const noexcept {
+    try {
+        return Platform::LockFileBeside(Text(path_) + kLockSuffix, kNewFileMode, held);
+    } catch (...) {  // only a failed allocation can raise here
+        return ENOMEM;
+    }
 }
 
 int SettingsFile::Write(const std::vector<SettingsLine>& lines) const noexcept {

@@ -3,10 +3,10 @@
 #include "EnvironmentFolders.h"
 #include "Object/Exception.h"
 #include "Platform/FileIO.h"
+#include "Platform/FileLock.h"
 #include "RegistryStoreHive.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -143,10 +143,8 @@ void ModifyHive(RegistryHive hive, const std::string& folder, const std::functio
     const std::string path = folder + "/" + kHiveFileName;
     if (const int error = MakeFolders(folder, FolderMode(hive)); error != 0) RaiseWriteFailure(path, error);
     const std::string lockPath = folder + "/" + kLockFileName;
-    const FileDescriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, FileMode(hive)));
-    if (!lock.IsOpen()) RaiseWriteFailure(path, errno);
-    while (::flock(lock.Get(), LOCK_EX) != 0)
-        if (errno != EINTR) RaiseWriteFailure(path, errno);
+    FileDescriptor lock;
+    if (const int error = LockFileBeside(lockPath, FileMode(hive), lock); error != 0) RaiseWriteFailure(path, error);
 
     HiveKey next = *LoadHive(path);
     if (!change(next)) return;

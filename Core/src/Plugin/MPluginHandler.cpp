@@ -8,6 +8,7 @@
 
 #include <cxxabi.h>
 
+#include <exception>
 #include <vector>
 
 namespace Core {
@@ -73,8 +74,20 @@ void MPluginHandler::Load(const MString& path) {
         } catch (const Exception&) {
             Raise(kSearchFailedCode, ("Error while search directory: " + path).view());
         }
-        for (const MString& library : found)
-            if (!dlls->Contains(library)) LoadLibrary(library);
+        std::exception_ptr firstFailure;
+        for (const MString& library : found) {
+            if (dlls->Contains(library) || failed_.count(library) > 0) continue;
+            try {
+                LoadLibrary(library);
+            } catch (const Exception&) {
+                failed_.insert(library);
+                if (!firstFailure)
+                    firstFailure = std::current_exception();
+                else
+                    LogCaught(kLoadCode);
+            }
+        }
+        if (firstFailure) std::rethrow_exception(firstFailure);
     });
 }
 
@@ -149,6 +162,7 @@ void MPluginHandler::Unload(const MString& name) {
 void MPluginHandler::Close() {
     ObjScopeLock lock(GetId32(), kCloseCode);
     LOG("Closing plugin handler");
+    failed_.clear();
     while (plugins->Count() > 0) {
         // The module handle is declared first so that it goes last.
         MReference<Module> module;

@@ -9,6 +9,8 @@
 #include "Plugin/IPluginHandler.h"
 #include "String/MString.h"
 
+#include <set>
+
 namespace Core {
 
 class PluginLibraryGuard;
@@ -57,6 +59,9 @@ private:
 
     MReference<IList<MReference<IPlugin>>> plugins;
     MReference<IList<MReference<Module>>> dlls;
+    // The libraries that failed to load since the last Close, by path as
+    // Load built it: each is named once, not at every Load.
+    std::set<MString> failed_;
 };
 
 }  // namespace Core
