@@ -25,6 +25,7 @@ using Core::MString;
 namespace {
 
 constexpr int kNothingToBackUpCode = 47330261;
+constexpr int kNoFileCode = 47330262;
 
 // Whether the walk of source meets a file, whatever the job leaves out of
 // it: an incremental backup of files that did not change has its sources
@@ -49,7 +50,7 @@ void JobRun::RefuseBackupOfNothing() {
             sources += (sources.empty() ? "" : ", ") + std::string(sources_->GetURL().view());
         }
         if (sources.empty() || !TargetHoldsBackup()) return;
-        Core::Raise(kNothingToBackUpCode, "No file to back up in " + sources +
+        Core::Raise(kNoFileCode, "No file to back up in " + sources +
                                               " (empty or missing): the backup at " +
                                               std::string(targetText_.view()) + " is kept as it was");
     });
