@@ -96,7 +96,8 @@ TEST(JobRun, PlainCopyBackupCopiesTheSourceAndRecordsTheRun) {
               source + "=" + source + "\r\n" + std::string(1, '\0'));
     EXPECT_TRUE(InOrder(world, "cairnstow.log",
                         {std::string(76, '_'), "_ Session ", "_ Loading Job File...",
-                         ",daily,BACKUP STATUS(166): Backup Started [From: ", "STATUS(266): Backup Completed [Copied: ",
+                         ",daily,BACKUP STATUS(166): Backup Started [From: " + source + "  To: ",
+                         "STATUS(266): Backup Completed [Copied: ",
                          "_ Session "}))
         << world.LogText("cairnstow.log");
     EXPECT_GE(world.LogLine("cairnstow.log", "Files: 3  Time: 00:00:0"), 0);
