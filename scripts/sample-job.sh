@@ -2,9 +2,9 @@
 # The main job on a fresh machine: sets the machine up, builds the Release
 # configuration in build-release/, makes a sample folder and backs it up with
 # cwjob into an encrypted "cwa" archive (compression Normal, security High,
-# a password, secure verification), waits for the verify run that the backup
-# starts, restores the archive into a new folder, compares it byte for byte
-# with the sample and prints a summary. Exits non-zero on any difference or
+# a password, secure verification; cwjob ends once the verify run it starts
+# has ended, with its result), restores the archive into a new folder,
+# compares it byte for byte with the sample and prints a summary. Exits non-zero on any difference or
 # failed step.
 #
 #     scripts/sample-job.sh
@@ -91,22 +91,14 @@ fail() {
 started=$(now)
 status=0
 "$program/cwjob" "$backup_job.xml" || status=$?
-backed_up=$(now)
-[ "$status" -eq 0 ] || fail "the backup ended with status $status"
-
-# The backup starts the verify run as a process of its own; it has ended when
-# the job lock is free and its closing line is in the log.
-log="$work/logs/cairnstow.log"
-if [ "$verdict" -eq 0 ]; then
-    deadline=$(($(date +%s) + 600))
-    until grep -q -e 'STATUS(286): Verify Completed' -e 'STATUS(386): Verify Failed' "$log" 2>/dev/null &&
-        flock -n "$lock" true; do
-        [ "$(date +%s)" -lt "$deadline" ] || { fail "the verify run did not end in 10 minutes"; break; }
-        sleep 0.2
-    done
-    grep -q 'STATUS(286): Verify Completed' "$log" || fail "the verify run did not complete"
-fi
 verified=$(now)
+[ "$status" -eq 0 ] || fail "the backup or its verify ended with status $status"
+
+# cwjob has waited for the verify run it started: its closing line is in the
+# log, and the job lock is free for the restore.
+log="$work/logs/cairnstow.log"
+grep -q 'STATUS(286): Verify Completed' "$log" || fail "the verify run did not complete"
+flock -n "$lock" true || fail "a job still holds the job lock"
 
 status=0
 "$program/cwjob" "$restore_job.xml" || status=$?
@@ -131,8 +123,7 @@ echo "  files:          $files"
 echo "  empty folders:  $empty_folders"
 echo "  bytes:          $bytes"
 echo "  archive size:   $(stat -c %s "$archive" 2>/dev/null || echo missing) bytes"
-echo "  backup:         $(seconds "$started" "$backed_up") s"
-echo "  verify:         $(seconds "$backed_up" "$verified") s (its own process, started by the backup)"
+echo "  backup, verify: $(seconds "$started" "$verified") s (the verify a run of its own, started by the backup)"
 echo "  restore:        $(seconds "$verified" "$restored_at") s"
 echo "  restored files: $same"
 echo "  logs:           $work/logs"

@@ -41,6 +41,7 @@ class IFileSystemIterator;
 class MFileSystemIterator;
 class WatchDogObserver;
 namespace Core::Platform {
+class ChildProcess;
 class NamedLock;
 }
 
@@ -97,6 +98,13 @@ private:
     void CopyLoop();
     void ReadRestoreMap();
     void BuildBackupMap();
+    // A backup none of whose sources holds a file, over a target that holds
+    // an earlier backup: raises, naming the sources, before the target is
+    // prepared or written (JobSourceCheck.cpp).
+    void RefuseBackupOfNothing();
+    // Whether the job's first target holds a backup: the first volume of an
+    // archive, or a plain copy's record of its sources.
+    bool TargetHoldsBackup();
     // The current source's file system; the empty handle when it cannot be
     // opened, which is named once in an ERROR line.
     Core::MReference<Core::IFileSystem> OpenSource();
@@ -117,13 +125,15 @@ private:
     // the current source's backup.
     Core::MReference<Core::IFileSystem> BackupRoot();
     void ReportLeftOut(Core::IFileSystem& source, const Core::MString& walkRoot);
-    void CopyFile(IFileSystemIterator& files);
-    // archiveBitSet: the walk found the entry's archive bit set.
-    void StepFile(IFileSystemIterator& files, const FileSystemOperationRef& op, const Core::MString& currentPath,
+    void CopyFile(MFileSystemIterator& files);
+    // archiveBitSet: the walk found the entry's archive bit set. True when
+    // the file came to its end (and the run goes on).
+    bool StepFile(IFileSystemIterator& files, const FileSystemOperationRef& op, const Core::MString& currentPath,
                   bool archiveBitSet);
     bool ConvertStepFailure(IFileSystemIterator& files, const FileSystemOperationRef& op);
-    // ERROR 763 and stop state 2, once.
-    void TargetWriteFailed();
+    // ERROR 763 and stop state 2, once; the line names the file and the
+    // reason that failure (a failure's text) gives.
+    void TargetWriteFailed(const std::string& failure);
     // Removes the target file of a restore that failed part way.
     void RemovePartialFile(IFileSystemIterator& files, const FileSystemOperationRef& op);
     // The restored files that a target wrote behind (IO/IWritesBehind.h)
@@ -154,8 +164,11 @@ private:
     void ReportError(const Core::MString& message, bool isError);
     void WriteFailureLines();
     void Close();
+    // Starts the verify run and waits for its end; the exit status becomes
+    // StatusAfterVerify of the backup's and the verify's.
     void RestartForVerify();
-    void TellOfVerifyRun(const std::vector<std::string>& argv);
+    int WaitForVerifyRun(Core::Platform::ChildProcess& verify);
+    static int StatusAfterVerify(int backupStatus, int verifyStatus);
 
     bool RecordsDue() const;
     bool VerifyPending() const;
@@ -217,6 +230,8 @@ private:
     int64_t bytesRead_ = 0;
     int64_t bytesWritten_ = 0;
     int filesDone_ = 0;
+    // The files copied (or compared) to their end: what the summary counts.
+    int filesCompleted_ = 0;
     int volume_ = 1;
     int stepCounter_ = 0;
     uint32_t startTick_ = 0;

@@ -86,6 +86,9 @@ public:
     // The failures of folders that First or Next could not make (the
     // target's texts), since the last call; the walk went on without them.
     std::vector<std::string> TakeFolderFailures();
+    // Whether the operation the last GetOperation prepared got the two empty
+    // streams (a folder, or a file that is not to be written).
+    bool Skipped() const { return skipped_; }
 
 private:
     // A folder met and not yet walked; into is set once GetOperation has
@@ -137,6 +140,7 @@ private:
     std::vector<std::string> folderFailures_;
     bool passOverReserved_ = false;
     bool metPassedOver_ = false;
+    bool skipped_ = false;
     Core::MPathString targetRoot_{""};
     Core::MPathString sourceFolder_{""};
     Core::MPathString targetFolder_{""};

@@ -11,6 +11,7 @@
 #include "JobRunText.h"
 #include "JobStatusFiles.h"
 #include "SourceIterator.h"
+#include "StopRequest.h"
 #include "MTargetIterator.h"
 #include "Object/Exception.h"
 #include "Object/Shutdown.h"
@@ -23,6 +24,7 @@
 #include "VerifyVolume.h"
 #include "WatchDog.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,7 +111,7 @@ void JobRun::WriteCompletionLines(bool recordsDue) {
     const RunFlags& flags = GetRunFlags();
     completed_ = true;
     exitStatus_ = fileWarnings_ > 0 ? kJobExitFileWarnings : kJobExitCompleted;
-    const MString summary = SummaryText(flags.verifyRun, bytesRead_, filesDone_, Core::Platform::TickCount() - startTick_);
+    const MString summary = SummaryText(flags.verifyRun, bytesRead_, filesCompleted_, Core::Platform::TickCount() - startTick_);
     errno = 0;
     const MString completedLine = mode_ + MString(" Completed") + summary;
     Event(EventType::Status, ModeEventCode(mode_, 200), completedLine);
@@ -176,14 +178,29 @@ void JobRun::Close() {
     jobLock_.reset();  // the verify run must find the lock free
 }
 
-// The backup has ended before its verify run does: the person watching is
-// told which process goes on and where it reports.
-void JobRun::TellOfVerifyRun(const std::vector<std::string>& argv) {
-    std::string commandLine;
-    for (const std::string& word : argv) commandLine += (commandLine.empty() ? "" : " ") + Core::Platform::QuoteArgument(word);
-    std::string where = BackupLog::Path();
-    if (StatusUpdate* status = GetStatusUpdate()) where += (where.empty() ? "" : " and ") + status->Path();
-    terminal_.Note("The verify run goes on in a process of its own: " + commandLine + "\nIts result goes to " + where);
+// A verify run ends 0 when the backup checked out, 2 when it did with file
+// warnings, 1 when it found differences or failed; anything else (a signal,
+// a start-up failure) is no verified backup either. The caller gets the
+// worse of the backup's own status and the verify's.
+int JobRun::StatusAfterVerify(int backupStatus, int verifyStatus) {
+    if (verifyStatus == kJobExitCompleted) return backupStatus;
+    if (verifyStatus == kJobExitFileWarnings) return kJobExitFileWarnings;
+    return kJobExitFailed;
+}
+
+// The verify run is a run of its own (its lines, its status, the job lock),
+// but the program that a caller started stays until it has ended: a script
+// or a scheduler takes its result from this process's exit status, its
+// lines come before the caller's prompt, and a job started right after finds
+// the lock free. A stop asked of this process is the verify run's.
+int JobRun::WaitForVerifyRun(Core::Platform::ChildProcess& verify) {
+    bool stopPassedOn = false;
+    while (!verify.WaitFor(100))
+        if (StopRequested() && !stopPassedOn) {
+            stopPassedOn = true;
+            ::kill(verify.Pid(), SIGTERM);
+        }
+    return verify.ExitCode();
 }
 
 void JobRun::RestartForVerify() {
@@ -193,18 +210,19 @@ void JobRun::RestartForVerify() {
         char program[PATH_MAX];
         const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
         int error = errno;
-        bool started = false;
         if (length > 0) {
             program[length] = '\0';
             const std::vector<std::string>& arguments = Core::Platform::ProcessArguments();
             std::vector<std::string> argv{program};
             if (!arguments.empty()) argv.insert(argv.end(), arguments.begin() + 1, arguments.end());
             argv.push_back("-c" + std::to_string(verifySetting_));
-            started = Core::Platform::StartDetached(argv);
-            error = errno;
-            if (started) TellOfVerifyRun(argv);
+            Core::Platform::ChildProcess verify = Core::Platform::ChildProcess::Start(argv);
+            if (verify.Started()) {
+                exitStatus_ = StatusAfterVerify(exitStatus_, WaitForVerifyRun(verify));
+                return;
+            }
+            error = verify.StartError();
         }
-        if (started) return;
         // The backup ends "Starting Verify" only while its verify run exists.
         const std::string reason = std::string("Unable to start the verify run: ") +
                                    Core::Platform::SystemErrorText(error);

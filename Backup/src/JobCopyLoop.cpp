@@ -46,6 +46,16 @@ bool SamePlace(const MString& a, const MString& b) {
     return left == right;
 }
 
+// A failure's text that names the entry it befell: as it is when it names the
+// entry or its target already, else with the entry after it.
+MString NamingTheEntry(const MString& text, const MString& entry, const MString& targetPath) {
+    const std::string_view view = text.view();
+    if (entry.Length() == 0 || view.find(entry.view()) != std::string_view::npos ||
+        (targetPath.Length() > 0 && view.find(targetPath.view()) != std::string_view::npos))
+        return text;
+    return text + MString(" (entry ") + entry + MString(")");
+}
+
 // The code of the warning that names a file a restore could not write.
 constexpr int kNotRestoredCode = 16482093;
 
@@ -94,6 +104,7 @@ void JobRun::CopyLoop() {
     if (fromBackup) ResolveFrom();
     if (hasSource_ && hasTarget_ && fromBackup) Core::Guarded(20003644, [&] { ReadRestoreMap(); });
     if (!fromBackup && !GetRunFlags().verifyRun) Core::Guarded(64381742, [&] { BuildBackupMap(); });
+    if (!fromBackup && IsBackupRun()) RefuseBackupOfNothing();
     Core::Guarded(10189468, [&] { hasSource_ = sources_->First(); });
     resumeFile_ = continueFile_ = "";
     resumePosition_ = continuePosition_ = 0;
@@ -235,14 +246,28 @@ void JobRun::RunSource() {
     ReportFolderFailures(*walk);
     ReportLeftOut(*source, walkRoot);
     if (fromBackup) WarnOfRebuiltIndex(source);
+    // What the walk met: the source's own entry comes first, when its parent
+    // lists it.
+    int entriesMet = 0;
+    bool firstIsFolder = false;
     while (hasFile && stopState_ == 0 && VolumeHasRoom()) {
-        CopyFile(files);
+        if (++entriesMet == 1) firstIsFolder = files.GetSource()->GetAttrib().Pos('d') > 0;
+        CopyFile(*walk);
         ReportWriteFailures(false);
         if (stopState_ == 0) hasFile = files.Next();
         ReportFolderFailures(*walk);
         ReportLeftOut(*source, walkRoot);
     }
     ReportWriteFailures(true);
+    // A place that lists nothing below itself (a shortcut that names no
+    // folder for this account, an empty registry key or mail folder) is a
+    // source backed up in name only. A local folder that is empty is kept as
+    // an empty folder, and one that is missing fails the run.
+    if (IsBackupRun() && stopState_ == 0 && (entriesMet == 0 || (entriesMet == 1 && firstIsFolder)) &&
+        Core::MURLString(sources_->GetURL()).GetType().LowerCase() != MString("file")) {
+        fileWarnings_ += 1;
+        Event(EventType::Warning, 500, MString("Source lists nothing: ") + sources_->GetURL());
+    }
     if (targetInside && walk->MetPassedOverPlace() && !targetPassedOver_) {
         targetPassedOver_ = true;
         fileWarnings_ += 1;
@@ -308,11 +333,15 @@ void JobRun::ReadContinuation() {
     if (!info.last) moreParts_ = true;
 }
 
-void JobRun::CopyFile(IFileSystemIterator& files) {
+void JobRun::CopyFile(MFileSystemIterator& files) {
+    // The entry a failure is told with, and where it was to be written.
+    MString entry("");
+    MString targetPath("");
     try {
         Caption("Iterating FileSystem");
         auto source = files.GetSource();
         const MString currentPath = MString(source->GetPath() + MPathString(source->GetName()));
+        entry = currentPath;
         // Entries before the resume point of a continued source are neither
         // counted nor copied: the earlier volume holds them. The file
         // continued from there was counted there too.
@@ -330,23 +359,25 @@ void JobRun::CopyFile(IFileSystemIterator& files) {
             throw;
         }
         if (!op.IsValid()) Core::Raise(24548950, "op is null");
-        StepFile(files, op, currentPath, attributes.Pos('a') > 0);
+        targetPath = op->GetTargetPath();
+        // The summary counts the files this run wrote (or compared) whole.
+        if (StepFile(files, op, currentPath, attributes.Pos('a') > 0) && !files.Skipped()) filesCompleted_ += 1;
     } catch (const Core::Exception& failure) {
         // An archive's writer may fail between the steps (while it opens or
         // ends an entry): the target is as full as when a step fails.
         if (IsBackupRun() && IsTargetWriteFailure(failure.Message())) {
-            TargetWriteFailed();
+            TargetWriteFailed(failure.Message());
             return;
         }
         fileWarnings_ += 1;
-        Event(EventType::Warning, 500, TrimmedMessage(failure.Message()));
+        Event(EventType::Warning, 500, NamingTheEntry(TrimmedMessage(failure.Message()), entry, targetPath));
     } catch (...) {
         fileWarnings_ += 1;
-        Event(EventType::Warning, 500, MString("Unknown Error"));
+        Event(EventType::Warning, 500, NamingTheEntry(MString("Unknown Error"), entry, targetPath));
     }
 }
 
-void JobRun::StepFile(IFileSystemIterator& files, const FileSystemOperationRef& op, const MString& currentPath,
+bool JobRun::StepFile(IFileSystemIterator& files, const FileSystemOperationRef& op, const MString& currentPath,
                       bool archiveBitSet) {
     const RunFlags& flags = GetRunFlags();
     int64_t fileBytes = 0;
@@ -394,6 +425,7 @@ void JobRun::StepFile(IFileSystemIterator& files, const FileSystemOperationRef& 
         (flags.verifyRun || verifySetting_ == 0))
         op->ResetArchiveBit();
     if (stopState_ == 0) op->CloseStreams();
+    return stopState_ == 0 && stepResult == 0;
 }
 
 bool JobRun::ConvertStepFailure(IFileSystemIterator& files, const FileSystemOperationRef& op) {
@@ -423,7 +455,7 @@ bool JobRun::ConvertStepFailure(IFileSystemIterator& files, const FileSystemOper
     // an earlier run left stays, or none.
     if (!flags.restoreRun) Core::GuardedNoThrow(16482094, [&] { op->DiscardReplacement(); });
     if (!flags.restoreRun && IsTargetWriteFailure(message)) {
-        TargetWriteFailed();
+        TargetWriteFailed(message);
         return true;
     }
     if (flags.restoreRun && message.find("Read failed") != std::string::npos) {
@@ -442,6 +474,7 @@ void JobRun::ReportWriteFailures(bool wait) {
         for (const Core::IWritesBehind::Failure& failure : operation_->TakeWriteFailures(wait)) {
             Core::LogError(64029377, failure.message);
             fileWarnings_ += 1;
+            if (filesCompleted_ > 0) filesCompleted_ -= 1;  // counted when it was put in place
             Event(EventType::Warning, 500,
                   TrimmedMessage(std::to_string(kNotRestoredCode) + ",File not restored: " +
                                  std::string(failure.path.view()) + ": " + failure.message));
@@ -453,9 +486,11 @@ void JobRun::ReportWriteFailures(bool wait) {
     reportingWriteFailures_ = false;
 }
 
-void JobRun::TargetWriteFailed() {
+void JobRun::TargetWriteFailed(const std::string& failure) {
     if (stopState_ == 2) return;
-    Event(EventType::Error, 763, MString("Unable to write to target location"));
+    // The file the write was for and the system's reason ("No space left on
+    // device") are the failure's own text.
+    Event(EventType::Error, 763, MString("Unable to write to target location: ") + FailureText(failure));
     stopState_ = 2;
 }
 
@@ -556,7 +591,7 @@ void JobRun::VolumeFull(IFileSystemIterator& files) {
         // whose write failed during a step.
         if (!IsTargetWriteFailure(failure.Message())) throw;
         Core::LogError(64029377, failure.Message());
-        TargetWriteFailed();
+        TargetWriteFailed(failure.Message());
         return;
     }
     if (verifySetting_ != 0) {

@@ -1,8 +1,11 @@
 #include "JobRunText.h"
 
 #include "IO/ByteSize.h"
+#include "IO/MPathString.h"
+#include "SourceIterator.h"
 
 #include <cstdio>
+#include <vector>
 
 using Core::MString;
 
@@ -17,6 +20,39 @@ MString ElapsedText(uint32_t elapsedMs) {
     std::snprintf(text, sizeof text, "%02u:%02u:%02u", static_cast<unsigned>(seconds / 3600 % 24),
                   static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
     return MString(text);
+}
+
+namespace {
+
+// The levels from below node down to the first node valued "include", depth
+// first, a node before its children; false when there is none.
+bool FirstIncluded(const NodeRef& node, std::vector<MString>& levels) {
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        const NodeRef child = node->GetChild(i);
+        levels.push_back(child->GetName());
+        if (child->GetValue() == MString("include") || FirstIncluded(child, levels)) return true;
+        levels.pop_back();
+    }
+    return false;
+}
+
+}  // namespace
+
+MString StartedFrom(const NodeRef& from, const NodeRef& includeRoot) {
+    if (from.IsValid()) return from->GetValue();
+    std::vector<MString> levels;
+    if (!includeRoot.IsValid() || !FirstIncluded(includeRoot, levels)) return MString("");
+    return MString(Core::MPathString(MSourceIterator::JoinLevels(levels)));
+}
+
+MString FailureText(std::string_view message) {
+    for (;;) {
+        size_t digits = 0;
+        while (digits < message.size() && message[digits] >= '0' && message[digits] <= '9') ++digits;
+        if (digits == 0 || digits >= message.size() || message[digits] != ',') break;
+        message.remove_prefix(digits + 1);
+    }
+    return MString(message).Trim();
 }
 
 MString SummaryText(bool verifyRun, int64_t bytesRead, int filesDone, uint32_t elapsedMs) {

@@ -233,10 +233,8 @@ void JobRun::DescribeRun() {
 
     MString type = GetJobValue(job_, "Targets/001/TargetType");
     if (type.Length() > 0) type += ' ';
-    MString from("");
-    NodeRef include = job_->FindNode(MString("Sources/include"), false);
-    if (include.IsValid() && include->GetChildCount() > 0)
-        from = MString("From: ") + MString(MPathString(include->GetChild(0)->GetName())) + MString("  ");
+    MString from = StartedFrom(job_->FindNode(MString("From"), false), job_->FindNode(MString("Sources/include"), false));
+    if (from.Length() > 0) from = MString("From: ") + from + MString("  ");
     MString description = MString(" [") + from + MString("To: ") + type + targetText_ + MString("]");
     if (flags.verifyRun)
         description = MString(" [From: ") + targetText_ + MString("  Type: ") +

@@ -202,6 +202,7 @@ Core::MPathString MFileSystemIterator::TargetPathOf(const Core::MString& name) {
 
 FileSystemOperationRef MFileSystemIterator::Skip(const Core::MString& sourcePath, const Core::MString& targetPath) {
     operation_->SetStreams(EmptyStream::Make(), EmptyStream::Make(), sourcePath, targetPath);
+    skipped_ = true;
     return operation_;
 }
 
@@ -286,6 +287,7 @@ FileSystemOperationRef MFileSystemIterator::GetOperation() {
             if (auto* behind = dynamic_cast<Core::IWritesBehind*>(into.GetObject())) behind->WriteBehind();
         Core::MReference<Core::IByteStream> to = into->OpenStream(Core::MPathString(targetPath), mode);
         operation_->SetStreams(std::move(from), std::move(to), sourcePath, targetPath);
+        skipped_ = false;
         if (keepOld && into->Command(Core::MString(Core::kAwaitsPlaceCommand), targetPath) == Core::MString("1"))
             operation_->KeepOldTarget(into);
         return operation_;

@@ -1,3 +1,4 @@
+#include "JobNode.h"
 #include "JobRunText.h"
 #include "VerifyVolume.h"
 
@@ -46,6 +47,38 @@ TEST(JobRunText, SummaryOfABackupAndOfAVerifyRun) {
               " [Copied: 1 206 KB  Files: 12  Time: 00:01:05]");
     EXPECT_EQ(std::string(SummaryText(false, 0, 0, 100).view()), " [Copied: 0 KB  Files: 0  Time: 00:00:00]");
     EXPECT_EQ(std::string(SummaryText(true, 1234567, 12, 65000).view()), " [Time: 00:01:05]");
+}
+
+TEST(JobRunText, StartedFromNamesTheFirstSourceOrTheBackup) {
+    JobNodeRef job(new JobNode("daily", NodeRef()));
+    EXPECT_EQ(std::string(StartedFrom(NodeRef(), job->FindNode(MString("Sources/include"), false)).view()), "");
+    const NodeRef include = job->AddNode(Core::MPathString("Sources/include"), MString(""));
+    const NodeRef top(new JobNode("file:///", include));
+    const NodeRef home(new JobNode("home", top));
+    NodeRef(new JobNode("ann", home));  // a level that is no source
+    const NodeRef work(new JobNode("work", top));
+    NodeRef(new JobNode("reports", work, "include"));
+    NodeRef(new JobNode("letters", home, "include"));  // made after /work/reports, met before it
+    EXPECT_EQ(std::string(StartedFrom(NodeRef(), include).view()), "/home/letters");
+
+    const NodeRef from = job->AddNode(Core::MPathString("From"), MString("file:///backups/daily.cwa"));
+    EXPECT_EQ(std::string(StartedFrom(from, include).view()), "file:///backups/daily.cwa");
+}
+
+TEST(JobRunText, FailureTextDropsTheChainOfCodes) {
+    struct Case {
+        const char* message;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"78613236,46228652,55122799,Write failed: /t/a, No space left on device\r\n",
+         "Write failed: /t/a, No space left on device"},
+        {"Not found", "Not found"},
+        {"12,3a,b", "3a,b"},
+        {"2025 plans, kept", "2025 plans, kept"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(std::string(FailureText(c.message).view()), c.text) << c.message;
 }
 
 TEST(JobRunText, ThroughputCaption) {

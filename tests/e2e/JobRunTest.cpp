@@ -96,7 +96,8 @@ TEST(JobRun, PlainCopyBackupCopiesTheSourceAndRecordsTheRun) {
               source + "=" + source + "\r\n" + std::string(1, '\0'));
     EXPECT_TRUE(InOrder(world, "cairnstow.log",
                         {std::string(76, '_'), "_ Session ", "_ Loading Job File...",
-                         ",daily,BACKUP STATUS(166): Backup Started [From: ", "STATUS(266): Backup Completed [Copied: ",
+                         ",daily,BACKUP STATUS(166): Backup Started [From: " + source + "  To: ",
+                         "STATUS(266): Backup Completed [Copied: ",
                          "_ Session "}))
         << world.LogText("cairnstow.log");
     EXPECT_GE(world.LogLine("cairnstow.log", "Files: 3  Time: 00:00:0"), 0);
@@ -130,12 +131,11 @@ TEST(JobRun, EncryptedArchiveRoundTripKeepsThePasswordOutOfEveryFile) {
     world.WriteScript("after.cmd", "#!/bin/sh\necho \"$1\" >> \"" + world.Path("after.txt") + "\"\n");
     world.WriteJob("daily.xml", backup);
 
-    // The backup half ends waiting for its verify run, which it starts.
+    // The backup half starts its verify run and ends with it.
     ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
-    EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Starting Verify");
-    ASSERT_TRUE(E2E::WaitUntil([&] { return world.LogLine("cairnstow.log", "STATUS(286): Verify Completed [Time: ") >= 0; }))
-        << world.LogText("cairnstow.log");
-    ASSERT_TRUE(world.WaitForJobsToEnd());
+    EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Done");
+    ASSERT_GE(world.LogLine("cairnstow.log", "STATUS(286): Verify Completed [Time: "), 0) << world.LogText("cairnstow.log");
+    ASSERT_TRUE(world.WaitForJobsToEnd(0));
     EXPECT_GE(world.LogLine("backup.log", "Starting job daily.xml, verify=5, rule_id="), 0);
     EXPECT_GE(world.LogLine("cairnstow.log", ",daily,BACKUP STATUS(186): Verify Started [From: " + world.Path("out") +
                                                   "/backup.cwa  Type: Secure]"),

@@ -205,7 +205,7 @@ TEST(TerminalRun, EveryVerifyDifferenceIsNamedOnStandardError) {
     EXPECT_EQ(run.Output(), "Verify Failed\n");
 }
 
-TEST(TerminalRun, ABackupThatStartsItsVerifyRunSaysWhereItsResultGoes) {
+TEST(TerminalRun, ABackupsVerifyRunEndsBeforeItWithItsLastLineAfterTheBackups) {
     JobWorld world;
     const std::string source = world.Path("src");
     E2E::WriteSampleFile(source + "/a.txt", 1000, 1);
@@ -214,12 +214,9 @@ TEST(TerminalRun, ABackupThatStartsItsVerifyRunSaysWhereItsResultGoes) {
     world.WriteJob("daily.xml", job);
     ProgramRun run("cwjob", {"daily.xml"});
     EXPECT_EQ(run.Wait(), 0) << run.Error();
-    ASSERT_TRUE(world.WaitForJobsToEnd());
-    const std::string error = run.Error();
-    EXPECT_NE(error.find("The verify run goes on in a process of its own: "), std::string::npos) << error;
-    EXPECT_NE(error.find("cwjob daily.xml -c1\n"), std::string::npos) << error;
-    EXPECT_NE(error.find("Its result goes to " + world.LogDir() + "/cairnstow.log and " + world.JobDir() + "/daily.status\n"),
-              std::string::npos)
-        << error;
-    EXPECT_TRUE(StartsWith(run.Output(), "Backup Completed [Copied: ")) << run.Output();
+    EXPECT_TRUE(world.WaitForJobsToEnd(0)) << "the verify run has ended too";
+    const std::string output = run.Output();
+    EXPECT_TRUE(StartsWith(output, "Backup Completed [Copied: ")) << output;
+    EXPECT_NE(output.find("\nVerify Completed [Time: "), std::string::npos) << output;
+    EXPECT_EQ(run.Error(), "");
 }

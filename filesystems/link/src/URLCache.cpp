@@ -75,7 +75,10 @@ void URLCache::Load(const std::string& path) {
 
 std::string URLCache::Resolve(const std::string& url, const std::string& key) {
     Set(kLastUser, LoginName());
-    if (IsSystemAccount()) return Get(key);
+    // Root has folders of its own (its home, its XDG folders), which its
+    // evaluation names; only a place that names nothing for root takes what
+    // an ordinary user's run stored.
+    if (IsSystemAccount()) return url.empty() ? Get(key) : url;
     Set(key, url);
     return url;
 }

@@ -1,8 +1,9 @@
 // The URL cache "link_cache.dat": per catalogue entry (keyed by its path in
 // the catalogue, "/root/..."), the URL it resolved to for the last ordinary
 // user, and under "last_user" that user's name. A process of the system
-// account (effective uid 0) resolves no links itself: it takes the URLs the
-// cache holds.
+// account (effective uid 0) resolves links to its own folders as any user
+// does; where its evaluation gives no URL it takes the one the cache holds,
+// and it stores none of its own.
 //
 // Format: lines "name=value" ended by CR LF; names compare ignoring ASCII
 // case. The file is read once, when the first link file system is made, and
@@ -34,9 +35,9 @@ public:
     bool Loaded() const { return loaded_; }
 
     // The URL to use for the entry at key, whose catalogue evaluation gave
-    // url: url itself, remembered under key, for an ordinary user; the
-    // cached URL (empty when none) for the system account. Both record the
-    // caller under "last_user".
+    // url: url itself, remembered under key, for an ordinary user; for the
+    // system account url itself, or the cached URL (empty when none) when url
+    // is empty. Both record the caller under "last_user".
     std::string Resolve(const std::string& url, const std::string& key);
 
     // Writes the cache when it changed and may be written.

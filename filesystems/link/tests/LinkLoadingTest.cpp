@@ -57,32 +57,37 @@ TEST_F(LinkLoading, CacheIsNotRewrittenWhenNothingChanged) {
     EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
-TEST_F(LinkLoading, SystemAccountReadsThroughTheCachedUrl) {
+TEST_F(LinkLoading, RootResolvesItsOwnPlacesAndTakesTheCacheOnlyWhereItHasNone) {
     if (!CanRunAsSystem()) GTEST_SKIP() << "the system account is root";
     ASSERT_EQ(Cwfs({"ls", "link://Shortcuts/Docs"}).status, 0);
-    // A URL only the cache knows shows that the system account never
-    // evaluates the link itself.
-    CoreTest::WriteFile(CacheFile(), "last_user=" + UserName() + "\r\n/root/Docs=file://" + data + "/elsewhere\r\n");
+    // The cache names another folder for both links: root's own evaluation
+    // of Docs wins, and Blank, which names nothing, takes the cached one.
+    CoreTest::WriteFile(CacheFile(), "last_user=" + UserName() + "\r\n/root/Docs=file://" + data +
+                                         "/elsewhere\r\n/root/Blank=file://" + data + "/elsewhere\r\n");
     const ProgramRun read = Cwfs({"cat", "link://Shortcuts/Docs/a.txt"}, Account::System);
     ASSERT_EQ(read.status, 0) << read.err;
-    EXPECT_EQ(read.out, "other");
-    EXPECT_EQ(Cwfs({"ls", "link://Shortcuts/Blank"}, Account::System).out, "");
+    EXPECT_EQ(read.out, "alpha");
+    EXPECT_EQ(Cwfs({"cat", "link://Shortcuts/Blank/a.txt"}, Account::System).out, "other");
+    EXPECT_THAT(CoreTest::ReadFile(CacheFile()), HasSubstr("/root/Docs=file://" + data + "/elsewhere\r\n"))
+        << "root stores no URL of its own";
 }
 
 TEST_F(LinkLoading, SystemAccountRefusesACacheWrittenByAnotherUser) {
     if (!CanRunAsSystem()) GTEST_SKIP() << "the system account is root";
     ASSERT_EQ(Cwfs({"ls", "link://Shortcuts/Docs"}).status, 0);
+    CoreTest::WriteFile(CacheFile(), "last_user=" + UserName() + "\r\n/root/Blank=file://" + data + "/elsewhere\r\n");
     const std::string written = CoreTest::ReadFile(CacheFile());
     ASSERT_EQ(::chown(CacheFile().c_str(), 4242, 4242), 0);
-    const ProgramRun listed = Cwfs({"ls", "link://Shortcuts/Docs"}, Account::System);
+    const ProgramRun listed = Cwfs({"ls", "link://Shortcuts/Blank"}, Account::System);
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out, "");
+    EXPECT_EQ(Cwfs({"ls", "link://Shortcuts/Docs"}, Account::System).out, "a.txt\n") << "its own places still resolve";
     EXPECT_THAT(CoreTest::ReadFile(DataFile("errors.log")), HasSubstr("Link cache not trusted, ignored: " + CacheFile()));
     EXPECT_EQ(CoreTest::ReadFile(CacheFile()), written);
     // Writable by others it is refused as well, whoever owns it.
     ASSERT_EQ(::chown(CacheFile().c_str(), 0, 0), 0);
     ASSERT_EQ(::chmod(CacheFile().c_str(), 0666), 0);
-    EXPECT_EQ(Cwfs({"ls", "link://Shortcuts/Docs"}, Account::System).out, "");
+    EXPECT_EQ(Cwfs({"ls", "link://Shortcuts/Blank"}, Account::System).out, "");
 }
 
 TEST_F(LinkLoading, PackedCatalogueHoldsTheFileAndStandsInForIt) {

@@ -3,10 +3,11 @@
 // copied) from the build's program folder, beside the test's "qmlinkc.xml".
 // Its registry, data and home folders are isolated too.
 //
-// The link file system resolves links only for an ordinary user: a run as
-// root is the system account, which takes the URL cache instead. So, when
-// the tests run as root, "user" runs drop to the account nobody, to whom
-// the test's folders are handed first.
+// A run as root is the system account, which resolves links to its own
+// folders and takes the URL cache only where its evaluation gives none; an
+// ordinary user's run stores its URLs there. So, when the tests run as root,
+// "user" runs drop to the account nobody, to whom the test's folders are
+// handed first.
 #pragma once
 
 #include "IsolatedRegistry.h"

@@ -56,8 +56,9 @@ TEST(URLCacheLines, ResolveAnswersForTheAccountAndRecordsTheUser) {
     const passwd* user = ::getpwuid(::geteuid());
     EXPECT_EQ(cache.Get("last_user"), user != nullptr ? user->pw_name : "");
     if (IsSystemAccount()) {
-        EXPECT_EQ(answer, "file:///cached");
-        EXPECT_EQ(cache.Resolve("file:///evaluated", "/root/Other"), "");
+        EXPECT_EQ(answer, "file:///evaluated");
+        EXPECT_EQ(cache.Resolve("", "/root/docs"), "file:///cached");
+        EXPECT_EQ(cache.Resolve("", "/root/Other"), "");
         EXPECT_EQ(cache.Get("/root/Docs"), "file:///cached");
     } else {
         EXPECT_EQ(answer, "file:///evaluated");
