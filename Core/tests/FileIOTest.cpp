@@ -4,6 +4,7 @@
 #include "TempFolder.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,33 @@ TEST(FileIO, ReplaceFileKeepsTheOwnersModeOrGivesTheNewOne) {
     EXPECT_EQ(ReadFile(path), "third");
     EXPECT_EQ(ModeOf(path), 0600u);
     EXPECT_EQ(EntriesIn(folder.Path()), 1u);  // no temporary file left
+}
+
+TEST(FileIO, ReplaceFileKeepsTheOwnerAndGroupOfTheFileItReplaces) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no user \"nobody\" to own the file";
+    const TempFolder folder;
+    const std::string path = folder / "job.xml";
+    WriteFile(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+
+    for (const ModeOnReplace rule : {ModeOnReplace::KeepExisting, ModeOnReplace::Given}) {
+        EXPECT_EQ(ReplaceFile(path, "saved by root", 0600, rule), 0);
+        EXPECT_EQ(ReadFile(path), "saved by root");
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, nobody->pw_uid);
+        EXPECT_EQ(info.st_gid, nobody->pw_gid);
+    }
+    EXPECT_EQ(ModeOf(path), 0600u);
+    // A file made anew is the writer's.
+    EXPECT_EQ(ReplaceFile(folder / "new.xml", "x", 0600), 0);
+    struct stat made {};
+    ASSERT_EQ(::stat((folder / "new.xml").c_str(), &made), 0);
+    EXPECT_EQ(made.st_uid, 0u);
+    EXPECT_EQ(EntriesIn(folder.Path()), 2u);
 }
 
 TEST(FileIO, AFailedReplaceLeavesTheOldFileAndNoTemporary) {

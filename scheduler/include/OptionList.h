@@ -107,7 +107,8 @@ public:
     // 0 when every item of this list has its key in other with the same value
     // (case ignored for both), 1 otherwise. Items only other has do not count:
     // a list read anew that only gained keys still equals the running one.
-    int Equals(const OptionList* other) const;
+    // Keys for which skip answers true are not compared at all.
+    int Equals(const OptionList* other, bool (*skip)(const char* key) = nullptr) const;
 };
 
 using OptionListIterator = KeyedListIterator<std::string>;

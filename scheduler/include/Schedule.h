@@ -64,7 +64,8 @@ public:
     // Replaces the first option of that name.
     void SetOption(const char* name, const char* value);
     void init_options(const OptionList& options);
-    // 0 when the schedule's options are equal to options, else 1.
+    // 0 when the schedule's options are equal to options, else 1. The run
+    // records (last run, completion date and time) are not compared.
     int options_compare(const OptionList& options);
 
     // The number behind unique_id: schedules made later have larger ones.

@@ -11,8 +11,12 @@
 //
 // The watcher reads every job file at start and each one that is saved,
 // copied or renamed into the folder afterwards, and releases the schedules of
-// a file that is deleted or renamed away. A folder that cannot be watched is
-// tried again every minute.
+// a file that is deleted or renamed away. Besides the monitor path it watches
+// the folders that a folder source names (every user's own job folder, for a
+// service that serves every user); it asks the source again every
+// kFolderRescanMs, so that a folder made later is watched from then on, and
+// one no longer named releases its schedules. A folder that cannot be
+// watched is tried again at each rescan.
 //
 // Threads: the watcher thread creates, activates and releases schedules; each
 // schedule's launcher thread activates its schedule again after a run; the
@@ -26,14 +30,27 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+// A job folder the watcher reads, and whose it is.
+struct WatchedFolder {
+    std::string path;       // the job folder, without a final "/"
+    uid_t owner = 0;        // the user whose folder it is
+    std::string logFolder;  // his log folder: "errors.log" there names a job that could not start
+};
+
 class Schedule_Manager {
 public:
+    // How often the folder source is asked again.
+    static constexpr int kFolderRescanMs = 10 * 1000;
+    using FolderSource = std::function<std::vector<WatchedFolder>()>;
+
     static Schedule_Manager* instance();
 
     void default_executable(const char* path);
@@ -42,6 +59,12 @@ public:
     const char* status_file();
     void monitor_path(const char* path);
     const char* monitor_path();
+    // The folders to watch besides the monitor path; asked on the watcher
+    // thread. Set before activate.
+    void folder_source(FolderSource source);
+    // The watched folder that holds the job file path, when one does.
+    bool folder_of(const std::string& jobFile, WatchedFolder& folder);
+
     // The service control library that launches jobs; the program folder's
     // "libcwsvcctl.so" unless set.
     void service_library(const char* path);
@@ -76,9 +99,9 @@ public:
     // that time.
     void update_status_file();
 
-    // The watcher and its start-up listing.
+    // The watcher and the listing of one folder's job files.
     void FileMonitorThread();
-    void enlist_current_files();
+    void enlist_current_files(const std::string& folder);
 
 private:
     Schedule_Manager();
@@ -91,13 +114,15 @@ private:
     int read_job_file(const std::string& path, bool listing);
     // Releases every schedule read from path.
     void remove_job_file(const std::string& path);
-    // Waits up to ms for shutdown; true when it came.
-    bool wait_for_shutdown(int ms);
+    // The folders to watch now: the monitor path and the source's, each once.
+    std::vector<WatchedFolder> wanted_folders();
 
     std::string defaultExecutable_;
     std::string statusFile_;
     std::string monitorPath_;
     std::string serviceLibrary_;
+    FolderSource folderSource_;
+    std::vector<WatchedFolder> watchedFolders_;  // the last wanted ones, under settingsLock_
     std::mutex settingsLock_;
 
     std::thread watcher_;

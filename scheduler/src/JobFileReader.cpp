@@ -1,4 +1,5 @@
 // Reading the schedule part of a job file with expat.
+#include "AccountName.h"
 #include "JobFileView.h"
 #include "Platform/FileIO.h"
 #include "JobParser.h"
@@ -134,9 +135,22 @@ void OnEndElement(void* data, const XML_Char* /*tag*/) {
 }
 
 // A refusal line and EPERM for a file the scheduler must not run jobs from.
-int Refuse(const std::string& path, const char* reason) {
-    WriteLine("JobParser::open() refusing [%s]: %s!\n", path.c_str(), reason);
+int Refuse(const std::string& path, const std::string& reason) {
+    WriteLine("JobParser::open() refusing [%s]: %s!\n", path.c_str(), reason.c_str());
     return EPERM;
+}
+
+// Why the file's owner may not have his jobs run from it, or empty text.
+// He must own the folder it lies in too: a file that one user puts in
+// another's job folder would otherwise run as him with the other's settings
+// and folders (which he cannot read), or take over the other's job name.
+std::string FolderRefusal(const std::string& path, uid_t owner) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return "its folder cannot be read";
+    if (info.st_uid == owner) return "";
+    return "its owner {" + AccountName(owner) + "} does not own the folder it lies in";
 }
 
 int Parse(int descriptor, ReadState& state) {
@@ -191,6 +205,7 @@ int ReadJobFileSchedules(const std::string& path, JobFileSchedules& out) {
     int result = 0;
     if (!S_ISREG(info.st_mode)) result = Refuse(path, "not a regular file");
     else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) result = Refuse(path, "writable by group or others");
+    else if (const std::string why = FolderRefusal(path, info.st_uid); !why.empty()) result = Refuse(path, why);
     if (result == 0) {
         out.owner = info.st_uid;
         ReadState state;

@@ -112,10 +112,11 @@ void OptionList::Init(const OptionList& other) {
     for (const OptionListItem* item = other.First(); item != nullptr; item = item->Next()) Append(*item);
 }
 
-int OptionList::Equals(const OptionList* other) const {
+int OptionList::Equals(const OptionList* other, bool (*skip)(const char* key)) const {
     if (other == nullptr) return 1;
     std::scoped_lock guard(lock_, other->lock_);
     for (const OptionListItem* item = first_; item != nullptr; item = item->Next()) {
+        if (skip != nullptr && skip(item->Key())) continue;
         const char* theirs = other->GetValue(item->Key());
         if (theirs == nullptr || ::strcasecmp(theirs, item->Value()) != 0) return 1;
     }

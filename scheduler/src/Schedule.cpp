@@ -5,6 +5,7 @@
 #include "ScheduleOutput.h"
 #include "Schedule_Manager.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -66,7 +67,19 @@ void Schedule::note_job_file() {
     Schedule_Manager::instance()->job_file_changed(this, jobFile ? jobFile : "");
 }
 
-int Schedule::options_compare(const OptionList& options) { return m_Options.Equals(&options); }
+namespace {
+
+// What the job runner records in a schedule after each run (its last run,
+// its completion date and time): a record of the rule, not part of it, as
+// the job-rules fingerprint has it. A run that rewrites them leaves the
+// running schedule as it is.
+bool IsRunRecord(const char* key) {
+    return ::strcasecmp(key, "lastrun") == 0 || ::strcasestr(key, "completion") != nullptr;
+}
+
+}  // namespace
+
+int Schedule::options_compare(const OptionList& options) { return m_Options.Equals(&options, IsRunRecord); }
 
 int Schedule::operator==(Schedule& other) { return options_compare(other.m_Options) == 0 ? 1 : 0; }
 

@@ -2,6 +2,8 @@
 // the service control library, or the end of the running job runner.
 #include "Schedule.h"
 
+#include "AccountName.h"
+#include "FailedStart.h"
 #include "ProcessList.h"
 #include "ScheduleOutput.h"
 #include "Schedule_Manager.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -33,20 +36,45 @@ constexpr auto kLaunchDelay = std::chrono::milliseconds(1024);
 constexpr int64_t kLongestWaitMs = 60 * 1000;
 
 using LaunchScheduleFunc = int (*)(char* commandLine, const char* account);
+using JobEndedFunc = void (*)(int exitStatus, void* context);
+using LaunchWatchedFunc = int (*)(char* commandLine, const char* account, JobEndedFunc ended, void* context);
+
+// The job runner's exit status for a run that never began its job: a bad
+// command line, a job file it cannot read.
+constexpr int kStartUpError = 255;
 
 std::string ErrorText(int error) {
     char buffer[256];
     return ::strerror_r(error, buffer, sizeof buffer);
 }
 
-// The user name of uid, or its number when it has none.
-std::string AccountName(uid_t uid) {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return found->pw_name;
-    return std::to_string(uid);
+// What the end of one launched job is told with.
+struct LaunchRecord {
+    std::string uniqueId;
+    std::string jobFile;
+    uid_t owner = 0;
+};
+
+void JobEnded(int exitStatus, void* context) {
+    const std::unique_ptr<LaunchRecord> record(static_cast<LaunchRecord*>(context));
+    WriteLine("Schedule::execute_win32_schedule() [%s] Job [%s] ended with exit status %d\n", record->uniqueId.c_str(),
+              record->jobFile.c_str(), exitStatus);
+    if (exitStatus == kStartUpError)
+        NoteFailedStart(record->jobFile, record->owner, "the job program ended with exit status 255 before the job began");
+}
+
+// Why the job file's owner may not have it run now: it is another's than
+// when it was read, or its folder is not his. Empty text when it may run.
+std::string LaunchRefusal(const std::string& jobFile, uid_t owner) {
+    struct stat file {};
+    struct stat folder {};
+    const size_t slash = jobFile.rfind('/');
+    if (::lstat(jobFile.c_str(), &file) != 0) return "the job file is gone";
+    if (file.st_uid != owner) return "the job file now belongs to {" + AccountName(file.st_uid) + "}";
+    if (slash != std::string::npos && ::stat(jobFile.substr(0, slash == 0 ? 1 : slash).c_str(), &folder) == 0 &&
+        folder.st_uid != owner)
+        return "its folder belongs to {" + AccountName(folder.st_uid) + "}";
+    return "";
 }
 
 }  // namespace
@@ -188,6 +216,13 @@ int Schedule::execute_win32_schedule() {
         return EPERM;
     }
 
+    const std::string jobFile = GetOption("jobfile") ? GetOption("jobfile") : "";
+    if (const std::string why = jobFile.empty() ? "" : LaunchRefusal(jobFile, owner()); !why.empty()) {
+        WriteLine("Schedule::execute_win32_schedule() [%s] refusing to launch [%s] as {%s}: %s!\n", unique_id(),
+                  jobFile.c_str(), account.c_str(), why.c_str());
+        return EPERM;
+    }
+
     const std::string library = manager->service_library();
     void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
@@ -198,15 +233,25 @@ int Schedule::execute_win32_schedule() {
                   text ? text : ErrorText(error).c_str());
         return error;
     }
+    // The library that tells the end of each job is used where it is there.
+    auto watched = reinterpret_cast<LaunchWatchedFunc>(::dlsym(handle, "launch_schedule_watched"));
     auto launch = reinterpret_cast<LaunchScheduleFunc>(::dlsym(handle, "launch_schedule"));
-    if (launch == nullptr) {
+    if (launch == nullptr && watched == nullptr) {
         ::dlclose(handle);
         return ENOSYS;
     }
     WriteLine("Schedule::execute_win32_schedule() [%s] Launching <%s> as {%s}\n", unique_id(), commandLine.c_str(),
               account.c_str());
-    const int result = launch(commandLine.data(), account.c_str());
+    int result = 0;
+    if (watched != nullptr) {
+        auto record = std::make_unique<LaunchRecord>(LaunchRecord{unique_id(), jobFile, owner()});
+        result = watched(commandLine.data(), account.c_str(), JobEnded, record.get());
+        if (result == 0) record.release();  // JobEnded owns it now
+    } else {
+        result = launch(commandLine.data(), account.c_str());
+    }
     ::dlclose(handle);
+    if (result != 0) NoteFailedStart(jobFile, owner(), ErrorText(result));
     return result;
 }
 

@@ -73,6 +73,52 @@ const char* Schedule_Manager::monitor_path() {
     return monitorPath_.c_str();
 }
 
+void Schedule_Manager::folder_source(FolderSource source) {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    folderSource_ = std::move(source);
+}
+
+bool Schedule_Manager::folder_of(const std::string& jobFile, WatchedFolder& folder) {
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    const size_t slash = jobFile.rfind('/');
+    if (slash == std::string::npos) return false;
+    const std::string parent = jobFile.substr(0, slash);
+    for (const WatchedFolder& watched : watchedFolders_) {
+        if (watched.path != parent) continue;
+        folder = watched;
+        return true;
+    }
+    return false;
+}
+
+std::vector<WatchedFolder> Schedule_Manager::wanted_folders() {
+    FolderSource source;
+    WatchedFolder own;
+    {
+        std::lock_guard<std::mutex> guard(settingsLock_);
+        source = folderSource_;
+        own.path = monitorPath_;
+        own.owner = ::geteuid();
+    }
+    const auto trimmed = [](std::string& path) {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+    };
+    trimmed(own.path);
+    // Also an empty one: its failed watch is the line that tells of it.
+    std::vector<WatchedFolder> wanted{own};
+    if (source) {
+        for (WatchedFolder& folder : source()) {
+            trimmed(folder.path);
+            auto same = std::find_if(wanted.begin(), wanted.end(), [&](const WatchedFolder& w) { return w.path == folder.path; });
+            if (same == wanted.end()) wanted.push_back(std::move(folder));
+            else if (same->logFolder.empty()) *same = std::move(folder);
+        }
+    }
+    std::lock_guard<std::mutex> guard(settingsLock_);
+    watchedFolders_ = wanted;
+    return wanted;
+}
+
 void Schedule_Manager::service_library(const char* path) {
     std::lock_guard<std::mutex> guard(settingsLock_);
     serviceLibrary_ = path ? path : "";

@@ -97,6 +97,24 @@ TEST_F(JobParserTest, UnchangedKeepsGainedKeysKeepAndChangedValuesReplace) {
     EXPECT_STREQ(Live(path)[0]->GetOption("starttime"), "11:00:00");
 }
 
+TEST_F(JobParserTest, ANewRunRecordOfAScheduleThatHadOneKeepsItRunning) {
+    // The service read the file after an earlier run: its schedule holds
+    // the records of that run, and each later run rewrites them.
+    const auto ranAt = [](const char* date, const char* time) {
+        return Job(Join(DailySchedule("001", "Daily"),
+                        {{"Schedule/001/CompletionDate", date}, {"Schedule/001/CompletionTime", time},
+                         {"Schedule/001/LastRun", std::string(date) + " " + time}}));
+    };
+    SaveJob(path, ranAt("2026-12-14", "10:00:02"));
+    ASSERT_EQ(Read(path), 0);
+    Schedule* first = Live(path).at(0);
+    SaveJob(path, ranAt("2026-12-15", "10:00:03"));
+    ASSERT_EQ(Read(path), 0);
+    EXPECT_TRUE(Said("JobParser::OnEndElement() - NO Job Change [001] in File [" + path + "]\n")) << Lines();
+    EXPECT_EQ(Live(path), std::vector<Schedule*>{first});
+    EXPECT_EQ(SchedTest::CountLines("New Job [001]"), 1);
+}
+
 TEST_F(JobParserTest, IdsAreRemovedOnlyOnAnExactMatch) {
     SaveJob(path, Job(Join(DailySchedule("001", "Daily"), DailySchedule("1", "Daily"))));
     ASSERT_EQ(Read(path), 0);
@@ -235,6 +253,8 @@ TEST_F(JobParserTest, AChangedOwnerReplacesTheSchedule) {
     if (::getuid() != 0) GTEST_SKIP() << "changing a file's owner needs root";
     SaveJob(path, Job(DailySchedule("001", "Daily")));
     ASSERT_EQ(Read(path), 0);
+    // The folder goes with the file: a file whose owner owns not its folder is refused.
+    ASSERT_EQ(::chown(folder.Path().c_str(), 4242, 4242), 0);
     ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
     ASSERT_EQ(Read(path), 0);
     EXPECT_TRUE(Said("JobParser::OnEndElement() - Job Change [001] in File [" + path + "]\n"));

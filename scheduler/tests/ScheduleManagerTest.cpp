@@ -204,6 +204,8 @@ TEST_F(ScheduleManagerTest, KillJobEndsTheJobRunnerOfItsOwnerAndIsDeleted) {
                          "      <node name=\"Weekends\" value=\"1\"/>\r\n"
                          "    </node>\r\n  </node>\r\n</node>\r\n");
     ASSERT_EQ(::chown(written.c_str(), kNobody, kNobody), 0);
+    // The user's tray writes it into the user's own job folder.
+    ASSERT_EQ(::chown(jobs.c_str(), kNobody, kNobody), 0);
     std::filesystem::rename(written, jobs + "/_kill.xml");
     EXPECT_TRUE(child.WaitFor(30000)) << Lines();
     EXPECT_EQ(child.ExitCode(), 128 + 15) << "ended politely";

@@ -146,10 +146,15 @@ TEST(ScheduleRules, SchedulesCompareByTheirOwnOptionsAndSpanTheirWindow) {
         schedule->SetOption("starttime", "10:00:00");
         schedule->SetOption("begindate", "2026-12-01");
     }
-    reread->SetOption("completiondate", "2026-12-15");
+    reread->SetOption("process", "/opt/other/cwjob");
     EXPECT_EQ(*running == *reread, 1);
     EXPECT_EQ(*reread == *running, 0);
     EXPECT_EQ(*reread != *running, 1);
+    // The records of a run are no part of the rule, on either side.
+    running->SetOption("completiondate", "2026-12-14");
+    running->SetOption("completiontime", "10:00:02");
+    reread->SetOption("completiondate", "2026-12-15");
+    EXPECT_EQ(*running == *reread, 1);
     EXPECT_EQ(SchedTest::Text(running->first_schedule()), "2026-12-01 10:00:00");
     EXPECT_EQ(SchedTest::Text(running->last_schedule()), "2100-12-31 10:00:00");
     running->release();

@@ -116,6 +116,8 @@ JobWorld::JobWorld(WorldStart start) : fresh_(start == WorldStart::FreshInstall)
     ::setenv("CAIRNSTOW_REGISTRY_DIR", Path("registry").c_str(), 1);
     ::setenv("CAIRNSTOW_COMMON_APPDATA", Path("common").c_str(), 1);
     ::setenv("CAIRNSTOW_LOCK_DIR", Path("lock").c_str(), 1);
+    // A scheduler service of the world serves no account of the machine.
+    ::setenv("CAIRNSTOW_SERVICE_USERS", "", 1);
     ::setenv("HOME", Path("home").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", Path("home/.config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", Path("home/.local/share").c_str(), 1);

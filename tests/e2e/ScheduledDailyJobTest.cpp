@@ -5,12 +5,11 @@
 // The job runs at its time, backs up its source, records its run, and runs
 // in its user's own runtime folder.
 #include "JobWorld.h"
+#include "WorldService.h"
 
 #include "JobFile.h"
 #include "JobNode.h"
-#include "ObjectRegistry/DataFolder.h"
 #include "OwnPidNamespace.h"
-#include "Platform/RegistryStore.h"
 #include "Platform/System.h"
 #include "TempFolder.h"
 
@@ -59,32 +58,15 @@ bool MakeOwnRuntimeFolder(const std::string& folder) {
     return ::mkdir(folder.c_str(), 0700) == 0;
 }
 
-std::string HourMinuteSecond(time_t when) {
-    tm local{};
-    ::localtime_r(&when, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
-}
-
 class ScheduledDailyJob : public ::testing::TestWithParam<JobFileForm> {};
 
 TEST_P(ScheduledDailyJob, RunsAtItsTimeInItsUsersRuntimeFolder) {
     // The service looks for its users' desktop shells by name.
     CW_ONLY_IN_OWN_PID_NAMESPACE();
     JobWorld world;
-    ::setenv("CAIRNSTOW_SERVICE_BACKEND", "plain", 1);
-    ::setenv("CAIRNSTOW_SERVICE_DIR", world.Path("service").c_str(), 1);
-    ::unsetenv("CAIRNSTOW_SERVICE");
-    ::unsetenv("INVOCATION_ID");
-    fs::create_directories(world.Path("service"));
     // What the install and the first start record: the data folder and the
     // main program in the machine registry, the scheduler's settings.
-    Core::Platform::RegistryStore machine(Core::Platform::RegistryHive::LocalMachine);
-    machine.SetValue(Core::kDataFolderKey, Core::kDataFolderValue,
-                     Core::Platform::RegistryValue::FromString(world.Path("common/Morvane/Cairnstow/2")));
-    machine.SetValue(Core::kDataFolderKey, "path",
-                     Core::Platform::RegistryValue::FromString(Core::Platform::ExecutableFolder() + "cwmain"));
+    E2E::WorldService service(world);
     std::ofstream(world.DataDir() + "/cairnstow.ini", std::ios::binary | std::ios::app) << ShippedSchedulerLines();
     const std::string runtime = std::string("/run/user/") + std::to_string(::geteuid());
     const bool runtimeMade = MakeOwnRuntimeFolder(runtime);
@@ -95,19 +77,8 @@ TEST_P(ScheduledDailyJob, RunsAtItsTimeInItsUsersRuntimeFolder) {
     world.WriteScript("seen.cmd", "#!/bin/sh\nprintf '%s' \"${XDG_RUNTIME_DIR-<unset>}\" > '" +
                                       world.Path("runtime.txt") + "'\n");
 
-    ASSERT_EQ(world.RunServiceAction("--install"), 0) << CoreTest::ReadFile(world.Path("service/actions.out"));
-    // A service that a failed check leaves running ends with the test.
-    struct Uninstalls {
-        const JobWorld& world;
-        ~Uninstalls() {
-            world.RunServiceAction("--stop");
-            world.RunServiceAction("--uninstall");
-        }
-    } uninstalls{world};
-    ASSERT_EQ(world.RunServiceAction("--start"), 0) << CoreTest::ReadFile(world.Path("service/actions.out"));
-    auto output = [&] { return CoreTest::ReadFile(world.Path("service/cwplansvc.out")); };
-    ASSERT_TRUE(E2E::WaitUntil([&] { return output().find("ScheduleManager::FileMonitorThread()") != std::string::npos; }))
-        << output();
+    ASSERT_TRUE(service.Start()) << service.ActionsOutput() << service.Output();
+    auto output = [&] { return service.Output(); };
 
     const time_t due = std::time(nullptr) + 5;
     JobText job(kJobName);
@@ -116,7 +87,7 @@ TEST_P(ScheduledDailyJob, RunsAtItsTimeInItsUsersRuntimeFolder) {
         .Set("Targets/001/Format", "NATIVE")
         .Set("Settings/Actions/ExecBeforeBackup", "\"seen.cmd;;min_time=0\"")
         .Set("Schedule/001/Type", "Daily")
-        .Set("Schedule/001/StartTime", HourMinuteSecond(due))
+        .Set("Schedule/001/StartTime", E2E::HourMinuteSecond(due))
         .Set("Schedule/001/BeginDate", "2000-01-01")
         .Set("Schedule/001/EndDate", "2100-01-01")
         .Set("Schedule/001/Weekdays", "1")

@@ -30,12 +30,35 @@ std::string TemporaryPattern(const std::string& path) {
     return FolderOf(path) + "/." + name + ".XXXXXX";
 }
 
-// Writes data to a new temporary file beside path with mode, flushed and
-// closed; its name in temporary. 0 or errno; on failure no file is left.
-int WriteTemporary(const std::string& path, std::string_view data, mode_t mode, std::string& temporary) {
+// Who the new file of a replace belongs to: the old file's owner and group,
+// or nobody in particular (the writer's) for a file made anew.
+struct Ownership {
+    bool kept = false;
+    uid_t user = 0;
+    gid_t group = 0;
+};
+
+// Gives the temporary file the owner and group of the file it replaces where
+// this process may: root may give it anyone, a user only a group of his
+// own. A refused change leaves it the writer's, as the old file's mode
+// alone did before. The mode is set after, since a change of owner clears
+// the set-id bits.
+void KeepOwnership(int descriptor, const Ownership& ownership) {
+    if (!ownership.kept) return;
+    if (ownership.user == ::geteuid() && ownership.group == ::getegid()) return;
+    if (::fchown(descriptor, ownership.user, ownership.group) == 0) return;
+    [[maybe_unused]] const int groupOnly = ::fchown(descriptor, static_cast<uid_t>(-1), ownership.group);
+}
+
+// Writes data to a new temporary file beside path with mode (and the
+// ownership where it is kept), flushed and closed; its name in temporary.
+// 0 or errno; on failure no file is left.
+int WriteTemporary(const std::string& path, std::string_view data, mode_t mode, std::string& temporary,
+                   const Ownership& ownership = {}) {
     temporary = TemporaryPattern(path);
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!file.IsOpen()) return errno;
+    KeepOwnership(file.Get(), ownership);
     int error = ::fchmod(file.Get(), mode) == 0 ? 0 : errno;
     if (error == 0) error = WriteAll(file.Get(), data);
     if (error == 0 && ::fsync(file.Get()) != 0) error = errno;
@@ -139,12 +162,19 @@ int WriteAll(int descriptor, std::string_view data) noexcept {
     return 0;
 }
 
+// The new file also keeps the old one's owner and group where this process
+// may give them (root always may): a save by root never makes a user's file
+// root's.
 int ReplaceFile(const std::string& path, std::string_view data, mode_t mode, ModeOnReplace rule) noexcept {
     try {
         struct stat old {};
-        if (rule == ModeOnReplace::KeepExisting && ::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
+        Ownership ownership;
+        if (::stat(path.c_str(), &old) == 0) {
+            if (rule == ModeOnReplace::KeepExisting) mode = old.st_mode & 07777;
+            ownership = {true, old.st_uid, old.st_gid};
+        }
         std::string temporary;
-        if (const int error = WriteTemporary(path, data, mode, temporary); error != 0) return error;
+        if (const int error = WriteTemporary(path, data, mode, temporary, ownership); error != 0) return error;
         if (::rename(temporary.c_str(), path.c_str()) != 0) {
             const int error = errno;
             ::unlink(temporary.c_str());

@@ -3,6 +3,7 @@
 #include "Platform/System.h"
 #include "RunningService.h"
 #include "SchedulerSettings.h"
+#include "ServedJobFolders.h"
 #include "ScheduleOutput.h"
 #include "ServiceIdentity.h"
 #include "Schedule_Manager.h"
@@ -40,6 +41,9 @@ int ConfigureScheduler() {
     manager->default_executable(settings.defaultProcess.c_str());
     manager->status_file(settings.statusFile.c_str());
     manager->monitor_path(settings.jobDir.c_str());
+    // Every user's own job folder, as his programs find it, asked anew at
+    // each rescan of the watcher: a user's settings and folders change.
+    manager->folder_source([settings] { return ServedJobFolders(settings, settings.cairnstowFolder); });
     return 0;
 }
 

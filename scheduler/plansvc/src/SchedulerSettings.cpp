@@ -63,6 +63,7 @@ void ApplySettingsLine(std::string_view line, std::string_view cairnstowFolder, 
     if (StartsIgnoringCase(line, kSchedulerDefaultProcess)) settings.defaultProcess = value;
     if (StartsIgnoringCase(line, kSchedulerLogFile)) settings.logFile = value;
     if (StartsIgnoringCase(line, statusFile.substr(0, kStatusFileNameLength))) settings.statusFile = value;
+    if (StartsIgnoringCase(line, kLogDir)) settings.logDir = value;
 }
 
 std::string CairnstowFolder(std::string_view path) {
@@ -95,6 +96,7 @@ bool ReadSchedulerSettings(SchedulerSettings& settings) {
         settings = {};
         return false;
     }
+    settings.cairnstowFolder = cairnstowFolder;
     WriteLine("Job Directory  : %s\n", settings.jobDir.c_str());
     WriteLine("Default Process: %s\n", settings.defaultProcess.c_str());
     WriteLine("Log File       : %s\n", settings.logFile.c_str());

@@ -11,6 +11,8 @@ struct SchedulerSettings {
     std::string defaultProcess;  // "scheduler/default_process": the program of schedules that name none
     std::string logFile;         // "scheduler/log_file": shown in the summary only
     std::string statusFile;      // "scheduler/status_file": the manager's status file
+    std::string cairnstowFolder; // what "%cairnstow%" stands for (the registry's "path" up to its last "/")
+    std::string logDir;          // "log_dir": where "errors.log" names a job of this user that could not start
 };
 
 // Takes one line of the settings file into settings. A line without "=" is
@@ -18,7 +20,7 @@ struct SchedulerSettings {
 // first "%cairnstow%" replaced by cairnstowFolder and then its first
 // "%appdata%" by appData (both found ignoring case). The name is recognised
 // by the start of the line, ignoring case: "job_dir", "scheduler/default_process",
-// "scheduler/log_file" and "scheduler/status_f" (so "job_dirs=" counts as
+// "scheduler/log_file", "scheduler/status_f" and "log_dir" (so "job_dirs=" counts as
 // "job_dir="); a later line overrides an earlier one, other lines are ignored.
 void ApplySettingsLine(std::string_view line, std::string_view cairnstowFolder, std::string_view appData,
                        SchedulerSettings& settings);

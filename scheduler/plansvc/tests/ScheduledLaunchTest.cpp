@@ -116,13 +116,16 @@ TEST(ScheduledLaunch, AJobRunsAsTheOwnerOfItsFileInHisSessionAndForeignOrUnsafeF
     world.WriteSettings({"scheduler/desktop_shells=other-shell, " + shell});
     Core::Platform::ChildProcess fakeShell;
     if (root) {
-        fakeShell = StartFakeShell(world, shell, kNobody);
+        // Root's own desktop session, whose variables root's jobs get.
+        fakeShell = StartFakeShell(world, shell, 0);
         ASSERT_TRUE(fakeShell.Started()) << fakeShell.StartError();
+        // Another user's file in root's job folder is never run, as him or
+        // anyone: his jobs are those of his own job folder.
         world.WriteJob("Nobody.xml", ServiceWorld::RunRequest("Nobody"), kNobody);
         world.WriteJob("Root.xml", ServiceWorld::RunRequest("Root"), 0);
         ServiceTest::JobNodes foreign = ServiceWorld::RunRequest("Foreign");
-        foreign.push_back({"Schedule/500/Impersonate", "root"});
-        world.WriteJob("Foreign.xml", foreign, kNobody);
+        foreign.push_back({"Schedule/500/Impersonate", EntryOf(kNobody).pw_name});
+        world.WriteJob("Foreign.xml", foreign, 0);
     }
     ServiceTest::JobNodes own = ServiceWorld::RunRequest("Own");
     own.push_back({"Schedule/500/Impersonate", EntryOf(::geteuid()).pw_name});
@@ -132,8 +135,9 @@ TEST(ScheduledLaunch, AJobRunsAsTheOwnerOfItsFileInHisSessionAndForeignOrUnsafeF
     std::filesystem::create_symlink(world.JobDir() + "/Own.xml", world.JobDir() + "/Linked.xml");
 
     ProgramRun session = world.Start({"--debug"});
-    ASSERT_TRUE(world.WaitForRecords(root ? 3 : 1)) << OutputOf(session);
-    ASSERT_TRUE(!root || ServiceTest::WaitForText(session.outputFile, "refusing to launch as {root}"))
+    ASSERT_TRUE(world.WaitForRecords(root ? 2 : 1)) << OutputOf(session);
+    const std::string nobodyName = EntryOf(kNobody).pw_name;
+    ASSERT_TRUE(!root || ServiceTest::WaitForText(session.outputFile, "refusing to launch as {" + nobodyName + "}"))
         << OutputOf(session);
     std::map<std::string, Record> byJob;
     for (const Record& record : world.Records()) byJob[record.argv.front()] = record;
@@ -141,20 +145,17 @@ TEST(ScheduledLaunch, AJobRunsAsTheOwnerOfItsFileInHisSessionAndForeignOrUnsafeF
     const Record& mine = byJob["Own.xml"];
     EXPECT_EQ(mine.uid, ::geteuid());
     EXPECT_EQ(mine.Variable("HOME"), EntryOf(::geteuid()).pw_dir);
+    EXPECT_EQ(mine.Variable("XDG_DATA_HOME"), std::string(EntryOf(::geteuid()).pw_dir) + "/.local/share");
     EXPECT_EQ(mine.Variable("PATH"), "/usr/local/bin:/usr/bin:/bin");
     EXPECT_EQ(mine.Variable("CAIRNSTOW_REGISTRY_DIR"), world.Path("registry")) << "the service's own variables pass on";
     EXPECT_EQ(mine.Variable("CAIRNSTOW_SERVICE"), "<unset>");
-    EXPECT_EQ(mine.Variable("XDG_CONFIG_HOME"), "<unset>") << "nothing else of the service's environment";
+    EXPECT_EQ(mine.Variable("NOT_THIS"), "<unset>") << "nothing else of the service's environment";
     if (root) {
-        const Record& nobody = byJob["Nobody.xml"];
-        EXPECT_EQ(nobody.uid, kNobody);
-        EXPECT_EQ(nobody.Variable("HOME"), EntryOf(kNobody).pw_dir);
-        EXPECT_EQ(nobody.Variable("USER"), EntryOf(kNobody).pw_name);
-        EXPECT_EQ(nobody.Variable("DISPLAY"), ":77") << "the user's session is handed over";
-        EXPECT_EQ(nobody.Variable("XDG_RUNTIME_DIR"), "/run/user/77");
-        EXPECT_EQ(nobody.Variable("NOT_THIS"), "<unset>");
-        EXPECT_EQ(byJob["Root.xml"].uid, 0u);
-        EXPECT_EQ(byJob["Root.xml"].Variable("DISPLAY"), "<unset>") << "root runs no session here";
+        const Record& rootJob = byJob["Root.xml"];
+        EXPECT_EQ(rootJob.uid, 0u);
+        EXPECT_EQ(rootJob.Variable("DISPLAY"), ":77") << "the user's session is handed over";
+        EXPECT_EQ(rootJob.Variable("XDG_RUNTIME_DIR"), "/run/user/77");
+        EXPECT_EQ(rootJob.Variable("NOT_THIS"), "<unset>");
     }
     const std::string output = OutputOf(session);
     EXPECT_NE(output.find("JobParser::open() refusing [" + world.JobDir() + "/Shared.xml]: writable by group or others!"),
@@ -164,13 +165,18 @@ TEST(ScheduledLaunch, AJobRunsAsTheOwnerOfItsFileInHisSessionAndForeignOrUnsafeF
               std::string::npos)
         << output;
     if (root) {
-        EXPECT_NE(output.find("refusing to launch as {root}: the job file belongs to {" +
-                              std::string(EntryOf(kNobody).pw_name) + "}!"),
+        EXPECT_NE(output.find("refusing to launch as {" + nobodyName + "}: the job file belongs to {root}!"),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(output.find("JobParser::open() refusing [" + world.JobDir() + "/Nobody.xml]: its owner {" +
+                              nobodyName + "} does not own the folder it lies in!"),
                   std::string::npos)
             << output;
     }
-    EXPECT_EQ(byJob.count("Shared.xml") + byJob.count("Linked.xml") + byJob.count("Foreign.xml"), 0u);
-    EXPECT_EQ(world.Records().size(), root ? 3u : 1u);
+    EXPECT_EQ(byJob.count("Shared.xml") + byJob.count("Linked.xml") + byJob.count("Foreign.xml") +
+                  byJob.count("Nobody.xml"),
+              0u);
+    EXPECT_EQ(world.Records().size(), root ? 2u : 1u);
     EndSession(session);
     if (fakeShell.Started()) ::kill(fakeShell.Pid(), SIGKILL);
     if (!root) GTEST_SKIP() << "the other users' cases need root";

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,27 @@ TEST(ServiceCycle, ASecondStartLeavesOneServiceAndSwitchesIgnoreCase) {
     EXPECT_EQ(world.Run({"--stop"}).first, 0);
     EXPECT_EQ(world.Run({"--stop"}), std::make_pair(0, std::string())) << "a stopped service stops at once";
     EXPECT_EQ(world.Run({"--uninstall"}).first, 0);
+}
+
+TEST(ServiceCycle, AStartKeepsTheLastLinesOfTheServiceOutputOnly) {
+    ServiceWorld world;
+    const std::string output = world.ServiceFolder() + "/cwplansvc.out";
+    std::filesystem::create_directories(world.ServiceFolder());
+    ::chmod(world.ServiceFolder().c_str(), 0700);
+    {
+        std::ofstream earlier(output, std::ios::binary);
+        for (int line = 1; line <= 6000; ++line) earlier << "earlier line " << line << "\n";
+    }
+    ::chmod(output.c_str(), 0600);
+    ASSERT_EQ(world.Run({"--install"}).first, 0);
+    ASSERT_EQ(world.Run({"--start"}).first, 0);
+    ASSERT_TRUE(ServiceTest::WaitForText(output, "SESSION START")) << world.ServiceOutput();
+    EXPECT_EQ(world.Run({"--stop"}).first, 0);
+    EXPECT_EQ(world.Run({"--uninstall"}).first, 0);
+    const std::string text = world.ServiceOutput();
+    EXPECT_EQ(text.find("earlier line 1000\n"), std::string::npos);
+    EXPECT_EQ(text.rfind("earlier line 1001\n", 0), 0u) << text.substr(0, 200);
+    EXPECT_NE(text.find("earlier line 6000\n"), std::string::npos);
 }
 
 TEST(ServiceCycle, StartBeforeInstallFailsWithItsCode) {

@@ -114,6 +114,8 @@ ServiceWorld::ServiceWorld() {
     ::setenv("CAIRNSTOW_REGISTRY_DIR", Path("registry").c_str(), 1);
     ::setenv("CAIRNSTOW_COMMON_APPDATA", Path("common").c_str(), 1);
     ::setenv("CAIRNSTOW_LOCK_DIR", Path("locks").c_str(), 1);
+    // A scheduler service of the world serves no account of the machine.
+    ::setenv("CAIRNSTOW_SERVICE_USERS", "", 1);
     ::setenv("CAIRNSTOW_SERVICE_DIR", ServiceFolder().c_str(), 1);
     ::setenv("CAIRNSTOW_SERVICE_BACKEND", "plain", 1);
     ::setenv("HOME", Path("home").c_str(), 1);

@@ -31,5 +31,11 @@ int status();
 // Starts the command line as the user named account (the owner of the job
 // file) and does not wait for it: 0, or the errno of the refusal or failure.
 int launch_schedule(char* commandLine, const char* account);
+// The same, and once the started job has ended, ended is called on a thread
+// of the library's own with its exit status (128 + the signal for a job
+// killed by one) and context. Not called when the start failed. The library
+// stays loaded once it was (a waiting thread runs its code).
+typedef void (*JobEndedFunc)(int exitStatus, void* context);
+int launch_schedule_watched(char* commandLine, const char* account, JobEndedFunc ended, void* context);
 
 }

@@ -7,6 +7,7 @@
 
 #include "Object/Exception.h"
 #include "Platform/FileIO.h"
+#include "Platform/LogAppend.h"
 #include "Platform/NamedLock.h"
 #include "Platform/ProcessLauncher.h"
 #include "Platform/RegistryStore.h"
@@ -31,6 +32,18 @@ using Core::Platform::RegistryStore;
 using Core::Platform::RegistryValue;
 
 constexpr char kRecordKey[] = "SYSTEM\\CurrentControlSet\\Services\\CairnstowScheduler";
+// The service's output keeps as many lines as the logs of the main program do.
+constexpr size_t kKeptOutputLines = 5000;
+
+// The last kKeptOutputLines lines of text (line ends kept as they are).
+std::string LastLines(const std::string& text) {
+    size_t lines = 0;
+    for (size_t at = text.size(); at > 0; --at) {
+        if (text[at - 1] != '\n' || at == text.size()) continue;
+        if (++lines == kKeptOutputLines) return text.substr(at);
+    }
+    return text;
+}
 
 // The errno behind a registry failure: the store raises with the system's text.
 int RegistryError(const Core::Exception& failure) {
@@ -86,6 +99,9 @@ public:
         options.workingFolder = "/";
         options.newSession = true;
         options.outputFile = ServiceIdentity::OutputFile(folder);
+        // Appended to at every start and for the whole life of the service:
+        // the lines of earlier starts go, but for the last ones.
+        Core::Platform::RewriteLog(options.outputFile, LastLines);
         options.environment = UserLaunch::LaunchEnvironment(self, {}, environ);
         options.environment->push_back(std::string(ServiceIdentity::kServiceMarker) + "=1");
         started_ = Core::Platform::ChildProcess::Start({program}, options);

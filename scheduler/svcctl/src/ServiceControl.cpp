@@ -102,3 +102,9 @@ extern "C" int status() {
 extern "C" int launch_schedule(char* commandLine, const char* account) {
     return UserLaunch::LaunchAsUser(commandLine ? commandLine : "", account ? account : "");
 }
+
+extern "C" int launch_schedule_watched(char* commandLine, const char* account, JobEndedFunc ended, void* context) {
+    UserLaunch::EndedCallback callback;
+    if (ended != nullptr) callback = [ended, context](int exitStatus) { ended(exitStatus, context); };
+    return UserLaunch::LaunchAsUser(commandLine ? commandLine : "", account ? account : "", callback);
+}

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -19,6 +21,7 @@ namespace UserLaunch {
 namespace {
 
 constexpr char kOwnPrefix[] = "CAIRNSTOW_";
+constexpr char kOwnDataFolderVariable[] = "CAIRNSTOW_COMMON_APPDATA";
 
 int FromEntry(int rc, const passwd* found, Account& account) {
     if (rc != 0) return rc;
@@ -57,18 +60,28 @@ int LookUpAccount(uid_t uid, Account& account) {
 
 std::vector<std::string> LaunchEnvironment(const Account& account, const std::vector<std::string>& session,
                                            char* const* serviceEnvironment) {
-    std::vector<std::string> variables{"HOME=" + account.home, "USER=" + account.name, "LOGNAME=" + account.name,
-                                       "SHELL=" + account.shell, std::string("PATH=") + kLaunchPath};
+    std::vector<std::string> variables{"HOME=" + account.home,
+                                       "USER=" + account.name,
+                                       "LOGNAME=" + account.name,
+                                       "SHELL=" + account.shell,
+                                       "XDG_CONFIG_HOME=" + account.home + "/.config",
+                                       "XDG_DATA_HOME=" + account.home + "/.local/share",
+                                       std::string("PATH=") + kLaunchPath};
     variables.insert(variables.end(), session.begin(), session.end());
     const std::string marker = std::string(ServiceIdentity::kServiceMarker) + "=";
+    // It names the service user's data folder, never another user's.
+    const std::string ownDataFolder = std::string(kOwnDataFolderVariable) + "=";
+    const bool serviceUser = account.uid == ::geteuid();
     for (char* const* entry = serviceEnvironment; entry != nullptr && *entry != nullptr; ++entry) {
         const std::string_view text = *entry;
-        if (text.rfind(kOwnPrefix, 0) == 0 && text.rfind(marker, 0) != 0) variables.emplace_back(text);
+        if (text.rfind(kOwnPrefix, 0) != 0 || text.rfind(marker, 0) == 0) continue;
+        if (!serviceUser && text.rfind(ownDataFolder, 0) == 0) continue;
+        variables.emplace_back(text);
     }
     return variables;
 }
 
-int LaunchAsUser(const std::string& commandLine, const std::string& accountName) {
+int LaunchAsUser(const std::string& commandLine, const std::string& accountName, const EndedCallback& ended) {
     Line("[cwsvcctl] execute_schedule()\n");
     Line("[cwsvcctl] begin_impersonation()\n");
     Account account;
@@ -99,8 +112,23 @@ int LaunchAsUser(const std::string& commandLine, const std::string& accountName)
     Core::Platform::ChildProcess child =
         Core::Platform::ChildProcess::Start(Core::Platform::SplitCommandLine(commandLine), options);
     if (!child.Started()) return child.StartError();
-    child.Detach();
     Line("[cwsvcctl] execute_schedule() Process created\n");
+    if (!ended) {
+        child.Detach();
+        return 0;
+    }
+    const pid_t pid = child.Pid();
+    try {
+        std::thread([child = std::move(child), ended, pid, commandLine]() mutable {
+            const int status = child.Wait();
+            Line("[cwsvcctl] execute_schedule() Process " + std::to_string(pid) + " <" + commandLine +
+                 "> ended with exit status " + std::to_string(status) + "\n");
+            ended(status);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to wait with: the reaper collects the job, unannounced.
+        Line("[cwsvcctl] execute_schedule() Process " + std::to_string(pid) + " is not waited for\n");
+    }
     return 0;
 }
 

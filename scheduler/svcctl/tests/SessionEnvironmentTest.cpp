@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -105,14 +106,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LaunchEnvironment, HoldsTheUsersEntryThePathTheSessionAndTheServicesOwnVariablesOnly) {
     UserLaunch::Account account{1234, "ann", "/home/ann", "/bin/bash"};
     std::string service[] = {"HOME=/root", "CAIRNSTOW_REGISTRY_DIR=/tmp/r", "SECRET=x", "CAIRNSTOW_SERVICE=1",
-                             "LD_PRELOAD=/evil.so", "CAIRNSTOW_LOCK_DIR=/tmp/l"};
+                             "LD_PRELOAD=/evil.so", "CAIRNSTOW_LOCK_DIR=/tmp/l", "XDG_DATA_HOME=/root/data",
+                             "CAIRNSTOW_COMMON_APPDATA=/var/lib/service"};
     std::vector<char*> environment;
     for (std::string& text : service) environment.push_back(text.data());
     environment.push_back(nullptr);
+    // The data folder of the service's own user is no one else's.
     EXPECT_EQ(UserLaunch::LaunchEnvironment(account, {"DISPLAY=:1"}, environment.data()),
               (Texts{"HOME=/home/ann", "USER=ann", "LOGNAME=ann", "SHELL=/bin/bash",
+                     "XDG_CONFIG_HOME=/home/ann/.config", "XDG_DATA_HOME=/home/ann/.local/share",
                      std::string("PATH=") + UserLaunch::kLaunchPath, "DISPLAY=:1", "CAIRNSTOW_REGISTRY_DIR=/tmp/r",
                      "CAIRNSTOW_LOCK_DIR=/tmp/l"}));
+    UserLaunch::Account self{::geteuid(), "self", "/home/self", "/bin/sh"};
+    const Texts own = UserLaunch::LaunchEnvironment(self, {}, environment.data());
+    EXPECT_EQ(std::count(own.begin(), own.end(), "CAIRNSTOW_COMMON_APPDATA=/var/lib/service"), 1);
 }
 
 }  // namespace
