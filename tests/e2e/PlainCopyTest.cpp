@@ -209,8 +209,8 @@ TEST(PlainCopyFullDisk, ARerunWhoseNextFileDoesNotFitFailsWithTheReasonAndLeaves
         ::kill(run.Pid(), SIGKILL);
         run.Wait();
     }
-    ASSERT_TRUE(ended) << "still running; Request New Media logged "
-                       << world.LogText("backup.log").size() << " bytes of backup.log";
+    ASSERT_TRUE(ended) << "still running after two minutes; backup.log holds " << world.LogText("backup.log").size()
+                       << " bytes";
     EXPECT_EQ(run.ExitCode(), 1) << world.LogText("cairnstow.log");
     EXPECT_GE(world.LogLine("cairnstow.log", "ERROR(763): Unable to write to target location: No space left on device"), 0)
         << world.LogText("cairnstow.log");
