@@ -26,6 +26,7 @@
 #include "LocationMap.h"
 #include "MediaObserver.h"
 #include "RunTerminal.h"
+#include "TerminalQuestion.h"
 
 #include <array>
 #include <cstdint>
@@ -134,6 +135,10 @@ private:
     // ERROR 763 and stop state 2, once; the line names the file and the
     // reason that failure (a failure's text) gives.
     void TargetWriteFailed(const std::string& failure);
+    // Whether the restore's current file runs on into a volume that is not
+    // beside the one restored from; then a warning names it, and it is not
+    // written.
+    bool RunsOnIntoMissingVolume(const Core::MString& currentPath);
     // Removes the target file of a restore that failed part way.
     void RemovePartialFile(IFileSystemIterator& files, const FileSystemOperationRef& op);
     // The restored files that a target wrote behind (IO/IWritesBehind.h)
@@ -209,7 +214,7 @@ private:
     FileSystemOperationRef operation_;
     std::unique_ptr<WatchDogObserver> watchDog_;
     Core::MReference<MTargetIterator> targets_;
-    std::array<MediaObserver*, 4> observers_{};
+    std::array<MediaObserver*, 5> observers_{};
     Core::MReference<MSourceIterator> sources_;
     bool hasSource_ = false;
     bool hasTarget_ = false;
@@ -224,6 +229,11 @@ private:
     int64_t resumePosition_ = 0;
     Core::MString continueFile_{""};
     int64_t continuePosition_ = 0;
+    // In a restore: the file whose copy the volume restored from holds only
+    // the start of (its rest is in the volume after it), and that volume's
+    // number.
+    Core::MString runOnFile_{""};
+    int runOnVolume_ = 0;
     int locationMapVolume_ = 0;
     int64_t freeSpace_ = 0;
     int64_t lastWritten_ = 0;
@@ -265,4 +275,6 @@ private:
 
     // Where a person watching from a terminal sees the run.
     RunTerminal terminal_;
+    // Shows the media questions there (declared after terminal_).
+    TerminalQuestion terminalQuestion_{terminal_};
 };

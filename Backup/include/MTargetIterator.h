@@ -100,6 +100,19 @@ public:
     // ordinary drive, with the plain strategy.
     static MediaStrategyRef ChooseMediaStrategy(const Core::MString& location, const FileSystemRef& fileSystem,
                                                 const Core::MString& jobPath, bool reading = false);
+    // What FreeSpace answered last, and whether that was the medium's own
+    // free space (no split size or largest file cut it).
+    struct VolumeRoom {
+        int64_t room = -1;
+        bool mediumFree = false;
+    };
+    VolumeRoom LastRoom() const { return lastRoom_; }
+    // Whether a next volume with room now can only end as the one before
+    // did: its drive takes no new medium (the next volume is the same fixed
+    // disk), the one before was ended by the medium's own free space
+    // (before, as LastRoom told when it began), and now is no more than that.
+    bool GainsNoRoom(const VolumeRoom& before, int64_t now);
+
     // The room of FreeSpace from its figures (a largest file or split size
     // of 0 or less sets no limit).
     static int64_t Room(int64_t free, int64_t largestFile, int64_t splitSize);
@@ -135,6 +148,7 @@ private:
     int targetIndex_ = 0;
     int volume_ = 0;
     int64_t splitSize_ = 0;
+    VolumeRoom lastRoom_;
     // Declared last, so that it discards after the volumes' file systems went.
     ArchiveReplacement replacement_;
 };

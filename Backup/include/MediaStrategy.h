@@ -48,6 +48,10 @@ public:
     virtual int64_t FreeSpace();
     virtual int64_t MaxFileSize();
     virtual void Shutdown();
+    // Whether the drive of location can take another medium when this one is
+    // full: a removable drive can; a fixed disk or a network folder only
+    // offers the room that is freed on it.
+    virtual bool TakesNewMedia(const Core::MString& location);
 
     static constexpr int64_t kLeastRoom = 5373952;
 

@@ -25,6 +25,8 @@ public:
     int64_t MaxFileSize() override;
     // Sends the device the command "terminate".
     void Shutdown() override;
+    // The medium is changed at every next volume.
+    bool TakesNewMedia(const Core::MString&) override { return true; }
 
 protected:
     // Polls the device's status once a second until it reports 100 percent.

@@ -54,6 +54,9 @@ public:
     void Warning(std::string_view eventText);
     // Lines for the person, "\n" between them.
     void Note(std::string_view text);
+    // A question for the person, "\n" between its lines; only on a terminal
+    // (a run whose standard error is no terminal has nobody to ask there).
+    void Ask(std::string_view text);
     // The run's last line, after the count of the warnings not shown ("cwjob:
     // 12 more warnings are in <cairnstow.log>"); ends the progress line for
     // good.
@@ -70,6 +73,9 @@ public:
     // thread and process marks behind; the system's reason that a failure
     // carries after ", " becomes ": <reason>". Control characters show as "?".
     static std::string ErrorText(std::string_view program, std::string_view eventText);
+    // The system's reason that a failure's text carries after its last ", "
+    // ("No space left on device"); empty when it carries none.
+    static std::string SystemReason(std::string_view failure);
 
 private:
     void ClearProgress();

@@ -25,13 +25,16 @@ struct SplitInfo {
     bool last = false;                     // "split_last" 1: no part follows
     Core::MString continueFile{""};        // "continue_file", only for a part above 1
     int64_t continuePos = -1;              // "continue_pos", only for a part above 1
+    Core::MString nextFile{""};            // "next_file", only for a part that is not the last
 };
 
 // Writes "info.ini" with mode "cwo": "split_part", "split_last=1" for the last
-// part only, "continue_file" when it is not empty, "continue_pos" always.
-// Failures of the file system pass.
+// part only, "continue_file" when it is not empty, "continue_pos" always, and
+// last "next_file" when it is not empty: the file whose copy this part
+// holds only the start of, the rest being in the part after it (named as
+// "continue_file" names it there). Failures of the file system pass.
 void WriteSplitInfo(const Core::MReference<Core::IFileSystem>& target, int part, const Core::MString& continueFile,
-                    int64_t continuePos, bool last);
+                    int64_t continuePos, bool last, const Core::MString& nextFile = Core::MString(""));
 // What the text of an "info.ini" says: a missing or unreadable part number is
 // 1, a missing position -1, a missing "split_last" 0; the continue values
 // count only for a part above 1.

@@ -10,3 +10,6 @@
 // "backup-part1000.cwa" for 1000); a name without "." gets "-partNNN"
 // appended. A "." in a folder of the path plays no part.
 Core::MPathString VolumeFileName(const Core::MPathString& file, int volume);
+// The name of volume later of the backup whose volume volume is named
+// volumeFile ("backup-part002.cwa", 2, 3 gives "backup-part003.cwa").
+Core::MPathString LaterVolumeFileName(const Core::MPathString& volumeFile, int volume, int later);

@@ -24,6 +24,9 @@
 #include "VolumeName.h"
 #include "WatchDog.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -88,6 +91,17 @@ Core::MReference<Core::IFileSystem> ListingAt(const MString& url) {
         // nothing there: the caller looks elsewhere
     }
     return {};
+}
+
+// The local path of the archive file whose root url names ("cwa:///b/x.cwa",
+// "cwa://file:///b/x.cwa"); none for a folder or a file of another scheme.
+std::optional<std::string> LocalArchivePath(const MString& url) {
+    std::string_view text = url.view();
+    for (std::string_view scheme : {"cwa://", "file://"})
+        if (text.size() >= scheme.size() && MString(text.substr(0, scheme.size())).LowerCase() == MString(scheme))
+            text.remove_prefix(scheme.size());
+    if (!text.starts_with('/') || text.find("://") != std::string_view::npos || url.view() == text) return std::nullopt;
+    return std::string(text);
 }
 
 }  // namespace
@@ -331,6 +345,8 @@ void JobRun::ReadContinuation() {
         continuePosition_ = info.continuePos;
     }
     if (!info.last) moreParts_ = true;
+    runOnFile_ = info.nextFile;
+    runOnVolume_ = info.part + 1;
 }
 
 void JobRun::CopyFile(MFileSystemIterator& files) {
@@ -349,6 +365,7 @@ void JobRun::CopyFile(MFileSystemIterator& files) {
         const MString attributes = source->GetAttrib();
         if (!attributes.Pos('d') && resumeFile_.Length() == 0) filesDone_ += 1;
         if (beforeResumePoint) return;
+        if (RunsOnIntoMissingVolume(currentPath)) return;
 
         operation_->SetMode(continueFile_.Length() > 0 && SamePlace(continueFile_, currentPath) ? MString("wa") : MString(""));
         FileSystemOperationRef op;
@@ -383,9 +400,12 @@ bool JobRun::StepFile(IFileSystemIterator& files, const FileSystemOperationRef& 
     int64_t fileBytes = 0;
     int64_t stepResult = 1;
     if (resumeFile_.Length() > 0 && SamePlace(resumeFile_, currentPath)) {
-        stepResult = op->Skip(resumePosition_);
-        continueFile_ = resumeFile_;
-        continuePosition_ = resumePosition_;
+        // A file the volume before holds nothing of is no continued one.
+        if (resumePosition_ > 0) {
+            stepResult = op->Skip(resumePosition_);
+            continueFile_ = resumeFile_;
+            continuePosition_ = resumePosition_;
+        }
         resumeFile_ = "";
     }
     auto* archive = dynamic_cast<IArchiveFileSystem*>(files.GetTarget().GetObject());
@@ -413,7 +433,9 @@ bool JobRun::StepFile(IFileSystemIterator& files, const FileSystemOperationRef& 
 
     if (IsBackupRun() && freeSpace_ <= kLowSpaceLimit) {
         resumeFile_ = op->GetSourcePath();
-        resumePosition_ += fileBytes;
+        // A plain copy cut by the volume's end never took its name: the next
+        // volume copies it whole.
+        resumePosition_ = archive != nullptr ? resumePosition_ + fileBytes : 0;
     } else {
         resumePosition_ = 0;
     }
@@ -486,11 +508,33 @@ void JobRun::ReportWriteFailures(bool wait) {
     reportingWriteFailures_ = false;
 }
 
+bool JobRun::RunsOnIntoMissingVolume(const MString& currentPath) {
+    const RunFlags& flags = GetRunFlags();
+    if (!flags.restoreRun || flags.verifyRun || runOnFile_.Length() == 0 || !SamePlace(runOnFile_, currentPath))
+        return false;
+    const std::optional<std::string> archive = LocalArchivePath(backupUrl_);
+    if (!archive) return false;  // not a local file: its next volume cannot be looked for
+    const MPathString next = LaterVolumeFileName(MPathString(archive->c_str()), runOnVolume_ - 1, runOnVolume_);
+    struct stat status {};
+    if (::stat(std::string(next.view()).c_str(), &status) == 0) return false;  // restored next, it is appended to
+    // Its start alone would stand under its name as if it were the whole file.
+    fileWarnings_ += 1;
+    Event(EventType::Warning, 500,
+          MString("File not restored: ") + currentPath + MString(": it runs on into volume ") + MString(runOnVolume_) +
+              MString(" of the backup, which is not there: ") + MString(next));
+    return true;
+}
+
 void JobRun::TargetWriteFailed(const std::string& failure) {
     if (stopState_ == 2) return;
-    // The file the write was for and the system's reason ("No space left on
-    // device") are the failure's own text.
-    Event(EventType::Error, 763, MString("Unable to write to target location: ") + FailureText(failure));
+    // The system's reason ("No space left on device") first, then the
+    // failure's own text with the file the write was for.
+    std::string text = "Unable to write to target location";
+    const std::string reason = RunTerminal::SystemReason(failure);
+    if (!reason.empty()) text += ": " + reason;
+    const MString detail = FailureText(failure);
+    if (detail.Length() != 0 && std::string(detail.c_str()) != reason) text += std::string(" (") + detail.c_str() + ")";
+    Event(EventType::Error, 763, MString(text.c_str()));
     stopState_ = 2;
 }
 
@@ -577,7 +621,16 @@ void JobRun::VolumeFull(IFileSystemIterator& files) {
         flags.allVolumesVerified = true;
     }
     flags.volumesCompleted += 1;
-    Core::Guarded(81322511, [&] { WriteSplitInfo(files.GetTarget(), volume_, continueFile_, continuePosition_, false); });
+    // A plain copy counts what it wrote by what it read, over the whole run;
+    // a file it cut is copied whole on the next volume.
+    const bool archive = dynamic_cast<IArchiveFileSystem*>(files.GetTarget().GetObject()) != nullptr;
+    const MString runsOn = archive && resumePosition_ > 0 ? resumeFile_ : MString("");
+    // What a plain copy wrote of the file it cut never takes its name: it
+    // goes now, so that the room it took counts as free.
+    if (!archive) Core::GuardedNoThrow(16482094, [&] { operation_->DiscardReplacement(); });
+    Core::Guarded(81322511, [&] {
+        WriteSplitInfo(files.GetTarget(), volume_, continueFile_, continuePosition_, false, runsOn);
+    });
     continueFile_ = "";
     volume_ += 1;
     try {
@@ -602,20 +655,25 @@ void JobRun::VolumeFull(IFileSystemIterator& files) {
     if (targets_->FullBesideEarlierArchive()) {
         // The target cannot hold this backup beside the one before it, which
         // stays whole: the run fails instead of asking for room.
-        Event(EventType::Error, 763, MString("Unable to write to target location"));
-        stopState_ = 2;
+        TargetWriteFailed(Core::Platform::SystemErrorText(ENOSPC));
         return;
     }
+    const MTargetIterator::VolumeRoom before = targets_->LastRoom();
     Core::Guarded(12345671, [&] {
         if (targets_->RequestNewMedia(MString("Next Volume."))) {
             targets_->PrepareMedia(false, eraseDisc_);
-            lastWritten_ = 0;
-            bytesWritten_ = 0;
+            lastWritten_ = bytesWritten_ = archive ? 0 : bytesRead_;
             freeSpace_ = targets_->FreeSpace();
         } else {
             stopState_ = QuestionUnanswered() ? 2 : 1;
         }
     });
+    if (stopState_ == 0 && targets_->GainsNoRoom(before, freeSpace_)) {
+        // The next volume would lie on the same full disk and end as this
+        // one did, and so would every one after it.
+        TargetWriteFailed(Core::Platform::SystemErrorText(ENOSPC));
+        return;
+    }
     hasTarget_ = targets_->Next();
     if (!hasTarget_) Core::Raise(82344786, "Not enough space to complete backup");
 }

@@ -251,7 +251,8 @@ void JobRun::ReadOptions() {
 }
 
 void JobRun::CreateIterators() {
-    observers_ = {GetUserInteraction(), GetStatusUpdate(), watchDog_.get(), nullptr};
+    // The terminal first: it shows a question and lets the others ask it.
+    observers_ = {&terminalQuestion_, GetUserInteraction(), GetStatusUpdate(), watchDog_.get(), nullptr};
     targets_ = TargetIteratorRef(new MTargetIterator(NodeRef(job_), operation_, jobPath_, observers_.data()));
     sources_ = Core::MReference<MSourceIterator>(new MSourceIterator(job_));
 }

@@ -241,8 +241,14 @@ int64_t MTargetIterator::FreeSpace() {
     log.Log("FreeSpace - free=%lld, max_file=%lld, split_size=%lld", static_cast<long long>(free),
             static_cast<long long>(largest), static_cast<long long>(splitSize_));
     const int64_t room = Room(free, largest, splitSize_);
+    lastRoom_ = VolumeRoom{room, room == free};
     log.Log("FreeSpace - returned value is %lld", static_cast<long long>(room));
     return room;
+}
+
+bool MTargetIterator::GainsNoRoom(const VolumeRoom& before, int64_t now) {
+    if (!before.mediumFree || now > before.room || !media_.IsValid()) return false;
+    return !media_->TakesNewMedia(GetTargetDrive());
 }
 
 bool MTargetIterator::RequestNewMedia(const Core::MString& message) {

@@ -58,6 +58,7 @@ bool MediaStrategy::FinalizeMedia() { return true; }
 int64_t MediaStrategy::FreeSpace() { return NumberValue("free_space"); }
 int64_t MediaStrategy::MaxFileSize() { return NumberValue("max_file_size"); }
 void MediaStrategy::Shutdown() {}
+bool MediaStrategy::TakesNewMedia(const Core::MString& location) { return OnRemovableDrive(location); }
 
 int64_t MediaStrategy::NumberValue(const char* key) { return fileSystem_->GetValue(key).ToIntDef(-1); }
 

@@ -206,6 +206,10 @@ void RunTerminal::Warning(std::string_view eventText) {
 
 void RunTerminal::Note(std::string_view text) { WriteError(Printable(text, true) + "\n"); }
 
+void RunTerminal::Ask(std::string_view text) {
+    if (drawProgress_) WriteError(Printable(text, true) + "\n");
+}
+
 void RunTerminal::LastLine(std::string_view text) {
     if (warningsHeld_ > 0 && !lastLineWritten_) {
         const std::string& log = BackupLog::Path();
@@ -251,14 +255,34 @@ std::string RunTerminal::ProgressLine(const RunProgress& progress, size_t column
     return std::string(Head(line, room));
 }
 
-std::string RunTerminal::ErrorText(std::string_view program, std::string_view eventText) {
-    std::string_view text = WithoutPrefix(eventText, "Error: ");
+namespace {
+
+// The failure's text without its thread and process marks and without the
+// ", " that a failure raised with an empty system text ends in.
+std::string_view WithoutMarks(std::string_view text) {
     if (const size_t marks = text.find("[MTID:"); marks != std::string_view::npos) text = text.substr(0, marks);
-    text = WithoutCodes(text);
-    // A failure raised with the system's text and an empty one ends in ", ".
     if (text.ends_with(", ")) text.remove_suffix(2);
+    return text;
+}
+
+// Where the system's reason in text begins after its ", "; npos for none.
+size_t ReasonAt(std::string_view text) {
+    const size_t comma = text.rfind(", ");
+    return comma != std::string_view::npos && IsSystemReason(text.substr(comma + 2)) ? comma : std::string_view::npos;
+}
+
+}  // namespace
+
+std::string RunTerminal::ErrorText(std::string_view program, std::string_view eventText) {
+    const std::string_view text = WithoutCodes(WithoutMarks(WithoutPrefix(eventText, "Error: ")));
     std::string shown(text);
-    if (const size_t comma = text.rfind(", "); comma != std::string_view::npos && IsSystemReason(text.substr(comma + 2)))
+    if (const size_t comma = ReasonAt(text); comma != std::string_view::npos)
         shown = std::string(text.substr(0, comma)) + ": " + std::string(text.substr(comma + 2));
     return std::string(program) + ": " + Printable(shown);
+}
+
+std::string RunTerminal::SystemReason(std::string_view failure) {
+    const std::string_view text = WithoutMarks(failure);
+    const size_t comma = ReasonAt(text);
+    return comma == std::string_view::npos ? std::string() : std::string(text.substr(comma + 2));
 }

@@ -41,12 +41,13 @@ std::string ReadUpToNul(const Core::MReference<Core::IFileSystem>& source, const
 }  // namespace
 
 void WriteSplitInfo(const Core::MReference<Core::IFileSystem>& target, int part, const Core::MString& continueFile,
-                    int64_t continuePos, bool last) {
+                    int64_t continuePos, bool last, const Core::MString& nextFile) {
     Core::StringList info;
     info.SetValue("split_part", std::to_string(part));
     if (last) info.SetValue("split_last", "1");
     info.SetValue("continue_file", continueFile.view());
     info.SetValue("continue_pos", std::to_string(continuePos));
+    if (!last) info.SetValue("next_file", nextFile.view());
     WriteWithNul(target, kSplitInfoPath, info);
 }
 
@@ -63,6 +64,7 @@ SplitInfo ParseSplitInfo(std::string_view text) {
         split.continueFile = Core::MString(std::string_view(info.Value("continue_file")));
         split.continuePos = number("continue_pos", -1);
     }
+    if (!split.last) split.nextFile = Core::MString(std::string_view(info.Value("next_file")));
     return split;
 }
 

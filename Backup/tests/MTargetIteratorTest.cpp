@@ -233,6 +233,20 @@ TEST(TargetIteratorTest, RoomIsTheFreeSpaceCutToTheLargestFileAndTheSplitSize) {
     for (const Case& c : cases) EXPECT_EQ(MTargetIterator::Room(c.free, c.largest, c.split), c.room) << c.free << " " << c.largest;
 }
 
+TEST(TargetIteratorTest, ANextVolumeOnTheSameFixedDiskMustHaveMoreRoomThanTheOneBefore) {
+    CoreTest::TempFolder folder;
+    MTargetIterator iterator(Job({{"Targets/001/Location", folder.Path()}}), Copy(), "", nullptr);
+    ASSERT_TRUE(iterator.First());
+    const int64_t room = iterator.FreeSpace();
+    ASSERT_GT(room, 0);
+    ASSERT_TRUE(iterator.LastRoom().mediumFree);
+    EXPECT_EQ(iterator.LastRoom().room, room);
+    EXPECT_TRUE(iterator.GainsNoRoom(iterator.LastRoom(), room));
+    EXPECT_FALSE(iterator.GainsNoRoom(iterator.LastRoom(), room + 1));
+    // A volume ended by its split size is no sign of a full disk.
+    EXPECT_FALSE(iterator.GainsNoRoom(MTargetIterator::VolumeRoom{6 << 20, false}, 6 << 20));
+}
+
 struct ChoiceCase {
     const char* name;
     friend void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }

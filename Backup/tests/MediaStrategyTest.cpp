@@ -71,6 +71,16 @@ INSTANTIATE_TEST_SUITE_P(
                                {kPause, kFree, kResume, kPause, kFree, kResume, kPause, kFree, kResume}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(MediaStrategyTest, OnlyARemovableDriveOrADeviceTakesANewMedium) {
+    Rig rig;
+    Quiet<MediaStrategy> fixed(rig.fileSystem);
+    EXPECT_FALSE(fixed.TakesNewMedia("/srv"));
+    fixed.removableDrive = true;
+    EXPECT_TRUE(fixed.TakesNewMedia("/media/stick"));
+    Quiet<RemovableMediaStrategy> device(rig.fileSystem, "");
+    EXPECT_TRUE(device.TakesNewMedia("/srv"));
+}
+
 TEST(MediaStrategyTest, RoomAndLargestFileAreTheFileSystemsNumbers) {
     struct Case {
         const char* answer;

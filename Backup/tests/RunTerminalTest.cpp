@@ -162,6 +162,7 @@ TEST(RunTerminal, OnAPipeOnlyTheErrorsAndTheLastLineAreWritten) {
     fakeTick = 0;
     RunTerminal terminal(output.fds[1], error.fds[1], FakeTicks);
     terminal.ShowProgress(kProgress);
+    terminal.Ask("Out of space.\nTo go on: ...");  // nobody at a pipe to answer it
     terminal.Error("Job Not Found: x.xml");
     terminal.LastLine("Backup Failed");
     EXPECT_EQ(Drain(error.fds[0]), std::string(program_invocation_short_name) + ": Job Not Found: x.xml\n");
@@ -188,3 +189,15 @@ TEST(RunTerminal, WarningsAreNamedUpToTheirLimitAndTheRestCountedBeforeTheLastLi
     EXPECT_EQ(counted.back(), '\n');
     EXPECT_EQ(Drain(output.fds[0]), "Verify Failed\n");
 }
+
+namespace {
+
+TEST(RunTerminal, TheSystemsReasonIsTheSystemsTextAfterTheLastComma) {
+    EXPECT_EQ(RunTerminal::SystemReason("35621786,46228652,55122799,Write failed: /mnt/a, b, No space left on device"),
+              "No space left on device");
+    EXPECT_EQ(RunTerminal::SystemReason("46228652,Unable to write to target: /mnt/a, b"), "");
+    EXPECT_EQ(RunTerminal::SystemReason("5,Unable to save job: /j/daily.xml, "), "");
+    EXPECT_EQ(RunTerminal::SystemReason("7,Write failed: /x, Permission denied[MTID:1][TID:1][PID:1]"), "Permission denied");
+}
+
+}  // namespace

@@ -46,6 +46,17 @@ TEST(TargetMetadataTest, ThreeVolumesCarryTheirPartAndWhereTheyContinue) {
     EXPECT_TRUE(ReadSplitInfo(third.fileSystem).last);
 }
 
+TEST(TargetMetadataTest, APartThatIsNotTheLastNamesTheFileThatRunsOnIntoTheNext) {
+    Target first, last;
+    WriteSplitInfo(first.fileSystem, 1, "", 0, false, "/home/ann/big.dat");
+    WriteSplitInfo(last.fileSystem, 2, "/home/ann/big.dat", 1048576, true, "/home/ann/other.dat");
+    EXPECT_EQ(first.Info(), "split_part=1\r\ncontinue_pos=0\r\nnext_file=/home/ann/big.dat\r\n\0"s);
+    EXPECT_EQ(last.Info(), "split_part=2\r\nsplit_last=1\r\ncontinue_file=/home/ann/big.dat\r\ncontinue_pos=1048576\r\n\0"s);
+    EXPECT_EQ(ReadSplitInfo(first.fileSystem).nextFile, Core::MString("/home/ann/big.dat"));
+    EXPECT_EQ(ParseSplitInfo("split_part=3\r\nsplit_last=1\r\nnext_file=/x\r\n").nextFile, Core::MString(""))
+        << "nothing runs on past the last part";
+}
+
 TEST(TargetMetadataTest, TheMapIsOneLinePerSourceAndAnEmptyMapTheNulAlone) {
     Target empty, two;
     WriteLocationMap(empty.fileSystem, LocationMap());

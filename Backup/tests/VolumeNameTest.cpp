@@ -34,3 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+TEST(LaterVolumeName, ALaterVolumeIsNamedFromAnyVolumeBeforeIt) {
+    EXPECT_EQ(LaterVolumeFileName(Core::MPathString("/b/backup.cwa"), 1, 2), Core::MPathString("/b/backup-part002.cwa"));
+    EXPECT_EQ(LaterVolumeFileName(Core::MPathString("/b/backup-part002.cwa"), 2, 3), Core::MPathString("/b/backup-part003.cwa"));
+    EXPECT_EQ(LaterVolumeFileName(Core::MPathString("/b/x-part002"), 2, 3), Core::MPathString("/b/x-part003"));
+    // A first volume whose own name ends as a part's keeps it.
+    EXPECT_EQ(LaterVolumeFileName(Core::MPathString("/b/x-part002.cwa"), 1, 2), Core::MPathString("/b/x-part002-part002.cwa"));
+}

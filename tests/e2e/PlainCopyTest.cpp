@@ -2,6 +2,7 @@
 // run is copied anew (only that), and a file that a full disk cuts short
 // never stands under its name.
 #include "JobWorld.h"
+#include "ProgramRun.h"
 
 #include "TempFolder.h"
 
@@ -23,6 +24,7 @@
 namespace fs = std::filesystem;
 using E2E::JobText;
 using E2E::JobWorld;
+using E2E::ProgramRun;
 
 namespace {
 
@@ -154,7 +156,7 @@ TEST(PlainCopyFullDisk, AFileCutByTheFullDiskNeverTakesItsNameAndTheNextRunCopie
     }
     ASSERT_TRUE(ended);
     EXPECT_EQ(run.ExitCode(), 1);
-    EXPECT_GE(world.LogLine("cairnstow.log", "ERROR(763): Unable to write to target location"), 0)
+    EXPECT_GE(world.LogLine("cairnstow.log", "ERROR(763): Unable to write to target location: No space left on device"), 0)
         << world.LogText("cairnstow.log");
     const std::string copy = target + source;
     EXPECT_FALSE(fs::exists(copy + "/big.bin")) << "a cut file under its name: " << fs::file_size(copy + "/big.bin");
@@ -167,4 +169,92 @@ TEST(PlainCopyFullDisk, AFileCutByTheFullDiskNeverTakesItsNameAndTheNextRunCopie
     ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
     EXPECT_EQ(CoreTest::ReadFile(copy + "/big.bin"), CoreTest::ReadFile(source + "/big.bin"));
     EXPECT_TRUE(HiddenEntries(target).empty()) << HiddenEntries(target).front();
+}
+
+namespace {
+
+// The small disk mounted on folder, unmounted when it goes.
+struct SmallDisk {
+    std::string folder;
+    bool mounted;
+    SmallDisk(std::string at, int megabytes) : folder(std::move(at)), mounted(E2E::MountSmallDisk(folder, megabytes)) {}
+    ~SmallDisk() {
+        if (mounted) E2E::UnmountSmallDisk(folder);
+    }
+};
+
+}  // namespace
+
+// A fixed disk takes no new medium: a next volume on it that has no more
+// room than the one before would end the same way, for ever.
+TEST(PlainCopyFullDisk, ARerunWhoseNextFileDoesNotFitFailsWithTheReasonAndLeavesNoCutFile) {
+    JobWorld world;
+    const std::string target = world.Path("out");
+    const SmallDisk disk(target, 40);
+    if (!disk.mounted) GTEST_SKIP() << "a small tmpfs of its own needs root";
+    // An unanswered question ends the run within a minute, not an hour.
+    std::ofstream(world.DataDir() + "/cairnstow.ini", std::ios::app) << "job/timeout=60\r\n";
+    const std::string source = world.Path("src");
+    E2E::WriteSampleFile(source + "/small.txt", 2000, 1);
+    world.WriteJob("daily.xml", E2E::PlainBackup(world, source));
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+
+    // Others' files leave about 34 MB: two of three 11 MB files fit.
+    E2E::WriteSampleFile(target + "/others.bin", 6 << 20, 9);
+    const std::vector<std::string> big{"a.bin", "b.bin", "c.bin"};
+    for (size_t i = 0; i < big.size(); ++i) E2E::WriteSampleFile(source + "/" + big[i], 11 << 20, 2 + i);
+    Core::Platform::ChildProcess run = world.StartJob({"daily.xml"});
+    const bool ended = run.WaitFor(120000);
+    if (!ended) {
+        ::kill(run.Pid(), SIGKILL);
+        run.Wait();
+    }
+    ASSERT_TRUE(ended) << "still running after two minutes; backup.log holds " << world.LogText("backup.log").size()
+                       << " bytes";
+    EXPECT_EQ(run.ExitCode(), 1) << world.LogText("cairnstow.log");
+    EXPECT_GE(world.LogLine("cairnstow.log", "ERROR(763): Unable to write to target location: No space left on device"), 0)
+        << world.LogText("cairnstow.log");
+    EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(366): Backup Failed"), 0) << world.LogText("cairnstow.log");
+    const std::string copy = target + source;
+    int whole = 0;
+    for (const std::string& name : big) {
+        if (!fs::exists(copy + "/" + name)) continue;
+        EXPECT_EQ(fs::file_size(copy + "/" + name), size_t(11) << 20) << "a cut file under its name: " << name;
+        whole += CoreTest::ReadFile(copy + "/" + name) == CoreTest::ReadFile(source + "/" + name) ? 1 : 0;
+    }
+    EXPECT_EQ(whole, 2) << "the two files that fit";
+    EXPECT_TRUE(HiddenEntries(target).empty()) << HiddenEntries(target).front();
+    EXPECT_EQ(CoreTest::ReadFile(copy + "/small.txt"), CoreTest::ReadFile(source + "/small.txt"));
+
+    // With the others' files gone the next run copies the rest.
+    fs::remove(target + "/others.bin");
+    ASSERT_EQ(world.RunJob({"daily.xml"}, 120000), 0) << world.LogText("cairnstow.log");
+    std::string why;
+    EXPECT_TRUE(E2E::SameTree(source, copy, why)) << why;
+}
+
+// The question for room waits on the job's request and action files, which a
+// person at a terminal does not see: the terminal is told, with the answer.
+TEST(PlainCopyFullDisk, OnATerminalTheQuestionForRoomSaysHowToAnswerItAndTheAnswerGoesOn) {
+    JobWorld world;
+    const std::string target = world.Path("out");
+    const SmallDisk disk(target, 16);
+    if (!disk.mounted) GTEST_SKIP() << "a small tmpfs of its own needs root";
+    const std::string source = world.Path("src");
+    E2E::WriteSampleFile(source + "/a.txt", 3000, 1);
+    E2E::WriteSampleFile(target + "/others.bin", 12 << 20, 9);
+    world.WriteJob("daily.xml", E2E::PlainBackup(world, source));
+    ProgramRun run("cwjob", {"daily.xml"}, ProgramRun::ErrorTo::Terminal, 200);
+    const std::string answer = "printf 'Action=Continue\\r\\n' > '" + world.JobDir() + "/daily.action'";
+    const bool asked = run.WaitForError([&](const std::string& error) { return error.find(answer) != std::string::npos; });
+    const std::string error = run.Error();
+    fs::remove(target + "/others.bin");
+    world.WriteSideFile("daily.action", "Action=Continue\r\n");
+    const int status = run.Wait();
+    ASSERT_TRUE(asked) << error;
+    EXPECT_NE(error.find("cwjob: Next Volume. Out of space. Free some space on " + target + " to continue"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(status, 0) << run.Error() << world.LogText("cairnstow.log");
+    EXPECT_EQ(CoreTest::ReadFile(target + source + "/a.txt"), CoreTest::ReadFile(source + "/a.txt"));
 }

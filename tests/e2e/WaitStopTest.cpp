@@ -41,6 +41,8 @@ TEST_P(WaitStop, ASigtermEndsTheWaitAsTheUsersStop) {
     if (GetParam().fullTarget) {
         if (!E2E::MountSmallDisk(target, 16))
             GTEST_SKIP() << "a small tmpfs of its own needs root";
+        // Less room than a volume needs from the start: the run asks at once.
+        E2E::WriteSampleFile(target + "/filler", 12 << 20, 99);
         for (int i = 0; i < 6; ++i) E2E::WriteSampleFile(source + "/f" + std::to_string(i), 4 << 20, i);
     } else {
         E2E::WriteSampleFile(source + "/a.txt", 100, 1);
