@@ -14,4 +14,10 @@ inline constexpr char kTrayProgram[] = "cwtray";
 // steps go on, and its own success is never asked.
 void StartCompanion(const char* program, const std::string& switchText);
 
+// StartCompanion for the tray program. Without a display (the main program
+// then runs on the offscreen platform) the tray is started without that
+// platform: an invisible tray would stay running with nobody to see it, so
+// it does only what its switch asks that needs no display, and ends.
+void StartTray(const std::string& switchText);
+
 }  // namespace MainProgram

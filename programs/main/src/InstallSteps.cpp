@@ -79,7 +79,7 @@ void RunInstall(const std::string& switchText) {
     Core::Platform::SleepMs(kSchedulerStartWaitMs);
     StartCompanion(kSchedulerProgram, "--start");
     log.Begin(4);
-    StartCompanion(kTrayProgram, switchText);
+    StartTray(switchText);
     // The scripts go where the job runner looks for them.
     CopyDefaults(Core::ConfigKeys::kScriptDir, programFolder + "ActionTemplates", "DefaultActionTemplates");
     CopyDefaults(Core::ConfigKeys::kJobDir, "", kDefaultJobsFolder);

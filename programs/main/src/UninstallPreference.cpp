@@ -20,13 +20,14 @@ void WriteUninstallPreference(bool deleteUserData) {
     });
 }
 
-bool ReadUninstallPreference() {
+std::optional<bool> RecordedUninstallPreference() {
     try {
         const auto value = Core::Platform::RegistryStore(Core::Platform::RegistryHive::LocalMachine)
                                .GetValue(Core::kDataFolderKey, kUninstallPreference);
-        return !value || value->AsDword() != 0;
+        if (!value) return std::nullopt;
+        return value->AsDword() != 0;
     } catch (...) {
-        return true;
+        return std::nullopt;
     }
 }
 

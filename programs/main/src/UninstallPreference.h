@@ -3,6 +3,8 @@
 // (1 yes, 0 no). The clean-up question writes it, the uninstall reads it.
 #pragma once
 
+#include <optional>
+
 namespace MainProgram {
 
 inline constexpr char kUninstallPreference[] = "DeleteUserDataOnUninstall";
@@ -11,8 +13,9 @@ inline constexpr char kUninstallPreference[] = "DeleteUserDataOnUninstall";
 // write the machine's key) is logged and goes no further.
 void WriteUninstallPreference(bool deleteUserData);
 
-// Yes unless the value is there and reads 0; a missing key or value, or one
-// that cannot be read, means yes.
-bool ReadUninstallPreference();
+// The answer recorded, or nothing when none is (a missing key or value, or
+// one that cannot be read): nobody was asked yet, which the uninstall takes
+// as yes unless it can ask at a terminal.
+std::optional<bool> RecordedUninstallPreference();
 
 }  // namespace MainProgram

@@ -13,10 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -57,7 +62,10 @@ public:
         // The tray stub records its start half a second late, as a busy
         // machine may make it: the cases wait for the record's lines.
         for (const char* stub : {"cwplansvc", "cwtray"}) {
-            const std::string late = std::string(stub) == "cwtray" ? "sleep 0.5\n" : "";
+            // The tray also records the platform it was started on.
+            const std::string late = std::string(stub) == "cwtray"
+                                         ? "echo \"${QT_QPA_PLATFORM-none}\" > '" + TrayPlatform() + "'\nsleep 0.5\n"
+                                         : "";
             WriteFile(program + stub, "#!/bin/sh\nat=$(date +%s%3N)\nmarker=0\n[ -e '" + program +
                                           "stop.action' ] && marker=1\n" + late + "echo \"$at $marker " + stub +
                                           " $*\" >> '" + Records() + "'\n");
@@ -70,6 +78,7 @@ public:
     }
 
     std::string Records() const { return world.Root() + "/starts.txt"; }
+    std::string TrayPlatform() const { return world.Root() + "/tray-platform.txt"; }
     std::string ScriptFolder() const { return world.Root() + "/scripts"; }
     std::string JobFolder() const { return world.DataFolder() + "/jobs"; }
 
@@ -177,6 +186,15 @@ INSTANTIATE_TEST_SUITE_P(Switches, InstallRun, ::testing::Values("--install", "-
                              return std::string(info.param).substr(2);
                          });
 
+// Run without a display, the main program takes the offscreen platform for
+// itself; a tray started on it would run unseen for good.
+TEST(InstallRun, WithoutADisplayTheTrayIsNotStartedOnTheOffscreenPlatform) {
+    InstallerWorld setup;
+    ASSERT_EQ(setup.world.Run("cwmain", {"--install"}).status, 0);
+    ASSERT_EQ(setup.StartsOnceThere(3).size(), 3u);
+    EXPECT_EQ(ReadFile(setup.TrayPlatform()), "none\n");
+}
+
 TEST(InstallRun, SecondInstallEmptiesItsLogAndOverwritesTheDefaultsOnly) {
     InstallerWorld setup;
     const std::string program = setup.world.ProgramFolder();
@@ -252,6 +270,53 @@ INSTANTIATE_TEST_SUITE_P(Preferences, UninstallRun,
                                            UninstallCase{"NothingRecorded", std::nullopt, true},
                                            UninstallCase{"DeleteUserData", 1u, true}),
                          [](const ::testing::TestParamInfo<UninstallCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Run at a terminal with no answer recorded, the uninstall asks there first.
+struct TerminalAnswer {
+    const char* name;
+    const char* typed;
+    bool deletes;
+};
+void PrintTo(const TerminalAnswer& c, std::ostream* out) { *out << c.name; }
+
+class UninstallAtATerminal : public ::testing::TestWithParam<TerminalAnswer> {};
+
+TEST_P(UninstallAtATerminal, AsksBeforeItDeletesTheUserData) {
+    InstallerWorld setup;
+    const std::string maker = setup.world.Root() + "/common/Morvane";
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    const int pid = setup.world.StartAtTerminal("cwmain", {"--uninstall"}, terminal);
+    ::close(terminal);
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (shown.find("[y/N] ") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{master, POLLIN, 0};
+        if (::poll(&ready, 1, 100) != 1) continue;
+        char buffer[512];
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got > 0) shown.append(buffer, static_cast<size_t>(got));
+    }
+    EXPECT_NE(shown.find("Would you like delete all user data files?"), std::string::npos) << shown;
+    EXPECT_TRUE(setup.Starts().empty()) << "nothing is done before the answer";
+    EXPECT_TRUE(Exists(maker));
+    ASSERT_EQ(::write(master, GetParam().typed, std::strlen(GetParam().typed)), static_cast<ssize_t>(std::strlen(GetParam().typed)));
+    EXPECT_EQ(setup.world.Finish(pid).status, 0);
+    ::close(master);
+    EXPECT_EQ(Exists(maker), !GetParam().deletes);
+    EXPECT_EQ(setup.StartsOnceThere(3).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, UninstallAtATerminal,
+                         ::testing::Values(TerminalAnswer{"No", "n\n", false}, TerminalAnswer{"Enter", "\n", false},
+                                           TerminalAnswer{"Yes", "y\n", true}),
+                         [](const ::testing::TestParamInfo<TerminalAnswer>& info) {
                              return std::string(info.param.name);
                          });
 

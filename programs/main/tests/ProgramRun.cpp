@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,11 @@ ProgramWorld::ProgramWorld(bool ownProgramFolder) {
 std::string ProgramWorld::DataFolder() const { return root_ / "common/Morvane/Cairnstow/2"; }
 
 int ProgramWorld::Start(const std::string& program, const std::vector<std::string>& arguments) const {
+    return StartAtTerminal(program, arguments, -1);
+}
+
+int ProgramWorld::StartAtTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                                  int terminal) const {
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
@@ -77,9 +83,16 @@ int ProgramWorld::Start(const std::string& program, const std::vector<std::strin
 
     const pid_t child = ::fork();
     if (child == 0) {
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ::dup2(err, 2);
-        ::dup2(::open("/dev/null", O_RDWR | O_CLOEXEC), 0);
+        if (terminal >= 0) {
+            ::setsid();
+            ::ioctl(terminal, TIOCSCTTY, 0);
+            ::dup2(terminal, 0);
+            ::dup2(terminal, 2);
+        } else {
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ::dup2(err, 2);
+            ::dup2(::open("/dev/null", O_RDWR | O_CLOEXEC), 0);
+        }
         if (::chdir(start.c_str()) != 0) ::_exit(126);
         ::execve(path.c_str(), argv.data(), envp.data());
         ::_exit(127);

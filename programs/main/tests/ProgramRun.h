@@ -42,6 +42,10 @@ public:
 
     // Starts the run without waiting: the child's pid; Finish waits for it.
     int Start(const std::string& program, const std::vector<std::string>& arguments) const;
+    // The same with standard input and error on the terminal whose
+    // subordinate side is terminal (a session of its own, the terminal its
+    // controlling one), as a person runs it in a terminal window.
+    int StartAtTerminal(const std::string& program, const std::vector<std::string>& arguments, int terminal) const;
     ProgramResult Finish(int pid, unsigned timeoutMs = 60000) const;
 
 private:

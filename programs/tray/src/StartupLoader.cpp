@@ -153,4 +153,17 @@ bool AllUsersWritable() {
     return std::filesystem::is_directory(folder, failed) && ::access(folder.c_str(), W_OK) == 0;
 }
 
+bool IsInstallSwitch(const std::string& argument) {
+    return argument == "--install" || argument == "--installcurrentuser";
+}
+
+bool InstallStartupEntry(const std::string& installSwitch, const std::string& programFile,
+                         const std::string& programFolder) {
+    StartupLoader startup;
+    startup.Load();
+    const std::string user =
+        installSwitch == "--install" && AllUsersWritable() ? std::string(kAllUsers) : StartupLoader::CurrentUser();
+    return startup.Create(kTrayEntry, programFile, programFolder, user, "");
+}
+
 }  // namespace Tray

@@ -13,6 +13,9 @@ namespace Tray {
 
 inline constexpr char kAllUsers[] = "All Users";
 inline constexpr char kTrayEntry[] = "cwtray.desktop";
+// Left in the program folder by the uninstall while it runs: the tray's
+// start-up entry goes, and the tray ends.
+inline constexpr char kStopMarker[] = "stop.action";
 
 struct ShortCut {
     std::string fileName;      // "cwtray.desktop"
@@ -53,5 +56,14 @@ private:
 // Whether the tray's "--install" writes for "All Users": when that folder
 // (or, while it is missing, the nearest folder above it) may be written.
 bool AllUsersWritable();
+
+// Whether argument is one of the install switches, "--install" and
+// "--installcurrentuser".
+bool IsInstallSwitch(const std::string& argument);
+// Writes the tray's start-up entry, which starts programFile of
+// programFolder, as the install switch asks: for "All Users" with
+// "--install" where that folder may be written, else for the current user.
+bool InstallStartupEntry(const std::string& installSwitch, const std::string& programFile,
+                         const std::string& programFolder);
 
 }  // namespace Tray

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr char kGuiLock[] = "Global\\Cairnstow GUI Process";
-constexpr char kStopMarker[] = "stop.action";
 constexpr char kNoJob[] = "No Job Running";
 constexpr char kNoTask[] = "N/A";
 constexpr char kStatusExtension[] = ".status";
@@ -316,7 +315,7 @@ void TStatusPopup::AnswerRequest(const std::string& name) {
 void TStatusPopup::PollJobs() {
     // The marker stays: the uninstall removes it at its last step, and a
     // tray started until then ends at once as well.
-    if (Exists(folders_.program + kStopMarker)) {
+    if (Exists(folders_.program + Tray::kStopMarker)) {
         startup_.Load();
         startup_.Remove(Tray::kTrayEntry);
         Exit();
@@ -356,13 +355,11 @@ void TStatusPopup::EndRunWithoutEngine() {
 void TStatusPopup::InstallOnce() {
     if (!install_ || arguments_.isEmpty()) return;
     const QString& first = arguments_.front();
-    if (first != "--install" && first != "--installcurrentuser") return;
+    if (!Tray::IsInstallSwitch(first.toStdString())) return;
     install_ = false;
-    startup_.Load();
-    const std::string user = first == "--install" && Tray::AllUsersWritable() ? std::string(Tray::kAllUsers)
-                                                                               : Tray::StartupLoader::CurrentUser();
-    startup_.Create(Tray::kTrayEntry, QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString(),
-                    folders_.program, user, "");
+    Tray::InstallStartupEntry(first.toStdString(),
+                              QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString(),
+                              folders_.program);
 }
 
 void TStatusPopup::OpenMain() {

@@ -2,11 +2,13 @@
 // user: a second one ends at once with 0. "--install" and
 // "--installcurrentuser" add its start-up entry (see TStatusPopup.h).
 // Without a display it says so and ends with 1.
+#include "StartupLoader.h"
 #include "TStatusPopup.h"
 #include "TrayFolders.h"
 
 #include "Object/Exception.h"
 #include "Platform/NamedLock.h"
+#include "Platform/System.h"
 #include "Program/StandardSwitches.h"
 
 #include <QApplication>
@@ -44,6 +46,20 @@ void OnTerminate(int) {
 
 int main(int argc, char** argv) {
     if (const std::optional<int> status = Core::Program::AnswerStandardSwitch(argc, argv, kUsage)) return *status;
+    // An install or uninstall without a display (a package's, over ssh)
+    // still adds or removes the start-up entry for the desktop sessions, and
+    // leaves no tray running that nobody can see.
+    if (!Core::Program::ScreenIsSet()) {
+        const std::string program = Core::Platform::ExecutableFolder();
+        if (argc > 1 && Tray::IsInstallSwitch(argv[1]))
+            return Tray::InstallStartupEntry(argv[1], "cwtray", program) ? 0 : 1;
+        if (::access((program + Tray::kStopMarker).c_str(), F_OK) == 0) {
+            Tray::StartupLoader startup;
+            startup.Load();
+            startup.Remove(Tray::kTrayEntry);
+            return 0;
+        }
+    }
     if (!Core::Program::HasScreen("cwtray")) return 1;
     try {
         // Taken at once, so that a SIGTERM before the event loop runs is

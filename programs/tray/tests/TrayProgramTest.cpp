@@ -6,6 +6,7 @@
 
 #include "Platform/NamedLock.h"
 #include "Platform/ProcessLauncher.h"
+#include "ScopedEnvironment.h"
 
 #include <signal.h>
 
@@ -58,6 +59,26 @@ TEST(TrayProgram, RunsOnceInstallsItsStartupEntryAndEndsOnStopAction) {
     Core::Platform::ChildProcess late = Core::Platform::ChildProcess::Start({program});
     ASSERT_TRUE(late.WaitFor(10000)) << "a tray started beside the marker runs on";
     EXPECT_EQ(late.ExitCode(), 0);
+}
+
+TEST(TrayProgram, WithoutADisplayItWritesOrRemovesItsEntryAndEnds) {
+    TrayWorld world;
+    StageProgram(world.ProgramFolder());
+    const CoreTest::ScopedEnvironment noPlatform("QT_QPA_PLATFORM", nullptr);
+    const CoreTest::ScopedEnvironment noDisplay("DISPLAY", nullptr);
+    const CoreTest::ScopedEnvironment noWayland("WAYLAND_DISPLAY", nullptr);
+    const std::string program = world.ProgramFolder() + "cwtray";
+    const std::string entry = world.root / "config/autostart/cwtray.desktop";
+    Core::Platform::ChildProcess install = Core::Platform::ChildProcess::Start({program, "--installcurrentuser"});
+    ASSERT_TRUE(install.WaitFor(10000)) << "a tray without a display runs on";
+    EXPECT_EQ(install.ExitCode(), 0);
+    EXPECT_THAT(CoreTest::ReadFile(entry), HasSubstr("\nExec=\"" + program + "\"\n"));
+    EXPECT_FALSE(Core::Platform::NamedLock::IsHeld("Cairnstow Tray Process"));
+
+    // The uninstall's tray, beside its marker.
+    CoreTest::WriteFile(world.ProgramFolder() + "stop.action", "");
+    EXPECT_EQ(Core::Platform::RunAndWait({program, "--traybar"}), 0);
+    EXPECT_FALSE(stdfs::exists(entry));
 }
 
 TEST(TrayProgram, SigtermOrSighupEndsItAsExitDoes) {
