@@ -144,8 +144,8 @@ JobRun::Next JobRun::OpenJob() {
     // 10. The before-command; the after-command is kept for the end.
     Core::Guarded(59769689, [&] {
         if (!flags.verifyRun)
-            RunJobCommand(GetJobValue(job_, "Settings/Actions/ExecBeforeBackup"), jobPath_, targetText_,
-                          MString("Starting"));
+            commandsNotStarted_ += RunJobCommand(GetJobValue(job_, "Settings/Actions/ExecBeforeBackup"), jobPath_,
+                                                 targetText_, MString("Starting"));
         afterCommand_ = GetJobValue(job_, "Settings/Actions/ExecAfterBackup");
     });
     // 11. The first status.
