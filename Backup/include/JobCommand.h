@@ -10,10 +10,13 @@
 // %JOB_RESULT%, any other name as a path variable), its options after ";;"
 // read (task=, min_time=, exp_time=, timeout=, nowait, show), and is then
 // started and waited for while the status file shows the wait. "::wait;n;"
-// waits n seconds. Nothing runs through a shell: an item holding ".exe" or
-// ".cmd" is a program, split into arguments and executed (a script through
-// its own "#!" line), found in the script folder or else in PATH; any other
-// item is a document opened with xdg-open. Both run in the script folder.
+// waits n seconds. Nothing runs through a shell: an item whose first word
+// names an executable file (a program, or a script that runs through its own
+// "#!" line, whatever its name ends in), and one holding ".exe" or ".cmd", is
+// a program, split into arguments and executed, found in the script folder
+// or else in PATH; an item that names a file that is not executable (or an
+// address) is a document opened with xdg-open; anything else cannot start.
+// Both run in the script folder.
 #pragma once
 
 #include "Platform/ProcessLauncher.h"
@@ -21,18 +24,21 @@
 
 // Runs the items of command in order, with the job path (its text before the
 // first ".xml" is %JOB_NAME% and the job name of the log lines), the backup
-// file and the job result ("Starting", "Completed" or "Failed"). A program
-// that cannot be started is logged as WARNING 982 "Command Failed': <item>",
+// file and the job result ("Starting", "Completed" or "Failed"). An item
+// that cannot be started (nothing of that name to run or open, a file that
+// cannot be executed) is logged as WARNING 982 "Command Failed': <item>",
 // one still running at its time-out as WARNING 938 "Command Timed Out:
 // <item>" (it keeps running, and is reaped in the background once it ends).
-// Failures carry the function code 20085165.
-void RunJobCommand(Core::MString command, Core::MString jobPath, Core::MString backupFile, Core::MString jobResult);
+// Answers how many items could not be started (the run then completes with
+// warnings). Failures carry the function code 20085165.
+int RunJobCommand(Core::MString command, Core::MString jobPath, Core::MString backupFile, Core::MString jobResult);
 
 // The process of the command started last.
 class ProcessTask {
 public:
-    // Starts command in the script folder: a program when it holds ".exe" or
-    // ".cmd", else a document. True when it was started.
+    // Starts command in the script folder: a program when its first word
+    // names an executable file or it holds ".exe" or ".cmd", else a document
+    // when it names one. True when it was started.
     bool Start(const Core::MString& command, bool show);
     bool StartProgram(const Core::MString& command, const Core::MString& folder, bool show);
     bool OpenDocument(const Core::MString& command, const Core::MString& folder, bool show);

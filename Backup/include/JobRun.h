@@ -198,6 +198,7 @@ private:
     bool jobCopyWritten_ = false;  // this run wrote tempJobPath_
     Core::MString targetText_{""};
     Core::MString afterCommand_{""};
+    int commandsNotStarted_ = 0;  // before and after items that could not start
     Core::MString scheduleId_{""};
     int verifyLevel_ = 0;
     std::unique_ptr<Core::Platform::NamedLock> jobLock_;

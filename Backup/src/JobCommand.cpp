@@ -10,6 +10,7 @@
 #include "Platform/System.h"
 #include "String/StringList.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,15 +96,57 @@ void WaitForCommand(const MString& item, const MString& options, const MString& 
         LogEvent(jobBase, EventType::Warning, 938, MString("Command Timed Out: ") + item);
 }
 
-// The program of a command: one named without "/" that the script folder
-// holds is taken from there.
+bool IsExecutableFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The file that the first word of a command names, as it is started: one
+// named without "/" that the script folder holds is taken from there, else
+// the first executable file of that name in PATH (as the program is searched
+// at its start); a relative one with "/" is taken from the script folder.
+// Empty when nothing is found.
+std::string ProgramFile(const std::string& name, const std::string& folder) {
+    if (name.empty()) return {};
+    if (name.front() == '/') return name;
+    const std::string local = folder + "/" + name;
+    if (name.find('/') != std::string::npos || ::access(local.c_str(), F_OK) == 0) return local;
+    const char* path = std::getenv("PATH");
+    for (std::string_view rest = path != nullptr ? path : ""; !rest.empty();) {
+        const size_t colon = rest.find(':');
+        const std::string_view entry = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        // An empty entry is the current folder: the command's own.
+        const std::string candidate = (entry.empty() ? folder : std::string(entry)) + "/" + name;
+        if (IsExecutableFile(candidate)) return candidate;
+    }
+    return {};
+}
+
+// The command's arguments, its first word made the file ProgramFile finds
+// (left as written when none is found, so that the start fails on it).
 std::vector<std::string> ProgramArguments(const MString& command, const std::string& folder) {
     std::vector<std::string> argv = Core::Platform::SplitCommandLine(command.view());
-    if (!argv.empty() && argv[0].find('/') == std::string::npos) {
-        const std::string local = folder + "/" + argv[0];
-        if (::access(local.c_str(), F_OK) == 0) argv[0] = local;
-    }
+    if (!argv.empty())
+        if (std::string file = ProgramFile(argv[0], folder); !file.empty()) argv[0] = std::move(file);
     return argv;
+}
+
+// Whether the first word of command names an executable file: a program, or
+// a script that runs through its own "#!" line, whatever its name ends in.
+bool NamesProgram(const MString& command, const std::string& folder) {
+    const std::vector<std::string> argv = Core::Platform::SplitCommandLine(command.view());
+    return !argv.empty() && IsExecutableFile(ProgramFile(argv[0], folder));
+}
+
+// Whether the desktop's opener has something to open: a file (in the script
+// folder when relative) or an address such as "https://...".
+bool NamesDocument(const MString& command, const std::string& folder) {
+    const std::string text(command.view());
+    if (text.empty()) return false;
+    if (text.find("://") != std::string::npos) return true;
+    const std::string path = text.front() == '/' ? text : folder + "/" + text;
+    return ::access(path.c_str(), F_OK) == 0;
 }
 
 }  // namespace
@@ -139,7 +182,8 @@ MString FillPlaceholders(const MString& item, const MString& jobBase, const MStr
     return MString(std::string_view(text));
 }
 
-void RunJobCommand(MString command, MString jobPath, MString backupFile, MString jobResult) {
+int RunJobCommand(MString command, MString jobPath, MString backupFile, MString jobResult) {
+    int notStarted = 0;
     Core::Guarded(kRunJobCommandCode, [&] {
         command = command.Trim();
         if (command.Length() == 0) return;
@@ -158,18 +202,23 @@ void RunJobCommand(MString command, MString jobPath, MString backupFile, MString
             }
             const bool show = Holds(options, "show");
             if (!GetProcessTask().Start(item, show)) {
+                ++notStarted;
                 LogEvent(jobBase, EventType::Warning, 982, MString("Command Failed': ") + item);
                 continue;
             }
             if (!Holds(options, ";nowait")) WaitForCommand(item, options, jobBase);
         }
     });
+    return notStarted;
 }
 
 bool ProcessTask::Start(const MString& command, bool show) {
     const MString folder = GetScriptDir();
-    if (Holds(command, ".exe") || Holds(command, ".cmd")) return StartProgram(command, folder, show);
-    return OpenDocument(command, folder, show);
+    const std::string workingFolder(folder.view());
+    if (Holds(command, ".exe") || Holds(command, ".cmd") || NamesProgram(command, workingFolder))
+        return StartProgram(command, folder, show);
+    // Nothing to open cannot start, as a program that is not there.
+    return NamesDocument(command, workingFolder) && OpenDocument(command, folder, show);
 }
 
 bool ProcessTask::StartProgram(const MString& command, const MString& folder, bool /*show: no windows to show*/) {

@@ -128,7 +128,9 @@ void JobRun::WriteCompletionLines(bool recordsDue) {
                   MString("Verify ") + MString(flags.failedVolumeChecks) + MString(" Volume(s) Failed"));
     }
     if (recordsDue)
-        Core::Guarded(38156915, [&] { RunJobCommand(afterCommand_, jobPath_, targetText_, MString("Completed")); });
+        Core::Guarded(38156915, [&] {
+            commandsNotStarted_ += RunJobCommand(afterCommand_, jobPath_, targetText_, MString("Completed"));
+        });
 }
 
 void JobRun::WriteFinalStatus() {

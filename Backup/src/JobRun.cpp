@@ -77,8 +77,10 @@ void JobRun::Execute() {
     DestroyUserInteraction();
     DestroyStatusUpdate();
     // A run whose record was not all written may have its data right, but
-    // not its logs: it never counts as clean.
-    if (exitStatus_ == kJobExitCompleted && Core::Platform::LogTextLost()) exitStatus_ = kJobExitFileWarnings;
+    // not its logs, and one whose command could not start did not do all it
+    // was told: neither counts as clean.
+    if (exitStatus_ == kJobExitCompleted && (Core::Platform::LogTextLost() || commandsNotStarted_ > 0))
+        exitStatus_ = kJobExitFileWarnings;
 }
 
 void JobRun::ReportError(const MString& message, bool isError) {

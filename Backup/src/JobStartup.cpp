@@ -42,6 +42,21 @@ int XmlPosition(const MString& text) { return text.LowerCase().Pos(MString(kXml)
 // beside it.
 bool NamesFileInJobFolder(const MString& argument) { return argument.Pos('/') == 0 && argument.Pos('\\') == 0; }
 
+// ERROR 539's text: the job argument, and how a job is named where it was
+// looked for, so that a person who gave a path or a wrong name sees what to
+// give instead.
+MString JobNotFoundText(const MString& argument) {
+    const std::string folder(GetJobDir().view());
+    std::string hint;
+    if (argument.Length() == 0)
+        hint = "(a job is named by its file name, ending in \".xml\", in the job folder " + folder + ")";
+    else if (!NamesFileInJobFolder(argument))
+        hint = " (a job is named by its file name in the job folder " + folder + ", not by a path)";
+    else
+        hint = " (no such file in the job folder " + folder + ")";
+    return MString("Job Not Found: ") + argument + MString(std::string_view(hint));
+}
+
 // The whole job file (or its copy) at path, read as the scheduler reads job
 // files: never through a link, never a pipe or device, never more than
 // JobRun::kJobFileLimit bytes. 0 or the errno of the refusal.
@@ -77,7 +92,7 @@ JobRun::Next JobRun::StartUp() {
 
     if (!NamesFileInJobFolder(jobArgument_)) {
         // Nothing is read, written or locked beside a file outside the job folder.
-        Event(EventType::Error, 539, MString("Job Not Found: ") + jobArgument_);
+        Event(EventType::Error, 539, JobNotFoundText(jobArgument_));
         exitStatus_ = kJobExitFailed;
         host_.CloseForm();
         return Next::Return;
@@ -155,8 +170,8 @@ JobRun::Next JobRun::OpenJob() {
     // 10. The before-command; the after-command is kept for the end.
     Core::Guarded(59769689, [&] {
         if (!flags.verifyRun)
-            RunJobCommand(GetJobValue(job_, "Settings/Actions/ExecBeforeBackup"), jobPath_, targetText_,
-                          MString("Starting"));
+            commandsNotStarted_ += RunJobCommand(GetJobValue(job_, "Settings/Actions/ExecBeforeBackup"), jobPath_,
+                                                 targetText_, MString("Starting"));
         afterCommand_ = GetJobValue(job_, "Settings/Actions/ExecAfterBackup");
     });
     // 11. The first status.
@@ -205,7 +220,7 @@ JobRun::Next JobRun::LoadJobFile() {
         LoadJobText(jobList_, jobText, jobPath_, MString(""));
         host_.CloseForm();
     } else {
-        Event(EventType::Error, 539, MString("Job Not Found: ") + jobArgument_);
+        Event(EventType::Error, 539, JobNotFoundText(jobArgument_));
         exitStatus_ = kJobExitFailed;
         host_.CloseForm();
         return Next::Return;

@@ -6,6 +6,8 @@
 #include "IO/MPathString.h"
 #include "String/StringList.h"
 
+#include "ScopedEnvironment.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <set>
@@ -76,10 +79,11 @@ protected:
         GetRunFlags().logTag = MString("");
     }
 
-    // Runs command and answers how long it took.
+    // Runs command and answers how long it took; notStarted counts its items
+    // that could not start.
     std::chrono::milliseconds Run(const std::string& command, const char* result = "Starting") {
         const auto start = std::chrono::steady_clock::now();
-        RunJobCommand(MString(command.c_str()), MString(job.c_str()), "/t/backup.cwa", result);
+        notStarted = RunJobCommand(MString(command.c_str()), MString(job.c_str()), "/t/backup.cwa", result);
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     }
 
@@ -89,6 +93,25 @@ protected:
     CoreTest::TempFolder folder;
     std::string job = folder / "daily.xml";
     std::string jobBase = folder / "daily";
+    int notStarted = -1;
+};
+
+// xdg-open replaced, for as long as it lives, by a script that writes what
+// it was asked to open into "opened.out" in its working folder; the folder
+// it lies in is first in PATH.
+class FakeOpener {
+public:
+    FakeOpener() : path_("PATH", (bin_.Path() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")).c_str()) {
+        WriteScript(bin_ / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> opened.out\n");
+        ::unlink((ScriptFolder() + "/opened.out").c_str());
+    }
+    std::string Opened() const { return ReadFile(ScriptFolder() + "/opened.out"); }
+    // A folder in PATH.
+    const std::string& Bin() const { return bin_.Path(); }
+
+private:
+    CoreTest::TempFolder bin_;
+    CoreTest::ScopedEnvironment path_;
 };
 
 TEST_F(JobCommandTest, ArgumentReachesTheScriptUnchangedWithoutAShell) {
@@ -179,22 +202,68 @@ TEST_F(JobCommandTest, MinimumTimeAndNoWait) {
 }
 
 TEST_F(JobCommandTest, ProgramThatCannotStartIsReportedAndTheNextRuns) {
+    const FakeOpener opener;
     std::ofstream(ScriptFolder() + "/plain.cmd") << "#!/bin/sh\n";  // not executable
     WriteScript(ScriptFolder() + "/after.cmd", "#!/bin/sh\ntouch after.ran\n");
-    Run("nosuch.cmd, plain.cmd, \"after.cmd;;min_time=0\"");
-    EXPECT_TRUE(LogHasLineEndingWith("cairnstow.log", Line("WARNING(982): Command Failed': nosuch.cmd")));
-    EXPECT_TRUE(LogHasLineEndingWith("cairnstow.log", Line("WARNING(982): Command Failed': plain.cmd")));
+    // "Completed" is what an unquoted %JOB_RESULT% becomes: an item of its own.
+    Run("nosuch.cmd, plain.cmd, nosuch.sh, Completed, \"after.cmd;;min_time=0\"");
+    for (const char* item : {"nosuch.cmd", "plain.cmd", "nosuch.sh", "Completed"})
+        EXPECT_TRUE(LogHasLineEndingWith("cairnstow.log", Line(std::string("WARNING(982): Command Failed': ") + item)))
+            << item;
+    EXPECT_EQ(notStarted, 4);
+    EXPECT_EQ(opener.Opened(), "");  // nothing there to open
     EXPECT_EQ(::access((ScriptFolder() + "/after.ran").c_str(), F_OK), 0);
 }
 
+// An executable file runs with its arguments whatever its name ends in;
+// each writes its arguments into the file its first one names, in the
+// script folder it runs in.
+struct ProgramCase {
+    const char* name;
+    const char* file;     // the script made: relative to the script folder, or in {dir} or {path}
+    const char* command;  // the item, the same marks standing for the same folders
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
+
+class JobCommandProgramTest : public JobCommandTest, public ::testing::WithParamInterface<ProgramCase> {};
+
+TEST_P(JobCommandProgramTest, RunsWithItsArguments) {
+    const FakeOpener opener;
+    CoreTest::TempFolder elsewhere;
+    auto place = [&](std::string text) {
+        if (size_t at = text.find("{dir}"); at != std::string::npos) text.replace(at, 5, elsewhere.Path());
+        if (size_t at = text.find("{path}"); at != std::string::npos) text.replace(at, 6, opener.Bin());
+        return text;
+    };
+    const std::string file = place(GetParam().file);
+    const std::string path = file.front() == '/' ? file : ScriptFolder() + "/" + file;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    WriteScript(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$1\"\n");
+    const std::string written = ScriptFolder() + "/" + GetParam().name + ".out";
+    ::unlink(written.c_str());
+    Run("\"" + place(GetParam().command) + " " + GetParam().name + ".out %JOB_RESULT%;;min_time=0\"");
+    EXPECT_EQ(notStarted, 0);
+    EXPECT_EQ(ReadFile(written), std::string(GetParam().name) + ".out\nStarting\n");
+    EXPECT_EQ(opener.Opened(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JobCommandProgramTest,
+                         ::testing::Values(ProgramCase{"ShellScript", "job-start.sh", "job-start.sh"},
+                                           ProgramCase{"NoExtension", "prepare", "prepare"},
+                                           ProgramCase{"AbsolutePath", "{dir}/hook.py", "{dir}/hook.py"},
+                                           ProgramCase{"RelativePath", "sub/hook.sh", "sub/hook.sh"},
+                                           ProgramCase{"FromPath", "{path}/cw-hook", "cw-hook"}),
+                         [](const ::testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.name); });
+
 TEST_F(JobCommandTest, DocumentIsOpenedWithXdgOpen) {
-    CoreTest::TempFolder bin;
-    WriteScript(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > opened.out\n");
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", (bin.Path() + ":" + path).c_str(), 1);
-    Run("\"report of today.txt;;min_time=0\"");
-    ::setenv("PATH", path.c_str(), 1);
-    EXPECT_EQ(ReadFile(ScriptFolder() + "/opened.out"), "report of today.txt\n");
+    const FakeOpener opener;
+    std::ofstream(ScriptFolder() + "/report of today.txt") << "report\n";
+    std::ofstream(ScriptFolder() + "/notes.sh") << "#!/bin/sh\ntouch notes.ran\n";  // not executable: a document
+    Run("\"report of today.txt;;min_time=0\", \"notes.sh;;min_time=0\"");
+    EXPECT_EQ(notStarted, 0);
+    EXPECT_EQ(opener.Opened(), "report of today.txt\nnotes.sh\n");
+    EXPECT_EQ(::access((ScriptFolder() + "/notes.ran").c_str(), F_OK), -1);
 }
 
 TEST_F(JobCommandTest, EmptyCommandDoesNothing) {

@@ -41,22 +41,49 @@ TEST(JobFileRefusal, AJobThatIsNotThereFailsOnTheTerminalToo) {
     JobWorld world;
     std::string output;
     EXPECT_EQ(world.RunJob({"no such job.xml"}, output), 1);
-    EXPECT_NE(output.find("cwjob: Job Not Found: no such job.xml\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("cwjob: Job Not Found: no such job.xml (no such file in the job folder " + world.JobDir() +
+                          ")\n"),
+              std::string::npos)
+        << output;
 }
 
-TEST(JobFileRefusal, AnArgumentOutsideTheJobFolderIsNotAJob) {
+// A job is named by its file name in the job folder: a path to a job file,
+// there or elsewhere, is none, and the refusal says how to name it.
+struct PathArgument {
+    const char* name;
+    std::string (*argument)(const JobWorld& world);
+};
+
+void PrintTo(const PathArgument& c, std::ostream* out) { *out << c.name; }
+
+class JobFileRefusalOfPath : public testing::TestWithParam<PathArgument> {};
+
+TEST_P(JobFileRefusalOfPath, IsNotAJobAndSaysWhatIs) {
     JobWorld world;
     const std::string source = world.Path("src");
     E2E::WriteSampleFile(source + "/a.txt", 100, 1);
     std::ofstream(world.Path("outside.xml"), std::ios::binary) << E2E::PlainBackup(world, source).Text();
+    world.WriteJob("docs.xml", E2E::PlainBackup(world, source, "docs"));
 
+    const std::string argument = GetParam().argument(world);
     std::string output;
-    EXPECT_EQ(world.RunJob({"../outside.xml"}, output), 1);
-    EXPECT_NE(output.find("Job Not Found: ../outside.xml"), std::string::npos) << output;
+    EXPECT_EQ(world.RunJob({argument}, output), 1);
+    EXPECT_NE(output.find("cwjob: Job Not Found: " + argument + " (a job is named by its file name in the job folder " +
+                          world.JobDir() + ", not by a path)\n"),
+              std::string::npos)
+        << output;
     EXPECT_FALSE(fs::exists(world.Path("out")));
     EXPECT_FALSE(fs::exists(world.Path("outside.status")));
     EXPECT_FALSE(fs::exists(world.Path("outside.tmp")));
+    EXPECT_FALSE(fs::exists(world.JobDir() + "/docs.status"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, JobFileRefusalOfPath,
+    testing::Values(PathArgument{"Outside", [](const JobWorld&) { return std::string("../outside.xml"); }},
+                    PathArgument{"DotSlash", [](const JobWorld&) { return std::string("./docs.xml"); }},
+                    PathArgument{"Absolute", [](const JobWorld& world) { return world.JobDir() + "/docs.xml"; }}),
+    [](const testing::TestParamInfo<PathArgument>& info) { return std::string(info.param.name); });
 
 struct PlantedJob {
     const char* name;

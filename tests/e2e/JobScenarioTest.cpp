@@ -66,11 +66,15 @@ TEST(JobScenario, ExcludedExtensionsStayOutAndAnIncrementalRunCopiesOnlyWhatChan
     EXPECT_EQ(files, std::vector<std::string>{"sub/other.txt"});
 }
 
-// A before-command and the line it leaves in the log.
+// A before-command, the line it leaves in the log and how the run ends: a
+// command that cannot start is a warning (exit 2), one that runs too long is
+// left running.
 struct CommandCase {
     const char* name;
     const char* command;  // the job's before-command; scripts are in the script folder
     const char* logged;   // a part of a cairnstow.log line
+    int exitStatus;
+    bool recordsStart;  // the command is the recording script, which sees the job starting
 };
 
 void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
@@ -83,21 +87,28 @@ TEST_P(JobCommand, IsRunAroundTheBackupAndItsFailureIsAWarning) {
     JobText job = E2E::PlainBackup(world, world.Path("src"));
     job.Set("Settings/Actions/ExecBeforeBackup", GetParam().command);
     job.Set("Settings/Actions/ExecAfterBackup", "\"rec.cmd %JOB_RESULT% %JOB_NAME%;;min_time=0\"");
-    world.WriteScript("rec.cmd", "#!/bin/sh\necho \"$1 $2\" >> \"" + world.Path("rec.txt") + "\"\n");
+    const std::string record = "#!/bin/sh\necho \"$1 $2\" >> \"" + world.Path("rec.txt") + "\"\n";
+    world.WriteScript("rec.cmd", record);
+    world.WriteScript("rec.sh", record);  // a script runs whatever its name ends in
     world.WriteScript("sleep.cmd", "#!/bin/sh\nsleep 6\n");
     world.WriteJob("daily.xml", job);
 
-    EXPECT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+    EXPECT_EQ(world.RunJob({"daily.xml"}), GetParam().exitStatus) << world.LogText("cairnstow.log");
     EXPECT_GE(world.LogLine("cairnstow.log", GetParam().logged), 0) << world.LogText("cairnstow.log");
     const std::string recorded = CoreTest::ReadFile(world.Path("rec.txt"));
-    EXPECT_NE(recorded.find("Completed " + world.JobDir() + "/daily\n"), std::string::npos) << recorded;
+    const std::string daily = world.JobDir() + "/daily\n";
+    EXPECT_EQ(recorded.rfind("Starting " + daily, 0) == 0, GetParam().recordsStart) << recorded;
+    EXPECT_NE(recorded.find("Completed " + daily), std::string::npos) << recorded;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BeforeTheBackup, JobCommand,
-    ::testing::Values(CommandCase{"Recorded", "\"rec.cmd %JOB_RESULT% %JOB_NAME%;;min_time=0\"", "STATUS(266)"},
-                      CommandCase{"Missing", "nosuch.cmd", "WARNING(982): Command Failed': nosuch.cmd"},
-                      CommandCase{"TimedOut", "\"sleep.cmd;;timeout=2\"", "WARNING(938): Command Timed Out: sleep.cmd"}),
+    ::testing::Values(
+        CommandCase{"Recorded", "\"rec.cmd %JOB_RESULT% %JOB_NAME%;;min_time=0\"", "STATUS(266)", 0, true},
+        CommandCase{"ShellScript", "\"rec.sh %JOB_RESULT% %JOB_NAME%;;min_time=0\"", "STATUS(266)", 0, true},
+        CommandCase{"Missing", "nosuch.cmd", "WARNING(982): Command Failed': nosuch.cmd", 2, false},
+        CommandCase{"MissingScript", "nosuch.sh", "WARNING(982): Command Failed': nosuch.sh", 2, false},
+        CommandCase{"TimedOut", "\"sleep.cmd;;timeout=2\"", "WARNING(938): Command Timed Out: sleep.cmd", 0, false}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST(JobScenario, BeforeCommandSeesTheJobStarting) {

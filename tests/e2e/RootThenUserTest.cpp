@@ -1,7 +1,8 @@
 // A job run as root records the machine's data folder; a user's own run
 // after it, through the staged job program with the user's own folders,
 // keeps to the user's data folder: root's record is passed over with one
-// WARNING, and neither run takes the other's folder.
+// WARNING (on the terminal as "cwjob: ...", in the user's log as a log
+// line), and neither run takes the other's folder.
 #include "JobWorld.h"
 
 #include "ObjectRegistry/DataFolder.h"
@@ -109,8 +110,16 @@ TEST(RootThenUser, AUsersRunKeepsToTheUsersOwnDataFolder) {
     const std::string output = CoreTest::ReadFile(home + "/output.txt");
     EXPECT_EQ(run.ExitCode(), 0) << output;
     EXPECT_EQ(Count(output, "Unabled to find"), 0) << output;
+    // The terminal gets the passed-over record as a person reads it, not as
+    // the log line (time, tick count, codes); the log gets that line.
     EXPECT_EQ(Count(output, "WARNING"), 1) << output;
-    EXPECT_EQ(Count(output, "WARNING: the data folder " + rootsFolder), 1) << output;
+    EXPECT_EQ(Count(output, "cwjob: WARNING: the data folder " + rootsFolder + " that the machine records is not this "
+                            "user's, " + usersFolder + " is used instead: "),
+              1)
+        << output;
+    EXPECT_EQ(Count(output, "\t"), 0) << output;
+    EXPECT_EQ(Count(CoreTest::ReadFile(usersFolder + "/errors.log"), ",WARNING: the data folder " + rootsFolder), 1)
+        << CoreTest::ReadFile(usersFolder + "/errors.log");
 
     // The user's data, settings and logs are in the user's folder; root's
     // record and root's folder stay as they were.

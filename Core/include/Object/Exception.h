@@ -122,9 +122,9 @@ void LogError(int code, std::string_view message, int errorNumber = 0) noexcept;
 // The result stays valid until the next call on the same thread.
 const char* AddLocInfo(const char* text);
 
-// Appends one line to "errors.log" in the log folder. Never raises. Without a
-// log folder the line goes to standard error; a folder that still holds a "%"
-// (an unexpanded path variable) switches the log off.
+// Appends one line to "errors.log" in the log folder. Never raises. Without a folder it shows on standard error
+// as "<program>: <text>" without codes and marks, kept for the folder that SetLogDir names first; a folder
+// that still holds a "%" (an unexpanded path variable) switches the log off.
 void LogException(const char* text) noexcept;
 
 // The system's text for the calling thread's errno; valid until the next call
@@ -134,7 +134,7 @@ const char* getErrorMsg();
 // The folder of the running program, ending in "/".
 const char* GetAppPath();
 
-// Sets the log folder; called once by the object registry.
+// Sets the log folder; called once by the object registry. The first call writes the kept lines there.
 void SetLogDir(const char* folder);
 
 }  // namespace Core

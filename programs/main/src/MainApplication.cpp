@@ -3,18 +3,11 @@
 #include "ErrorDialog.h"
 
 #include "Platform/FileIO.h"
-#include "Program/StandardSwitches.h"
 
 #include <unistd.h>
 
-#include <cstdlib>
 
 namespace MainProgram {
-
-void UseOffscreenPlatformWithoutDisplay() {
-    if (Core::Program::ScreenIsSet()) return;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-}
 
 void KeepQtNoticesOffTheTerminal() {
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {

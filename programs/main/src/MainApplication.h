@@ -6,12 +6,6 @@
 
 namespace MainProgram {
 
-// Picks Qt's offscreen platform when the process has no display (neither
-// DISPLAY nor WAYLAND_DISPLAY set) and no platform was chosen by
-// QT_QPA_PLATFORM, so that a job started by the scheduler, a script or a
-// service runs without one. Call before the application object is made.
-void UseOffscreenPlatformWithoutDisplay();
-
 // In job mode Qt's notices (its platform's warnings, such as one of a
 // missing XDG_RUNTIME_DIR) are no concern of the person who watches a job
 // run: from now on only Qt's critical and fatal messages reach standard

@@ -16,6 +16,7 @@
 #include "WorkFolders.h"
 
 #include "Form.h"
+#include "kit/DisplayPlatform.h"
 
 #include "Object/Exception.h"
 #include "ObjectRegistry/DataFolder.h"
@@ -220,12 +221,19 @@ void RunMain(int argc, char** argv) {
     // 10. and 11.
     const std::vector<std::string> folders = MakeWorkFolders();
     EmptyTemporaryFolder(folders[2], {std::string(Core::FindDataFolder().folder.view()), folders[1], folders[0]});
-    // 12. The application; without a display only the editor needs one.
-    if (mode != StartMode::Editor) UseOffscreenPlatformWithoutDisplay();
+    // 12. The application. Only the editor needs a display: the other modes
+    // (a job started by the scheduler, a script, a terminal of another
+    // session) go on offscreen without one, or when the one named cannot be
+    // opened.
     if (mode == StartMode::Job) KeepQtNoticesOffTheTerminal();
     if (mode == StartMode::Editor && !EditorHasScreen()) EndProcess(kStartupError);
     static int applicationArgc = argc;
+    Kit::DisplayPlatform platform;
     auto* application = new MainApplication(applicationArgc, argv);  // lives until the process ends
+    if (!platform.Reached() && mode == StartMode::Editor) {
+        Core::Platform::WriteAll(STDERR_FILENO, Kit::DisplayPlatform::NoDisplayLine(program_invocation_short_name));
+        EndProcess(kStartupError);
+    }
     // 13. to 17. Any failure ends the program with the start-up status.
     Forms::TForm* form = nullptr;
     try {

@@ -1,12 +1,16 @@
 // cwtray: the status monitor in the notification area. One copy runs per
 // user: a second one ends at once with 0. "--install" and
 // "--installcurrentuser" add its start-up entry (see TStatusPopup.h).
-// Without a display it says so and ends with 1.
+// Without a display, or when the one named cannot be opened, it says so in
+// one line and ends with 1.
 #include "StartupLoader.h"
 #include "TStatusPopup.h"
 #include "TrayFolders.h"
 
+#include "kit/DisplayPlatform.h"
+
 #include "Object/Exception.h"
+#include "Platform/FileIO.h"
 #include "Platform/NamedLock.h"
 #include "Platform/System.h"
 #include "Program/StandardSwitches.h"
@@ -74,7 +78,12 @@ int main(int argc, char** argv) {
         Core::Platform::NamedLock running(kTrayLock);
         if (!running.TryAcquire()) return 0;  // another copy runs
 
+        Kit::DisplayPlatform platform;
         QApplication application(argc, argv);
+        if (!platform.Reached()) {
+            Core::Platform::WriteAll(STDERR_FILENO, Kit::DisplayPlatform::NoDisplayLine("cwtray"));
+            return 1;
+        }
         QApplication::setApplicationName("Cairnstow Status Monitor");
         QApplication::setQuitOnLastWindowClosed(false);
 
