@@ -7,6 +7,7 @@
 #include "ObjectRegistry/RegistryNames.h"
 #include "Platform/System.h"
 
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -52,7 +53,7 @@ MReference<IFileSystem> MFileSystemHandler::GetFileSystem(MURLString url) {
         }
         const MString scheme = url.GetType().LowerCase();
         const MReference<IPlugin> plugin = FindPlugin(scheme, url);
-        if (!plugin.IsValid()) Raise(kUnknownSchemeCode, ("Unknown url type: " + scheme).view());
+        if (!plugin.IsValid()) RaiseWithSystemText(kUnknownSchemeCode, ("Unknown url type: " + scheme).view(), errno);
         return Guarded(kResolveCode, [&] { return Resolve(plugin, scheme, url); });
     });
 }
@@ -191,7 +192,7 @@ MReference<IFileSystem> MFileSystemHandler::TakeCached(const MString& scheme, in
             }
         }
         if (pass == kSingletonWaitPasses)
-            Raise(kSingletonTimeoutCode, ("Timed out waiting for singleton filesystem: " + scheme).view());
+            RaiseWithSystemText(kSingletonTimeoutCode, ("Timed out waiting for singleton filesystem: " + scheme).view(), errno);
         Platform::SleepMs(kSingletonWaitStepMs);
     }
 }
@@ -200,7 +201,7 @@ MReference<IFileSystem> MFileSystemHandler::CreateFileSystem(const MReference<IP
     return Guarded(kCreateCode, [&] {
         LOG("using plugin: " + plugin->GetName() + "\n");
         void* made = plugin->Create();
-        if (made == nullptr) Raise(kNothingCreatedCode, "Unable to load FileSystem plugin");
+        if (made == nullptr) RaiseWithSystemText(kNothingCreatedCode, "Unable to load FileSystem plugin", errno);
         MReference<IFileSystem> fs(static_cast<IFileSystem*>(made));
         LOG("created object: " + MString(fs.GetReference().value) + "\n");
         return fs;
