@@ -35,7 +35,6 @@ TYPED_TEST(Lists, AFailureIsChainedAndLoggedOncePerLevel) {
     SetMainThread(Platform::CurrentThreadId());
 
     StringList three = Strings<TypeParam>({"a", "b", "c"});
-    errno = ENOENT;
     const std::string get = FailureText([&] { three->Get(5); });
     EXPECT_EQ(get, TypeParam::kGetOutOfRange + LocSuffix());
     EXPECT_NE(get.find("[MTID:" + std::to_string(Platform::CurrentThreadId()) + "]"), std::string::npos);
