@@ -2,8 +2,11 @@
 # folder, so that the desktop and man know the suite:
 #   applications/cairnstow.desktop       the editor's menu entry
 #   icons/hicolor/<size>/apps/cairnstow.png
-#                                        the suite's icon, converted at build
-#                                        time from the shipped job.ico (icotool)
+#                                        the suite's icon: 32x32 converted at
+#                                        build time from the shipped job.ico
+#                                        (icotool), 48, 64, 128 and 256 and
+#                                        scalable/apps/cairnstow.svg copied
+#                                        from programs/main/data/icons
 #   man/man1/<program>.1                 a manual page for every installed
 #                                        program, made from its --help and
 #                                        --version (help2man)
@@ -51,6 +54,25 @@ function(cw_desktop_files)
             VERBATIM)
         list(APPEND outputs ${png})
     endforeach()
+    # The sizes menus and docks draw beside it, and the drawing they come
+    # from for any other size (programs/main/data/icons).
+    foreach(size IN ITEMS 48 64 128 256)
+        set(png ${CW_SHARE_DIR}/icons/hicolor/${size}x${size}/apps/${CW_ICON_NAME}.png)
+        set(source ${CMAKE_SOURCE_DIR}/programs/main/data/icons/cairnstow-${size}.png)
+        add_custom_command(OUTPUT ${png}
+            COMMAND ${CMAKE_COMMAND} -E copy ${source} ${png}
+            DEPENDS ${source}
+            COMMENT "Icon ${size}x${size}"
+            VERBATIM)
+        list(APPEND outputs ${png})
+    endforeach()
+    set(svg ${CW_SHARE_DIR}/icons/hicolor/scalable/apps/${CW_ICON_NAME}.svg)
+    add_custom_command(OUTPUT ${svg}
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/programs/main/data/icons/cairnstow.svg ${svg}
+        DEPENDS ${CMAKE_SOURCE_DIR}/programs/main/data/icons/cairnstow.svg
+        COMMENT "Scalable icon"
+        VERBATIM)
+    list(APPEND outputs ${svg})
 
     # The manual pages, from the staged programs themselves.
     foreach(entry IN LISTS CW_MANUAL_PAGES)
@@ -62,12 +84,18 @@ function(cw_desktop_files)
         if(program STREQUAL "cwjob")
             set(target cwmain)  # the same file under a second name
         endif()
+        # The sections --help does not hold (exit status, files, examples,
+        # and for cwjob its own synopsis) come from docs/man/<program>.h2m.
+        set(include ${CMAKE_SOURCE_DIR}/docs/man/${program}.h2m)
         add_custom_command(OUTPUT ${page}
             COMMAND ${CMAKE_COMMAND} -E make_directory ${CW_SHARE_DIR}/man/man1
-            # Named by the program, the version being the line it prints.
-            COMMAND sh -c "exec \"$1\" --no-info --section=1 --name=\"$3\" --version-string=\"$2 $(\"$0\" --version)\" --output=\"$4\" \"$0\""
-                ${CW_PROGRAM_DIR}/${program} ${CW_HELP2MAN} ${program} ${description} ${page}
-            DEPENDS ${target}
+            # Named by the program, the version being the line it prints; the
+            # footer names the product and its version as short as they fit
+            # beside the date at 80 columns: "Cairnstow 2.0 (2.3)" of the line
+            # "--version" prints ("Cairnstow 2.0 Desktop Version (2.3)").
+            COMMAND sh -c "exec \"$1\" --no-info --section=1 --name=\"$3\" --source=\"$(\"$0\" --version | sed 's/ Desktop Version / /')\" --version-string=\"$2 $(\"$0\" --version)\" --include=\"$5\" --output=\"$4\" \"$0\""
+                ${CW_PROGRAM_DIR}/${program} ${CW_HELP2MAN} ${program} ${description} ${page} ${include}
+            DEPENDS ${target} ${include}
             COMMENT "Manual page of ${program}"
             VERBATIM)
         list(APPEND outputs ${page})

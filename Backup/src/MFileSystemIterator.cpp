@@ -184,7 +184,8 @@ std::vector<std::string> MFileSystemIterator::TakeFolderFailures() { return std:
 
 void MFileSystemIterator::QueueIfFolder() {
     if (source_->GetAttrib().Pos('d') > 0)
-        pending_.push_back(PendingFolder{source_->GetPath().Folder() + source_->GetName(), Core::MString(""), {}});
+        pending_.push_back(
+            PendingFolder{source_->GetPath().Folder() + source_->GetName(), Core::MString(""), {}, std::nullopt});
 }
 
 void MFileSystemIterator::ComputeTargetFolder() {

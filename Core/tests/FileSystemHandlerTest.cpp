@@ -62,18 +62,18 @@ TEST_F(FileSystemHandlerTest, ResolvesAPlugInOfTheProgramsFileFolder) {
 }
 
 TEST_F(FileSystemHandlerTest, UnknownSchemesRaiseOnceLoggedAndOnlyFileSystemsAreMapped) {
-    EXPECT_TRUE(IsChain(FailureText([&] { Get("zip://x"); }), "94659166,81597685,Unknown url type: zip"));
+    EXPECT_TRUE(IsChain(FailureText([&] { Get("zip://x"); }), CoreTest::WithSystemText("94659166,81597685,Unknown url type: zip")));
     EXPECT_EQ(ErrorLog().size(), 1u);
 
     // The plug-in of another interface was loaded but serves no scheme.
     EXPECT_TRUE(Contains(LoadedPlugins(), "other"));
-    EXPECT_TRUE(IsChain(FailureText([&] { Get("other://x"); }), "94659166,81597685,Unknown url type: other"));
+    EXPECT_TRUE(IsChain(FailureText([&] { Get("other://x"); }), CoreTest::WithSystemText("94659166,81597685,Unknown url type: other")));
 
     // Only "cd://" in lower case is a disc URL: no rewrite, no host. A host
     // start (and its pause) would log the refused host name.
     SetSetting("config/remote", kRefusedHost);
     const size_t logged = ErrorLog().size();
-    EXPECT_TRUE(IsChain(FailureText([&] { Get("CD://x"); }), "94659166,81597685,Unknown url type: cd"));
+    EXPECT_TRUE(IsChain(FailureText([&] { Get("CD://x"); }), CoreTest::WithSystemText("94659166,81597685,Unknown url type: cd")));
     EXPECT_EQ(ErrorLog().size(), logged + 1);
 }
 
@@ -131,7 +131,7 @@ TEST_F(FileSystemHandlerTest, ALibraryThatFailsToLoadKeepsNoOtherFromServing) {
 
 TEST_F(FileSystemHandlerTest, FailuresOfCreateAndOpenCarryTheirStretches) {
     const std::string nothing = FailureText([&] { Get("nothing://x"); });
-    EXPECT_TRUE(IsChain(nothing, "94659166,20172509,89177607,83258240,Unable to load FileSystem plugin")) << nothing;
+    EXPECT_TRUE(IsChain(nothing, CoreTest::WithSystemText("94659166,20172509,89177607,83258240,Unable to load FileSystem plugin"))) << nothing;
 
     const int destroyed = ProbesDestroyed();
     const std::string open = FailureText([&] { Get("probe://fail"); });

@@ -35,7 +35,6 @@ TYPED_TEST(Lists, AFailureIsChainedAndLoggedOncePerLevel) {
     SetMainThread(Platform::CurrentThreadId());
 
     StringList three = Strings<TypeParam>({"a", "b", "c"});
-    errno = ENOENT;
     const std::string get = FailureText([&] { three->Get(5); });
     EXPECT_EQ(get, TypeParam::kGetOutOfRange + LocSuffix());
     EXPECT_NE(get.find("[MTID:" + std::to_string(Platform::CurrentThreadId()) + "]"), std::string::npos);
@@ -104,7 +103,7 @@ TYPED_TEST(Lists, SortOrdersStringsByBytesAndHandlesByName) {
 TYPED_TEST(Lists, ANullElementMakesSortFailWithoutLosingElements) {
     HandleList handles = Handles<TypeParam>({Named("b"), Handle(), Named("a")});
     EXPECT_PRED2(IsChain, FailureText([&] { handles->Sort(); }),
-                 std::string(TypeParam::kSort) + ",93454690,32632338,Null reference");
+                 std::string(TypeParam::kSort) + ",93454690,32632338,Null reference, ");
     EXPECT_EQ(handles->Count(), 3);
     std::string names = Join(handles);
     std::sort(names.begin(), names.end());

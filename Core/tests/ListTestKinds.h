@@ -15,22 +15,22 @@ namespace CoreTest {
 struct VectorKind {
     template <class T>
     using List = Core::MListImplVector<T>;
-    static constexpr const char* kGetOutOfRange = "39751526,84856738,Out of range";
+    static constexpr const char* kGetOutOfRange = "39751526,84856738,Out of range, ";
     static constexpr const char* kTake = "26906839";
-    static constexpr const char* kRemoveAtOutOfRange = "36230433,44698454,Out of range";
-    static constexpr const char* kRemoveMissing = "42972333,69516381,Object not in list";
-    static constexpr const char* kSetOutOfRange = "39124170,27715628,Out of range";
+    static constexpr const char* kRemoveAtOutOfRange = "36230433,44698454,Out of range, ";
+    static constexpr const char* kRemoveMissing = "42972333,69516381,Object not in list, ";
+    static constexpr const char* kSetOutOfRange = "39124170,27715628,Out of range, ";
     static constexpr const char* kSort = "35633631";
 };
 
 struct LinkedKind {
     template <class T>
     using List = Core::MListImplList<T>;
-    static constexpr const char* kGetOutOfRange = "29376737,28454724,Out of range";
+    static constexpr const char* kGetOutOfRange = "29376737,28454724,Out of range, ";
     static constexpr const char* kTake = "39071901";
-    static constexpr const char* kRemoveAtOutOfRange = "27742000,28519926,Out of range";
-    static constexpr const char* kRemoveMissing = "33053559,67214311,Object not in list";
-    static constexpr const char* kSetOutOfRange = "33390395,18416105,Out of range";
+    static constexpr const char* kRemoveAtOutOfRange = "27742000,28519926,Out of range, ";
+    static constexpr const char* kRemoveMissing = "33053559,67214311,Object not in list, ";
+    static constexpr const char* kSetOutOfRange = "33390395,18416105,Out of range, ";
     static constexpr const char* kSort = "37063150";
 };
 

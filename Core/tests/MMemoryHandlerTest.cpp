@@ -9,6 +9,7 @@
 using namespace Core;
 using CoreTest::FailureText;
 using CoreTest::IsChain;
+using CoreTest::WithSystemText;
 
 namespace {
 MMemoryHandler& Allocator() { return *MMemoryHandler::GetInstance(); }
@@ -26,17 +27,18 @@ TEST(MMemoryHandler, HandsOutZeroFilledBlocksAndRecordsTheirSize) {
 
 TEST(MMemoryHandler, RefusesEmptyRequests) {
     for (const int size : {0, -1}) {
-        EXPECT_PRED2(IsChain, FailureText([&] { Allocator().Alloc(size); }), "23118839,10051766,Alloc empty");
+        EXPECT_PRED2(IsChain, FailureText([&] { Allocator().Alloc(size); }), WithSystemText("23118839,10051766,Alloc empty"));
     }
 }
 
 TEST(MMemoryHandler, RefusesBlocksItDidNotHandOutAndLeavesThemUntouched) {
     auto* block = static_cast<char*>(Allocator().Alloc(32));
-    EXPECT_PRED2(IsChain, FailureText([] { Allocator().Free(nullptr); }), "22001777,74943755,Null pointer");
+    EXPECT_PRED2(IsChain, FailureText([] { Allocator().Free(nullptr); }), WithSystemText("22001777,74943755,Null pointer"));
     EXPECT_PRED2(IsChain, FailureText([&] { Allocator().Free(block + 8); }),
-                 "22001777,90109066,Unknown data block");
+                 WithSystemText("22001777,90109066,Unknown data block"));
     int local = 0;
-    EXPECT_PRED2(IsChain, FailureText([&] { Allocator().Free(&local); }), "22001777,90109066,Unknown data block");
+    EXPECT_PRED2(IsChain, FailureText([&] { Allocator().Free(&local); }),
+                 WithSystemText("22001777,90109066,Unknown data block"));
     EXPECT_EQ(Allocator().SizeOf(block), 32);
     Allocator().Free(block);
 }
@@ -45,7 +47,13 @@ TEST(MMemoryHandler, ASecondFreeIsRefusedAsAlreadyDeleted) {
     void* block = Allocator().Alloc(16);
     Allocator().Free(block);
     EXPECT_PRED2(IsChain, FailureText([&] { Allocator().Free(block); }),
-                 "22001777,70099841,Data block already deleted");
+                 WithSystemText("22001777,70099841,Data block already deleted"));
+    // The system's text is that of the thread's last error when it was raised.
+    EXPECT_PRED2(IsChain, FailureText([&] {
+                     errno = EACCES;
+                     Allocator().Free(block);
+                 }),
+                 WithSystemText("22001777,70099841,Data block already deleted", EACCES));
 }
 
 TEST(MMemoryHandler, GoesOnWorkingAfterClose) {

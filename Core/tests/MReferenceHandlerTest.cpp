@@ -161,9 +161,10 @@ TEST(MReferenceHandler, CountsBelowZeroAreRefused) {
     EXPECT_PRED2(IsChain, backToZero, "32852623,37089005,bar ref count");
 }
 
-// The table, the handles and the block allocator check their own state: a
-// failure carries no system text, whatever errno last held.
-TEST(MReferenceHandler, FailuresOfTheTablesOwnChecksCarryNoSystemText) {
+// The table checks its own state: its failures carry no system text, whatever
+// errno last held; those of the handles and the block allocator end in the
+// system's text of the thread's last error.
+TEST(MReferenceHandler, OnlyTheHandlesAndTheAllocatorAddTheLastErrorsText) {
     MReference<IObject> object(new Counted);
     const OID beyond(object.GetReference().value + 100000);
     struct Case {
@@ -175,12 +176,18 @@ TEST(MReferenceHandler, FailuresOfTheTablesOwnChecksCarryNoSystemText) {
         {"registered twice", [&] { Table().GetId(object.GetObject()); }, "26708773,56599043,Object already exists"},
         {"out of range", [&] { Table().GetObject(beyond); },
          "27804428,40366377,73150209,OID out of range: " + std::to_string(beyond.value - 1)},
-        {"null handle", [] { MReference<IObject>()->GetName(); }, "41917551,47890663,Null reference"},
-        {"empty block", [] { MMemoryHandler::GetInstance()->Alloc(0); }, "23118839,10051766,Alloc empty"},
+        {"null handle", [] { MReference<IObject>()->GetName(); },
+         CoreTest::WithSystemText("41917551,47890663,Null reference", ENOENT)},
+        {"empty block", [] { MMemoryHandler::GetInstance()->Alloc(0); },
+         CoreTest::WithSystemText("23118839,10051766,Alloc empty", ENOENT)},
     };
     for (const Case& c : cases) {
-        errno = ENOENT;
-        EXPECT_EQ(FailureText(c.fail), c.chain + CoreTest::LocSuffix()) << c.name;
+        EXPECT_EQ(FailureText([&] {
+                      errno = ENOENT;
+                      c.fail();
+                  }),
+                  c.chain + CoreTest::LocSuffix())
+            << c.name;
     }
 }
 

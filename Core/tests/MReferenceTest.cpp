@@ -12,6 +12,7 @@ using namespace Core;
 using CoreTest::Counted;
 using CoreTest::FailureText;
 using CoreTest::IsChain;
+using CoreTest::WithSystemText;
 using CoreTest::Table;
 
 namespace {
@@ -26,10 +27,10 @@ int Count(const MReference<T>& handle) {
 TEST(MReference, AnEmptyHandleRaisesNullReference) {
     MReference<Counted> empty;
     EXPECT_FALSE(empty.IsValid());
-    EXPECT_PRED2(IsChain, FailureText([&] { empty->GetName(); }), "41917551,47890663,Null reference");
-    EXPECT_PRED2(IsChain, FailureText([&] { empty.GetObject(); }), "93454690,32632338,Null reference");
+    EXPECT_PRED2(IsChain, FailureText([&] { empty->GetName(); }), WithSystemText("41917551,47890663,Null reference"));
+    EXPECT_PRED2(IsChain, FailureText([&] { empty.GetObject(); }), WithSystemText("93454690,32632338,Null reference"));
     EXPECT_PRED2(IsChain, FailureText([] { MReference<Counted> wrapped(static_cast<Counted*>(nullptr)); }),
-                 "33857237,28913093,NULL object ptr");
+                 WithSystemText("33857237,28913093,NULL object ptr"));
 }
 
 TEST(MReference, HandlesCountReferencesAndTheLastOneReleases) {
@@ -87,7 +88,7 @@ TEST(MReference, AHandleOfTheWrongTypeIsValidButRaisesBadType) {
     MReference<IConstList<MString>> list(object.GetReference());
     EXPECT_TRUE(list.IsValid());
     EXPECT_PRED2(IsChain, FailureText([&] { list->Count(); }),
-                 "41917551,97026219,Bad type, Core::IConstList<Core::MString>");
+                 WithSystemText("41917551,97026219,Bad type, Core::IConstList<Core::MString>"));
     EXPECT_EQ(list.GetObject(), object.GetObject());
 }
 
@@ -162,7 +163,7 @@ TEST(MReference, EqualityIsTheSameObjectAndOrderIsTheName) {
     EXPECT_FALSE(a < b);
     EXPECT_FALSE(b < a);
     EXPECT_TRUE(a < c);
-    EXPECT_PRED2(IsChain, FailureText([&] { (void)(a < empty); }), "93454690,32632338,Null reference");
+    EXPECT_PRED2(IsChain, FailureText([&] { (void)(a < empty); }), WithSystemText("93454690,32632338,Null reference"));
 }
 
 TEST(MReference, IndexingAListReadsTheElementWhenItIsUsed) {
@@ -171,7 +172,7 @@ TEST(MReference, IndexingAListReadsTheElementWhenItIsUsed) {
     const MString read = strings[0];
     EXPECT_EQ(read, MString("first"));
     EXPECT_PRED2(IsChain, FailureText([&] { MString missing = strings[3]; }),
-                 "33310616,39751526,84856738,Out of range");
+                 WithSystemText("33310616,39751526,84856738,Out of range"));
 
     MReference<IList<MReference<Counted>>> handles(new MListImplVector<MReference<Counted>>);
     MReference<Counted> object(new Counted("element"));
@@ -181,7 +182,8 @@ TEST(MReference, IndexingAListReadsTheElementWhenItIsUsed) {
     EXPECT_EQ(Count(object), 3);
 
     MReference<IList<MString>> noList;
-    EXPECT_PRED2(IsChain, FailureText([&] { MString none = noList[0]; }), "33310616,41917551,47890663,Null reference");
+    EXPECT_PRED2(IsChain, FailureText([&] { MString none = noList[0]; }),
+                 WithSystemText("33310616,41917551,47890663,Null reference"));
 }
 
 TEST(MReference, ElementNamesNeedAnObject) {

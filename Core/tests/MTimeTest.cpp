@@ -128,7 +128,7 @@ TEST(MSystemTimeShift, AddsAndSubtractsSpansAndDurations) {
     EXPECT_EQ((t1 - t1).span, 0.0);
 
     EXPECT_EQ(FailureOf([&] { t1 + MSystemTime(MString("2024-01-01")); }),
-              "86960735,69759285,Addition of full dates not allowed");
+              "86960735,69759285,Addition of full dates not allowed, ");
     EXPECT_EQ(FailureOf([] { MSystemTime(Fields(2024, 13, 1)) - MSystemTime(MString("0000-00-01")); }),
               "70422841,20295629,Invalid argument to date encode");
 }

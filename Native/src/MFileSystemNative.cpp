@@ -258,9 +258,14 @@ Core::MReference<Core::IByteStream> MFileSystemNative::OpenStream(const Core::MP
                 !access.deleteOnClose && !access.CreatesFolder())
                 if (std::optional<FolderSearch::ReadAhead> read = search_->TakeReadAhead())
                     return Core::MReference<Core::IByteStream>(new MFileNative(path, mode, std::move(*read)));
-            Core::MReference<MFileNative> file(confined ? new MFileNative(path, mode, confinedRoot_)
-                                               : listed ? new MFileNative(path, mode, search_->Descriptor(), name.c_str())
-                                                        : new MFileNative(path, mode));
+            MFileNative* opened = nullptr;
+            if (confined)
+                opened = new MFileNative(path, mode, confinedRoot_);
+            else if (listed)
+                opened = new MFileNative(path, mode, search_->Descriptor(), name.c_str());
+            else
+                opened = new MFileNative(path, mode);
+            Core::MReference<MFileNative> file(opened);
             if (!file->LinkInWay().empty()) RaiseLinkInWay(file->LinkInWay());
             if (!file->IsValid())
                 Core::RaiseWithSystemText(19823741,

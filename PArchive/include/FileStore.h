@@ -12,15 +12,22 @@
 //
 // Full blocks are encoded on the workers of store/BlockEncoders.h and put on
 // the stream by the writing thread in block order, so the stream holds the
-// same blocks, once decoded, whatever the number of workers (a block packed
-// ahead is packed otherwise than one packed whole). A block's place in the
-// stream, and with it every position inside it, is known only once the blocks
-// before it are written: AddFile therefore answers a reference that
-// PositionOf turns into the entry's position, and a reference chunk gets the
-// position of its target just before its block is encoded. A block whose
-// references point into blocks not yet written waits for them in its place,
-// while the blocks after it go to the workers; meanwhile a worker packs the
-// rest of it, so that once the targets are known only a short finish is left.
+// same chunks in the same blocks whatever the number of workers, but not
+// always the same bytes: a block whose references point at blocks still with
+// the workers is packed ahead in pieces around those references, and comes
+// out larger than one packed whole (a few tenths of a per cent of an archive
+// of many copies with eight workers). Every block after it then lies further
+// on, and with them the stream positions that reference chunks and the
+// archive's own index and values files hold. Decoded, with each position
+// read as a block number and an offset in it, the blocks are the same.
+// A block's place in the stream, and with it every position inside it, is
+// known only once the blocks before it are written: AddFile therefore
+// answers a reference that PositionOf turns into the entry's position, and a
+// reference chunk gets the position of its target just before its block is
+// encoded. A block whose references point into blocks not yet written waits
+// for them in its place, while the blocks after it go to the workers;
+// meanwhile a worker packs the rest of it, so that once the targets are known
+// only a short finish is left.
 // With several workers, even the chunks of the entries are placed on a thread
 // of the store's own (store/ChunkPlacer.h): AddFile, AddData and CloseFile
 // queue a copy of their bytes and answer at once, so that the caller reads on

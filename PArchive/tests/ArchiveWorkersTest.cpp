@@ -75,7 +75,9 @@ std::vector<size_t> BlockStarts(const Bytes& bytes) {
 // written as the target's block number and offset instead of its stream
 // offset, and the data of the archive's own files (whose index records
 // stream offsets) zeroed: what stays the same however many workers pack the
-// blocks, and however they pack them.
+// blocks, and however they pack them. The encoded bytes do not: a block
+// packed ahead around its references is larger than one packed whole, and
+// moves the stream offsets of every block after it.
 std::vector<Bytes> DecodedBlocks(const Bytes& bytes, const std::string& password) {
     const std::vector<size_t> starts = BlockStarts(bytes);
     std::vector<Bytes> blocks;

@@ -64,6 +64,7 @@ TEST_P(CwfsTreeRoundTrip, TreeComesOutByteIdentical) {
     const auto [level, encrypted] = GetParam();
     MakeTree(scratch / "src", MixedTree());
     fs::create_directories(scratch / "src/an empty folder");
+    fs::create_directories(scratch / "src/a folder/with an empty one");
     std::vector<std::string> in = {"cp", "-r", "--compression", std::to_string(level), (scratch / "src").string(),
                                    ArchiveUrl("docs")};
     std::vector<std::string> out = {"cp", "-r", ArchiveUrl("docs"), (scratch / "out").string()};
@@ -76,9 +77,8 @@ TEST_P(CwfsTreeRoundTrip, TreeComesOutByteIdentical) {
     fs::create_directories(scratch / "out");
     const CwfsRun read = Cwfs(out, scratch);
     ASSERT_EQ(read.status, 0) << read.err;
-    std::map<std::string, std::string> expected = TreeOf(scratch / "src");
-    expected.erase("an empty folder");  // an archive keeps no empty folders
-    EXPECT_EQ(TreeOf(scratch / "out/docs/src"), expected);
+    // Empty folders too, as a backup job keeps them.
+    EXPECT_EQ(TreeOf(scratch / "out/docs/src"), TreeOf(scratch / "src"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, CwfsTreeRoundTrip, ::testing::Combine(::testing::Values(0, 2, 5, 9), ::testing::Bool()),

@@ -12,6 +12,8 @@
 #include "Object/Exception.h"
 #include "Object/ScopeLock.h"
 
+#include <cerrno>
+
 namespace Core {
 
 namespace Detail {
@@ -80,7 +82,7 @@ public:
         Guarded(codes_.remove, [&] {
             ObjScopeLock lock(this->GetId32(), codes_.removeLock);
             const int index = this->IndexOf(item);
-            if (index == -1) Raise(codes_.removeMissing, "Object not in list");
+            if (index == -1) RaiseWithSystemText(codes_.removeMissing, "Object not in list", errno);
             this->RemoveAt(index);
         });
     }

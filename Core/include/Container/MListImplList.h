@@ -13,6 +13,7 @@
 #include "Object/Exception.h"
 #include "Object/ScopeLock.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <list>
@@ -50,7 +51,7 @@ public:
     T Get(int index) override {
         return Guarded(29376737, [&] {
             ObjScopeLock lock(this->GetId32(), 29376737);
-            if (index < 0 || index >= count_) Raise(28454724, "Out of range");
+            if (index < 0 || index >= count_) RaiseWithSystemText(28454724, "Out of range", errno);
             MoveCursor(index);
             return *cursor_;
         });
@@ -59,7 +60,7 @@ public:
     void Set(int index, const T& item) override {
         Guarded(33390395, [&] {
             ObjScopeLock lock(this->GetId32(), 79378301);
-            if (index < 0 || index >= count_) Raise(18416105, "Out of range");
+            if (index < 0 || index >= count_) RaiseWithSystemText(18416105, "Out of range", errno);
             MoveCursor(index);
             const T replaced = *cursor_;
             *cursor_ = item;
@@ -78,7 +79,7 @@ public:
     void RemoveAt(int index) override {
         Guarded(27742000, [&] {
             ObjScopeLock lock(this->GetId32(), 15641382);
-            if (index < 0 || index >= count_) Raise(28519926, "Out of range");
+            if (index < 0 || index >= count_) RaiseWithSystemText(28519926, "Out of range", errno);
             MoveCursor(index);
             const T removed = *cursor_;
             elements_.erase(cursor_);

@@ -11,6 +11,7 @@
 #include "Object/Exception.h"
 #include "Object/ScopeLock.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <vector>
 
@@ -51,7 +52,7 @@ public:
         return Guarded(39751526, [&] {
             ObjScopeLock lock(this->GetId32(), 39751526);
             if (index < 0 || index >= static_cast<int>(elements_.size()))
-                Raise(84856738, "Out of range");
+                RaiseWithSystemText(84856738, "Out of range", errno);
             return elements_[static_cast<size_t>(index)];
         });
     }
@@ -60,7 +61,7 @@ public:
         Guarded(39124170, [&] {
             ObjScopeLock lock(this->GetId32(), 86254234);
             if (index < 0 || index >= static_cast<int>(elements_.size()))
-                Raise(27715628, "Out of range");
+                RaiseWithSystemText(27715628, "Out of range", errno);
             const T replaced = elements_[static_cast<size_t>(index)];  // released after the change
             elements_[static_cast<size_t>(index)] = item;
         });
@@ -77,7 +78,7 @@ public:
         Guarded(36230433, [&] {
             ObjScopeLock lock(this->GetId32(), 55006359);
             if (index < 0 || index >= static_cast<int>(elements_.size()))
-                Raise(44698454, "Out of range");
+                RaiseWithSystemText(44698454, "Out of range", errno);
             const T removed = elements_[static_cast<size_t>(index)];  // released after the change
             elements_.erase(elements_.begin() + index);
         });

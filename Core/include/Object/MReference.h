@@ -20,6 +20,7 @@
 #include "Object/MReferenceHandler.h"
 #include "Object/OID.h"
 
+#include <cerrno>
 #include <string>
 #include <type_traits>
 
@@ -56,7 +57,7 @@ public:
     // Raises "NULL object ptr" for a null pointer.
     explicit MReference(T* object) {
         Guarded(33857237, [&] {
-            if (object == nullptr) Raise(28913093, "NULL object ptr");
+            if (object == nullptr) RaiseWithSystemText(28913093, "NULL object ptr", errno);
             id = object->GetReference();
             MReferenceHandler::GetInstance()->SetType(id, typeid(*object));
         });
@@ -138,14 +139,14 @@ public:
     // cast is answered from what this thread found for its kind of object.
     T* operator->() const {
         return Guarded(41917551, [&]() -> T* {
-            if (!id.IsValid()) Raise(47890663, "Null reference");
+            if (!id.IsValid()) RaiseWithSystemText(47890663, "Null reference", errno);
             IObject* object = MReferenceHandler::GetInstance()->GetObject(id);
             if constexpr (std::is_same_v<T, IObject>) {
                 return object;
             } else {
                 T* typed = CastObject<T>(object);
                 if (typed == nullptr)
-                    Raise(97026219, std::string("Bad type, ") + DemangledTypeName(typeid(T)));
+                    RaiseWithSystemText(97026219, std::string("Bad type, ") + DemangledTypeName(typeid(T)), errno);
                 return typed;
             }
         });
@@ -155,7 +156,7 @@ public:
     // The object without type check; raises "Null reference" for the empty handle.
     IObject* GetObject() const {
         return Guarded(93454690, [&] {
-            if (!id.IsValid()) Raise(32632338, "Null reference");
+            if (!id.IsValid()) RaiseWithSystemText(32632338, "Null reference", errno);
             return MReferenceHandler::GetInstance()->GetObject(id);
         });
     }

@@ -7,6 +7,7 @@
 #include "ObjectRegistry/RegistryNames.h"
 #include "Platform/System.h"
 
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,7 +59,7 @@ MReference<IFileSystem> MFileSystemHandler::GetFileSystem(MURLString url) {
             std::string text = "Unknown url type: " + std::string(scheme.view());
             if (const std::string failure = LoadFailure(); !failure.empty())
                 text += " (a plug-in failed to load: " + failure + ")";
-            Raise(kUnknownSchemeCode, text);
+            RaiseWithSystemText(kUnknownSchemeCode, text, errno);
         }
         return Guarded(kResolveCode, [&] { return Resolve(plugin, scheme, url); });
     });
@@ -212,7 +213,7 @@ MReference<IFileSystem> MFileSystemHandler::TakeCached(const MString& scheme, in
             }
         }
         if (pass == kSingletonWaitPasses)
-            Raise(kSingletonTimeoutCode, ("Timed out waiting for singleton filesystem: " + scheme).view());
+            RaiseWithSystemText(kSingletonTimeoutCode, ("Timed out waiting for singleton filesystem: " + scheme).view(), errno);
         Platform::SleepMs(kSingletonWaitStepMs);
     }
 }
@@ -221,7 +222,7 @@ MReference<IFileSystem> MFileSystemHandler::CreateFileSystem(const MReference<IP
     return Guarded(kCreateCode, [&] {
         LOG("using plugin: " + plugin->GetName() + "\n");
         void* made = plugin->Create();
-        if (made == nullptr) Raise(kNothingCreatedCode, "Unable to load FileSystem plugin");
+        if (made == nullptr) RaiseWithSystemText(kNothingCreatedCode, "Unable to load FileSystem plugin", errno);
         MReference<IFileSystem> fs(static_cast<IFileSystem*>(made));
         LOG("created object: " + MString(fs.GetReference().value) + "\n");
         return fs;

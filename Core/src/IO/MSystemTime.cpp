@@ -2,6 +2,8 @@
 
 #include "Object/Exception.h"
 
+#include <cerrno>
+
 
 namespace Core {
 
@@ -125,7 +127,7 @@ MString MSystemTime::ToStringMS() const {
 MSystemTime MSystemTime::operator+(const MSystemTime& other) const {
     return Guarded(kPlusCode, [&] {
         if (other.span != 0) return MSystemTime(TDateTime(DateTime() + other.span));
-        if (!IsDuration(other)) Raise(69759285, "Addition of full dates not allowed");
+        if (!IsDuration(other)) RaiseWithSystemText(69759285, "Addition of full dates not allowed", errno);
         return MSystemTime(TDateTime(DateTime() + other.DateTime()));
     });
 }

@@ -4,6 +4,7 @@
 #include "Object/IObject.h"
 #include "Thread/MCriticalSection.h"
 
+#include <cerrno>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -55,7 +56,7 @@ MMemoryHandler::~MMemoryHandler() { Close(); }
 
 void* MMemoryHandler::Alloc(int size) {
     return Guarded(kAllocCode, [&] {
-        if (size < 1) Raise(kAllocEmptyCode, "Alloc empty");
+        if (size < 1) RaiseWithSystemText(kAllocEmptyCode, "Alloc empty", errno);
         GlobalLockScope lock;
         char* block = new char[static_cast<size_t>(size)];
         std::memset(block, 0, static_cast<size_t>(size));
@@ -75,12 +76,12 @@ void* MMemoryHandler::Alloc(int size) {
 void MMemoryHandler::Free(void* block) {
     Guarded(kFreeCode, [&] {
         GlobalLockScope lock;
-        if (block == nullptr) Raise(kNullPointerCode, "Null pointer");
+        if (block == nullptr) RaiseWithSystemText(kNullPointerCode, "Null pointer", errno);
         Blocks& blocks = TheBlocks();
         if (blocks.released.contains(block))
-            Raise(kAlreadyDeletedCode, "Data block already deleted");
+            RaiseWithSystemText(kAlreadyDeletedCode, "Data block already deleted", errno);
         const auto found = blocks.sizes.find(block);
-        if (found == blocks.sizes.end()) Raise(kUnknownBlockCode, "Unknown data block");
+        if (found == blocks.sizes.end()) RaiseWithSystemText(kUnknownBlockCode, "Unknown data block", errno);
         blocks.released.insert(block);
         blocks.sizes.erase(found);
         delete[] static_cast<char*>(block);

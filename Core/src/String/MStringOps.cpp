@@ -5,6 +5,7 @@
 #include "Object/Exception.h"
 #include "String/MStringMemoryHandler.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -40,7 +41,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' ||
 
 int ToPosition(size_t index) { return index == std::string_view::npos ? 0 : static_cast<int>(index) + 1; }
 
-[[noreturn]] void RaiseOutOfRange() { Raise(27290673, "Out of range"); }
+[[noreturn]] void RaiseOutOfRange() { RaiseWithSystemText(27290673, "Out of range", errno); }
 
 }  // namespace
 

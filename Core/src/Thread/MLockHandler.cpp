@@ -5,6 +5,7 @@
 #include "Platform/System.h"
 #include "Thread/MCriticalSection.h"
 
+#include <cerrno>
 #include <chrono>
 
 namespace Core {
@@ -64,7 +65,7 @@ void MLockHandler::DoUnlock(unsigned long id) {
     const auto found = held_.find(id);
     if (found == held_.end()) {
         hold.unlock();
-        Raise(kUnknownLockCode, "Unknown lock " + std::to_string(id));
+        RaiseWithSystemText(kUnknownLockCode, "Unknown lock " + std::to_string(id), errno);
     }
     if (found->second.count > 1) {
         --found->second.count;

@@ -40,7 +40,7 @@ TEST_F(FileSystemHandlerSlowTest, ADiscUrlStartsTheHostOnceAndPausesForIt) {
     const uint32_t start = Platform::TickCount();
     const std::string text = FailureText([&] { Get("cd://disc/a.txt"); });
     EXPECT_GE(Platform::TickCount() - start, 2000u);
-    EXPECT_TRUE(IsChain(text, "94659166,81597685,Unknown url type: remote")) << text;
+    EXPECT_TRUE(IsChain(text, CoreTest::WithSystemText("94659166,81597685,Unknown url type: remote"))) << text;
     ASSERT_TRUE(WaitForFile(marker).has_value());
     EXPECT_EQ(HostStarts(marker), 1);
 
@@ -83,7 +83,8 @@ TEST_F(FileSystemHandlerSlowTest, ASharedObjectHeldTooLongTimesOutTheOtherThread
         waited = Platform::TickCount() - start;
     });
     other.join();
-    const std::string chain = "94659166,20172509,86883838,Timed out waiting for singleton filesystem: probe";
+    // The waits between the passes may leave any last error: its text follows ", ".
+    const std::string chain = "94659166,20172509,86883838,Timed out waiting for singleton filesystem: probe, ";
     EXPECT_EQ(text.rfind(chain, 0), 0u) << text;
     EXPECT_EQ(text.substr(text.size() - location.size()), location);
     EXPECT_GE(waited, 9900u);

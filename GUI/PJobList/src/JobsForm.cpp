@@ -74,11 +74,11 @@ TJobs::TJobs() {
         Button1 = Kit::MakeNamed<QPushButton>("Button1", "StressTest", this);
         Button1->hide();
         connect(Button1, &QPushButton::clicked, this, [this] { Kit::RunHandler(17905201, [&] { Button1Click(); }); });
-        new_job = Kit::CommandGlyph("new_job", QColor(40, 150, 60), this);
-        del_job = Kit::CommandGlyph("del_job", QColor(190, 40, 40), this);
-        run_job = Kit::CommandGlyph("run_job", QColor(40, 90, 160), this);
-        save_job = Kit::CommandGlyph("save_job", QColor(90, 90, 90), this);
-        Kit::AddPageIcon(this, QColor(50, 100, 170));
+        new_job = Kit::CommandGlyph("new_job", "document-new", this);
+        del_job = Kit::CommandGlyph("del_job", "edit-delete", this);
+        run_job = Kit::CommandGlyph("run_job", "media-playback-start", this);
+        save_job = Kit::CommandGlyph("save_job", "document-save", this);
+        Kit::AddPageIcon(this, "x-office-address-book");
         BuildPopup();
 
         page_ = Core::MReference<MJobsPage>(new MJobsPage(this));

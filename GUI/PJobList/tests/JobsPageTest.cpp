@@ -73,6 +73,22 @@ TEST_F(JobsPage, NewTakesTheFirstFreeNameAndTheTemplatesSettings) {
         << CoreTest::ReadFile(Path("New Job (2).xml"));
 }
 
+// The template the program ships: a new job's Type column reads what the
+// side bar's summary gives as its type.
+TEST_F(JobsPage, ANewJobFromTheShippedTemplateShowsItsBackupTypeInTheTypeColumn) {
+    Put("_default.xml", CoreTest::ReadFile(std::string(Core::GetAppPath()) + "DefaultJobs/_default.xml"));
+    Open();
+    Command("new");
+    const JobNodeRef made(jobs->FindChild("New Job"));
+    ASSERT_TRUE(made.IsValid());
+    EXPECT_EQ(ValueOf(made, "Settings/Backup/BackupType"), "Normal");
+    EXPECT_EQ(std::string(made->GetColumn("Type").view()), "Normal");
+    EXPECT_TRUE(WaitFor([&] {
+        const QList<QTreeWidgetItem*> rows = list->findItems("New Job", Qt::MatchExactly, 0);
+        return rows.size() == 1 && rows[0]->text(2) == "Normal";
+    }));
+}
+
 TEST_F(JobsPage, NewWithoutATemplateMakesAnEmptyJob) {
     Open();
     Command("new");

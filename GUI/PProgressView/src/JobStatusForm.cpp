@@ -43,15 +43,6 @@ std::string JobFolder() { return FolderSetting("config/job_dir"); }
 
 std::string LogFile() { return FolderSetting("config/log_dir") + "/cairnstow.log"; }
 
-QLabel* Glyph(const char* name, QColor colour, QWidget* parent) {
-    auto* label = Kit::MakeNamed<QLabel>(name, parent);
-    QPixmap glyph(16, 16);
-    glyph.fill(colour);
-    label->setPixmap(glyph);
-    label->hide();
-    return label;
-}
-
 void SetRedBold(QLabel* label) {
     QFont font = label->font();
     font.setBold(true);
@@ -148,10 +139,10 @@ TJobStatus::TJobStatus() : loadTick_(Core::Platform::TickCount()), logTail_(LogF
         form->addWidget(log, 1);
         connect(logview, &QTreeView::clicked, this, [this] { Kit::RunHandler(65111528, [&] { logviewClick(); }); });
         SetBlack(status_task);
-        run_job = Glyph("run_job", QColor(40, 150, 60), this);
-        cancel_job = Glyph("cancel_job", QColor(190, 40, 40), this);
-        pause_job = Glyph("pause_job", QColor(200, 160, 30), this);
-        Kit::AddPageIcon(this, QColor(180, 110, 40));
+        run_job = Kit::CommandGlyph("run_job", "media-playback-start", this);
+        cancel_job = Kit::CommandGlyph("cancel_job", "process-stop", this);
+        pause_job = Kit::CommandGlyph("pause_job", "media-playback-pause", this);
+        Kit::AddPageIcon(this, "system-run");
 
         page_ = Core::MReference<MJobStatusPage>(new MJobStatusPage(this));
         if (page_->kind == "restore") {

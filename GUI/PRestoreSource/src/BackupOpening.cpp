@@ -104,6 +104,7 @@ void TRestoreFrom::OpenBackup() {
                 throw;
             }
             File->setText(holds ? ToQt(url) : QString());
+            takenText_ = File->text();
             if (!holds) return;
 
             const JobNodeRef job = RestoreJobFor(page_->jobList, url);

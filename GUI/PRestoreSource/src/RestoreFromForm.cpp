@@ -14,20 +14,31 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QHideEvent>
 #include <QHBoxLayout>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace RestoreSource {
 
-namespace {
-
-QPixmap Filled(QColor colour, int size) {
-    QPixmap picture(size, size);
-    picture.fill(colour);
-    return picture;
+std::unique_ptr<QFileDialog> BackupFileDialog(QWidget* parent, const QString& name) {
+    auto dialog = std::make_unique<QFileDialog>(parent, QString(), name, "Backup File (*.cwa *.cwi *.xml)");
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // The dialog drawn by the toolkit itself: its date column is as wide as
+    // its dates, which the default width cuts ("17 Dec...:11:03").
+    if (auto* details = dialog->findChild<QTreeView*>("treeView")) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    return dialog;
 }
-
-}  // namespace
 
 TRestoreFrom::TRestoreFrom() {
     Core::Guarded(52792479, [&] {
@@ -62,7 +73,7 @@ TRestoreFrom::TRestoreFrom() {
         caption->setFixedWidth(88);
         line->addWidget(caption);
         auto* image = Kit::MakeNamed<QLabel>("Image1", PLocation);
-        image->setPixmap(Filled(QColor(90, 120, 170), 16));
+        image->setPixmap(Kit::Picture("document-open", 16));
         line->addWidget(image);
         File = Kit::MakeNamed<QLineEdit>("File", PLocation);
         File->setFixedWidth(289);
@@ -76,14 +87,15 @@ TRestoreFrom::TRestoreFrom() {
 
         Icons = Kit::MakeNamed<QWidget>("Icons", this);
         PageIcon = Kit::MakeNamed<QLabel>("PageIcon", Icons);
-        PageIcon->setPixmap(Filled(QColor(150, 90, 40), 24));
+        PageIcon->setPixmap(Kit::Picture("document-open", 24));
         Icons->hide();
 
         connect(browse_file, &QPushButton::clicked, this, [this] { browse_fileClick(false); });
         connect(File, &QLineEdit::returnPressed, this, [this] { FileKeyPress(); });
         File->installEventFilter(this);
         openDialog = [this] {
-            return QFileDialog::getOpenFileName(this, QString(), odlgFileName, "Backup File (*.cwa *.zip *.cwi *.xml)");
+            const std::unique_ptr<QFileDialog> dialog = BackupFileDialog(this, odlgFileName);
+            return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
         };
         commandLine = QCoreApplication::arguments().mid(1);
 
@@ -146,8 +158,17 @@ void TRestoreFrom::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
+void TRestoreFrom::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Not when the whole window goes (closed, minimised): only the page does.
+    if (event->spontaneous() || !window()->isVisible()) return;
+    const QString typed = File->text().trimmed();
+    if (!typed.isEmpty() && File->text() != takenText_) FileKeyPress();
+}
+
 void TRestoreFrom::FileKeyPress() {
     const QString typed = File->text();
+    takenText_ = typed;
     const QString plain = QString::fromStdString(PlainPath(typed.toStdString()));
     if (QFileInfo(plain).isFile() || typed.contains("log://")) {
         odlgFileName = typed;

@@ -24,10 +24,18 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+class QFileDialog;
 
 namespace RestoreSource {
 
 class MRestoreFromPage;
+
+// The dialog in which a backup is picked, at name: archives, their index
+// files and job files; every column of its detail view wide enough for its
+// texts.
+std::unique_ptr<QFileDialog> BackupFileDialog(QWidget* parent, const QString& name);
 
 class TRestoreFrom : public QWidget {
 public:
@@ -70,9 +78,13 @@ private:
     // Starts the update timer, which stands still while the page is out of
     // sight with nothing left to publish or open.
     void showEvent(QShowEvent* event) override;
+    // Leaving the page (its "Continue" link, another tab) takes a path typed
+    // but not yet opened, as Enter does: the next page would have no backup.
+    void hideEvent(QHideEvent* event) override;
 
     Core::MReference<MRestoreFromPage> page_;
     bool commandLineOpened_ = false;  // the command line was looked at
+    QString takenText_;               // the edit's text when it was last opened or refused
 };
 
 }  // namespace RestoreSource

@@ -1,5 +1,7 @@
 #include "FramePictures.h"
 
+#include "kit/Pictures.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -23,15 +25,20 @@ QPixmap ProductPicture(QSize size) {
 }
 
 QImage GroupTabImage(int number) {
-    static const QColor colours[] = {QColor(128, 128, 128), QColor(0x2E, 0x75, 0xB6), QColor(0x38, 0x8E, 0x3C),
-                                     QColor(128, 128, 128), QColor(0x8E, 0x6C, 0x00), QColor(0x6A, 0x1B, 0x9A),
-                                     QColor(0xC6, 0x28, 0x28)};
+    // What each group holds: backups saved, files brought back, settings,
+    // logs, help.
+    static const char* const pictures[] = {nullptr, "document-save", "document-revert", nullptr,
+                                           "preferences-system", "text-x-generic", "help-browser"};
+    if (number >= 0 && number < 7 && pictures[number] != nullptr) {
+        const QPixmap picture = Kit::Picture(pictures[number], 24);
+        if (!picture.isNull()) return picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    }
     QImage image(24, 24, QImage::Format_RGB32);
     image.fill(kMaskColour);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colours[number >= 0 && number < 7 ? number : 0]);
+    painter.setBrush(QColor(128, 128, 128));
     painter.drawRoundedRect(3, 3, 18, 18, 4, 4);
     return image;
 }
@@ -46,8 +53,9 @@ QPixmap SeparatorImage() {
 }
 
 QImage GreyCopy(const QImage& image) {
-    const QImage source = image.convertToFormat(QImage::Format_RGB888);
-    QImage grey(source.size(), QImage::Format_RGB888);
+    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB888;
+    const QImage source = image.convertToFormat(format);
+    QImage grey(source.size(), format);
     for (int y = 0; y < source.height(); ++y) {
         for (int x = 0; x < source.width(); ++x) {
             const QColor pixel = source.pixelColor(x, y);
@@ -56,7 +64,7 @@ QImage GreyCopy(const QImage& image) {
                 continue;
             }
             const int level = (pixel.red() + pixel.green() + pixel.blue() + 952) / 7;
-            grey.setPixelColor(x, y, QColor(level, level, level));
+            grey.setPixelColor(x, y, QColor(level, level, level, pixel.alpha()));
         }
     }
     return grey;

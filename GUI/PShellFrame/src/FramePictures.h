@@ -1,6 +1,7 @@
-// The pictures the frame's forms show, drawn rather than shipped: the product
-// picture of the splash, the about box and the welcome page, the images of
-// the group tabs, and the grey copy of a page icon for an unavailable tab.
+// The pictures the frame's forms show: the product picture of the splash, the
+// about box and the welcome page (drawn), the images of the group tabs (the
+// shipped pictures of Kit::Picture), and the grey copy of a page icon for an
+// unavailable tab.
 #pragma once
 
 #include <QColor>
@@ -14,7 +15,7 @@ namespace Frame {
 QPixmap ProductPicture(QSize size);
 
 // The image of group tab number (1 Backup, 2 Restore, 4 Settings, 5 Logs,
-// 6 Help; others a plain mark), 24 x 24, on the lime mask colour.
+// 6 Help; others a plain grey mark on the lime mask colour), 24 x 24.
 QImage GroupTabImage(int number);
 
 // The separator shown on a spacer tab and a blank group tab: a thin upright
@@ -24,8 +25,9 @@ QPixmap SeparatorImage();
 // The mask colour of tab images: pure green.
 inline const QColor kMaskColour(0, 255, 0);
 
-// A grey copy of image in 24 bits: each pure green pixel (the mask) stays,
-// every other becomes grey with each channel (red + green + blue + 952) / 7.
+// A grey copy of image: each pure green pixel (the mask) stays, every other
+// becomes grey with each channel (red + green + blue + 952) / 7. An image
+// without alpha gives 24 bits; one with alpha keeps it.
 QImage GreyCopy(const QImage& image);
 
 // A form's fixed colour given as the colour table writes it, 0xBBGGRR.

@@ -13,6 +13,7 @@
 #include "ObjectRegistry/DataFolder.h"
 #include "Platform/FileIO.h"
 #include "Uitools.h"
+#include "kit/Pictures.h"
 
 #include <QMenu>
 #include <QTextBrowser>
@@ -231,6 +232,14 @@ TEST_F(MainWindowTest, TheSchedulePageTakesItsColoursAndTheJobPagesGiveTheirTabs
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->palette().color(QPalette::Window), QColor(200, 220, 240));
     EXPECT_FALSE(backup->PageControl->tabIcon(schedule).isNull());
+    // The pictures say what each tab holds, soft edges and all: the page's
+    // calendar, and the Backup group's save picture.
+    const auto shown = [](const QIcon& icon) { return icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32); };
+    const auto shipped = [](const char* name) { return Kit::Picture(name, 24).toImage().convertToFormat(QImage::Format_ARGB32); };
+    EXPECT_EQ(shown(backup->PageControl->tabIcon(schedule)), shipped("x-office-calendar"));
+    const int group = main->PageControl->indexOf(backup);
+    ASSERT_GE(group, 0);
+    EXPECT_EQ(shown(main->PageControl->tabIcon(group)), shipped("document-save"));
 }
 
 TEST_F(MainWindowTest, LevelsTakeTheirColoursFromTheColourTable) {

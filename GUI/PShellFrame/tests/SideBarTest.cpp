@@ -154,7 +154,7 @@ TEST(SideBar, DebugModeShowsTheHelpKeyInRedWithItsLevelsOnLines) {
     EXPECT_EQ(MSidePage::HelpText("backup/saveto", true).view(),
               "<FONT color=\"#ff0000\">backup<br>saveto</FONT><br>"
               "<b><FONT color=\"#000000\">Save to</FONT></b>"
-              "<br>Choose the archive that the job writes, its compression and its password.");
+              "<br>Choose where the job saves its backup: the folder, the file name and the size at which it is split into parts.");
     // A key holding markup shows as text.
     EXPECT_TRUE(MSidePage::HelpText("backup/<i>&", true).view().starts_with(
         "<FONT color=\"#ff0000\">backup<br>&lt;i&gt;&amp;</FONT><br>"));

@@ -67,6 +67,14 @@ TEST(GreyCopyTest, KeepsTheMaskAndGreysEveryOtherPixel) {
     EXPECT_EQ(grey.pixelColor(0, 0), QColor(0, 255, 0));
     EXPECT_EQ(grey.pixelColor(1, 0), QColor(136, 136, 136));  // (0 + 952) / 7
     EXPECT_EQ(grey.pixelColor(2, 0), QColor(245, 245, 245));  // (765 + 952) / 7
+
+    // A picture with soft edges keeps them.
+    QImage soft(2, 1, QImage::Format_ARGB32);
+    soft.setPixelColor(0, 0, QColor(0, 0, 0, 0));
+    soft.setPixelColor(1, 0, QColor(255, 255, 255, 128));
+    const QImage softGrey = Frame::GreyCopy(soft);
+    EXPECT_EQ(softGrey.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(softGrey.pixelColor(1, 0), QColor(245, 245, 245, 128));
 }
 
 }  // namespace

@@ -149,9 +149,7 @@ TFiles::TFiles() {
 
         Icons = Kit::MakeNamed<QWidget>("Icons", this);
         PageIcon = Kit::MakeNamed<QLabel>("PageIcon", Icons);
-        QPixmap icon(24, 24);
-        icon.fill(QColor(60, 120, 180));
-        PageIcon->setPixmap(icon);
+        PageIcon->setPixmap(Kit::Picture("folder", 24));
         Icons->hide();
         Button1 = Kit::MakeNamed<QPushButton>("Button1", "StressTest", this);
         Button1->hide();

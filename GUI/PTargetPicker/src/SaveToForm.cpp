@@ -58,12 +58,6 @@ QPushButton* FlatButton(const char* name, const QString& text, const char* hint,
     return button;
 }
 
-QPixmap Filled(QColor colour, int size) {
-    QPixmap picture(size, size);
-    picture.fill(colour);
-    return picture;
-}
-
 // The point below a field where a picker opens, on the screen.
 QPoint BelowField(const QWidget* field) { return field->mapToGlobal(QPoint(2, field->height() + 15)); }
 
@@ -86,7 +80,7 @@ TSaveTo::TSaveTo() {
 
         Icons = Kit::MakeNamed<QWidget>("Icons", this);
         PageIcon = Kit::MakeNamed<QLabel>("PageIcon", Icons);
-        PageIcon->setPixmap(Filled(QColor(40, 110, 60), 24));
+        PageIcon->setPixmap(Kit::Picture("drive-harddisk", 24));
         Icons->hide();
 
         browseForTarget = [](const Core::MString& caption, const Core::MString& start, QPoint at, int width) {

@@ -178,7 +178,7 @@ void MSchedulePage::RefreshJobArguments() {
     Kit::RunOnMainThread(
         [form] {
             if (form.isNull()) return;
-            form->pc->update();
+            form->pc->Redraw();
             MSchedulePage::Days().Forget();
         },
         false);

@@ -20,6 +20,10 @@ public:
     void SetRunDayTest(RunDayTest test) { runDay_ = std::move(test); }
     void SetMark(const QPixmap& mark) { mark_ = mark; }
 
+    // Paints every day cell again: the run days asked anew. (An update of the
+    // calendar itself leaves its cells as they were painted.)
+    void Redraw() { updateCells(); }
+
     // Where the mark of a run day goes in the cell cell.
     static QRect MarkPlace(const QRect& cell, const QSize& mark);
 

@@ -266,7 +266,7 @@ void TScheduleView::TypeChange() {
             args->SetValue(JobRunArguments(job->GetName().view(), id).c_str());
         }
     }
-    pc->update();
+    pc->Redraw();
 }
 
 void TScheduleView::Image11MouseDown(int y) {

@@ -20,6 +20,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace Timetable {
 
@@ -58,11 +61,9 @@ TScheduleView::TScheduleView() {
         BuildListAndPreview(form);
         form->addStretch(1);
 
-        QWidget* icons = Kit::AddPageIcon(this, QColor(70, 130, 90))->parentWidget();
+        QWidget* icons = Kit::AddPageIcon(this, "x-office-calendar")->parentWidget();
         save_job = Kit::MakeNamed<QLabel>("save_job", icons);
-        QPixmap glyph(16, 16);
-        glyph.fill(QColor(40, 90, 160));
-        save_job->setPixmap(glyph);
+        save_job->setPixmap(Kit::Picture("document-save", 16));
 
         UiCommon::TranslateColors(this);
         page_ = Core::MReference<MSchedulePage>(new MSchedulePage(this));
@@ -109,7 +110,10 @@ void TScheduleView::BuildListAndPreview(QVBoxLayout* form) {
     lview->setSelectionMode(QAbstractItemView::SingleSelection);
     lview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lview->header()->resizeSection(0, 60);
-    lview->header()->resizeSection(2, 80);
+    // Wide enough for a whole time of day ("22:00:00") beside its caption.
+    const QFontMetrics metrics(lview->font());
+    const int timeWidth = std::max(metrics.horizontalAdvance("00:00:00"), metrics.horizontalAdvance("StartTime"));
+    lview->header()->resizeSection(2, std::max(80, timeWidth + 2 * lview->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16));
     lview->headerItem()->setData(1, ItemRole::FillsRow, true);  // "Type" takes the room the others leave
     lview->setSortingEnabled(true);
     lview->sortByColumn(0, Qt::AscendingOrder);
@@ -217,7 +221,7 @@ void TScheduleView::RefreshPreview() {
     shownRuleId_ = ruleId;
     MSchedulePage::CalendarChanged().store(false);
     page_->Days().Forget();
-    pc->update();
+    pc->Redraw();
 }
 
 void TScheduleView::add_ruleClick() {

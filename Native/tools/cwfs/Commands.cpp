@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace Cwfs {
@@ -56,10 +58,22 @@ void CopyIntoArchive(const Core::MURLString& source, const Core::MURLString& tar
         CopyFile(*reader, from, *archive, into);
     } else {
         Core::MReference<Core::IFileSystem> walker = OpenFileSystem(source);
+        // A folder with entries comes into the archive through them; an
+        // empty one is made on its own, as a backup job makes it.
+        std::vector<std::string> folders;
+        std::set<std::string> holding;
         Core::WalkFolder(*walker, from, [&](const Core::MPathString& path, const Core::MString& attributes) {
-            // Folders exist in an archive only through the files below them.
-            if (attributes.Pos('d') == 0) CopyFile(*reader, path, *archive, Join(into, Text(path.RelativeTo(from))));
+            const std::string relative = Text(path.RelativeTo(from));
+            const size_t slash = relative.rfind('/');
+            holding.insert(slash == std::string::npos ? std::string() : relative.substr(0, slash));
+            if (attributes.Pos('d') > 0)
+                folders.push_back(relative);
+            else
+                CopyFile(*reader, path, *archive, Join(into, relative));
         });
+        if (holding.empty()) archive->Command(Core::MString(Core::kMakeFolderCommand), into);
+        for (const std::string& folder : folders)
+            if (!holding.contains(folder)) archive->Command(Core::MString(Core::kMakeFolderCommand), Join(into, folder));
     }
     archive->CloseArchive();
 }

@@ -83,11 +83,15 @@ TEST_F(HelpText, MissingLevelsListNothingButKeepTheDeepestNode) {
 TEST_F(HelpText, WritingAndStreamsAreRefused) {
     MFSHelp& help = Read(kWelcome);
     // Each text goes on with ", " and the system's text of the last error.
-    errno = ENOENT;
-    EXPECT_THAT(FailureText([&] { help.OpenStream(MPathString("jobs"), MString("r")); }),
+    EXPECT_THAT(FailureText([&] {
+                    errno = ENOENT;
+                    help.OpenStream(MPathString("jobs"), MString("r"));
+                }),
                 testing::StartsWith("57358957,64426250,OpenStream help failed, No such file or directory"));
-    errno = EACCES;
-    EXPECT_THAT(FailureText([&] { help.Delete(MPathString("jobs")); }),
+    EXPECT_THAT(FailureText([&] {
+                    errno = EACCES;
+                    help.Delete(MPathString("jobs"));
+                }),
                 testing::StartsWith("44343724,81559729,Not implemented, Permission denied"));
 }
 

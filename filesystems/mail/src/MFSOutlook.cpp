@@ -6,6 +6,7 @@
 
 #include "Object/Exception.h"
 
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -272,7 +273,7 @@ Core::MReference<Core::IByteStream> MFSOutlook::OpenWriteStream(const std::strin
 }
 
 int MFSOutlook::Delete(const Core::MPathString& /*path*/) {
-    return Core::Guarded(kDeleteCode, []() -> int { Core::Raise(kNotImplementedCode, "Not implemented"); });
+    return Core::Guarded(kDeleteCode, []() -> int { Core::RaiseWithSystemText(kNotImplementedCode, "Not implemented", errno); });
 }
 
 MString MFSOutlook::Command(const MString& command, const MString& argument) {

@@ -10,9 +10,11 @@
 
 #include "ErrorLog.h"
 #include "FailureText.h"
+#include "Platform/System.h"
 #include "ObjectRegistry/IObjectRegistry.h"
 #include "ObjectRegistry/RegistryNames.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <gmock/gmock.h>
@@ -180,6 +182,21 @@ TEST_F(MailTree, ARestoreThatCannotBeDeliveredFailsItsClose) {
     EXPECT_THAT(failure, HasSubstr("Unable to restore the message"));
     EXPECT_TRUE(stdfs::is_empty(Mail::TempMessageFolder()));
     EXPECT_TRUE(stdfs::is_empty(world.Store() + "/new"));
+}
+
+// Nothing is deleted: Delete raises its own id, "Not implemented" and the
+// system's text of the thread's last error.
+TEST_F(MailTree, DeleteIsRefusedInTheFormOfARaiseWithTheSystemText) {
+    MFSOutlook fs;
+    const Core::MPathString message((kInbox + "/lost;a@x;2024-01-01 00_00_00;0;00;.msg").c_str());
+    const std::string refused = CoreTest::FailureText([&] { (void)fs.Delete(message); });
+    EXPECT_EQ(refused.substr(0, refused.find("[MTID:")), "34219421,74458673,Not implemented, ");
+    const std::string withError = CoreTest::FailureText([&] {
+        errno = EACCES;
+        (void)fs.Delete(message);
+    });
+    EXPECT_EQ(withError.substr(0, withError.find("[MTID:")),
+              "34219421,74458673,Not implemented, " + Core::Platform::SystemErrorText(EACCES));
 }
 
 // An icon source that keeps the plain pictures it is given and numbers them

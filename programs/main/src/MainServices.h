@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Program/Product.h"
+#include "String/MString.h"
 
 #include <string>
 
@@ -18,9 +19,14 @@ inline constexpr char kJobLock[] = "Global\\Cairnstow Job Process";
 // nothing is unloaded or destroyed.
 [[noreturn]] void EndProcess(int status);
 
-// The setting "config/<key>" with its path variables expanded. Raises when
-// the settings cannot be read.
+// The setting "config/<key>" with its path variables expanded; a key the
+// data folder's cairnstow.ini lacks takes the program folder's value (see
+// ShippedSetting), which is then set. Raises when the settings cannot be read.
 std::string ExpandedSetting(const char* key);
+
+// The value of key in the program folder's cairnstow.ini, unexpanded; empty
+// when it has none or cannot be read.
+Core::MString ShippedSetting(const char* key);
 
 // The log folder ending in "/"; empty when it is not set or cannot be read
 // (so that nothing at the root is taken for a log).

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -74,19 +75,50 @@ TEST(InstallLayout, InstallsTheProgramFolderTheLinksTheMenuEntryTheIconAndTheMan
     EXPECT_NE(entryText.find("\nExec=" + std::string(kPrefix) + "/bin/cwmain\n"), std::string::npos) << entryText;
     EXPECT_NE(entryText.find("\nIcon=cairnstow\n"), std::string::npos) << entryText;
 
-    const QImage icon(QString::fromStdString(root + "/share/icons/hicolor/32x32/apps/cairnstow.png"), "PNG");
-    ASSERT_FALSE(icon.isNull());
-    EXPECT_EQ(icon.size(), QSize(32, 32));
+    // The icon at every size the desktop draws, and the drawing for the others.
+    for (const int size : {32, 48, 64, 128, 256}) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        const QImage icon(QString::fromStdString(root + "/share/icons/hicolor/" + name + "/apps/cairnstow.png"), "PNG");
+        ASSERT_FALSE(icon.isNull()) << name;
+        EXPECT_EQ(icon.size(), QSize(size, size));
+    }
+    const std::string drawing = CoreTest::ReadFile(root + "/share/icons/hicolor/scalable/apps/cairnstow.svg");
+    EXPECT_NE(drawing.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos) << drawing;
 
     for (const char* program : {"cwmain", "cwjob", "cwplansvc", "cwtray", "cwdiscd"}) {
         const std::string page = root + "/share/man/man1/" + program + ".1";
-        ASSERT_EQ(RunTool({"man", "-l", page}, scratch.Path(), output), 0) << program << ": " << output;
+        ASSERT_EQ(RunTool({"env", "MANWIDTH=80", "man", "-l", page}, scratch.Path(), output), 0)
+            << program << ": " << output;
         const std::string shown = Plain(output);
         EXPECT_NE(shown.find(std::string("NAME\n       ") + program + " "), std::string::npos) << shown;
-        EXPECT_NE(shown.find("SYNOPSIS\n       cw"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(std::string("SYNOPSIS\n       ") + program), std::string::npos) << shown;
         EXPECT_NE(shown.find("--version"), std::string::npos) << shown;
-        EXPECT_NE(CoreTest::ReadFile(page).find("Cairnstow 2.0 Desktop Version (2.3)"), std::string::npos) << page;
+        for (const char* section : {"\nEXIT STATUS\n", "\nFILES\n", "\nEXAMPLES\n"})
+            EXPECT_NE(shown.find(section), std::string::npos) << program << " lacks" << section;
+        // The footer: product and version, the date and the page's name, on
+        // one line of 80 columns.
+        std::istringstream lines(shown);
+        std::string line;
+        std::string footer;
+        while (std::getline(lines, line))
+            if (!line.empty()) footer = line;
+        EXPECT_LE(footer.size(), 80u) << footer;
+        EXPECT_EQ(footer.rfind("Cairnstow 2.0 (2.3) ", 0), 0u) << footer;
+        std::string upper = program;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(footer.ends_with(" " + upper + "(1)")) << footer;
     }
+    // cwjob's synopsis is its own; the editor's forms are cwmain's.
+    ASSERT_EQ(RunTool({"env", "MANWIDTH=80", "man", "-l", root + "/share/man/man1/cwjob.1"}, scratch.Path(), output), 0);
+    const std::string job = Plain(output);
+    const std::string synopsis = job.substr(job.find("SYNOPSIS"), job.find("DESCRIPTION") - job.find("SYNOPSIS"));
+    EXPECT_EQ(synopsis.find("cwmain"), std::string::npos) << synopsis;
+    EXPECT_EQ(synopsis.find("--install"), std::string::npos) << synopsis;
+    // Every switch of the editor is an option of its own, not running text.
+    ASSERT_EQ(RunTool({"env", "MANWIDTH=80", "man", "-l", root + "/share/man/man1/cwmain.1"}, scratch.Path(), output), 0);
+    const std::string editor = Plain(output);
+    for (const char* option : {"--install", "--installcurrentuser", "--askclean", "--uninstall", "--status"})
+        EXPECT_NE(editor.find(std::string("\n       ") + option + "\n"), std::string::npos) << option << "\n" << editor;
 
     // Uninstalling removes what the install's manifest lists: then nothing but
     // empty folders is left.

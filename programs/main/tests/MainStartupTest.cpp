@@ -128,6 +128,22 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedStart{"EditorWithoutFrame", "cwmain", {}, "22663305,35831277,Unable to find GUI Module"}),
     [](const ::testing::TestParamInfo<FailedStart>& info) { return std::string(info.param.name); });
 
+// A data folder's cairnstow.ini written before a folder setting existed (or
+// edited by hand): the editor starts with the program folder's values, as a
+// job run does, and keeps them.
+TEST(MainStartupTest, AFolderSettingTheDataFolderLacksTakesTheShippedValue) {
+    ProgramWorld world = ProgramWorld::WithEmptyProgramFolder();
+    world.SetEnvironment("QT_QPA_PLATFORM", "offscreen");
+    WriteSettings(world, "job_dir=%APPDATA%/jobs\r\ntemp_dir=%APPDATA%/temp\r\n");
+    const MainTest::ProgramResult run = world.Run("cwmain", {});
+
+    EXPECT_FALSE(Contains(run.err, "is empty")) << run.err;
+    // It went on to the hand-over, and logged the missing frame in the data folder.
+    EXPECT_EQ(run.status, 255) << run.err;
+    EXPECT_TRUE(Contains(ReadFile(world.DataFolder() + "/errors.log"), "Unable to find GUI Module")) << run.err;
+    EXPECT_TRUE(Contains(ReadFile(world.DataFolder() + "/cairnstow.ini"), "log_dir=%APPDATA%"));
+}
+
 TEST(MainStartupTest, SecondEditorIsRefused) {
     ProgramWorld world = ProgramWorld::WithEmptyProgramFolder();
     world.SetEnvironment("QT_QPA_PLATFORM", "offscreen");

@@ -34,7 +34,8 @@ constexpr char kUsage[] =
     "It needs a display and ends when the uninstall leaves stop.action beside it.\n"
     "\n"
     "  --install            adds its start-up entry for every user (as root) and runs\n"
-    "  --installcurrentuser adds its start-up entry for this user and runs\n"
+    "  --installcurrentuser\n"
+    "                       adds its start-up entry for this user and runs\n"
     "  -h, --help           prints this text\n"
     "  --version            prints the version\n";
 

@@ -5,6 +5,7 @@
 #include "PageCommands.h"
 #include "Uitools.h"
 
+#include <QLabel>
 #include <QTreeWidget>
 
 #include <sys/stat.h>
@@ -42,6 +43,47 @@ TEST_F(DockedRestoreFrom, ATypedBackupBecomesTheRestoreJobWhoseFilesAreListed) {
     const JobNodeRef second = Published("cwa://" + Archive("Weekly.cwa"));
     ASSERT_TRUE(second.IsValid());
     EXPECT_EQ(second->GetId32(), job->GetId32());
+}
+
+// The frame's "Continue to ..." link of the page's container.
+static QLabel* ContinueLink(QWidget* page) {
+    for (QWidget* up = page->parentWidget(); up != nullptr; up = up->parentWidget())
+        if (auto* link = up->findChild<QLabel*>("LNext")) return link;
+    return nullptr;
+}
+
+// A path typed and not yet taken with Enter is taken when the person goes
+// on with the link: the files page lists that backup, or the page says why not.
+TEST_F(DockedRestoreFrom, ATypedBackupIsTakenByTheContinueLinkOrRefusedWithAMessage) {
+    auto* edit = form->findChild<QLineEdit*>("File");
+    const auto typeOnly = [&](const std::string& name) {
+        ASSERT_TRUE(Frame().Show("Restore", "RestoreFrom"));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(name));
+    };
+    const auto goOn = [&] {
+        QLabel* link = ContinueLink(form);
+        ASSERT_NE(link, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return link->isVisible() && link->text() == "Continue to Select Files"; }))
+            << link->text().toStdString();
+        QTest::mouseClick(link, Qt::LeftButton);
+    };
+
+    typeOnly(Archive("Weekly.cwa"));
+    goOn();
+    const JobNodeRef job = Published("cwa://" + Archive("Weekly.cwa"));
+    ASSERT_TRUE(job.IsValid()) << TestScreen::ShownMessage();
+    QWidget* files = Frame().Page("Restore", "Files");
+    ASSERT_NE(files, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return UiCommon::PageIsVisible(files); }));
+    auto* list = files->findChild<QTreeWidget*>("lview");
+    EXPECT_TRUE(WaitFor([&] { return Row(list, "notes.txt") != nullptr; }));
+
+    typeOnly(Archive("Missing.cwa"));
+    goOn();
+    EXPECT_TRUE(WaitFor([&] { return TestScreen::ShownMessage() == "Unable to open " + Archive("Missing.cwa"); }))
+        << TestScreen::ShownMessage();
 }
 
 TEST_F(DockedRestoreFrom, AMissingBackupCannotBeOpened) {

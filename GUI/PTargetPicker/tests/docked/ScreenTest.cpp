@@ -3,6 +3,7 @@
 #include "DockedSaveTo.h"
 #include "TempFolder.h"
 #include "TestScreen.h"
+#include "kit/CollapsiblePanel.h"
 #include "kit/RunOnMainThread.h"
 
 #include <QApplication>
@@ -86,4 +87,36 @@ TEST_F(Screen, BrowsingToAFolderOnADiscGivesTheDrive) {
     EXPECT_TRUE(WaitFor([&] { return ValueOf(job, "Targets/001/Location") == "cdw://sr0:"; }));
     EXPECT_TRUE(JobsPageMaySave());
     ::unsetenv("CAIRNSTOW_MOUNT_TABLE");
+}
+
+// The Advanced panel opens and folds again by its caption bar, which stays on
+// top of its rows while it is open.
+TEST_F(Screen, TheAdvancedPanelOpensAndFoldsAgainByItsCaptionBar) {
+    QWidget* window = Frame().Window();
+    auto* advanced = Named<Kit::CollapsiblePanel>("Advanced");
+    auto* caption = advanced->findChild<QWidget*>("qt_caption");
+    ASSERT_NE(caption, nullptr);
+    ASSERT_TRUE(advanced->IsCollapsed());
+    const auto barShowsItsCaption = [&](const char* name) {
+        const QImage shot = TestScreen::Shoot(window, name);
+        const QRect bar = TestScreen::ShotArea(window, advanced);
+        // The caption's dark letters within the bar's height.
+        int dark = 0;
+        for (int y = bar.top(); y < bar.top() + Kit::CollapsiblePanel::kCaptionHeight; ++y)
+            for (int x = bar.left(); x < bar.left() + 120 && x <= bar.right(); ++x)
+                if (shot.valid(x, y) && qGray(shot.pixel(x, y)) < 100) ++dark;
+        return dark > 20;
+    };
+    const QPoint onTheBar(40, Kit::CollapsiblePanel::kCaptionHeight / 2);
+
+    QTest::mouseClick(advanced, Qt::LeftButton, {}, onTheBar);
+    ASSERT_TRUE(WaitFor([&] { return !advanced->IsCollapsed() && Named("PFormat")->isVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return barShowsItsCaption("saveto_advanced_open"); }));
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_EQ(caption->geometry(), QRect(0, 0, advanced->width(), Kit::CollapsiblePanel::kCaptionHeight));
+    EXPECT_GE(Named("PFormat")->mapTo(advanced, QPoint(0, 0)).y(), Kit::CollapsiblePanel::kCaptionHeight);
+
+    QTest::mouseClick(advanced, Qt::LeftButton, {}, onTheBar);
+    EXPECT_TRUE(WaitFor([&] { return advanced->IsCollapsed() && !Named("PFormat")->isVisible(); }));
+    EXPECT_TRUE(WaitFor([&] { return barShowsItsCaption("saveto_advanced_folded"); }));
 }

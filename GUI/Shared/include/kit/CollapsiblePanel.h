@@ -52,12 +52,15 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
     void ApplyHeight();
+    // The caption bar across the top, the content below it.
+    void PlaceChildren();
     void UpdateCaptionColours();
 
     QLabel* caption_;

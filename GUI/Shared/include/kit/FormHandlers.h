@@ -4,6 +4,7 @@
 
 #include "Object/Exception.h"
 #include "kit/ObjectNames.h"
+#include "kit/Pictures.h"
 
 #include <QColor>
 #include <QLabel>
@@ -35,12 +36,11 @@ QTimer* StartTimer(QObject* owner, const char* name, int intervalMs, Tick&& tick
 }
 
 // The glyph of a page command, which the side bar shows beside the command's
-// caption: a hidden 16x16 picture of colour, named name, on parent.
-inline QLabel* CommandGlyph(const char* name, QColor colour, QWidget* parent) {
+// caption: a hidden 16x16 copy of the picture named picture (Kit::Picture),
+// named name, on parent.
+inline QLabel* CommandGlyph(const char* name, const char* picture, QWidget* parent) {
     auto* label = MakeNamed<QLabel>(name, parent);
-    QPixmap glyph(16, 16);
-    glyph.fill(colour);
-    label->setPixmap(glyph);
+    label->setPixmap(Picture(picture, 16));
     label->hide();
     return label;
 }

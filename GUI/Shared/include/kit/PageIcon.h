@@ -3,15 +3,13 @@
 // looks for it when it docks the page.
 #pragma once
 
-#include <QColor>
-
 class QLabel;
 class QWidget;
 
 namespace Kit {
 
-// Makes the hidden holder on form with a 24 x 24 image of colour in it;
-// answers the image.
-QLabel* AddPageIcon(QWidget* form, QColor colour);
+// Makes the hidden holder on form with the 24 x 24 picture named picture
+// (Kit::Picture) in it; answers the image.
+QLabel* AddPageIcon(QWidget* form, const char* picture);
 
 }  // namespace Kit

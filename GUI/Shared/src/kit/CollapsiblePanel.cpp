@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Kit {
 
 CollapsiblePanel::CollapsiblePanel(QWidget* parent) : QWidget(parent) {
@@ -19,6 +21,8 @@ CollapsiblePanel::CollapsiblePanel(QWidget* parent) : QWidget(parent) {
     caption_->setAttribute(Qt::WA_TransparentForMouseEvents);
     content_ = new QWidget(this);
     content_->setObjectName("qt_content");
+    // The bar stays on top: it is the one way to fold the panel again.
+    caption_->raise();
     ApplyHeight();
     UpdateCaptionColours();
 }
@@ -48,8 +52,19 @@ void CollapsiblePanel::Expand() {
 void CollapsiblePanel::ApplyHeight() {
     const int height = collapsed_ ? kCaptionHeight : fullHeight_;
     setFixedHeight(height);
+    PlaceChildren();
     content_->setVisible(!collapsed_);
     update();
+}
+
+void CollapsiblePanel::PlaceChildren() {
+    caption_->setGeometry(0, 0, width(), kCaptionHeight);
+    content_->setGeometry(1, kCaptionHeight, std::max(0, width() - 2), std::max(0, height() - kCaptionHeight - 1));
+}
+
+void CollapsiblePanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PlaceChildren();
 }
 
 void CollapsiblePanel::SetColor(QColor color) { color_ = color; update(); }
@@ -68,8 +83,6 @@ void CollapsiblePanel::UpdateCaptionColours() {
 }
 
 void CollapsiblePanel::paintEvent(QPaintEvent*) {
-    caption_->setGeometry(0, 0, width(), kCaptionHeight);
-    content_->setGeometry(1, kCaptionHeight, width() - 2, height() - kCaptionHeight - 1);
     QPainter painter(this);
     painter.fillRect(rect(), color_);
     const QColor bar = hovered_ ? hoverColor_ : collapsed_ ? collapsColor_ : color_.darker(110);

@@ -1,18 +1,16 @@
 #include "kit/PageIcon.h"
 
 #include "kit/ObjectNames.h"
+#include "kit/Pictures.h"
 
 #include <QLabel>
-#include <QPixmap>
 
 namespace Kit {
 
-QLabel* AddPageIcon(QWidget* form, QColor colour) {
+QLabel* AddPageIcon(QWidget* form, const char* picture) {
     auto* holder = MakeNamed<QWidget>("Icons", form);
     auto* image = MakeNamed<QLabel>("PageIcon", holder);
-    QPixmap picture(24, 24);
-    picture.fill(colour);
-    image->setPixmap(picture);
+    image->setPixmap(Picture(picture, 24));
     holder->hide();
     return image;
 }
