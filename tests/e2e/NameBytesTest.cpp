@@ -165,9 +165,10 @@ TEST_P(NameBytes, AnArchiveRestoresEveryNameElsewhereAndToItsOriginalPlace) {
     EXPECT_EQ(Differences(expected_, Files(source_)), "") << log;
 }
 
-// What no road can carry (a name with a backslash, D13 of the design) or
-// what is no file (a dangling link) is named in a WARNING on one line, its
-// control bytes written as "\xHH", and the run exits 2.
+// What no road can carry (a name with a backslash, which the path classes
+// read as a separator) or what is no file (a dangling link) is named in a
+// WARNING on one line, its control bytes written as "\xHH", and the run
+// exits 2.
 TEST(NameBytesLeftOut, AnEntryLeftOutIsNamedEscapedOnOneLine) {
     JobWorld world;
     const std::string source = world.Path("src");

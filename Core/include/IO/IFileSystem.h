@@ -43,9 +43,10 @@ public:
 // The command that makes the folder named by its argument.
 inline constexpr char kMakeFolderCommand[] = "mkdir";
 
-// The command that answers, one a line ("<why>: <path>"), the entries that
-// the file system's listings left out since it was last asked (links to
-// folders, dangling links, what cannot be read or named), and forgets them.
+// The command that answers the entries that the file system's listings left
+// out since it was last asked (links to folders, dangling links, what cannot
+// be read or named), each "<why>: <path>" closed by a zero byte (a line feed
+// may stand in a name), and forgets them.
 inline constexpr char kTakeLeftOutCommand[] = "take_left_out";
 
 // The command that confines the writes of a local file system to the folder
@@ -61,8 +62,9 @@ inline constexpr char kConfineWritesCommand[] = "confine_writes";
 // kPutInPlaceCommand renames the new file, with all the parts it is stored
 // in, over the old one (whose parts the new file lacks are removed) and
 // answers "1" when done; kDiscardReplacementCommand removes the new file and
-// its parts, leaving the old one as it was. The argument "<path>\n<new
-// file>" names a new file of another name (one writer's own) for both.
+// its parts, leaving the old one as it was. The argument made by
+// PathWithReplacement (IO/PathWithReplacement.h) names a new file of another
+// name (one writer's own) for both.
 inline constexpr char kReplacementSuffix[] = ".new";
 inline constexpr char kPutInPlaceCommand[] = "put_in_place";
 // The raise code of "Unable to replace: " and the path, for a new file that

@@ -41,11 +41,13 @@ public:
     // "<program folder>/UI//PTabs.so" and "UI" gives ".../UI/PTabs.so"; a
     // library whose recorded path is already known is skipped.
     //
-    // A missing folder or a pattern that matches nothing loads nothing. The
-    // first library that fails ends the call with its failure ("Unable to load
-    // ", "Unable to find CreatePluginFunc in ", "Error in plugin: " and the
-    // path); the libraries after it are not tried, those before it stay
-    // loaded, and the failed one is unloaded again and not recorded.
+    // A missing folder or a pattern that matches nothing loads nothing. A
+    // library that fails ("Unable to load ", "Unable to find CreatePluginFunc
+    // in ", "Error in plugin: " and the path) is unloaded again and not
+    // recorded, and the others are still loaded: one broken file keeps no
+    // other plug-in from serving. After the last library the call raises the
+    // first failure; each further one is logged to errors.log. A failed
+    // library is named once: later calls pass it over in silence until Close.
     // Holds the handler's lock while the libraries initialise and their
     // CreatePluginFunc runs.
     virtual void Load(const MString& path) = 0;
