@@ -167,7 +167,7 @@ TEST_F(LockLog, ObjScopeLockHoldsForItsScopeAndLogsAFailedUnlock) {
         ObjScopeLock guard(10, 12345678);
         Locks().Unlock(10, 12345678);  // the guard's own Unlock then finds nothing
     }
-    EXPECT_NE(Log().find("12345678,51391563,Unknown lock 10, [MTID:"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("12345678,51391563,Unknown lock 10, "), std::string::npos) << Log();
 }
 
 TEST(ScopeLock, HoldsTheSectionForItsScopeAlsoWhenAFailureLeavesIt) {

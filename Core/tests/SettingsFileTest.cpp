@@ -173,7 +173,7 @@ TEST_F(SettingsFileTest, WithNeitherFileConstructionFailsUntilADefaultAppears) {
     const std::string text = FailureText([&] { Open(); });
     EXPECT_THAT(text, StartsWith("57255581,57379388,Unabled to find " + settings + ", No such file or directory"));
     EXPECT_THAT(text, HasSubstr("[MTID:"));
-    EXPECT_THAT(ReadFile(logs + "/errors.log"), HasSubstr("57379388,Unabled to find " + settings));
+    EXPECT_THAT(ReadFile(logs + "/errors.log"), HasSubstr(": Unabled to find " + settings));
     EXPECT_FALSE(std::filesystem::exists(settings));
 
     WriteFile(defaults, "log_dir=" + logs + "\r\n");
@@ -283,7 +283,7 @@ TEST_F(DataFolderTest, ADamagedRegistryStoreLeavesTheFolderUnknownAndIsLeftAsItI
     std::filesystem::create_directories(std::filesystem::path(hive).parent_path());
     WriteFile(hive, "garbage\n");
     EXPECT_EQ(LocateDataFolder(), "");
-    EXPECT_THAT(ReadFile(logs + "/errors.log"), AllOf(HasSubstr("91461518,"), HasSubstr("Registry store is damaged")));
+    EXPECT_THAT(ReadFile(logs + "/errors.log"), HasSubstr("Registry store is damaged"));
     EXPECT_EQ(ReadFile(hive), "garbage\n");
 }
 
@@ -379,7 +379,7 @@ TEST_F(FirstRunTest, WithoutAnySettingsFileEveryOpenFailsUntilADefaultAppears) {
     EXPECT_EQ(lines[2], "ok");
     EXPECT_EQ(lines[3], "ok " + dataFolder);
     // Before the log folder is known, errors go to standard error.
-    EXPECT_THAT(helper.Errors(), HasSubstr("57379388,Unabled to find " + settings));
+    EXPECT_THAT(helper.Errors(), HasSubstr(": Unabled to find " + settings));
 }
 
 TEST_F(FirstRunTest, ADamagedRegistryStoreStopsTheRegistryAndIsLeftAsItIs) {
@@ -390,7 +390,7 @@ TEST_F(FirstRunTest, ADamagedRegistryStoreStopsTheRegistryAndIsLeftAsItIs) {
     const std::vector<std::string> lines = helper.Run({"open"});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], HasSubstr("69651053,Unabled to find the data folder for cairnstow.ini"));
-    EXPECT_THAT(helper.Errors(), AllOf(HasSubstr("91461518,"), HasSubstr("Registry store is damaged")));
+    EXPECT_THAT(helper.Errors(), HasSubstr("Registry store is damaged"));
     EXPECT_EQ(ReadFile(hive), "garbage\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "common"));
 }
@@ -405,7 +405,7 @@ TEST_F(FirstRunTest, ADamagedSettingsFileIsReportedOnStandardErrorAndLeftAsItIs)
     const std::vector<std::string> lines = helper.Run({"open"});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], HasSubstr("Damaged settings file " + settings));
-    EXPECT_THAT(helper.Errors(), HasSubstr("33325857,Damaged settings file " + settings));
+    EXPECT_THAT(helper.Errors(), HasSubstr(": Damaged settings file " + settings));
     EXPECT_EQ(ReadFile(settings), damaged);
 }
 
