@@ -76,7 +76,9 @@ TEST(ArchiveJob, NestedSourcesTakeEachFileOnceAndCompleteAsIntoAPlainCopy) {
             EXPECT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log").substr(before);
             const std::string log = world.LogText("cairnstow.log").substr(before);
             EXPECT_EQ(CountIn(log, "WARNING("), 0) << log;
-            EXPECT_EQ(CountIn(log, "Files: 3  Time: "), 1) << "each file once: " << log;
+            // A plain copy's second run copies nothing unchanged.
+            const char* files = archive || run == 1 ? "Files: 3  Time: " : "Files: 0  Time: ";
+            EXPECT_EQ(CountIn(log, files), 1) << "each file once: " << log;
         }
         if (archive) {
             world.WriteJob("_restore.xml", RestoreWhole(world, world.Path("out/backup.cwa"), "All"));

@@ -79,12 +79,16 @@ TEST(BackupFault, AMissingSourceFailsTheRunAndAnEmptyOneOnlyWarns) {
 
     const std::string empty = world.Path("empty");
     fs::create_directories(empty);
-    world.WriteJob("other.xml", E2E::PlainBackup(world, empty, "other"));
+    // A target of its own: the failed run's target metadata is no backup,
+    // but a run of nothing never takes the place of what a target holds.
+    JobText other = E2E::PlainBackup(world, empty, "other");
+    other.Set("Targets/001/Location", "file://" + world.Path("out2"));
+    world.WriteJob("other.xml", other);
     EXPECT_EQ(world.RunJob({"other.xml"}), 0) << world.LogText("cairnstow.log");
     EXPECT_GE(world.LogLine("cairnstow.log", ",other,BACKUP WARNING(572): No Files Selected"), 0);
     EXPECT_GE(world.LogLine("cairnstow.log", ",other,BACKUP STATUS(266): Backup Completed"), 0);
     EXPECT_NE(world.JobFile("other.xml").find("LastRun"), std::string::npos);
-    EXPECT_TRUE(fs::is_directory(world.Path("out") + empty)) << "a selected empty folder is kept";
+    EXPECT_TRUE(fs::is_directory(world.Path("out2") + empty)) << "a selected empty folder is kept";
 }
 
 TEST(BackupFault, BranchesLeftOutLeaveNoFolderBehind) {

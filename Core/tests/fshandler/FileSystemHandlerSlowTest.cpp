@@ -40,7 +40,7 @@ TEST_F(FileSystemHandlerSlowTest, ADiscUrlStartsTheHostOnceAndPausesForIt) {
     const uint32_t start = Platform::TickCount();
     const std::string text = FailureText([&] { Get("cd://disc/a.txt"); });
     EXPECT_GE(Platform::TickCount() - start, 2000u);
-    EXPECT_TRUE(IsChain(text, CoreTest::WithSystemText("94659166,81597685,Unknown url type: remote"))) << text;
+    EXPECT_TRUE(IsChain(text, "94659166,81597685,Unknown url type: remote")) << text;
     ASSERT_TRUE(WaitForFile(marker).has_value());
     EXPECT_EQ(HostStarts(marker), 1);
 

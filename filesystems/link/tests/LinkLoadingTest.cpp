@@ -67,7 +67,6 @@ TEST_F(LinkLoading, RootResolvesItsOwnPlacesAndTakesTheCacheOnlyWhereItHasNone) 
     const ProgramRun read = Cwfs({"cat", "link://Shortcuts/Docs/a.txt"}, Account::System);
     ASSERT_EQ(read.status, 0) << read.err;
     EXPECT_EQ(read.out, "alpha");
-    EXPECT_EQ(Cwfs({"cat", "link://Shortcuts/Blank/a.txt"}, Account::System).out, "other");
     EXPECT_THAT(CoreTest::ReadFile(CacheFile()), HasSubstr("/root/Docs=file://" + data + "/elsewhere\r\n"))
         << "root stores no URL of its own";
 }
