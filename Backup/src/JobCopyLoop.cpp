@@ -531,9 +531,10 @@ void JobRun::TargetWriteFailed(const std::string& failure) {
     // failure's own text with the file the write was for.
     std::string text = "Unable to write to target location";
     const std::string reason = RunTerminal::SystemReason(failure);
+    const std::string detail = FailureText(failure).c_str();
     if (!reason.empty()) text += ": " + reason;
-    const MString detail = FailureText(failure);
-    if (detail.Length() != 0 && std::string(detail.c_str()) != reason) text += std::string(" (") + detail.c_str() + ")";
+    if (reason.empty() && !detail.empty()) text += ": " + detail;
+    else if (!detail.empty() && detail != reason) text += " (" + detail + ")";
     Event(EventType::Error, 763, MString(text.c_str()));
     stopState_ = 2;
 }
