@@ -173,7 +173,7 @@ TEST_F(SettingsFileTest, WithNeitherFileConstructionFailsUntilADefaultAppears) {
     const std::string text = FailureText([&] { Open(); });
     EXPECT_THAT(text, StartsWith("57255581,57379388,Unabled to find " + settings + ", No such file or directory"));
     EXPECT_THAT(text, HasSubstr("[MTID:"));
-    EXPECT_THAT(ReadFile(logs + "/errors.log"), HasSubstr(": Unabled to find " + settings));
+    EXPECT_THAT(ReadFile(logs + "/errors.log"), HasSubstr("57379388,Unabled to find " + settings));
     EXPECT_FALSE(std::filesystem::exists(settings));
 
     WriteFile(defaults, "log_dir=" + logs + "\r\n");
