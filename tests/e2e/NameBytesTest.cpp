@@ -102,6 +102,13 @@ protected:
             for (const auto& entry : fs::recursive_directory_iterator(world_.Root()))
                 ::lchown(entry.path().c_str(), nobody_->pw_uid, nobody_->pw_gid);
             ::lchown(world_.Root().c_str(), nobody_->pw_uid, nobody_->pw_gid);
+            // The machine's lock folder stays root's and sticky, as the
+            // machine makes it for every user, so the test's look at the
+            // job lock is not refused.
+            const std::string machineLocks = world_.Path("lock/global");
+            fs::create_directories(machineLocks);
+            ::lchown(machineLocks.c_str(), 0, 0);
+            ::chmod(machineLocks.c_str(), 01777);
             Core::Platform::StartOptions options;
             options.user = nobody_->pw_uid;
             options.workingFolder = world_.Root();

@@ -92,6 +92,13 @@ TEST_P(VerifyWait, TheCallersRunEndsWithItsVerifyRunAndTakesItsResult) {
         for (const auto& entry : fs::recursive_directory_iterator(world.Root()))
             ASSERT_EQ(::lchown(entry.path().c_str(), *user, static_cast<gid_t>(-1)), 0) << entry.path();
         ASSERT_EQ(::lchown(world.Root().c_str(), *user, static_cast<gid_t>(-1)), 0);
+        // The machine's lock folder stays root's and sticky, as the machine
+        // makes it for every user, so the test's look at the job lock is not
+        // refused.
+        const std::string machineLocks = world.Path("lock/global");
+        fs::create_directories(machineLocks);
+        ASSERT_EQ(::lchown(machineLocks.c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(machineLocks.c_str(), 01777), 0);
     }
 
     JobProcess run(world, "daily.xml", user);
