@@ -23,6 +23,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
 
 using E2E::JobText;
 using E2E::JobWorld;
@@ -78,7 +79,7 @@ struct DiscWorld {
     }
     // Runs the job; its exit status, its output in output.
     int Run(std::string& output) {
-        const int status = world.RunJob({"daily.xml"}, output, 600000);
+        const int status = world.RunJob({"daily.xml"}, output, 400000);
         EXPECT_TRUE(world.WaitForJobsToEnd(120000));
         return status;
     }
@@ -134,13 +135,14 @@ TEST(DiscJob, TheSameJobTwiceReplacesItsArchiveKeepsTheOtherFilesAndRestoresFrom
 }
 
 // A second run whose burn fails after the erase (the image's file system
-// is full): the disc's earlier files are kept where the run's error names
-// them, on the terminal and in the log, and a later start of a program keeps
-// them.
+// fills while the run copies the disc's files away): the disc's earlier
+// files are kept where the run's error names them, on the terminal and in
+// the log, and a later start of a program keeps them. The disk holds more
+// than the room a volume keeps free, so the first run fits on it.
 TEST(DiscJob, ABurnThatFailsAfterTheEraseKeepsTheDiscsFilesWhereTheErrorSays) {
     CW_ONLY_IN_OWN_PID_NAMESPACE();
     const std::string small = ::testing::TempDir() + "/cw-disc-small-" + std::to_string(::getpid());
-    if (!E2E::MountSmallDisk(small, 3)) GTEST_SKIP() << "cannot mount a small disk here (root only)";
+    if (!E2E::MountSmallDisk(small, 8)) GTEST_SKIP() << "cannot mount a small disk here (root only)";
     struct Unmount {
         std::string folder;
         ~Unmount() { E2E::UnmountSmallDisk(folder); }
@@ -155,13 +157,28 @@ TEST(DiscJob, ABurnThatFailsAfterTheEraseKeepsTheDiscsFilesWhereTheErrorSays) {
     ASSERT_FALSE(firstArchive.empty());
 
     {
-        // More than the image's file system holds, whatever the compression.
+        // A new image larger than the old one, whatever the compression.
         std::mt19937 random(3);
-        std::string bytes(4 * 1024 * 1024, '\0');
+        std::string bytes(1024 * 1024, '\0');
         for (char& c : bytes) c = static_cast<char>(random());
         std::ofstream(world.Path("src/big.bin"), std::ios::binary) << bytes;
     }
-    EXPECT_EQ(disc.Run(output), 1) << output;
+    // Once the run has measured the disc and begun copying its files away,
+    // the image's file system fills: the erase then frees only the old
+    // image's room, too little for the new one.
+    const std::string copies = world.DataDir() + "/DiscCopies";
+    const auto copiesMade = [&] {
+        std::error_code error;
+        const std::filesystem::directory_iterator entries(copies, error);
+        return error ? 0L : static_cast<long>(std::distance(entries, std::filesystem::directory_iterator()));
+    };
+    const long copiesBefore = copiesMade();
+    std::thread filler([&] {
+        if (E2E::WaitUntil([&] { return copiesMade() > copiesBefore; }, 300000)) E2E::FillDisk(small);
+    });
+    const int status = disc.Run(output);
+    filler.join();
+    EXPECT_EQ(status, 1) << output;
     const std::regex kept("before it was erased are kept in (/[^ \r\n]*[^. \r\n])");
     std::smatch onTerminal;
     ASSERT_TRUE(std::regex_search(output, onTerminal, kept)) << output;
