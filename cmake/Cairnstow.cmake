@@ -148,7 +148,13 @@ endfunction()
 #         [SLOW <cases...>] [SERIAL <cases...>] [SCREEN <cases...>] [ENVIRONMENTS <NAME=value...>]
 #         [INCLUDES ...] [DEFINITIONS ...] [DEPENDS ...])
 # One GoogleTest executable per component, staged in the program folder so that
-# the program folder it sees is the real one. Every case is its own ctest test.
+# the program folder it sees is the real one, its sources compiled in batches
+# (a unity build: the test sources share most of their headers).
+# Each suite is one ctest test ("Suite.*"), its cases run in one process,
+# except the cases that SLOW, SERIAL and SCREEN name and every case of an
+# executable labelled "e2e": those are a ctest test each ("Suite.Case"), so
+# that the long ones, which mostly wait for the programs they start, wait
+# side by side.
 # SLOW names the cases (GoogleTest filter patterns, "Suite.Case" or "Suite.*")
 # that wait for seconds by design: they carry the "slow" label as well.
 # ENVIRONMENTS runs the whole suite once under each setting given, every case
@@ -170,6 +176,14 @@ function(cw_test name)
     # PID namespace of their own through it (Core/tests/support/OwnPidNamespace.h).
     cw_program(${name} SOURCES ${ARG_SOURCES} LINKS ${ARG_LINKS} cwtestsupport GTest::gtest GTest::gmock GTest::gtest_main
         INCLUDES ${ARG_INCLUDES} DEFINITIONS ${ARG_DEFINITIONS} DEPENDS ${ARG_DEPENDS} cwpidns)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # In a batch a test file is an included file, and GCC warns of every
+    # fixture in its anonymous namespace that a case derives from.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    set(discover_rest cw_discover_suites)
+    if("e2e" IN_LIST ARG_LABELS)
+        set(discover_rest cw_discover_cases)
+    endif()
     if(NOT ARG_ENVIRONMENTS)
         set(ARG_ENVIRONMENTS NONE)
     endif()
@@ -186,10 +200,10 @@ function(cw_test name)
     list(JOIN ARG_SLOW ":" slow)
     foreach(environment IN LISTS ARG_ENVIRONMENTS)
         if(NOT apart)
-            cw_discover_cases(${name} "*" "${ARG_LABELS}" "${environment}")
+            cmake_language(CALL ${discover_rest} ${name} "*" "${ARG_LABELS}" "${environment}")
             continue()
         endif()
-        cw_discover_cases(${name} "-${excluded}" "${ARG_LABELS}" "${environment}")
+        cmake_language(CALL ${discover_rest} ${name} "-${excluded}" "${ARG_LABELS}" "${environment}")
         if(ARG_SLOW)
             cw_discover_cases(${name} "${slow}" "${ARG_LABELS};slow" "${environment}")
         endif()
@@ -249,6 +263,43 @@ function(cw_discover_cases name filter labels environment)
             "endforeach()\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
     endif()
+endfunction()
+
+# Registers the suites of test executable name that filter selects, each
+# as one ctest test with labels, run from the program folder, under
+# environment ("NAME=value", or NONE). The suites are listed when ctest
+# starts, as the cases of cw_discover_cases are, and listed again once the
+# executable is newer than the list.
+set(CW_SUITE_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/SuiteTests.cmake)
+function(cw_discover_suites name filter labels environment)
+    set(suffix "")
+    set(setting "")
+    if(NOT environment STREQUAL "NONE")
+        set(suffix "[${environment}]")
+        set(setting "${environment}")
+    endif()
+    get_property(serial GLOBAL PROPERTY CW_DISCOVERY_COUNT)
+    math(EXPR serial "${serial} + 1")
+    set_property(GLOBAL PROPERTY CW_DISCOVERY_COUNT ${serial})
+    set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_${serial}.cmake")
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_${serial}_include.cmake")
+    # A suite runs many cases: it has longer than the run's time-out per case.
+    file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(executable [==[$<TARGET_FILE:${name}>]==])
+set(list_file [==[${list_file}]==])
+if(EXISTS \"\${executable}\")
+    if(NOT EXISTS \"\${list_file}\" OR \"\${executable}\" IS_NEWER_THAN \"\${list_file}\"
+       OR [==[${CW_SUITE_TESTS_SCRIPT}]==] IS_NEWER_THAN \"\${list_file}\")
+        include([==[${CW_SUITE_TESTS_SCRIPT}]==])
+        cw_write_suite_tests(\"\${executable}\" [==[${filter}]==] [==[${suffix}]==] [==[${CW_PROGRAM_DIR}]==]
+            [==[${labels}]==] [==[${setting}]==] 1800 \"\${list_file}\")
+    endif()
+    include(\"\${list_file}\")
+else()
+    add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # cw_benchmark(<name> SOURCES <files...> [LINKS <targets...>]

@@ -4,7 +4,7 @@
 set -eu
 
 packages="
-cmake ninja-build g++ pkg-config
+cmake ninja-build g++ lld pkg-config
 libgtest-dev libgmock-dev libbenchmark-dev
 libboost-regex-dev zlib1g-dev libbz2-dev libssl-dev libcap-dev libexpat1-dev libace-dev
 qt6-base-dev libqt6gui6 xvfb

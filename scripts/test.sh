@@ -7,10 +7,14 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
-# The end-to-end cases time the programs they start: on a machine with many
-# cores, more of them at once than 8 crowd each other past their waits.
+# Most end-to-end cases wait for the programs they start and the pauses of
+# those: on a small machine 4 of them at once keep its cores busy; on a
+# machine with many cores more than 8 at once crowd each other past their
+# waits.
 test_jobs=$jobs
-if [ "$test_jobs" -gt 8 ]; then
+if [ "$test_jobs" -lt 4 ]; then
+    test_jobs=4
+elif [ "$test_jobs" -gt 8 ]; then
     test_jobs=8
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCW_SANITIZE=ON

@@ -5,6 +5,7 @@
 
 #include "TempFolder.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ std::string WriteScript(const std::string& path, const std::string& text);
 // Waits up to timeoutMs for condition, checking every 10 ms.
 template <class Condition>
 bool WaitUntil(Condition condition, int timeoutMs = 30000);
+
+
+// Whether text starts with start.
+inline bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+// A clock the test sets, for the code that takes its tick source.
+inline uint32_t fakeTick = 0;
+inline uint32_t FakeTicks() { return fakeTick; }
 
 }  // namespace BackupTest
 

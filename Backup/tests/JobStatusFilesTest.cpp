@@ -22,9 +22,8 @@ namespace {
 using Core::MString;
 using CoreTest::ReadFile;
 
-// A clock the test sets.
-uint32_t fakeTick = 0;
-uint32_t FakeTicks() { return fakeTick; }
+using BackupTest::fakeTick;
+using BackupTest::FakeTicks;
 
 const std::regex kStartTime(R"(StartTime=\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
 

@@ -27,7 +27,7 @@ using CoreTest::ReadFile;
 using FileSystemRef = MTargetIterator::FileSystemRef;
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
-bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+using BackupTest::StartsWith;
 
 // A job named daily with the settings given as paths below its root.
 NodeRef Job(const Settings& settings) {

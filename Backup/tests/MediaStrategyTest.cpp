@@ -31,7 +31,7 @@ struct Rig {
 
 const std::string kPause = "2::", kResume = "3::";
 
-bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+using BackupTest::StartsWith;
 
 // ---- fixed and network targets
 

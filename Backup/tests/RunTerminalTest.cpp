@@ -1,4 +1,5 @@
 #include "RunTerminal.h"
+#include "BackupTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -98,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Copying Files  1 file  1 B  /d/a?]0;x?.txt"}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
-uint32_t fakeTick = 0;
-uint32_t FakeTicks() { return fakeTick; }
+using BackupTest::fakeTick;
+using BackupTest::FakeTicks;
 
 std::string Drain(int descriptor) {
     std::string text;

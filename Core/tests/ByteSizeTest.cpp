@@ -1,6 +1,8 @@
 // Size texts read from settings and shown to people.
 #include "IO/ByteSize.h"
 
+#include "MStringInspect.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,9 +11,10 @@
 
 using namespace Core;
 
+using CoreTest::Text;
+
 namespace {
 
-std::string Text(const MString& s) { return std::string(s.view()); }
 
 constexpr int64_t kMiB = 1024 * 1024;
 

@@ -1,17 +1,16 @@
 // Hash texts: fixed for every run, so stored ones stay comparable.
 #include "String/MString.h"
 
+#include "MStringInspect.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace Core;
 
-namespace {
+using CoreTest::Text;
 
-std::string Text(const MString& s) { return std::string(s.view()); }
-
-}  // namespace
 
 TEST(StringHash, TaggedTextOfTheDigest) {
     EXPECT_EQ(Text(MString("abc").Hash()), "{H08A3E201:@01@@0H0L0B0?@@0F0F0O@M@801@O@B0}");

@@ -2,6 +2,8 @@
 // text here), the root folder, joins, splitting and the separator.
 #include "IO/MPathString.h"
 
+#include "MStringInspect.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,9 +11,10 @@
 using Core::MPathString;
 using Core::MString;
 
+using CoreTest::Text;
+
 namespace {
 
-std::string Text(const MString& s) { return std::string(s.view()); }
 
 struct Case {
     const char* input;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FailureText.h"
+#include "MStringText.h"
 #include "Object/Exception.h"
 
 #include "String/MString.h"

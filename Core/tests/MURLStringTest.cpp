@@ -1,6 +1,8 @@
 // URLs: the normal form, the scheme and the path, the root folder included.
 #include "IO/MURLString.h"
 
+#include "MStringInspect.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,11 +10,8 @@
 using Core::MString;
 using Core::MURLString;
 
-namespace {
+using CoreTest::Text;
 
-std::string Text(const MString& s) { return std::string(s.view()); }
-
-}  // namespace
 
 TEST(MURLStringForm, NormalFormSchemeAndPath) {
     const struct {

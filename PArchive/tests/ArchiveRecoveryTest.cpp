@@ -50,7 +50,7 @@ Tree RecoveryTree() {
 }
 
 // Where each block of an archive starts, and where the blocks end.
-std::vector<size_t> BlockStarts(const Bytes& bytes) {
+std::vector<size_t> BlockBounds(const Bytes& bytes) {
     std::vector<size_t> starts;
     size_t at = 0;
     while (at + 32 <= bytes.size() - 32) {
@@ -85,7 +85,7 @@ TEST_F(ArchiveRecoveryTest, ArchiveCutAnywhereGivesBackEveryEntryWrittenBeforeTh
     WriteArchive(whole, tree, {2, 0, ""});
     const std::map<std::string, size_t> wholeFrom = WholeFrom(whole);
     std::set<size_t> cuts = {whole->size() - 32, whole->size() - 1, whole->size() - 31};
-    for (const size_t start : BlockStarts(*whole)) {
+    for (const size_t start : BlockBounds(*whole)) {
         for (const size_t offset : {size_t(0), size_t(10), size_t(40), size_t(700000)}) cuts.insert(start + offset);
         if (start > 5) cuts.insert(start - 5);
     }
@@ -282,7 +282,7 @@ TEST_F(ArchiveRecoveryTest, ADamagedBlockIsReadOnceForAllTheEntriesItHolds) {
     const Tree tree = ThreeBlockTree();
     auto bytes = std::make_shared<Bytes>();
     WriteArchive(bytes, tree, {2, 0, ""});
-    const std::vector<size_t> starts = BlockStarts(*bytes);
+    const std::vector<size_t> starts = BlockBounds(*bytes);
     ASSERT_GE(starts.size(), 4u);
     (*bytes)[(starts[1] + starts[2]) / 2] ^= 0x40;  // the small files' block
 
@@ -320,7 +320,7 @@ TEST_P(RebuildPastDamage, KeepsTheEntriesOfTheWholeBlocks) {
     const Tree tree = ThreeBlockTree();
     auto bytes = std::make_shared<Bytes>();
     WriteArchive(bytes, tree, {2, 0, ""});
-    const std::vector<size_t> starts = BlockStarts(*bytes);
+    const std::vector<size_t> starts = BlockBounds(*bytes);
     ASSERT_GE(starts.size(), 4u);
     const size_t offset = GetParam().offset < 32 ? GetParam().offset : (starts[2] - starts[1]) / 2;
     (*bytes)[starts[1] + offset] ^= 0x40;
@@ -363,7 +363,7 @@ TEST_F(ArchiveRecoveryTest, ABlockWithADamagedPasswordCheckLosesOnlyItself) {
         ResetArchiveRegistry();
         auto bytes = std::make_shared<Bytes>();
         WriteArchive(bytes, tree, {2, damage.encrypted ? 5 : 0, damage.encrypted ? "right" : ""});
-        const std::vector<size_t> starts = BlockStarts(*bytes);
+        const std::vector<size_t> starts = BlockBounds(*bytes);
         ASSERT_GE(starts.size(), 4u);
         const size_t index = size_t(StoreFormat::BlockOf(GetLE64(bytes->data() + bytes->size() - 16)));
         (*bytes)[(damage.indexBlock ? index : starts[1]) + 20] ^= 0x01;

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-using Block = std::array<uint8_t, 16>;
+using CipherBlock = std::array<uint8_t, 16>;
 
 namespace {
 
 // Plain AES-128 of one block, straight from the library, as the reference.
-Block Aes(const THash_RipeMD128::Digest& key, const Block& in) {
+CipherBlock Aes(const THash_RipeMD128::Digest& key, const CipherBlock& in) {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key.data(), nullptr);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
-    Block out{};
+    CipherBlock out{};
     int n = 0;
     EVP_EncryptUpdate(ctx, out.data(), &n, in.data(), 16);
     EVP_CIPHER_CTX_free(ctx);
@@ -29,9 +29,9 @@ Block Aes(const THash_RipeMD128::Digest& key, const Block& in) {
 }
 
 // E_K(IV) with K = RIPEMD-128(password) and IV = E_K(16 x 0xFF).
-Block EncryptedVector(const std::string& password) {
+CipherBlock EncryptedVector(const std::string& password) {
     const auto key = THash_RipeMD128::Of(password);
-    Block ones;
+    CipherBlock ones;
     ones.fill(0xFF);
     return Aes(key, Aes(key, ones));
 }
@@ -46,13 +46,13 @@ std::vector<uint8_t> Encode(const std::string& password, std::vector<uint8_t> da
 
 TEST(BlockCipher, ZeroBlockEncryptsToTheEncryptedVector) {
     const std::vector<uint8_t> zero(16, 0);
-    const Block expected = EncryptedVector("secret");
+    const CipherBlock expected = EncryptedVector("secret");
     EXPECT_EQ(Encode("secret", zero), std::vector<uint8_t>(expected.begin(), expected.end()));
 }
 
 TEST(BlockCipher, ShortMessageIsXoredWithTheEncryptedVector) {
-    const std::vector<uint8_t> message = CodecTest::Bytes("hello");
-    const Block pad = EncryptedVector("secret");
+    const std::vector<uint8_t> message = CodecTest::BytesOf("hello");
+    const CipherBlock pad = EncryptedVector("secret");
     std::vector<uint8_t> expected(5);
     for (int i = 0; i < 5; ++i) expected[i] = message[i] ^ pad[i];
     EXPECT_EQ(Encode("secret", message), expected);
@@ -87,7 +87,7 @@ TEST(BlockCipher, SamePasswordSameCiphertextAndFeedbackChangesPerBlock) {
 
 TEST(BlockCipher, LongPasswordStillKeysThroughTheDigest) {
     const std::string longPassword(200, 'p');
-    const Block expected = EncryptedVector(longPassword);
+    const CipherBlock expected = EncryptedVector(longPassword);
     EXPECT_EQ(Encode(longPassword, std::vector<uint8_t>(16, 0)), std::vector<uint8_t>(expected.begin(), expected.end()));
 }
 

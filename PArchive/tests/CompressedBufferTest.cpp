@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-using CodecTest::Bytes;
+using CodecTest::BytesOf;
 
 // The level as its number in test listings (the enum's byte would print raw).
 static void PrintTo(TECLCompressionLevel level, std::ostream* out) { *out << int(level); }
@@ -39,7 +39,7 @@ bool Unpack(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, const std
     return ECLDecompressAndDecryptBuffer(in, out, pw, limit);
 }
 
-void PutLE32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+void SetLE32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
 
@@ -50,9 +50,9 @@ std::vector<uint8_t> ZlibBufferClaiming(const std::vector<uint8_t>& data, uint32
     std::vector<uint8_t> payload(length);
     compress2(payload.data(), &length, data.data(), uLong(data.size()), zlibLevel);
     std::vector<uint8_t> buffer(24, 0);
-    PutLE32(buffer, 0, ArchiveFormat::kBufferSignature);
-    PutLE32(buffer, 4, uint32_t(length));
-    PutLE32(buffer, 8, claimed);
+    SetLE32(buffer, 0, ArchiveFormat::kBufferSignature);
+    SetLE32(buffer, 4, uint32_t(length));
+    SetLE32(buffer, 8, claimed);
     buffer[16] = zlibMax;
     buffer.insert(buffer.end(), payload.begin(), payload.begin() + long(length));
     return buffer;
@@ -63,7 +63,7 @@ std::vector<uint8_t> ZlibBufferClaiming(const std::vector<uint8_t>& data, uint32
 TEST(CompressedBuffer, StoredAbcWithChecksumHasTheExactBytes) {
     const std::vector<uint8_t> expected = {0x41, 0x41, 0x43, 0x53, 0x03, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0xD0, 0x98,
                                            0x65, 0xCA, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x61, 0x62, 0x63};
-    EXPECT_EQ(Pack(Bytes("abc"), eclNone, "", false), expected);
+    EXPECT_EQ(Pack(BytesOf("abc"), eclNone, "", false), expected);
 }
 
 TEST(CompressedBuffer, StoredWithoutChecksumLeavesHeaderTailZeroAndPayloadPlain) {
@@ -90,11 +90,11 @@ TEST(CompressedBuffer, RefusesWhatItCannotPackOrRead) {
     std::vector<uint8_t> out = {1, 2, 3};
     EXPECT_FALSE(ECLCompressAndEncryptBuffer({}, out, "", eclNone, true));
     EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_FALSE(ECLCompressAndEncryptBuffer(Bytes("abc"), out, "", TECLCompressionLevel(10), true));
+    EXPECT_FALSE(ECLCompressAndEncryptBuffer(BytesOf("abc"), out, "", TECLCompressionLevel(10), true));
     EXPECT_FALSE(Unpack({}, out));
     EXPECT_FALSE(Unpack(std::vector<uint8_t>(23, 0), out));
 
-    auto packed = Pack(Bytes("abc"), eclNone);
+    auto packed = Pack(BytesOf("abc"), eclNone);
     auto bad = packed;
     bad[16] = 10;
     EXPECT_FALSE(Unpack(bad, out));
@@ -102,47 +102,47 @@ TEST(CompressedBuffer, RefusesWhatItCannotPackOrRead) {
     bad[0] = 'B';
     EXPECT_FALSE(Unpack(bad, out));
     bad = packed;
-    PutLE32(bad, 4, 4);  // payload past the end
+    SetLE32(bad, 4, 4);  // payload past the end
     EXPECT_FALSE(Unpack(bad, out));
-    PutLE32(bad, 4, 0xFFFFFFFF);  // negative packed size
+    SetLE32(bad, 4, 0xFFFFFFFF);  // negative packed size
     EXPECT_FALSE(Unpack(bad, out));
     bad = packed;
-    PutLE32(bad, 20, 0x80000000);  // negative extra header length
+    SetLE32(bad, 20, 0x80000000);  // negative extra header length
     EXPECT_FALSE(Unpack(bad, out));
     EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3})) << "failures leave the output alone";
 }
 
 TEST(CompressedBuffer, ChecksumCatchesAChangedByteOnlyWhenPresent) {
-    auto withCrc = Pack(Bytes("abcdef"), eclNone, "", false);
-    auto withoutCrc = Pack(Bytes("abcdef"), eclNone);
+    auto withCrc = Pack(BytesOf("abcdef"), eclNone, "", false);
+    auto withoutCrc = Pack(BytesOf("abcdef"), eclNone);
     withCrc[26] ^= 1;
     withoutCrc[26] ^= 1;
     std::vector<uint8_t> out;
     EXPECT_FALSE(Unpack(withCrc, out));
     EXPECT_TRUE(Unpack(withoutCrc, out));
-    EXPECT_EQ(out, Bytes("abbdef"));
+    EXPECT_EQ(out, BytesOf("abbdef"));
 }
 
 TEST(CompressedBuffer, ExtraHeaderLengthMovesThePayload) {
-    auto packed = Pack(Bytes("abc"), eclNone);
-    PutLE32(packed, 20, 5);
+    auto packed = Pack(BytesOf("abc"), eclNone);
+    SetLE32(packed, 20, 5);
     packed.insert(packed.begin() + 24, {9, 9, 9, 9, 9});
     std::vector<uint8_t> out;
     ASSERT_TRUE(Unpack(packed, out));
-    EXPECT_EQ(out, Bytes("abc"));
+    EXPECT_EQ(out, BytesOf("abc"));
 }
 
 TEST(CompressedBuffer, StoredReadsThePackedSizeWhateverTheUnpackedFieldSays) {
-    auto packed = Pack(Bytes("abc"), eclNone);
-    PutLE32(packed, 8, 1000);
+    auto packed = Pack(BytesOf("abc"), eclNone);
+    SetLE32(packed, 8, 1000);
     std::vector<uint8_t> out;
     ASSERT_TRUE(Unpack(packed, out));
-    EXPECT_EQ(out, Bytes("abc"));
+    EXPECT_EQ(out, BytesOf("abc"));
 }
 
 TEST(CompressedBuffer, EncryptedBufferNeedsAPassword) {
     std::vector<uint8_t> out;
-    EXPECT_FALSE(Unpack(Pack(Bytes("abc"), zlibNormal, "pw"), out, ""));
+    EXPECT_FALSE(Unpack(Pack(BytesOf("abc"), zlibNormal, "pw"), out, ""));
 }
 
 // Every decoder bounds its output by the caller's limit, whatever the header claims.
@@ -167,14 +167,14 @@ TEST(CompressedBuffer, TruncatedStreamsFail) {
     for (const TECLCompressionLevel level : {zlibNormal, bzipNormal, ppmNormal}) {
         auto packed = Pack(CodecTest::TextLike(50000), level);
         packed.resize(packed.size() - 10);
-        PutLE32(packed, 4, uint32_t(packed.size() - 24));
+        SetLE32(packed, 4, uint32_t(packed.size() - 24));
         EXPECT_FALSE(Unpack(packed, out)) << int(level);
     }
 }
 
 TEST(CompressedBuffer, PpmTotalMustMatchTheUnpackedSize) {
-    auto packed = Pack(Bytes("abcabcabc"), ppmFastest);
-    PutLE32(packed, 8, 8);
+    auto packed = Pack(BytesOf("abcabcabc"), ppmFastest);
+    SetLE32(packed, 8, 8);
     std::vector<uint8_t> out;
     EXPECT_FALSE(Unpack(packed, out));
 }
@@ -215,7 +215,7 @@ TEST(CompressedBuffer, DeflatePayloadsAreZlibStreamsBothWays) {
     const std::vector<uint8_t> noise = CodecTest::Random(100000, 12);
     mixed.insert(mixed.begin() + 150000, noise.begin(), noise.end());
     mixed.insert(mixed.end(), mixed.begin() + 120000, mixed.begin() + 260000);
-    const std::vector<std::vector<uint8_t>> inputs = {Bytes("a"), CodecTest::TextLike(1000, 3),
+    const std::vector<std::vector<uint8_t>> inputs = {BytesOf("a"), CodecTest::TextLike(1000, 3),
                                                       CodecTest::Random(70000, 4), mixed,
                                                       CodecTest::TextLike(4063256, 5)};
     const std::pair<TECLCompressionLevel, int> levels[] = {{zlibFastest, 1}, {zlibNormal, 5}, {zlibMax, 9}};
@@ -235,7 +235,7 @@ TEST(CompressedBuffer, DeflatePayloadsAreZlibStreamsBothWays) {
             std::vector<uint8_t> zlibWritten = ZlibBufferClaiming(in, 0, zlibLevel);
             zlibWritten[16] = level;
             for (const uint32_t hint : {uint32_t(in.size()), 0u, uint32_t(in.size() / 3)}) {
-                PutLE32(zlibWritten, 8, hint);
+                SetLE32(zlibWritten, 8, hint);
                 std::vector<uint8_t> out;
                 ASSERT_TRUE(Unpack(zlibWritten, out)) << what << " hint " << hint;
                 EXPECT_TRUE(out == in) << what << " hint " << hint;

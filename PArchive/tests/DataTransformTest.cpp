@@ -84,14 +84,14 @@ TEST(DataTransform, IdentityCopiesAndCarriesType0) {
 TEST(DataTransform, EclPayloadIsTheScrambledBufferOfTheChosenLevel) {
     DT_ECL stored(0, "");
     EXPECT_EQ(stored.TypeId(), 1);
-    const auto packed = Unscrambled(EncodeWith(stored, CodecTest::Bytes("abc")));
+    const auto packed = Unscrambled(EncodeWith(stored, CodecTest::BytesOf("abc")));
     // With the checksum of the block's bytes and its mark.
     const std::vector<uint8_t> expected = {0x41, 0x41, 0x43, 0x53, 3, 0, 0, 0, 3, 0, 0, 0, 0xD0, 0x98,
                                            0x65, 0xCA, 0,    1,    0, 0, 0, 0, 0, 0, 'a', 'b', 'c'};
     EXPECT_EQ(packed, expected);
 
     DT_ECL maximal(9, "");
-    EXPECT_EQ(Unscrambled(EncodeWith(maximal, CodecTest::Bytes("abc")))[16], bzipMax);
+    EXPECT_EQ(Unscrambled(EncodeWith(maximal, CodecTest::BytesOf("abc")))[16], bzipMax);
     DT_ECL normal(5, "");
     EXPECT_EQ(Unscrambled(EncodeWith(normal, std::vector<uint8_t>(1024, 0)))[16], zlibNormal);
 }

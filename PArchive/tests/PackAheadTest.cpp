@@ -7,6 +7,8 @@
 #include "TestData.h"
 #include "codec/FormatConstants.h"
 
+#include "MemoryFile.h"
+
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -15,7 +17,7 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<uint8_t>;
+using ArchiveTest::Bytes;
 
 namespace {
 

@@ -14,6 +14,6 @@ std::vector<uint8_t> TextLike(size_t length, uint32_t seed = 1);
 // Bytes from a fixed pseudo-random sequence: incompressible.
 std::vector<uint8_t> Random(size_t length, uint32_t seed = 1);
 
-inline std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+inline std::vector<uint8_t> BytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 }  // namespace CodecTest

@@ -17,11 +17,6 @@ namespace {
 using SettingsRef = Core::MReference<MSettingsView>;
 using ValidatorRef = Core::MReference<ISettingValidator>;
 
-std::string ValueOf(const NodeRef& root, const char* path) {
-    const NodeRef node = root->FindNode(path, false);
-    return node.IsValid() ? std::string(node->GetValue().view()) : "<missing>";
-}
-
 // A new W under parent, named name, as a form makes its controls.
 template <class W>
 W* Named(const char* name, QWidget* parent) {
@@ -33,7 +28,7 @@ W* Named(const char* name, QWidget* parent) {
 std::string Shown(const SettingControlRef& control) { return std::string(control->GetText().view()); }
 
 // A validator that refuses every value.
-class Refusing : public ISettingValidator {
+class RefusingValidator : public ISettingValidator {
 public:
     Core::MString Validate(Core::MString) override { throw std::runtime_error("refused"); }
 };
@@ -243,7 +238,7 @@ TEST_F(SettingControl, FailuresCarryTheirIds) {
 
     const SettingControlRef combo = Bind(Named<QComboBox>("Type", &form));
     const SettingControlRef line = Bind(edit);
-    const SettingControlRef refusing = Bind(Named<QLineEdit>("Refused", &form), "", ValidatorRef(new Refusing));
+    const SettingControlRef refusing = Bind(Named<QLineEdit>("Refused", &form), "", ValidatorRef(new RefusingValidator));
     delete form.findChild<QComboBox*>("Type");
     delete edit;
     EXPECT_TRUE(Holds(FailureText([&] { combo->GetText(); }), "35403446,52932055,null c"));
@@ -291,7 +286,7 @@ TEST_F(BulkBinding, BindsEachNamedControlOnceUnderItsPrefix) {
     // A second call binds nothing: a validator that refuses everything would
     // fail the next showing of a root.
     AddControls<QComboBox>(view, &form, {}, "", "");
-    AddControls<QComboBox>(view, &form, ValidatorRef(new Refusing), "", "");
+    AddControls<QComboBox>(view, &form, ValidatorRef(new RefusingValidator), "", "");
     EXPECT_EQ(FailureText([&] { view->SetRoot(root); }), "<no failure>");
     EXPECT_EQ(ValueOf(root, "Type"), "Never");
     EXPECT_EQ(ValueOf(root, "Rule/Start"), "");

@@ -15,11 +15,6 @@ namespace {
 
 using SettingsRef = Core::MReference<MSettingsView>;
 
-std::string ValueOf(const NodeRef& root, const char* path) {
-    const NodeRef node = root->FindNode(path, false);
-    return node.IsValid() ? std::string(node->GetValue().view()) : "<missing>";
-}
-
 // A line edit bound under a name, and the adapter that binds it.
 struct BoundLine {
     QLineEdit* edit;

@@ -18,6 +18,12 @@ using CoreTest::FailureText;
 
 inline bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The value of the node at path below root, "<missing>" where there is none.
+inline std::string ValueOf(const NodeRef& root, const char* path) {
+    const NodeRef node = root->FindNode(path, false);
+    return node.IsValid() ? std::string(node->GetValue().view()) : "<missing>";
+}
+
 // A node with display columns, a text value, a loader, a recorded command
 // trail and an AddNode that makes the missing levels of a path.
 class TestNode : public MDomainObjectImplDefault {

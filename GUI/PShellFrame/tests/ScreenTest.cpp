@@ -31,14 +31,6 @@ bool Near(QColor colour, QColor expected) {
            std::abs(colour.blue() - expected.blue()) <= 8;
 }
 
-// Where widget lies in the screenshot of its window.
-QRect InShot(const QWidget* widget) {
-    const QWidget* window = widget->window();
-    const QPoint origin = widget->mapTo(window, QPoint(0, 0)) + window->geometry().topLeft() -
-                          window->frameGeometry().topLeft();
-    return QRect(origin, widget->size());
-}
-
 // Whether text is drawn inside area: pixels well darker than the light grey
 // of the status bar (the action's name is grey, the hint black).
 bool HoldsInk(const QImage& shot, QRect area) {
@@ -64,12 +56,12 @@ TEST_F(Screen, TheStatusBarShowsTheActionItsGaugeAndEscapeCancelsIt) {
     EXPECT_EQ(shot.size(), QSize(640, 360));
 
     EXPECT_EQ(container.a_title->text(), QString("Building Index"));
-    EXPECT_TRUE(HoldsInk(shot, InShot(container.a_title)));
+    EXPECT_TRUE(HoldsInk(shot, TestScreen::ShotArea(container.a_title)));
     EXPECT_EQ(container.a_cancel->text(), QString("To Cancel Press ESC"));
-    EXPECT_TRUE(HoldsInk(shot, InShot(container.a_cancel)));
+    EXPECT_TRUE(HoldsInk(shot, TestScreen::ShotArea(container.a_cancel)));
 
     // Along the gauge's middle row: sky blue for the done part, white after it.
-    const QRect gauge = InShot(container.progress).adjusted(1, 1, -1, -1);
+    const QRect gauge = TestScreen::ShotArea(container.progress).adjusted(1, 1, -1, -1);
     const int row = gauge.center().y();
     int filled = 0;
     int blank = 0;
@@ -124,7 +116,7 @@ TEST_F(Screen, TheMainWindowAfterItsStart) {
     QStringList groups;
     for (int i = 0; i < main->PageControl->count(); ++i) groups << main->PageControl->tabText(i).trimmed();
     EXPECT_EQ(groups, (QStringList{"", "Backup", "Restore", "", "Settings", "Logs", "", "Help"}));
-    EXPECT_TRUE(HoldsInk(shot, InShot(main->MainMenu1)));
+    EXPECT_TRUE(HoldsInk(shot, TestScreen::ShotArea(main->MainMenu1)));
 
     // Jobs shows its own green image; Files, without a current job, a grey one.
     const int jobs = 1;
@@ -152,7 +144,7 @@ TEST_F(Screen, TheMainWindowAfterItsStart) {
     const QImage schedule = TestScreen::Shoot(main.get(), "main_window_schedule");
     ASSERT_FALSE(schedule.isNull());
     const QWidget* page = backup->PageControl->currentWidget();
-    EXPECT_TRUE(HoldsInk(schedule, InShot(page).translated(frame)));
+    EXPECT_TRUE(HoldsInk(schedule, TestScreen::ShotArea(page).translated(frame)));
     EXPECT_TRUE(AnyColoured(schedule, TabImageArea(backup->PageControl, files).translated(frame)))
         << "with a current job the Files tab shows its own image";
     Core::GetObjectRegistry()->Set(Core::MString(Core::RegistryNames::kBackupCurrentJob),
@@ -171,7 +163,7 @@ TEST_F(Screen, TheSplashNamesThePageThatLoads) {
     EXPECT_EQ(QColor(shot.pixel(0, 0)), QColor(Qt::black));        // the frame
     EXPECT_EQ(QColor(shot.pixel(4, 310)), QColor(240, 240, 240));  // the panel inside it
     EXPECT_TRUE(AnyColoured(shot, QRect(1, 1, 448, 250)));          // the picture
-    EXPECT_TRUE(HoldsInk(shot, InShot(splash.status)));
+    EXPECT_TRUE(HoldsInk(shot, TestScreen::ShotArea(splash.status)));
     EXPECT_TRUE(splash.foot->toPlainText().startsWith("Cairnstow 2.0 (2.3) "));
 }
 
@@ -185,8 +177,8 @@ TEST_F(Screen, TheWelcomePageAndTheAboutBox) {
     ASSERT_EQ(greeting.size(), QSize(419, 281));
     EXPECT_EQ(QColor(greeting.pixel(300, 40)).lightness(), 255);             // the white panel
     EXPECT_EQ(QColor(greeting.pixel(10, 270)), QColor(243, 242, 233));       // the button strip
-    EXPECT_TRUE(HoldsInk(greeting, InShot(welcome.Label2)));
-    EXPECT_TRUE(HoldsInk(greeting, InShot(welcome.new_job)));
+    EXPECT_TRUE(HoldsInk(greeting, TestScreen::ShotArea(welcome.Label2)));
+    EXPECT_TRUE(HoldsInk(greeting, TestScreen::ShotArea(welcome.new_job)));
 
     TAbout* about = ShowAbout(&owner);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
@@ -195,7 +187,7 @@ TEST_F(Screen, TheWelcomePageAndTheAboutBox) {
     ASSERT_EQ(box.size(), QSize(450, 351));
     EXPECT_EQ(QColor(box.pixel(0, 0)), QColor(Qt::black));
     EXPECT_EQ(QColor(box.pixel(200, 340)), QColor(243, 242, 233));
-    EXPECT_TRUE(HoldsInk(box, InShot(about->version)));
+    EXPECT_TRUE(HoldsInk(box, TestScreen::ShotArea(about->version)));
     EXPECT_TRUE(about->version->toPlainText().startsWith("Cairnstow 2.0 Desktop Version ("));
 }
 

@@ -22,13 +22,6 @@ protected:
     }
 };
 
-QRect InShot(const QWidget* widget) {
-    const QWidget* window = widget->window();
-    const QPoint origin = widget->mapTo(window, QPoint(0, 0)) + window->geometry().topLeft() -
-                          window->frameGeometry().topLeft();
-    return QRect(origin, widget->size());
-}
-
 int CountNear(const QImage& shot, QRect area, QColor colour) {
     int found = 0;
     area = area.intersected(shot.rect());
@@ -72,8 +65,8 @@ TEST_F(SideBarScreen, TasksSummaryAndHelpOfThePage) {
         shot = TestScreen::Shoot(&bar, "side_bar_tasks_summary_help");
         if (shot.isNull()) return false;
         for (const QLabel* row : rows)
-            if (CountDark(shot, InShot(row)) <= 20) return false;
-        return CountDark(shot, InShot(bar.t_summary)) > 100 && CountDark(shot, InShot(bar.t_help)) > 100;
+            if (CountDark(shot, TestScreen::ShotArea(row)) <= 20) return false;
+        return CountDark(shot, TestScreen::ShotArea(bar.t_summary)) > 100 && CountDark(shot, TestScreen::ShotArea(bar.t_help)) > 100;
     };
     EXPECT_TRUE(QTest::qWaitFor(drawn, 30000)) << "parts still blank";
     ASSERT_FALSE(shot.isNull());
@@ -84,19 +77,19 @@ TEST_F(SideBarScreen, TasksSummaryAndHelpOfThePage) {
     // Each panel's frame in its colour: the left edge of Tasks and Summary,
     // of Help in its darker one.
     for (const Kit::CollapsiblePanel* panel : {bar.Tasks, bar.Summary}) {
-        const QRect panelArea = InShot(panel);
+        const QRect panelArea = TestScreen::ShotArea(panel);
         EXPECT_GT(CountNear(shot, QRect(panelArea.left(), panelArea.top(), 1, panelArea.height()), QColor(49, 107, 174)),
                   panelArea.height() / 2)
             << panel->objectName().toStdString();
     }
-    const QRect helpArea = InShot(bar.Help);
+    const QRect helpArea = TestScreen::ShotArea(bar.Help);
     EXPECT_GT(CountNear(shot, QRect(helpArea.left(), helpArea.top(), 1, helpArea.height()), QColor(0, 46, 99)),
               helpArea.height() / 2);
-    for (const QLabel* row : rows) EXPECT_GT(CountDark(shot, InShot(row)), 20) << row->text().toStdString();
+    for (const QLabel* row : rows) EXPECT_GT(CountDark(shot, TestScreen::ShotArea(row)), 20) << row->text().toStdString();
     EXPECT_TRUE(bar.t_summary->text().contains("(1 024 KB)"));
-    EXPECT_GT(CountDark(shot, InShot(bar.t_summary)), 100);
+    EXPECT_GT(CountDark(shot, TestScreen::ShotArea(bar.t_summary)), 100);
     EXPECT_TRUE(bar.t_help->text().contains("Backup jobs"));
-    EXPECT_GT(CountDark(shot, InShot(bar.t_help)), 100);
+    EXPECT_GT(CountDark(shot, TestScreen::ShotArea(bar.t_help)), 100);
 }
 
 // How many pixels of area differ clearly from colour.
@@ -120,7 +113,7 @@ TEST_F(SideBarScreen, TheSearchButtonsFitTheBarAndCaptionsShowUnderTheMouse) {
     bar.resize(157, 560);
     bar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
-    const QRect content = InShot(bar.Search->Content());
+    const QRect content = TestScreen::ShotArea(bar.Search->Content());
     // Its right edge is drawn: the button's frame, not the white panel.
     const auto rightEdgeDrawn = [&](const QImage& shot, const QRect& area) {
         return CountAwayFrom(shot, QRect(area.right() - 1, area.top() + 2, 2, area.height() - 4), Qt::white);
@@ -132,20 +125,20 @@ TEST_F(SideBarScreen, TheSearchButtonsFitTheBarAndCaptionsShowUnderTheMouse) {
             shot = TestScreen::Shoot(&bar, "side_bar_search");
             if (shot.isNull()) return false;
             for (const QWidget* button : buttons)
-                if (rightEdgeDrawn(shot, InShot(button)) <= InShot(button).height() / 2) return false;
+                if (rightEdgeDrawn(shot, TestScreen::ShotArea(button)) <= TestScreen::ShotArea(button).height() / 2) return false;
             return true;
         },
         30000));
     ASSERT_FALSE(shot.isNull());
     for (const QWidget* button : buttons) {
-        const QRect area = InShot(button);
+        const QRect area = TestScreen::ShotArea(button);
         EXPECT_TRUE(content.contains(area)) << button->objectName().toStdString() << " lies outside its panel";
         EXPECT_GT(rightEdgeDrawn(shot, area), area.height() / 2) << button->objectName().toStdString();
     }
 
     // Under the mouse a panel's caption stays readable on its bar.
     QEnterEvent enter(QPointF(20, 8), QPointF(20, 8), bar.Search->mapToGlobal(QPointF(20, 8)));
-    const QRect caption = InShot(bar.Search).adjusted(2, 2, -2, 0);
+    const QRect caption = TestScreen::ShotArea(bar.Search).adjusted(2, 2, -2, 0);
     const QRect captionBar(caption.left(), caption.top(), caption.width(), Kit::CollapsiblePanel::kCaptionHeight - 4);
     const QPoint barPoint(captionBar.right() - 2, captionBar.center().y());
     const QColor restColour = shot.pixelColor(barPoint);

@@ -22,14 +22,6 @@ protected:
     }
 };
 
-// Where widget lies in the screenshot of its window.
-QRect InShot(const QWidget* widget) {
-    const QWidget* window = widget->window();
-    const QPoint origin = widget->mapTo(window, QPoint(0, 0)) + window->geometry().topLeft() -
-                          window->frameGeometry().topLeft();
-    return QRect(origin, widget->size());
-}
-
 int CountNear(const QImage& shot, QRect area, QColor colour) {
     int found = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -63,11 +55,11 @@ TEST_F(SelectTargetScreen, ALocationOpenedTwoLevelsShowsTheChosenFolderSelected)
         EXPECT_EQ(current->text(0), QString("Reports"));
         EXPECT_EQ(current->parent()->text(0), QString("Projects"));
         EXPECT_TRUE(current->parent()->isExpanded());
-        currentRow = dialog.tview->visualItemRect(current).translated(InShot(dialog.tview->viewport()).topLeft());
+        currentRow = dialog.tview->visualItemRect(current).translated(TestScreen::ShotArea(dialog.tview->viewport()).topLeft());
         rowAbove = dialog.tview->visualItemRect(dialog.tview->itemAbove(current))
-                       .translated(InShot(dialog.tview->viewport()).topLeft());
-        buttons = InShot(dialog.Panel1);
-        help = InShot(dialog.help_text);
+                       .translated(TestScreen::ShotArea(dialog.tview->viewport()).topLeft());
+        buttons = TestScreen::ShotArea(dialog.Panel1);
+        help = TestScreen::ShotArea(dialog.help_text);
         dialog.ok->click();
     });
     EXPECT_EQ(UiCommon::BrowseForTarget("Select Target Location", chosen.c_str(), 100, 80, 0, "targets.xml").view(),

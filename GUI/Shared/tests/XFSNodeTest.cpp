@@ -2,6 +2,7 @@
 #include "JobTestSupport.h"
 #include "NodeKind.h"
 #include "TempFolder.h"
+#include "UIFileTestSupport.h"
 #include "XFSNode.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 
 using namespace JobTest;
+using FileTreeTest::Column;
 
 namespace {
 
@@ -18,8 +20,6 @@ XFSNodeRef LoadTree(const std::string& text, const char* name = "Sources") {
     LoadXFS(root, Core::MReference<Core::IByteStream>(Stream(text)), name);
     return root;
 }
-
-std::string Column(const NodeRef& node, const char* column) { return std::string(node->GetColumn(column).view()); }
 
 }  // namespace
 

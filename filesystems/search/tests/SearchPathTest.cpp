@@ -2,6 +2,7 @@
 // texts the search URLs are written in and against names that must and must
 // not match.
 #include "SearchPath.h"
+#include "MStringText.h"
 
 #include "String/MRegExMatcher.h"
 
@@ -9,22 +10,23 @@
 
 #include <string>
 
+using CoreTest::Text;
+
 namespace {
 
 using Core::MString;
 
-std::string S(const MString& text) { return std::string(text.view()); }
 
 TEST(SearchPath, DecodesMasksRootAndRelativePath) {
     const SearchPath root = DecodeSearchPath(";0se;*.doc,*.xls;e28;file;81;;41;;41;C;81;;41;Data;a15;");
-    EXPECT_EQ(S(root.masks), "*.doc,*.xls");
-    EXPECT_EQ(S(root.rootUrl), "file://C:/Data");
-    EXPECT_EQ(S(root.relative), "");
+    EXPECT_EQ(Text(root.masks), "*.doc,*.xls");
+    EXPECT_EQ(Text(root.rootUrl), "file://C:/Data");
+    EXPECT_EQ(Text(root.relative), "");
     const SearchPath below =
         DecodeSearchPath("x;0se;a;41;b;e28;C;81;;41;Data;a15;/report.doc;3f;C;7d;;5a;Data;5a;2006;3f;more");
-    EXPECT_EQ(S(below.masks), "a\\b");
-    EXPECT_EQ(S(below.rootUrl), "C:/Data");
-    EXPECT_EQ(S(below.relative), "/report.doc");
+    EXPECT_EQ(Text(below.masks), "a\\b");
+    EXPECT_EQ(Text(below.rootUrl), "C:/Data");
+    EXPECT_EQ(Text(below.relative), "/report.doc");
     for (const char* incomplete : {"", ";0se;*.doc", ";0se;*.doc;e28;file;81;;41;;41;C", ";e28;x;a15;"}) {
         const SearchPath decoded = DecodeSearchPath(incomplete);
         EXPECT_TRUE(decoded.masks.Length() == 0 || decoded.rootUrl.Length() == 0) << incomplete;
@@ -32,10 +34,10 @@ TEST(SearchPath, DecodesMasksRootAndRelativePath) {
 }
 
 TEST(SearchPath, ResultNamesCarryTheirFolder) {
-    EXPECT_EQ(S(ResultName("report.doc", "C:/Data/2006")), "report.doc;3f;C;7d;;5a;Data;5a;2006");
-    EXPECT_EQ(S(ResultPath("report.doc;3f;C;7d;;5a;Data;5a;2006")), "C:/Data/2006/report.doc");
-    EXPECT_EQ(S(ResultPath(";0se;*;e28;x;a15;/a.txt;3f;;5a;tmp")), "/tmp/a.txt");  // a whole search path
-    EXPECT_EQ(S(ResultPath("plain/name.txt")), "plain/name.txt");
+    EXPECT_EQ(Text(ResultName("report.doc", "C:/Data/2006")), "report.doc;3f;C;7d;;5a;Data;5a;2006");
+    EXPECT_EQ(Text(ResultPath("report.doc;3f;C;7d;;5a;Data;5a;2006")), "C:/Data/2006/report.doc");
+    EXPECT_EQ(Text(ResultPath(";0se;*;e28;x;a15;/a.txt;3f;;5a;tmp")), "/tmp/a.txt");  // a whole search path
+    EXPECT_EQ(Text(ResultPath("plain/name.txt")), "plain/name.txt");
 }
 
 struct MaskCase {
@@ -52,7 +54,7 @@ TEST_P(MaskTable, ConvertsAndMatchesWholeNames) {
     const MaskCase& c = GetParam();
     const MString pattern = MaskToPattern(c.masks);
     if (*c.pattern != '\0') {
-        EXPECT_EQ(S(pattern), c.pattern);
+        EXPECT_EQ(Text(pattern), c.pattern);
     }
     const Core::MRegExMatcher matcher(pattern);
     for (const std::string& name : c.matching) EXPECT_TRUE(matcher.Match(MString(name.c_str()))) << name;
@@ -75,6 +77,6 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"Utf8MaskMatchesTheSameBytes", "*caf\xc3\xa9*", "", {"Caf\xc3\xa9.txt"}, {"CAF\xc3\x89.txt"}}),
     [](const testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
 
-TEST(MaskTable, EmptyMaskListGivesNoPattern) { EXPECT_EQ(S(MaskToPattern("")), ""); }
+TEST(MaskTable, EmptyMaskListGivesNoPattern) { EXPECT_EQ(Text(MaskToPattern("")), ""); }
 
 }  // namespace

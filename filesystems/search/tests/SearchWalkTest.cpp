@@ -2,6 +2,7 @@
 // results in walk order under their result names, streams of results,
 // cancelling, refused deletes and bad expressions.
 #include "CwfsRun.h"
+#include "MStringText.h"
 #include "MFSSearch.h"
 
 #include "ErrorLog.h"
@@ -22,6 +23,8 @@
 #include <string>
 #include <vector>
 
+using CoreTest::Text;
+
 namespace {
 
 using Core::MPathString;
@@ -29,7 +32,6 @@ using Core::MString;
 using CoreTest::FailureText;
 using testing::HasSubstr;
 
-std::string S(const MString& text) { return std::string(text.view()); }
 
 // A progress display that records its actions and cancels on request.
 class RecordingProgress : public Core::IProgressHandler {
@@ -43,7 +45,7 @@ public:
         RecordingProgress& owner_;
     };
     Core::MReference<Core::IProgressAction> StartAction(const MString& title) override {
-        titles.insert(S(title));
+        titles.insert(Text(title));
         ++started;
         return Core::MReference<Core::IProgressAction>(new Action(*this));
     }
@@ -83,7 +85,7 @@ protected:
     }
     static std::vector<std::string> Results(Core::IFileSystem& fs) {
         std::vector<std::string> names;
-        for (bool more = fs.First(); more; more = fs.Next()) names.push_back(S(fs.GetName()));
+        for (bool more = fs.First(); more; more = fs.Next()) names.push_back(Text(fs.GetName()));
         return names;
     }
     std::string Folder(const std::string& relative) const {
@@ -129,8 +131,8 @@ TEST_F(SearchWalk, ResultsReadThroughTheWalkedFileSystemAndCwfs) {
     EXPECT_TRUE(search->Exists(MPathString(("report.doc;3f;" + Folder("/sub")).c_str())));
     EXPECT_THAT(FailureText([&] { search->Delete(MPathString("report.doc")); }),
                 testing::StartsWith("34219421,74458673,Not implemented"));
-    EXPECT_EQ(S(search->GetValue("anything")), "");
-    EXPECT_EQ(S(search->Command("anything", "")), "");
+    EXPECT_EQ(Text(search->GetValue("anything")), "");
+    EXPECT_EQ(Text(search->Command("anything", "")), "");
 }
 
 TEST_F(SearchWalk, CancellingEndsNextWithFalseAndEndsTheAction) {
@@ -159,7 +161,7 @@ TEST_F(SearchWalk, IncompletePathsHaveNoTargetAndListNothing) {
         MFSSearch search;
         EXPECT_EQ(search.Open(MPathString(path.c_str()), MString("")), 0);
         EXPECT_FALSE(search.First()) << path;
-        EXPECT_EQ(S(search.GetName()), "");
+        EXPECT_EQ(Text(search.GetName()), "");
         EXPECT_THAT(FailureText([&] { search.OpenStream(MPathString("x"), MString("r")); }),
                     HasSubstr("Null reference"));
     }

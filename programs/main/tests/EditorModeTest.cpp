@@ -34,7 +34,7 @@ using CoreTest::WriteFile;
 using MainTest::ProgramResult;
 using MainTest::ProgramWorld;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using MainTest::Contains;
 
 // Waits up to timeoutMs for condition.
 template <class Condition>

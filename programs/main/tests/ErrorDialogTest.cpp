@@ -39,7 +39,7 @@ using MainProgram::ShowError;
 
 constexpr char kKnown[] = "41917551,47890663,Null reference, The window does not have scroll bars.";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using MainTest::Contains;
 
 std::string Numbered(int count) {
     std::string text;

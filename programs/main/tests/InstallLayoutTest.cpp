@@ -5,6 +5,7 @@
 // tools that read them; and all of it listed in the install's manifest, from
 // which an uninstall removes.
 #include "Platform/ProcessLauncher.h"
+#include "ProgramRun.h"
 #include "TempFolder.h"
 
 #include <QImage>
@@ -20,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Exists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
+using MainTest::Exists;
 
 // Where the pages and entries are installed to; nothing lands there itself.
 constexpr char kPrefix[] = "/opt/cairnstow-install-test";

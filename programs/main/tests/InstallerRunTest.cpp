@@ -52,7 +52,7 @@ struct StubStart {
     bool stopMarker = false;
 };
 
-bool Exists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
+using MainTest::Exists;
 
 class InstallerWorld {
 public:

@@ -37,7 +37,7 @@ void WriteSettings(const ProgramWorld& world, const std::string& lines) {
     WriteFile(world.DataFolder() + "/cairnstow.ini", lines);
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using MainTest::Contains;
 
 TEST(MainStartupTest, TestSwitchEndsBeforeAnythingIsWritten) {
     const ProgramWorld world = ProgramWorld::WithEmptyProgramFolder();

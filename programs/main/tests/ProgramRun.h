@@ -6,11 +6,16 @@
 
 #include "TempFolder.h"
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace MainTest {
+
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+// Whether something (a link too, even a dangling one) is at path.
+inline bool Exists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
 
 struct ProgramResult {
     int status = -1;  // exit status; 128 + n when ended by signal n; -1 not ended in time

@@ -26,7 +26,7 @@ namespace {
 using TestScreen::Keep;
 using TrayTest::WaitFor;
 
-const QColor kPanel(243, 242, 233);
+using TrayTest::kPanel;
 constexpr int kWidth = 311;
 constexpr int kHeight = 81;
 // Where the popup shows its current task.

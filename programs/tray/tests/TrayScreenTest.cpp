@@ -14,7 +14,7 @@ namespace {
 
 using namespace TrayTest;
 
-const QColor kPanel(243, 242, 233);
+using TrayTest::kPanel;
 const QColor kGauge(4, 62, 104);
 
 TEST(TrayScreen, ThePopupAt42PercentShowsItsPanelAndGauge) {

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QThread>
 
@@ -21,6 +22,9 @@
 #include <string>
 
 namespace TrayTest {
+
+// The light panel colour of the tray's windows.
+inline const QColor kPanel(243, 242, 233);
 
 // Runs the event loop until condition holds, at most timeoutMs.
 inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 30000) {

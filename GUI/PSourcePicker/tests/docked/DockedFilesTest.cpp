@@ -2,6 +2,7 @@
 // the real main window, driven through the registry and the keys and widgets
 // a person uses.
 #include "DockedFrame.h"
+#include "DockedSourcePicker.h"
 #include "ItemRoles.h"
 #include "JobTestSupport.h"
 #include "TempFolder.h"
@@ -20,20 +21,11 @@
 #include <fstream>
 
 using TestScreen::DockedFrame;
+using namespace DockedSourcePicker;
 
 namespace {
 
 Core::MReference<Core::IObjectRegistry> Registry() { return Core::IObjectRegistry::GetInstance(); }
-
-DockedFrame& Frame() { return DockedFrame::Open({"UI/PSourcePicker.so"}); }
-
-void SetJob(const char* name, const NodeRef& job) { Registry()->Set(name, Core::MReference<Core::IObject>(job)); }
-
-bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
-
-QTreeWidgetItem* Row(const QTreeWidget* list, const char* name) {
-    return list->findItems(name, Qt::MatchExactly, 0).value(0);
-}
 
 std::string StateOf(const QTreeWidget* list, const char* name) {
     QTreeWidgetItem* row = Row(list, name);

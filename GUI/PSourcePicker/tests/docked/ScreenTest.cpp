@@ -1,6 +1,7 @@
 // The files pages docked in the main window on a real X server, as a person
 // sees them. These cases run only with CW_TEST_SCREEN (the "screen" label).
 #include "DockedFrame.h"
+#include "DockedSourcePicker.h"
 #include "IO/IArchiveFileSystem.h"
 #include "IO/IFileSystemHandler.h"
 #include "JobTestSupport.h"
@@ -20,20 +21,9 @@
 #include <fstream>
 
 using TestScreen::DockedFrame;
+using namespace DockedSourcePicker;
 
 namespace {
-
-DockedFrame& Frame() { return DockedFrame::Open({"UI/PSourcePicker.so"}); }
-
-void SetJob(const char* name, const NodeRef& job) {
-    Core::GetObjectRegistry()->Set(name, Core::MReference<Core::IObject>(job));
-}
-
-bool WaitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 5000); }
-
-QTreeWidgetItem* Row(const QTreeWidget* list, const char* name) {
-    return list->findItems(name, Qt::MatchExactly, 0).value(0);
-}
 
 // How many pixels of shot inside the row's state picture have colour.
 int PixelsOf(const QImage& shot, const QWidget* window, QTreeWidget* list, QTreeWidgetItem* row, QColor colour) {

@@ -30,5 +30,7 @@ void Keep(const QImage& shot, const QString& name);
 // Where part (a widget inside window) lies in a Shoot of window, its frame
 // included.
 QRect ShotArea(const QWidget* window, const QWidget* part);
+// The same in a Shoot of part's own window.
+inline QRect ShotArea(const QWidget* part) { return ShotArea(part->window(), part); }
 
 }  // namespace TestScreen
