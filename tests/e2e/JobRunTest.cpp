@@ -343,24 +343,13 @@ TEST(JobRun, AKilledRunsStatusIsFailedAtTheNextStartOfTheJob) {
 
 TEST(JobRun, SplitBackupSpansVolumesChecksEachAndRestoresPartByPart) {
     JobWorld world;
-    const std::string source = world.Path("src");
-    E2E::WriteSampleFile(source + "/big.bin", 3 << 20, 7);
-    E2E::WriteSampleFile(source + "/small.txt", 100, 8);
-    JobText job("daily");
-    job.Set("Targets/001/Location", "file://" + world.Path("out"));
-    job.Set("Targets/001/File", "backup.cwa");
-    job.Set("Targets/001/Format", "cwa");
-    job.Set("Targets/001/Size", "6MB");
-    job.Set("Settings/Compression/CompressionLevel", "None");
-    job.Set("Settings/Security/SecurityLevel", "None");
+    const std::string source = E2E::SpanningSource(world);
+    JobText job = E2E::SplitBackup(world, source);
     job.Set("Settings/Backup/VerifyType", "Fast");
-    job.Include(source);
     world.WriteJob("daily.xml", job);
 
     ASSERT_EQ(world.RunJob({"daily.xml"}, 120000), 0) << world.LogText("cairnstow.log");
-    std::vector<std::string> volumes{world.Path("out/backup.cwa")};
-    for (int n = 2; fs::exists(world.Path("out/backup-part00" + std::to_string(n) + ".cwa")); ++n)
-        volumes.push_back(world.Path("out/backup-part00" + std::to_string(n) + ".cwa"));
+    const std::vector<std::string> volumes = E2E::Volumes(world);
     ASSERT_GE(volumes.size(), 3u);
     for (size_t n = 1; n <= volumes.size(); ++n)
         EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(715): Verify Volume " + std::to_string(n) + " Success"), 0) << n;
@@ -432,3 +421,4 @@ TEST(JobRun, BackupThatRaisesFailsAndStartsNoVerifyRun) {
     ASSERT_TRUE(world.WaitForJobsToEnd());
     EXPECT_LT(world.LogLine("backup.log", "verify=5"), 0);
 }
+

@@ -6,7 +6,6 @@
 // while the run said "Completed".
 #include "JobWorld.h"
 
-#include "Platform/ProcessLauncher.h"
 #include "Platform/System.h"
 
 #include <pwd.h>
@@ -44,16 +43,6 @@ std::string Shown(const std::string& name) {
     return shown;
 }
 
-// Every regular file below root by its path relative to root, with its bytes.
-std::map<std::string, std::string> Files(const std::string& root) {
-    std::map<std::string, std::string> files;
-    if (!fs::exists(root)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), root).string()] = CoreTest::ReadFile(entry.path().string());
-    return files;
-}
-
 // What differs between the files expected and those found, names shown.
 std::string Differences(const std::map<std::string, std::string>& expected,
                         const std::map<std::string, std::string>& found) {
@@ -76,16 +65,14 @@ class NameBytes : public ::testing::TestWithParam<Account> {
 protected:
     void SetUp() override {
         if (GetParam() == Account::Nobody) {
-            if (::geteuid() != 0) GTEST_SKIP() << "runs the jobs as another user, which needs root";
-            nobody_ = ::getpwnam("nobody");
-            if (nobody_ == nullptr) GTEST_SKIP() << "no user \"nobody\" to run the jobs as";
-            if (::access(Core::Platform::ExecutableFolder().c_str(), R_OK | X_OK) != 0)
-                GTEST_SKIP() << "the program folder is closed to other users";
+            std::string whyNot;
+            nobody_ = E2E::OrdinaryUser(whyNot);
+            if (nobody_ == nullptr) GTEST_SKIP() << whyNot;
         }
         source_ = world_.Path("src");
         for (size_t i = 0; i < kNames.size(); ++i)
             E2E::WriteSampleFile(source_ + "/" + kNames[i], 100 + 37 * i, static_cast<unsigned>(i));
-        expected_ = Files(source_);
+        expected_ = E2E::FilesBelow(source_);
         ASSERT_EQ(expected_.size(), kNames.size());
     }
 
@@ -99,26 +86,8 @@ protected:
             status = world_.RunJob({jobName + ".xml"}, output);
         } else {
             // The world is the account's own, as a user's home is.
-            for (const auto& entry : fs::recursive_directory_iterator(world_.Root()))
-                ::lchown(entry.path().c_str(), nobody_->pw_uid, nobody_->pw_gid);
-            ::lchown(world_.Root().c_str(), nobody_->pw_uid, nobody_->pw_gid);
-            // The machine's lock folder stays root's and sticky, as the
-            // machine makes it for every user, so the test's look at the
-            // job lock is not refused.
-            const std::string machineLocks = world_.Path("lock/global");
-            fs::create_directories(machineLocks);
-            ::lchown(machineLocks.c_str(), 0, 0);
-            ::chmod(machineLocks.c_str(), 01777);
-            Core::Platform::StartOptions options;
-            options.user = nobody_->pw_uid;
-            options.workingFolder = world_.Root();
-            options.outputFile = world_.Path("output.txt");
-            fs::remove(options.outputFile);
-            Core::Platform::ChildProcess run = Core::Platform::ChildProcess::Start(
-                {Core::Platform::ExecutableFolder() + "cwjob", jobName + ".xml"}, options);
-            if (!run.Started()) return -3;
-            status = run.WaitFor(60000) ? run.ExitCode() : -2;
-            output = CoreTest::ReadFile(options.outputFile);
+            EXPECT_EQ(world_.GiveTo(nobody_->pw_uid, nobody_->pw_gid), "");
+            status = world_.RunJobAs(nobody_->pw_uid, {jobName + ".xml"}, output);
         }
         log = world_.LogText("cairnstow.log") + output;
         return status;
@@ -135,7 +104,7 @@ TEST_P(NameBytes, APlainCopyCarriesEveryNameAlsoInASecondRun) {
     std::string log;
     ASSERT_EQ(Run("daily", log), 0) << log;
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
-    EXPECT_EQ(Differences(expected_, Files(world_.Path("out") + source_)), "") << log;
+    EXPECT_EQ(Differences(expected_, E2E::FilesBelow(world_.Path("out") + source_)), "") << log;
 
     // A second run over it copies a changed file of each odd name again.
     for (const char* changed : {"line\nfeed.txt", "sub\ndir/inner\n.txt"}) {
@@ -144,7 +113,7 @@ TEST_P(NameBytes, APlainCopyCarriesEveryNameAlsoInASecondRun) {
     }
     ASSERT_EQ(Run("daily", log), 0) << log;
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
-    EXPECT_EQ(Differences(expected_, Files(world_.Path("out") + source_)), "") << log;
+    EXPECT_EQ(Differences(expected_, E2E::FilesBelow(world_.Path("out") + source_)), "") << log;
 }
 
 TEST_P(NameBytes, AnArchiveRestoresEveryNameElsewhereAndToItsOriginalPlace) {
@@ -159,7 +128,7 @@ TEST_P(NameBytes, AnArchiveRestoresEveryNameElsewhereAndToItsOriginalPlace) {
     world_.WriteJob("_restore_daily.xml", elsewhere);
     ASSERT_EQ(Run("_restore_daily", log), 0) << log;
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
-    EXPECT_EQ(Differences(expected_, Files(world_.Path("rest") + source_)), "") << log;
+    EXPECT_EQ(Differences(expected_, E2E::FilesBelow(world_.Path("rest") + source_)), "") << log;
 
     // The source lost its files; the restore puts each back in its place.
     fs::remove_all(source_);
@@ -169,7 +138,7 @@ TEST_P(NameBytes, AnArchiveRestoresEveryNameElsewhereAndToItsOriginalPlace) {
     world_.WriteJob("_restore_original.xml", original);
     ASSERT_EQ(Run("_restore_original", log), 0) << log;
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
-    EXPECT_EQ(Differences(expected_, Files(source_)), "") << log;
+    EXPECT_EQ(Differences(expected_, E2E::FilesBelow(source_)), "") << log;
 }
 
 // What no road can carry (a name with a backslash, which the path classes
