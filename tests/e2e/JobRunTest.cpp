@@ -422,3 +422,42 @@ TEST(JobRun, BackupThatRaisesFailsAndStartsNoVerifyRun) {
     EXPECT_LT(world.LogLine("backup.log", "verify=5"), 0);
 }
 
+// A level the engine does not know (a hand edit, a typing error) is never
+// passed over, which would write the archive without the compression or the
+// encryption the job asks for: the run fails naming the setting and its
+// value, on the terminal and in the log, before the earlier backup is touched.
+TEST(JobRun, AnUnknownLevelFailsTheRunAndKeepsTheEarlierBackup) {
+    JobWorld world;
+    const JobText job = E2E::ArchiveBackup(world, MakeSource(world));
+    world.WriteJob("daily.xml", job);
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+    const std::string archive = world.Path("out/backup.cwa");
+    const std::string earlier = CoreTest::ReadFile(archive);
+    ASSERT_FALSE(earlier.empty());
+
+    const struct {
+        const char* setting;
+        const char* value;
+        const char* raised;
+    } cases[] = {{"Settings/Compression/CompressionLevel", "999", "CompressionLevel level not found"},
+                 {"Settings/Security/SecurityLevel", "high", "SecurityLevel not found"}};
+    for (const auto& c : cases) {
+        JobText changed = job;
+        changed.Set(c.setting, c.value);
+        world.WriteJob("daily.xml", changed);
+        const int from = static_cast<int>(world.Log("cairnstow.log").size());
+        std::string output;
+        EXPECT_EQ(world.RunJob({"daily.xml"}, output), 1) << output << world.LogText("cairnstow.log");
+        const std::string named = std::string(c.raised) + ": the job's setting \"" + c.setting + "\" is \"" + c.value + "\"";
+        EXPECT_NE(output.find("cwjob: " + named), std::string::npos) << output;
+        const int line = world.LogLine("cairnstow.log", named, from);
+        ASSERT_GE(line, 0) << world.LogText("cairnstow.log");
+        EXPECT_NE(world.Log("cairnstow.log")[line].find(",daily,BACKUP ERROR(987): Error: "), std::string::npos)
+            << world.Log("cairnstow.log")[line];
+        EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(366): Backup Failed", from), 0);
+        EXPECT_TRUE(CoreTest::ReadFile(archive) == earlier) << c.setting;
+        std::vector<std::string> inTarget;
+        for (const auto& entry : fs::directory_iterator(world.Path("out"))) inTarget.push_back(entry.path().filename());
+        EXPECT_EQ(inTarget, std::vector<std::string>{"backup.cwa"});
+    }
+}
