@@ -7,8 +7,10 @@
 #include "JobWorld.h"
 
 #include "Platform/System.h"
+#include "String/StringList.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -141,10 +144,39 @@ TEST_P(NameBytes, AnArchiveRestoresEveryNameElsewhereAndToItsOriginalPlace) {
     EXPECT_EQ(Differences(expected_, E2E::FilesBelow(source_)), "") << log;
 }
 
+// A file that the user cannot read, its name holding a line feed, is named
+// in a WARNING in the logs' escaped form ("\n"), and no line of any log or of
+// the status file is broken in two by it; the terminal shows it with "?".
+TEST_P(NameBytes, AnUnreadableNameIsLoggedEscapedAndEveryLineStaysWhole) {
+    if (nobody_ == nullptr) GTEST_SKIP() << "root reads a file whatever its mode; the case runs as an ordinary user";
+    const std::string unreadable = source_ + "/line\nfeed.txt";
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
+    expected_.erase("line\nfeed.txt");
+    world_.WriteJob("daily.xml", E2E::PlainBackup(world_, source_));
+    std::string log;
+    EXPECT_EQ(Run("daily", log), 2) << log;
+    EXPECT_EQ(Differences(expected_, E2E::FilesBelow(world_.Path("out") + source_)), "") << log;
+
+    const std::regex eventTime(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,.*)");
+    for (const std::string& line : world_.Log("cairnstow.log"))
+        EXPECT_TRUE(line.starts_with("_ ") || line == std::string(76, '_') || std::regex_match(line, eventTime)) << line;
+    const int named = world_.LogLine("cairnstow.log", source_ + "/line\\nfeed.txt");
+    ASSERT_GE(named, 0) << world_.LogText("cairnstow.log");
+    EXPECT_NE(world_.Log("cairnstow.log")[named].find("WARNING(500): "), std::string::npos)
+        << world_.Log("cairnstow.log")[named];
+    EXPECT_NE(log.find("line?feed.txt"), std::string::npos) << "the terminal's form\n" << log;
+
+    const std::regex errorTime(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t.*)");
+    for (const std::string& line : world_.Log("errors.log")) EXPECT_TRUE(std::regex_match(line, errorTime)) << line;
+    for (const std::string& line : world_.Log("backup.log")) EXPECT_TRUE(line.starts_with("(")) << line;
+    const Core::StringList status = Core::StringList::FromText(world_.JobFile("daily.status"));
+    for (const std::string& line : status.Lines()) EXPECT_NE(line.find('='), std::string::npos) << line;
+}
+
 // What no road can carry (a name with a backslash, which the path classes
 // read as a separator) or what is no file (a dangling link) is named in a
-// WARNING on one line, its control bytes written as "\xHH", and the run
-// exits 2.
+// WARNING on one line, in the logs' escaped form (a line feed as "\n", a
+// backslash doubled), and the run exits 2.
 TEST(NameBytesLeftOut, AnEntryLeftOutIsNamedEscapedOnOneLine) {
     JobWorld world;
     const std::string source = world.Path("src");
@@ -153,8 +185,8 @@ TEST(NameBytesLeftOut, AnEntryLeftOutIsNamedEscapedOnOneLine) {
     fs::create_symlink(world.Path("gone"), source + "/dangling\nlink");
     world.WriteJob("daily.xml", E2E::PlainBackup(world, source));
     EXPECT_EQ(world.RunJob({"daily.xml"}), 2) << world.LogText("cairnstow.log");
-    for (const std::string& entry : {"a name with a backslash: " + source + "/back\\slash\\x0afeed",
-                                     "a dangling link: " + source + "/dangling\\x0alink"})
+    for (const std::string& entry : {"a name with a backslash: " + source + "/back\\\\slash\\nfeed",
+                                     "a dangling link: " + source + "/dangling\\nlink"})
         EXPECT_GE(world.LogLine("cairnstow.log", "WARNING(500): Left out, " + entry), 0)
             << entry << "\n" << world.LogText("cairnstow.log");
     EXPECT_EQ(CoreTest::ReadFile(world.Path("out") + source + "/line\nfeed.txt"),
