@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ",daily, ERROR(251): A Backup Job Is Already Running"},
         EventCase{"ControlCharactersEscaped", "BACKUP", EventType::Warning, 500,
                   "Left out, a dangling link: /src/line\nfeed\t\x1b[1m\\x",
-                  ",daily,BACKUP WARNING(500): Left out, a dangling link: /src/line\\nfeed\\t\\x1b[1m\\\\x"}),
+                  ",daily,BACKUP WARNING(500): Left out, a dangling link: /src/line\\nfeed\t\\x1b[1m\\\\x"}),
     [](const ::testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
 
 TEST(EngineLogTest, ModeCodesFollowTheFirstLetter) {

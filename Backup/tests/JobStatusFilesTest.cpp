@@ -101,7 +101,7 @@ TEST_F(StatusFileTest, ACurrentFileWithControlCharactersStaysOneEntry) {
     status.WriteFullStatus(1, 10, 10, "/src/line\nfeed\t\x1b.txt", "Copying Files", "", -1, 0);
     const Core::StringList record = Core::StringList::FromText(ReadFile(statusPath));
     for (const std::string& line : record.Lines()) EXPECT_NE(line.find('='), std::string::npos) << line;
-    EXPECT_EQ(record.Value("CurrentFile"), "/src/line\\nfeed\\t\\x1b.txt");
+    EXPECT_EQ(record.Value("CurrentFile"), "/src/line\\nfeed\t\\x1b.txt");
     EXPECT_EQ(record.Value("BytesWritten"), "10");
 }
 

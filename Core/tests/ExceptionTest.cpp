@@ -46,7 +46,7 @@ TEST_F(ErrorLog, SystemTextAndLineBreaksStayOnOneLine) {
     LogException("a\r\nb");
     EXPECT_NE(Log().find(": a  b  \r\n"), std::string::npos) << Log();
     LogException("tab\tesc\x1b[1m");
-    EXPECT_NE(Log().find(": tab\\tesc\\x1b[1m  \r\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find(": tab\tesc\\x1b[1m  \r\n"), std::string::npos) << Log();
 }
 
 TEST_F(ErrorLog, SuffixIsAddedOnlyOnce) {

@@ -41,8 +41,8 @@ TEST(LogAppendTest, RewriteReplacesContentAndKeepsMode) {
 }
 
 // A text for a log line keeps to its line and reads back byte for byte:
-// control characters as C escapes, the backslash doubled, the rest (UTF-8
-// too) as it is; a huge text cut first.
+// control characters as C escapes, the backslash doubled, the rest (TAB and
+// UTF-8 too) as it is; a huge text cut first.
 TEST(LogAppendTest, TextForLogEscapesWhatWouldBreakOrDriveALine) {
     using Core::Platform::TextForLog;
     const struct {
@@ -52,7 +52,7 @@ TEST(LogAppendTest, TextForLogEscapesWhatWouldBreakOrDriveALine) {
         {"plain /a b.txt", "plain /a b.txt"},
         {"line\nfeed.txt", "line\\nfeed.txt"},
         {"cr\rhere\r\n", "cr\\rhere\\r\\n"},
-        {"tab\there", "tab\\there"},
+        {"tab\there", "tab\there"},
         {"esc\x1b[1mbold\x7f", "esc\\x1b[1mbold\\x7f"},
         {std::string("nul\0one\x01", 8), "nul\\x00one\\x01"},
         {"back\\slash\\n", "back\\\\slash\\\\n"},

@@ -27,10 +27,11 @@ bool AppendToLog(const std::string& path, std::string_view text) noexcept;
 // A text for a log line, the one form every log and job side file writes
 // texts from outside in (file names, messages, values of a job): cut as
 // CutForLog cuts it, then each control character (below 0x20, and 0x7F)
-// written as a C escape, "\n", "\r", "\t", or "\x" and two lower-case hex
-// digits ("\x1b"), and a backslash as "\\". A file name with a line feed
-// thus stays on its line, cannot drive a terminal that shows the log, and
-// reads back byte for byte. Bytes from 0x80 on (UTF-8) stay as they are.
+// written as a C escape, "\n", "\r", or "\x" and two lower-case hex digits
+// ("\x1b"), and a backslash as "\\". A file name with a line feed thus stays
+// on its line, cannot drive a terminal that shows the log, and reads back
+// byte for byte. A TAB stays a TAB (it ends no line, and the error log's
+// trace lines are text, TAB, number); bytes from 0x80 on (UTF-8) stay too.
 std::string TextForLog(std::string_view text);
 
 // text itself up to kLoggedTextLimit bytes; a longer one (a value read from

@@ -84,14 +84,12 @@ std::string TextForLog(std::string_view text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '\\') {
             logged += "\\\\";
-        } else if (byte >= 0x20 && byte != 0x7F) {
+        } else if ((byte >= 0x20 && byte != 0x7F) || c == '\t') {
             logged += c;
         } else if (c == '\n') {
             logged += "\\n";
         } else if (c == '\r') {
             logged += "\\r";
-        } else if (c == '\t') {
-            logged += "\\t";
         } else {
             logged += "\\x";
             logged += kDigits[byte >> 4];
