@@ -14,7 +14,7 @@
 Core::MString WalkRoot(Core::IFileSystem& source);
 
 // What the listings of source left out since it was last asked, as
-// "<why>: <path>" with the control bytes of the path written as "\xHH", of
-// the entries at or below root only (a walk lists the folder above its root
-// to find it).
+// "<why>: <path>" with the path's bytes as they are (the log escapes them,
+// the terminal shows them as "?"), of the entries at or below root only (a
+// walk lists the folder above its root to find it).
 std::vector<Core::MString> TakeLeftOutBelow(Core::IFileSystem& source, const Core::MString& root);

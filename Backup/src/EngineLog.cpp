@@ -69,9 +69,7 @@ int ModeEventCode(const MString& mode, int base) {
 
 void LogEvent(const MString& jobName, EventType type, int code, const MString& text) {
     Core::GuardedNoThrow(11935582, [&] {
-        const MString source = GetRunFlags().logTag;
-        const MString logged(Core::Platform::TextForLog(text.view()));
-        BackupLog::WriteEvent(jobName, source, MString(EventTypeWord(type)), code, logged);
+        BackupLog::WriteEvent(jobName, GetRunFlags().logTag, MString(EventTypeWord(type)), code, text);
     });
 }
 
@@ -108,7 +106,7 @@ std::string Logger::Line(int processId, int threadId, int hour, int minute, int 
         std::snprintf(prefix, sizeof prefix, "(%04d|%04d) %02d:%02d:%02d:%03d | ", processId, threadId, hour, minute,
                       second, millisecond);
     std::string line(prefix, static_cast<size_t>(length));
-    line += message;
+    line += Core::Platform::TextForLog(message);
     if (line.size() > kLineLimit - 2) line.resize(kLineLimit - 2);
     line += "\r\n";
     return line;

@@ -5,28 +5,6 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-// The path with its control bytes written as "\xHH", so that the line that
-// names it stays one line and shows what is there.
-std::string ShownName(std::string_view path) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string shown;
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            shown += c;
-            continue;
-        }
-        shown += "\\x";
-        shown += kDigits[byte >> 4];
-        shown += kDigits[byte & 15];
-    }
-    return shown;
-}
-
-}  // namespace
-
 Core::MString WalkRoot(Core::IFileSystem& source) {
     const Core::MString name = source.GetName();
     if (name.Length() == 0) return Core::MString(source.GetPath());
@@ -48,7 +26,7 @@ std::vector<Core::MString> TakeLeftOutBelow(Core::IFileSystem& source, const Cor
         if (colon == std::string_view::npos) continue;
         const std::string_view path = line.substr(colon + 2);
         const bool below = top == "/" || path == top || (path.starts_with(top) && path.size() > top.size() && path[top.size()] == '/');
-        if (below) found.emplace_back(std::string(line.substr(0, colon + 2)) + ShownName(path));
+        if (below) found.emplace_back(std::string(line));
     }
     return found;
 }

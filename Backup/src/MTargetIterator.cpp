@@ -44,25 +44,37 @@ struct Level {
 constexpr Level kCompressionLevels[] = {{"None", 0}, {"Fast", 2}, {"Normal", 5}, {"Max", 9}};
 constexpr Level kSecurityLevels[] = {{"None", 0}, {"Low", 2}, {"Medium", 5}, {"High", 9}};
 
-// The level that value names; none for any other value.
+// The names of levels as a person reads a choice: "None, Fast, Normal or Max".
 template <size_t N>
-std::optional<int> LevelOf(const Core::MString& value, const Level (&levels)[N]) {
-    for (const Level& level : levels)
-        if (value == level.name) return level.level;
-    return std::nullopt;
+std::string Choice(const Level (&levels)[N]) {
+    std::string choice;
+    for (size_t i = 0; i < N; ++i) {
+        if (i > 0) choice += i + 1 < N ? ", " : " or ";
+        choice += levels[i].name;
+    }
+    return choice;
 }
 
-// The value of the job's node at path; without one raises code with message
-// and what the user can do about it: the setting comes from the job settings,
+// The level that the job's node at path names, exactly as the job settings
+// write it. Without the node, or with a value that names none of levels,
+// raises code with message, the setting, and what the user can do about it:
+// a value passed over would write the archive without the compression or
+// the encryption the job asks for. The setting comes from the job settings,
 // which new jobs take from the template in the job folder.
-Core::MString RequiredJobValue(const NodeRef& job, const char* path, int code, const char* message,
-                               const char* values) {
+template <size_t N>
+int RequiredLevel(const NodeRef& job, const char* path, int code, const char* message, const Level (&levels)[N]) {
     const NodeRef node = job->FindNode(path, false);
+    const std::string choice = Choice(levels);
+    const std::string anew =
+        ", or make the job anew with Create New Job, which takes it from the template \"_default.xml\" in the job folder";
     if (!node.IsValid())
         Core::Raise(code, std::string(message) + ": the job has no setting \"" + path + "\"; add it to the job (" +
-                              values + "), or make the job anew with Create New Job, which takes it from the "
-                              "template \"_default.xml\" in the job folder");
-    return node->GetValue();
+                              choice + ")" + anew);
+    const Core::MString value = node->GetValue();
+    for (const Level& level : levels)
+        if (value == level.name) return level.level;
+    Core::Raise(code, std::string(message) + ": the job's setting \"" + path + "\" is \"" + std::string(value.view()) +
+                          "\", which names no level; set it to " + choice + anew);
 }
 
 // Whether an archive opened with mode at location is written into a folder
@@ -174,23 +186,24 @@ MTargetIterator::FileSystemRef MTargetIterator::OpenArchive(const NodeRef& targe
     Core::MReference<IArchiveFileSystem> archive(FileSystemOf(format.LowerCase() + "://"));
     const Core::MPathString file =
         VolumeFileName(Core::MPathString(GetEnvEvaluator().Evaluate(GetTargetSetting(target, "File"))), volume_);
-    const Core::MString compression = RequiredJobValue(job_, "Settings/Compression/CompressionLevel", 18205806,
-                                                       "CompressionLevel level not found", "None, Fast, Normal or Max");
-    const Core::MString security = RequiredJobValue(job_, "Settings/Security/SecurityLevel", 79386283,
-                                                    "SecurityLevel not found", "None, Low, Medium or High");
-    const std::optional<int> encryption = LevelOf(security, kSecurityLevels);
+    // Both levels are checked before anything is opened or replaced: a job
+    // that names no level it can write leaves the earlier backup as it is.
+    const int compression = RequiredLevel(job_, "Settings/Compression/CompressionLevel", 18205806,
+                                          "CompressionLevel level not found", kCompressionLevels);
+    const int encryption =
+        RequiredLevel(job_, "Settings/Security/SecurityLevel", 79386283, "SecurityLevel not found", kSecurityLevels);
     const Core::MString mode = operation_->GetTargetMode();
     Core::MPathString path = Core::MPathString(location) + file;
     const bool beside = WritesIntoFolder(location, mode);
     if (beside) path = replacement_.WritePath(location_, path);
     // An encrypted archive holds values derived from its password.
-    Core::MString fileMode = encryption.value_or(0) > 0 ? Core::OwnerOnlyMode(mode) : mode;
+    Core::MString fileMode = encryption > 0 ? Core::OwnerOnlyMode(mode) : mode;
     if (beside) fileMode = ArchiveReplacement::WriteMode(fileMode);
     archive->OpenArchive(location_->OpenStream(path, fileMode), mode);
-    if (const std::optional<int> level = LevelOf(compression, kCompressionLevels)) archive->SetCompression(*level);
-    if (encryption) archive->SetEncryption(*encryption);
+    archive->SetCompression(compression);
+    archive->SetEncryption(encryption);
     const NodeRef password = job_->FindNode("Settings/Security/Password", false);
-    if (password.IsValid() && password->GetValue().Length() > 0 && security != "None")
+    if (password.IsValid() && password->GetValue().Length() > 0 && encryption > 0)
         archive->SetPassword(password->GetValue());
     return FileSystemRef(archive);
 }

@@ -61,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"Error", "BACKUP", EventType::Error, 763, "Unable to write to target location",
                   ",daily,BACKUP ERROR(763): Unable to write to target location"},
         EventCase{"EmptyTag", "", EventType::Error, 251, "A Backup Job Is Already Running",
-                  ",daily, ERROR(251): A Backup Job Is Already Running"}),
+                  ",daily, ERROR(251): A Backup Job Is Already Running"},
+        EventCase{"ControlCharactersEscaped", "BACKUP", EventType::Warning, 500,
+                  "Left out, a dangling link: /src/line\nfeed\t\x1b[1m\\x",
+                  ",daily,BACKUP WARNING(500): Left out, a dangling link: /src/line\\nfeed\t\\x1b[1m\\\\x"}),
     [](const ::testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
 
 TEST(EngineLogTest, ModeCodesFollowTheFirstLetter) {
@@ -81,6 +84,8 @@ TEST(LoggerTest, PrefixHoldsIdsAndTime) {
     EXPECT_EQ(Logger::Line(1234, 568, 20, 14, 9, 123, "Starting job daily.xml, verify=0, rule_id="),
               "(1234|0568) 20:14:09:123 | Starting job daily.xml, verify=0, rule_id=\r\n");
     EXPECT_EQ(Logger::Line(123456, 7, 0, 0, 0, 5, "x"), "(123456|0007) 00:00:00:005 | x\r\n");
+    EXPECT_EQ(Logger::Line(1, 2, 0, 0, 0, 0, "Pausing watchdog because of lengthy op a\nb"),
+              "(0001|0002) 00:00:00:000 | Pausing watchdog because of lengthy op a\\nb\r\n");
 }
 
 TEST(LoggerTest, LogWritesToBackupLogInTheLogFolder) {

@@ -273,7 +273,7 @@ TEST_F(FileSystemIteratorTest, NameHoldingABackslashIsPassedOver) {
     EXPECT_EQ(ReadFile(TargetOf("a/b.txt")), "new a/b.txt");
     EXPECT_EQ(ReadFile(TargetOf("c.txt")), "new c.txt");
     EXPECT_FALSE(std::filesystem::exists(TargetOf("sub")));
-    EXPECT_TRUE(BackupTest::LogHasLineHolding("errors.log", "Skipped a name with a backslash: " + source_ + "/a\\b.txt"));
+    EXPECT_TRUE(BackupTest::LogHasLineHolding("errors.log", "Skipped a name with a backslash: " + source_ + "/a\\\\b.txt"));
 }
 
 TEST_F(FileSystemIteratorTest, RestoreDecodesSavedSearchNamesAndLeavesTheReservedFolder) {

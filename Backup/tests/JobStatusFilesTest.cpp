@@ -4,6 +4,7 @@
 #include "Object/Exception.h"
 #include "Platform/ProcessLauncher.h"
 #include "Platform/System.h"
+#include "String/StringList.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +91,17 @@ TEST_F(StatusFileTest, FullRecordByteForByte) {
     EXPECT_EQ(WithoutStartTime(ReadFile(statusPath)),
               "CurrentTask=Copying Files\r\nProgress=50\r\nSeconds=0.5\r\nStartTick=0\r\nTimeStamp=500\r\n"
               "BytesWritten=0\r\n");
+}
+
+// A file name with a line feed stays in its entry, in the logs' escaped form.
+TEST_F(StatusFileTest, ACurrentFileWithControlCharactersStaysOneEntry) {
+    fakeTick = 0;
+    StatusUpdate status(MString(job.c_str()), &FakeTicks);
+    status.WriteFullStatus(1, 10, 10, "/src/line\nfeed\t\x1b.txt", "Copying Files", "", -1, 0);
+    const Core::StringList record = Core::StringList::FromText(ReadFile(statusPath));
+    for (const std::string& line : record.Lines()) EXPECT_NE(line.find('='), std::string::npos) << line;
+    EXPECT_EQ(record.Value("CurrentFile"), "/src/line\\nfeed\t\\x1b.txt");
+    EXPECT_EQ(record.Value("BytesWritten"), "10");
 }
 
 TEST_F(StatusFileTest, SecondsStayRightAcrossTheTickWrap) {

@@ -177,6 +177,10 @@ TEST_P(TargetFailureTest, OpeningFailsWithItsText) {
     MTargetIterator iterator(Job(settings), Copy(), "", nullptr);
     const std::string failure = FailureText([&] { iterator.First(); });
     EXPECT_TRUE(StartsWith(failure, GetParam().failure)) << failure;
+    // A job that cannot be written as it asks leaves the target as it was.
+    if (failure != "<no failure>") {
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << failure;
+    }
 }
 
 const Settings kArchive{{"Targets/001/Format", "cwa"}, {"Targets/001/File", "b.cwa"}};
@@ -198,6 +202,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"Settings/Security/SecurityLevel\"; add it to the job (None, Low, Medium or High), or make "
                     "the job anew with Create New Job, which takes it from the template \"_default.xml\" in the "
                     "job folder[MTID:"},
+        MissingCase{"UnknownCompressionLevel",
+                    With(kArchive, {{"Settings/Compression/CompressionLevel", "999"}, {"Settings/Security/SecurityLevel", "None"}}),
+                    "11692904,51682395,18205806,CompressionLevel level not found: the job's setting "
+                    "\"Settings/Compression/CompressionLevel\" is \"999\", which names no level; set it to None, Fast, "
+                    "Normal or Max, or make the job anew with Create New Job, which takes it from the template "
+                    "\"_default.xml\" in the job folder[MTID:"},
+        MissingCase{"SecurityLevelInAnotherCase",
+                    With(kArchive, {{"Settings/Compression/CompressionLevel", "Normal"}, {"Settings/Security/SecurityLevel", "high"}}),
+                    "11692904,51682395,79386283,SecurityLevel not found: the job's setting "
+                    "\"Settings/Security/SecurityLevel\" is \"high\", which names no level; set it to None, Low, "
+                    "Medium or High, or make"},
+        MissingCase{"EmptySecurityLevel",
+                    With(kArchive, {{"Settings/Compression/CompressionLevel", "Normal"}, {"Settings/Security/SecurityLevel", ""}}),
+                    "11692904,51682395,79386283,SecurityLevel not found: the job's setting "
+                    "\"Settings/Security/SecurityLevel\" is \"\", which names no level"},
         MissingCase{"SplitOfFiveMegabytes", {{"Targets/001/Size", "5M"}}, "11692904,51682395,81293871,Split size cannot be smaller than 6 MB[MTID:"},
         MissingCase{"SplitOfNothing", {{"Targets/001/Size", "0"}}, "11692904,51682395,81293871,Split size cannot be smaller than 6 MB[MTID:"},
         MissingCase{"SplitOfSixMegabytes", {{"Targets/001/Size", "6M"}}, "<no failure>"},

@@ -45,6 +45,8 @@ TEST_F(ErrorLog, SystemTextAndLineBreaksStayOnOneLine) {
     EXPECT_EQ(CoreTest::FailureText([] { RaiseWithSystemText(1, "Open", ENOENT); }), "1,Open, No such file or directory");
     LogException("a\r\nb");
     EXPECT_NE(Log().find(": a  b  \r\n"), std::string::npos) << Log();
+    LogException("tab\tesc\x1b[1m");
+    EXPECT_NE(Log().find(": tab\tesc\\x1b[1m  \r\n"), std::string::npos) << Log();
 }
 
 TEST_F(ErrorLog, SuffixIsAddedOnlyOnce) {

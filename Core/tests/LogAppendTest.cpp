@@ -40,6 +40,31 @@ TEST(LogAppendTest, RewriteReplacesContentAndKeepsMode) {
     EXPECT_TRUE(RewriteLog(folder / "none.log", [](const std::string& old) { return old; }));
 }
 
+// A text for a log line keeps to its line and reads back byte for byte:
+// control characters as C escapes, the backslash doubled, the rest (TAB and
+// UTF-8 too) as it is; a huge text cut first.
+TEST(LogAppendTest, TextForLogEscapesWhatWouldBreakOrDriveALine) {
+    using Core::Platform::TextForLog;
+    const struct {
+        std::string text;
+        std::string logged;
+    } cases[] = {
+        {"plain /a b.txt", "plain /a b.txt"},
+        {"line\nfeed.txt", "line\\nfeed.txt"},
+        {"cr\rhere\r\n", "cr\\rhere\\r\\n"},
+        {"tab\there", "tab\there"},
+        {"esc\x1b[1mbold\x7f", "esc\\x1b[1mbold\\x7f"},
+        {std::string("nul\0one\x01", 8), "nul\\x00one\\x01"},
+        {"back\\slash\\n", "back\\\\slash\\\\n"},
+        {"Gr\xc3\xbc\xc3\x9f" "e \xe2\x9c\x93", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x9c\x93"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextForLog(c.text), c.logged) << c.logged;
+
+    const std::string huge = std::string(Core::Platform::kLoggedTextLimit, 'a') + "\nrest";
+    EXPECT_EQ(TextForLog(huge), std::string(Core::Platform::kLoggedTextLimit, 'a') + " ... (4101 bytes)");
+    EXPECT_EQ(Core::Platform::CutForLog("line\nfeed"), "line\nfeed");
+}
+
 // Two writer processes append thousands of numbered lines while a third
 // rewrites the log again and again; every line must arrive exactly once and
 // whole.

@@ -6,9 +6,6 @@
 // them. Files the user may mark are marked as always.
 #include "JobWorld.h"
 
-#include "Platform/ProcessLauncher.h"
-#include "Platform/System.h"
-
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -31,30 +28,6 @@ bool Marked(const std::string& path) {
     return ::getxattr(path.c_str(), "user.cairnstow.archived", value, sizeof value) > 0;
 }
 
-// Gives path and everything below it to user.
-void GiveTo(const std::string& path, uid_t user, gid_t group) {
-    for (const auto& entry : fs::recursive_directory_iterator(path))
-        ASSERT_EQ(::lchown(entry.path().c_str(), user, group), 0) << entry.path();
-    ASSERT_EQ(::lchown(path.c_str(), user, group), 0) << path;
-}
-
-// Runs the staged job program with args as user, in the world's
-// environment; the exit status, what it wrote in output.
-int RunAs(const JobWorld& world, uid_t user, const std::vector<std::string>& args, std::string& output) {
-    std::vector<std::string> argv{Core::Platform::ExecutableFolder() + "cwjob"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    Core::Platform::StartOptions options;
-    options.user = user;
-    options.workingFolder = world.Root();
-    options.outputFile = world.Path("output.txt");
-    fs::remove(options.outputFile);
-    Core::Platform::ChildProcess run = Core::Platform::ChildProcess::Start(argv, options);
-    if (!run.Started()) return -3;
-    const bool ended = run.WaitFor(90000);
-    output = CoreTest::ReadFile(options.outputFile);
-    return ended ? run.ExitCode() : -2;
-}
-
 int CountIn(const std::string& text, const std::string& part) {
     int count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
@@ -62,11 +35,9 @@ int CountIn(const std::string& text, const std::string& part) {
 }
 
 TEST(ArchiveMark, FilesTheUserCannotMarkAreBackedUpAndVerifiedWithoutAWarning) {
-    if (::geteuid() != 0) GTEST_SKIP() << "gives the world to another user and a file to root, which needs root";
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "no user \"nobody\" to run the job as";
-    if (::access(Core::Platform::ExecutableFolder().c_str(), R_OK | X_OK) != 0)
-        GTEST_SKIP() << "the program folder is closed to other users";
+    std::string whyNot;
+    const passwd* nobody = E2E::OrdinaryUser(whyNot);
+    if (nobody == nullptr) GTEST_SKIP() << whyNot;
 
     JobWorld world;
     const std::string source = world.Path("src");
@@ -80,21 +51,14 @@ TEST(ArchiveMark, FilesTheUserCannotMarkAreBackedUpAndVerifiedWithoutAWarning) {
     JobText job = E2E::ArchiveBackup(world, source);
     job.Set("Settings/Backup/VerifyType", "Secure");
     world.WriteJob("daily.xml", job);
-    ASSERT_EQ(::chmod(world.Root().c_str(), 0755), 0);
-    GiveTo(world.Root(), nobody->pw_uid, nobody->pw_gid);
+    ASSERT_EQ(world.GiveTo(nobody->pw_uid, nobody->pw_gid), "");
     for (const std::string& path : readOnly) ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     ASSERT_EQ(::lchown(othersFile.c_str(), 0, 0), 0);  // root's, readable for all
     ASSERT_EQ(::chmod(othersFile.c_str(), 0644), 0);
-    // The machine's job lock folder, as root makes it for every user: the
-    // test sees the user's runs hold the lock and end.
-    const std::string machineLocks = world.Path("lock/global");
-    fs::create_directories(machineLocks);
-    ASSERT_EQ(::lchown(machineLocks.c_str(), 0, 0), 0);
-    ASSERT_EQ(::chmod(machineLocks.c_str(), 01777), 0);
 
     // The backup, and the verify run it starts.
     std::string output;
-    const int backup = RunAs(world, nobody->pw_uid, {"daily.xml"}, output);
+    const int backup = world.RunJobAs(nobody->pw_uid, {"daily.xml"}, output, 90000);
     EXPECT_TRUE(E2E::WaitUntil(
         [&] {
             const std::string log = world.LogText("cairnstow.log");
@@ -113,7 +77,7 @@ TEST(ArchiveMark, FilesTheUserCannotMarkAreBackedUpAndVerifiedWithoutAWarning) {
     EXPECT_FALSE(Marked(othersFile));
 
     // The verify run started by hand, as a script would.
-    const int verify = RunAs(world, nobody->pw_uid, {"daily.xml", "-c5"}, output);
+    const int verify = world.RunJobAs(nobody->pw_uid, {"daily.xml", "-c5"}, output, 90000);
     EXPECT_EQ(verify, 0) << output << world.LogText("cairnstow.log");
     EXPECT_EQ(CountIn(output, "Verify Completed"), 1) << output;
 
@@ -122,7 +86,7 @@ TEST(ArchiveMark, FilesTheUserCannotMarkAreBackedUpAndVerifiedWithoutAWarning) {
     job.Set("Settings/Backup/VerifyType", "None");
     world.WriteJob("daily.xml", job);
     ASSERT_EQ(::lchown((world.JobDir() + "/daily.xml").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    const int again = RunAs(world, nobody->pw_uid, {"daily.xml"}, output);
+    const int again = world.RunJobAs(nobody->pw_uid, {"daily.xml"}, output, 90000);
     const std::string secondLog = world.LogText("cairnstow.log").substr(firstLog.size());
     EXPECT_EQ(again, 0) << output << secondLog;
     EXPECT_EQ(CountIn(secondLog, "WARNING("), 0) << secondLog;

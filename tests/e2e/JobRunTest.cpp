@@ -343,24 +343,13 @@ TEST(JobRun, AKilledRunsStatusIsFailedAtTheNextStartOfTheJob) {
 
 TEST(JobRun, SplitBackupSpansVolumesChecksEachAndRestoresPartByPart) {
     JobWorld world;
-    const std::string source = world.Path("src");
-    E2E::WriteSampleFile(source + "/big.bin", 3 << 20, 7);
-    E2E::WriteSampleFile(source + "/small.txt", 100, 8);
-    JobText job("daily");
-    job.Set("Targets/001/Location", "file://" + world.Path("out"));
-    job.Set("Targets/001/File", "backup.cwa");
-    job.Set("Targets/001/Format", "cwa");
-    job.Set("Targets/001/Size", "6MB");
-    job.Set("Settings/Compression/CompressionLevel", "None");
-    job.Set("Settings/Security/SecurityLevel", "None");
+    const std::string source = E2E::SpanningSource(world);
+    JobText job = E2E::SplitBackup(world, source);
     job.Set("Settings/Backup/VerifyType", "Fast");
-    job.Include(source);
     world.WriteJob("daily.xml", job);
 
     ASSERT_EQ(world.RunJob({"daily.xml"}, 120000), 0) << world.LogText("cairnstow.log");
-    std::vector<std::string> volumes{world.Path("out/backup.cwa")};
-    for (int n = 2; fs::exists(world.Path("out/backup-part00" + std::to_string(n) + ".cwa")); ++n)
-        volumes.push_back(world.Path("out/backup-part00" + std::to_string(n) + ".cwa"));
+    const std::vector<std::string> volumes = E2E::Volumes(world);
     ASSERT_GE(volumes.size(), 3u);
     for (size_t n = 1; n <= volumes.size(); ++n)
         EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(715): Verify Volume " + std::to_string(n) + " Success"), 0) << n;
@@ -431,4 +420,44 @@ TEST(JobRun, BackupThatRaisesFailsAndStartsNoVerifyRun) {
     EXPECT_EQ(world.StatusValue("daily.status", "CurrentTask"), "Failed");
     ASSERT_TRUE(world.WaitForJobsToEnd());
     EXPECT_LT(world.LogLine("backup.log", "verify=5"), 0);
+}
+
+// A level the engine does not know (a hand edit, a typing error) is never
+// passed over, which would write the archive without the compression or the
+// encryption the job asks for: the run fails naming the setting and its
+// value, on the terminal and in the log, before the earlier backup is touched.
+TEST(JobRun, AnUnknownLevelFailsTheRunAndKeepsTheEarlierBackup) {
+    JobWorld world;
+    const JobText job = E2E::ArchiveBackup(world, MakeSource(world));
+    world.WriteJob("daily.xml", job);
+    ASSERT_EQ(world.RunJob({"daily.xml"}), 0) << world.LogText("cairnstow.log");
+    const std::string archive = world.Path("out/backup.cwa");
+    const std::string earlier = CoreTest::ReadFile(archive);
+    ASSERT_FALSE(earlier.empty());
+
+    const struct {
+        const char* setting;
+        const char* value;
+        const char* raised;
+    } cases[] = {{"Settings/Compression/CompressionLevel", "999", "CompressionLevel level not found"},
+                 {"Settings/Security/SecurityLevel", "high", "SecurityLevel not found"}};
+    for (const auto& c : cases) {
+        JobText changed = job;
+        changed.Set(c.setting, c.value);
+        world.WriteJob("daily.xml", changed);
+        const int from = static_cast<int>(world.Log("cairnstow.log").size());
+        std::string output;
+        EXPECT_EQ(world.RunJob({"daily.xml"}, output), 1) << output << world.LogText("cairnstow.log");
+        const std::string named = std::string(c.raised) + ": the job's setting \"" + c.setting + "\" is \"" + c.value + "\"";
+        EXPECT_NE(output.find("cwjob: " + named), std::string::npos) << output;
+        const int line = world.LogLine("cairnstow.log", named, from);
+        ASSERT_GE(line, 0) << world.LogText("cairnstow.log");
+        EXPECT_NE(world.Log("cairnstow.log")[line].find(",daily,BACKUP ERROR(987): Error: "), std::string::npos)
+            << world.Log("cairnstow.log")[line];
+        EXPECT_GE(world.LogLine("cairnstow.log", "STATUS(366): Backup Failed", from), 0);
+        EXPECT_TRUE(CoreTest::ReadFile(archive) == earlier) << c.setting;
+        std::vector<std::string> inTarget;
+        for (const auto& entry : fs::directory_iterator(world.Path("out"))) inTarget.push_back(entry.path().filename());
+        EXPECT_EQ(inTarget, std::vector<std::string>{"backup.cwa"});
+    }
 }

@@ -6,6 +6,7 @@
 #include "String/MString.h"
 #include "String/StringList.h"
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -192,13 +193,25 @@ int JobWorld::RunJob(const std::vector<std::string>& args, uint32_t timeoutMs) c
 }
 
 int JobWorld::RunJob(const std::vector<std::string>& args, std::string& output, uint32_t timeoutMs) const {
+    return Run(args, output, timeoutMs, std::nullopt);
+}
+
+int JobWorld::RunJobAs(uid_t user, const std::vector<std::string>& args, std::string& output,
+                       uint32_t timeoutMs) const {
+    return Run(args, output, timeoutMs, user);
+}
+
+int JobWorld::Run(const std::vector<std::string>& args, std::string& output, uint32_t timeoutMs,
+                  std::optional<uid_t> user) const {
     std::vector<std::string> argv{Core::Platform::ExecutableFolder() + kJobProgram};
     argv.insert(argv.end(), args.begin(), args.end());
     Core::Platform::StartOptions options;
+    options.user = user;
     options.workingFolder = Root();
     options.outputFile = Path("output.txt");
     fs::remove(options.outputFile);
     Core::Platform::ChildProcess job = Core::Platform::ChildProcess::Start(argv, options);
+    if (!job.Started()) return -3;
     const bool ended = job.WaitFor(timeoutMs);
     if (!ended) {
         ::kill(job.Pid(), SIGKILL);
@@ -206,6 +219,21 @@ int JobWorld::RunJob(const std::vector<std::string>& args, std::string& output, 
     }
     output = CoreTest::ReadFile(options.outputFile);
     return ended ? job.ExitCode() : -2;
+}
+
+std::string JobWorld::GiveTo(uid_t user, gid_t group) const {
+    std::string failed;
+    auto give = [&](const fs::path& path) {
+        if (::lchown(path.c_str(), user, group) != 0) failed += path.string() + "; ";
+    };
+    if (::chmod(Root().c_str(), 0755) != 0) failed += Root() + " (mode); ";
+    for (const auto& entry : fs::recursive_directory_iterator(Root())) give(entry.path());
+    give(Root());
+    const std::string machineLocks = Path("lock/global");
+    fs::create_directories(machineLocks);
+    if (::lchown(machineLocks.c_str(), 0, 0) != 0 || ::chmod(machineLocks.c_str(), 01777) != 0)
+        failed += machineLocks + "; ";
+    return failed;
 }
 
 int JobWorld::RunServiceAction(const std::string& action) const {
@@ -292,18 +320,19 @@ void WriteSampleFile(const std::string& path, size_t size, unsigned seed) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+std::map<std::string, std::string> FilesBelow(const std::string& root) {
+    std::map<std::string, std::string> found;
+    if (!fs::exists(root)) return found;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            found[fs::relative(entry.path(), root).string()] = CoreTest::ReadFile(entry.path().string());
+    return found;
+}
+
 bool SameTree(const std::string& left, const std::string& right, std::string& why) {
     why.clear();
-    auto files = [](const std::string& root) {
-        std::map<std::string, std::string> found;
-        if (!fs::exists(root)) return found;
-        for (const auto& entry : fs::recursive_directory_iterator(root))
-            if (entry.is_regular_file())
-                found[fs::relative(entry.path(), root).string()] = CoreTest::ReadFile(entry.path().string());
-        return found;
-    };
-    const auto a = files(left);
-    const auto b = files(right);
+    const auto a = FilesBelow(left);
+    const auto b = FilesBelow(right);
     for (const auto& [name, bytes] : a) {
         auto other = b.find(name);
         if (other == b.end())
@@ -334,6 +363,50 @@ JobText ArchiveBackup(const JobWorld& world, const std::string& source, const st
     job.Set("Settings/Security/Password", kArchivePassword);
     job.Include(source);
     return job;
+}
+
+const passwd* OrdinaryUser(std::string& whyNot) {
+    if (::geteuid() != 0) {
+        whyNot = "runs jobs as another user, which needs root";
+        return nullptr;
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+        whyNot = "no user \"nobody\" to run the jobs as";
+        return nullptr;
+    }
+    if (::access(Core::Platform::ExecutableFolder().c_str(), R_OK | X_OK) != 0) {
+        whyNot = "the program folder is closed to other users";
+        return nullptr;
+    }
+    return nobody;
+}
+
+std::string SpanningSource(const JobWorld& world) {
+    const std::string source = world.Path("src");
+    WriteSampleFile(source + "/big.bin", 3 << 20, 7);
+    WriteSampleFile(source + "/small.txt", 100, 8);
+    return source;
+}
+
+JobText SplitBackup(const JobWorld& world, const std::string& source) {
+    JobText job("daily");
+    job.Set("Targets/001/Location", "file://" + world.Path("out"));
+    job.Set("Targets/001/File", "backup.cwa");
+    job.Set("Targets/001/Format", "cwa");
+    job.Set("Targets/001/Size", "6MB");
+    job.Set("Settings/Compression/CompressionLevel", "None");
+    job.Set("Settings/Security/SecurityLevel", "None");
+    job.Include(source);
+    return job;
+}
+
+std::vector<std::string> Volumes(const JobWorld& world) {
+    std::vector<std::string> volumes;
+    if (fs::exists(world.Path("out/backup.cwa"))) volumes.push_back(world.Path("out/backup.cwa"));
+    for (int n = 2; fs::exists(world.Path("out/backup-part00" + std::to_string(n) + ".cwa")); ++n)
+        volumes.push_back(world.Path("out/backup-part00" + std::to_string(n) + ".cwa"));
+    return volumes;
 }
 
 JobText RestoreFrom(const JobWorld& world, const std::string& from, const std::string& targetType,

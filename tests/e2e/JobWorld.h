@@ -15,8 +15,12 @@
 #include "Platform/ProcessLauncher.h"
 #include "TempFolder.h"
 
+#include <pwd.h>
+#include <sys/types.h>
+
 #include <chrono>
 #include <map>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -106,6 +110,15 @@ public:
     // The same, with what the program wrote to its standard output and
     // error in output.
     int RunJob(const std::vector<std::string>& args, std::string& output, uint32_t timeoutMs = 60000) const;
+    // The same as the account user; -3 when it could not be started.
+    int RunJobAs(uid_t user, const std::vector<std::string>& args, std::string& output,
+                 uint32_t timeoutMs = 60000) const;
+    // Gives the world and all it holds now to user and group, as a user's
+    // home is the user's (again after files were added), while the machine's
+    // job lock folder "lock/global" stays root's and sticky (01777), as the
+    // machine makes it for every user: the test's own look at the job lock
+    // is then not refused. Empty when done, else what could not be given.
+    std::string GiveTo(uid_t user, gid_t group) const;
     // Waits until no job holds the job lock (a verify run it started has
     // ended too); false when one still does after timeoutMs.
     bool WaitForJobsToEnd(uint32_t timeoutMs = 60000) const;
@@ -120,9 +133,17 @@ public:
     std::string WriteScript(const std::string& name, const std::string& text) const;
 
 private:
+    int Run(const std::vector<std::string>& args, std::string& output, uint32_t timeoutMs,
+            std::optional<uid_t> user) const;
+
     CoreTest::TempFolder scratch_;
     bool fresh_ = false;
 };
+
+// The ordinary account "nobody" that a case runs its jobs as; none, with
+// the reason in whyNot, where that cannot be done (the test does not run as
+// root, there is no such account, the program folder is closed to others).
+const passwd* OrdinaryUser(std::string& whyNot);
 
 // The job texts the cases share. A plain-copy backup of source (a path or
 // a URL) into the world's "out"; an encrypted archive backup of it into
@@ -134,6 +155,15 @@ JobText PlainBackup(const JobWorld& world, const std::string& source, const std:
 JobText ArchiveBackup(const JobWorld& world, const std::string& source, const std::string& name = "daily");
 JobText RestoreFrom(const JobWorld& world, const std::string& from, const std::string& targetType,
                     const std::string& name = "_restore_daily");
+
+// A backup that spans volumes: SpanningSource writes the world's "src" (a
+// file of 3 MiB and a small one) and answers its path; SplitBackup backs a
+// source up stored and unencrypted into volumes of 6 MB, "out/backup.cwa",
+// "out/backup-part002.cwa" and on; Volumes lists the volume files in "out",
+// the first one first.
+std::string SpanningSource(const JobWorld& world);
+JobText SplitBackup(const JobWorld& world, const std::string& source);
+std::vector<std::string> Volumes(const JobWorld& world);
 
 // Waits up to timeoutMs for condition, looking every 20 ms.
 template <class Condition>
@@ -175,6 +205,9 @@ FilledDiskRun RunWhileTheDiskFills(JobWorld& world, JobText job, const std::stri
 
 // Writes size bytes of a repeatable mixture to path (parents made).
 void WriteSampleFile(const std::string& path, size_t size, unsigned seed);
+// Every regular file below root by its path relative to root, with its
+// bytes; none when root is missing.
+std::map<std::string, std::string> FilesBelow(const std::string& root);
 // Whether every regular file below one folder is in the other with the same
 // bytes, and nothing more; the differences in why.
 bool SameTree(const std::string& left, const std::string& right, std::string& why);

@@ -34,7 +34,7 @@ TEST(LeftOutEntries, EachIsAWarningAndTheRunExitsTwo) {
     EXPECT_EQ(world.RunJob({"daily.xml"}), 2) << world.LogText("cairnstow.log");
     for (const std::string& entry :
          {"a link to a folder: " + source + "/folder-link", "a dangling link: " + source + "/dangling",
-          "a name with a backslash: " + source + "/back\\slash.txt", "not a file or folder: " + source + "/pipe"})
+          "a name with a backslash: " + source + "/back\\\\slash.txt", "not a file or folder: " + source + "/pipe"})
         EXPECT_GE(world.LogLine("cairnstow.log", "WARNING(500): Left out, " + entry), 0)
             << entry << "\n" << world.LogText("cairnstow.log");
     EXPECT_LT(world.LogLine("cairnstow.log", "dangling-beside"), 0);

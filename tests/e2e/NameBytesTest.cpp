@@ -6,10 +6,11 @@
 // while the run said "Completed".
 #include "JobWorld.h"
 
-#include "Platform/ProcessLauncher.h"
 #include "Platform/System.h"
+#include "String/StringList.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -44,16 +46,6 @@ std::string Shown(const std::string& name) {
     return shown;
 }
 
-// Every regular file below root by its path relative to root, with its bytes.
-std::map<std::string, std::string> Files(const std::string& root) {
-    std::map<std::string, std::string> files;
-    if (!fs::exists(root)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), root).string()] = CoreTest::ReadFile(entry.path().string());
-    return files;
-}
-
 // What differs between the files expected and those found, names shown.
 std::string Differences(const std::map<std::string, std::string>& expected,
                         const std::map<std::string, std::string>& found) {
@@ -76,16 +68,14 @@ class NameBytes : public ::testing::TestWithParam<Account> {
 protected:
     void SetUp() override {
         if (GetParam() == Account::Nobody) {
-            if (::geteuid() != 0) GTEST_SKIP() << "runs the jobs as another user, which needs root";
-            nobody_ = ::getpwnam("nobody");
-            if (nobody_ == nullptr) GTEST_SKIP() << "no user \"nobody\" to run the jobs as";
-            if (::access(Core::Platform::ExecutableFolder().c_str(), R_OK | X_OK) != 0)
-                GTEST_SKIP() << "the program folder is closed to other users";
+            std::string whyNot;
+            nobody_ = E2E::OrdinaryUser(whyNot);
+            if (nobody_ == nullptr) GTEST_SKIP() << whyNot;
         }
         source_ = world_.Path("src");
         for (size_t i = 0; i < kNames.size(); ++i)
             E2E::WriteSampleFile(source_ + "/" + kNames[i], 100 + 37 * i, static_cast<unsigned>(i));
-        expected_ = Files(source_);
+        expected_ = E2E::FilesBelow(source_);
         ASSERT_EQ(expected_.size(), kNames.size());
     }
 
@@ -99,26 +89,8 @@ protected:
             status = world_.RunJob({jobName + ".xml"}, output);
         } else {
             // The world is the account's own, as a user's home is.
-            for (const auto& entry : fs::recursive_directory_iterator(world_.Root()))
-                ::lchown(entry.path().c_str(), nobody_->pw_uid, nobody_->pw_gid);
-            ::lchown(world_.Root().c_str(), nobody_->pw_uid, nobody_->pw_gid);
-            // The machine's lock folder stays root's and sticky, as the
-            // machine makes it for every user, so the test's look at the
-            // job lock is not refused.
-            const std::string machineLocks = world_.Path("lock/global");
-            fs::create_directories(machineLocks);
-            ::lchown(machineLocks.c_str(), 0, 0);
-            ::chmod(machineLocks.c_str(), 01777);
-            Core::Platform::StartOptions options;
-            options.user = nobody_->pw_uid;
-            options.workingFolder = world_.Root();
-            options.outputFile = world_.Path("output.txt");
-            fs::remove(options.outputFile);
-            Core::Platform::ChildProcess run = Core::Platform::ChildProcess::Start(
-                {Core::Platform::ExecutableFolder() + "cwjob", jobName + ".xml"}, options);
-            if (!run.Started()) return -3;
-            status = run.WaitFor(60000) ? run.ExitCode() : -2;
-            output = CoreTest::ReadFile(options.outputFile);
+            EXPECT_EQ(world_.GiveTo(nobody_->pw_uid, nobody_->pw_gid), "");
+            status = world_.RunJobAs(nobody_->pw_uid, {jobName + ".xml"}, output);
         }
         log = world_.LogText("cairnstow.log") + output;
         return status;
@@ -135,7 +107,7 @@ TEST_P(NameBytes, APlainCopyCarriesEveryNameAlsoInASecondRun) {
     std::string log;
     ASSERT_EQ(Run("daily", log), 0) << log;
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
-    EXPECT_EQ(Differences(expected_, Files(world_.Path("out") + source_)), "") << log;
+    EXPECT_EQ(Differences(expected_, E2E::FilesBelow(world_.Path("out") + source_)), "") << log;
 
     // A second run over it copies a changed file of each odd name again.
     for (const char* changed : {"line\nfeed.txt", "sub\ndir/inner\n.txt"}) {
@@ -144,7 +116,7 @@ TEST_P(NameBytes, APlainCopyCarriesEveryNameAlsoInASecondRun) {
     }
     ASSERT_EQ(Run("daily", log), 0) << log;
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
-    EXPECT_EQ(Differences(expected_, Files(world_.Path("out") + source_)), "") << log;
+    EXPECT_EQ(Differences(expected_, E2E::FilesBelow(world_.Path("out") + source_)), "") << log;
 }
 
 TEST_P(NameBytes, AnArchiveRestoresEveryNameElsewhereAndToItsOriginalPlace) {
@@ -159,7 +131,7 @@ TEST_P(NameBytes, AnArchiveRestoresEveryNameElsewhereAndToItsOriginalPlace) {
     world_.WriteJob("_restore_daily.xml", elsewhere);
     ASSERT_EQ(Run("_restore_daily", log), 0) << log;
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
-    EXPECT_EQ(Differences(expected_, Files(world_.Path("rest") + source_)), "") << log;
+    EXPECT_EQ(Differences(expected_, E2E::FilesBelow(world_.Path("rest") + source_)), "") << log;
 
     // The source lost its files; the restore puts each back in its place.
     fs::remove_all(source_);
@@ -169,13 +141,42 @@ TEST_P(NameBytes, AnArchiveRestoresEveryNameElsewhereAndToItsOriginalPlace) {
     world_.WriteJob("_restore_original.xml", original);
     ASSERT_EQ(Run("_restore_original", log), 0) << log;
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
-    EXPECT_EQ(Differences(expected_, Files(source_)), "") << log;
+    EXPECT_EQ(Differences(expected_, E2E::FilesBelow(source_)), "") << log;
+}
+
+// A file that the user cannot read, its name holding a line feed, is named
+// in a WARNING in the logs' escaped form ("\n"), and no line of any log or of
+// the status file is broken in two by it; the terminal shows it with "?".
+TEST_P(NameBytes, AnUnreadableNameIsLoggedEscapedAndEveryLineStaysWhole) {
+    if (nobody_ == nullptr) GTEST_SKIP() << "root reads a file whatever its mode; the case runs as an ordinary user";
+    const std::string unreadable = source_ + "/line\nfeed.txt";
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
+    expected_.erase("line\nfeed.txt");
+    world_.WriteJob("daily.xml", E2E::PlainBackup(world_, source_));
+    std::string log;
+    EXPECT_EQ(Run("daily", log), 2) << log;
+    EXPECT_EQ(Differences(expected_, E2E::FilesBelow(world_.Path("out") + source_)), "") << log;
+
+    const std::regex eventTime(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,.*)");
+    for (const std::string& line : world_.Log("cairnstow.log"))
+        EXPECT_TRUE(line.starts_with("_ ") || line == std::string(76, '_') || std::regex_match(line, eventTime)) << line;
+    const int named = world_.LogLine("cairnstow.log", source_ + "/line\\nfeed.txt");
+    ASSERT_GE(named, 0) << world_.LogText("cairnstow.log");
+    EXPECT_NE(world_.Log("cairnstow.log")[named].find("WARNING(500): "), std::string::npos)
+        << world_.Log("cairnstow.log")[named];
+    EXPECT_NE(log.find("line?feed.txt"), std::string::npos) << "the terminal's form\n" << log;
+
+    const std::regex errorTime(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t.*)");
+    for (const std::string& line : world_.Log("errors.log")) EXPECT_TRUE(std::regex_match(line, errorTime)) << line;
+    for (const std::string& line : world_.Log("backup.log")) EXPECT_TRUE(line.starts_with("(")) << line;
+    const Core::StringList status = Core::StringList::FromText(world_.JobFile("daily.status"));
+    for (const std::string& line : status.Lines()) EXPECT_NE(line.find('='), std::string::npos) << line;
 }
 
 // What no road can carry (a name with a backslash, which the path classes
 // read as a separator) or what is no file (a dangling link) is named in a
-// WARNING on one line, its control bytes written as "\xHH", and the run
-// exits 2.
+// WARNING on one line, in the logs' escaped form (a line feed as "\n", a
+// backslash doubled), and the run exits 2.
 TEST(NameBytesLeftOut, AnEntryLeftOutIsNamedEscapedOnOneLine) {
     JobWorld world;
     const std::string source = world.Path("src");
@@ -184,8 +185,8 @@ TEST(NameBytesLeftOut, AnEntryLeftOutIsNamedEscapedOnOneLine) {
     fs::create_symlink(world.Path("gone"), source + "/dangling\nlink");
     world.WriteJob("daily.xml", E2E::PlainBackup(world, source));
     EXPECT_EQ(world.RunJob({"daily.xml"}), 2) << world.LogText("cairnstow.log");
-    for (const std::string& entry : {"a name with a backslash: " + source + "/back\\slash\\x0afeed",
-                                     "a dangling link: " + source + "/dangling\\x0alink"})
+    for (const std::string& entry : {"a name with a backslash: " + source + "/back\\\\slash\\nfeed",
+                                     "a dangling link: " + source + "/dangling\\nlink"})
         EXPECT_GE(world.LogLine("cairnstow.log", "WARNING(500): Left out, " + entry), 0)
             << entry << "\n" << world.LogText("cairnstow.log");
     EXPECT_EQ(CoreTest::ReadFile(world.Path("out") + source + "/line\nfeed.txt"),

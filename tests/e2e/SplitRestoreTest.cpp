@@ -16,22 +16,12 @@ using E2E::JobWorld;
 
 TEST(SplitRestore, TheFirstVolumeAloneNamesTheFileThatRunsOnAndLeavesNoCutFile) {
     JobWorld world;
-    const std::string source = world.Path("src");
-    E2E::WriteSampleFile(source + "/big.bin", 3 << 20, 7);
-    E2E::WriteSampleFile(source + "/small.txt", 100, 8);
-    JobText job("daily");
-    job.Set("Targets/001/Location", "file://" + world.Path("out"));
-    job.Set("Targets/001/File", "backup.cwa");
-    job.Set("Targets/001/Format", "cwa");
-    job.Set("Targets/001/Size", "6MB");
-    job.Set("Settings/Compression/CompressionLevel", "None");
-    job.Set("Settings/Security/SecurityLevel", "None");
-    job.Include(source);
-    world.WriteJob("daily.xml", job);
+    const std::string source = E2E::SpanningSource(world);
+    world.WriteJob("daily.xml", E2E::SplitBackup(world, source));
     ASSERT_EQ(world.RunJob({"daily.xml"}, 120000), 0) << world.LogText("cairnstow.log");
     std::vector<std::string> later;
-    for (int n = 2; fs::exists(world.Path("out/backup-part00" + std::to_string(n) + ".cwa")); ++n)
-        later.push_back("backup-part00" + std::to_string(n) + ".cwa");
+    for (const std::string& volume : E2E::Volumes(world))
+        if (volume != world.Path("out/backup.cwa")) later.push_back(fs::path(volume).filename().string());
     ASSERT_FALSE(later.empty()) << "the backup spans volumes";
 
     // The later volumes are elsewhere (another disc, a stick not plugged in).
@@ -53,8 +43,7 @@ TEST(SplitRestore, TheFirstVolumeAloneNamesTheFileThatRunsOnAndLeavesNoCutFile) 
     // With every volume beside it, each restored in turn, the file comes whole.
     for (const std::string& name : later) fs::rename(world.Path("away/" + name), world.Path("out/" + name));
     fs::remove_all(world.Path("rest"));
-    std::vector<std::string> volumes{world.Path("out/backup.cwa")};
-    for (const std::string& name : later) volumes.push_back(world.Path("out/" + name));
+    const std::vector<std::string> volumes = E2E::Volumes(world);
     for (size_t n = 0; n < volumes.size(); ++n) {
         JobText restore = E2E::RestoreFrom(world, "cwa://" + volumes[n], "Alternate Location");
         restore.Set("Targets/001/Replace", "All");

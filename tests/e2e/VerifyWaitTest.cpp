@@ -12,7 +12,6 @@
 
 #include <pwd.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -72,12 +71,11 @@ class VerifyWait : public ::testing::TestWithParam<VerifyCase> {};
 TEST_P(VerifyWait, TheCallersRunEndsWithItsVerifyRunAndTakesItsResult) {
     std::optional<uid_t> user;
     JobWorld world;
+    const passwd* nobody = nullptr;
     if (GetParam().account == Account::Ordinary) {
-        if (::geteuid() != 0) GTEST_SKIP() << "runs the job as another user, which needs root";
-        const passwd* nobody = ::getpwnam("nobody");
-        if (nobody == nullptr) GTEST_SKIP() << "no user \"nobody\" to run the job as";
-        if (::access(Core::Platform::ExecutableFolder().c_str(), R_OK | X_OK) != 0)
-            GTEST_SKIP() << "the program folder is closed to other users";
+        std::string whyNot;
+        nobody = E2E::OrdinaryUser(whyNot);
+        if (nobody == nullptr) GTEST_SKIP() << whyNot;
         user = nobody->pw_uid;
     }
     const std::string source = world.Path("src");
@@ -87,19 +85,7 @@ TEST_P(VerifyWait, TheCallersRunEndsWithItsVerifyRunAndTakesItsResult) {
     job.Set("Settings/Backup/VerifyType", "Secure");
     world.WriteJob("daily.xml", job);
     world.WriteJob("other.xml", E2E::PlainBackup(world, source, "other"));
-    if (user) {
-        ASSERT_EQ(::chmod(world.Root().c_str(), 0755), 0);
-        for (const auto& entry : fs::recursive_directory_iterator(world.Root()))
-            ASSERT_EQ(::lchown(entry.path().c_str(), *user, static_cast<gid_t>(-1)), 0) << entry.path();
-        ASSERT_EQ(::lchown(world.Root().c_str(), *user, static_cast<gid_t>(-1)), 0);
-        // The machine's lock folder stays root's and sticky, as the machine
-        // makes it for every user, so the test's look at the job lock is not
-        // refused.
-        const std::string machineLocks = world.Path("lock/global");
-        fs::create_directories(machineLocks);
-        ASSERT_EQ(::lchown(machineLocks.c_str(), 0, 0), 0);
-        ASSERT_EQ(::chmod(machineLocks.c_str(), 01777), 0);
-    }
+    if (nobody != nullptr) ASSERT_EQ(world.GiveTo(nobody->pw_uid, nobody->pw_gid), "");
 
     JobProcess run(world, "daily.xml", user);
     if (GetParam().changedBeforeTheVerify) {

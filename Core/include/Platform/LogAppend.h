@@ -24,11 +24,22 @@ namespace Core::Platform {
 // never ignored in silence.
 bool AppendToLog(const std::string& path, std::string_view text) noexcept;
 
-// A text for a log line: text itself up to kLoggedTextLimit bytes; a longer
-// one (a value read from outside may be huge) cut there, at a whole UTF-8
-// character, with " ... (<n> bytes)" after it.
-inline constexpr size_t kLoggedTextLimit = 4096;
+// A text for a log line, the one form every log and job side file writes
+// texts from outside in (file names, messages, values of a job): cut as
+// CutForLog cuts it, then each control character (below 0x20, and 0x7F)
+// written as a C escape, "\n", "\r", or "\x" and two lower-case hex digits
+// ("\x1b"), and a backslash as "\\". A file name with a line feed thus stays
+// on its line, cannot drive a terminal that shows the log, and reads back
+// byte for byte. A TAB stays a TAB (it ends no line, and the error log's
+// trace lines are text, TAB, number); bytes from 0x80 on (UTF-8) stay too.
 std::string TextForLog(std::string_view text);
+
+// text itself up to kLoggedTextLimit bytes; a longer one (a value read from
+// outside may be huge) cut there, at a whole UTF-8 character, with
+// " ... (<n> bytes)" after it. Its bytes as they are, for a form of its own
+// (the terminal's).
+inline constexpr size_t kLoggedTextLimit = 4096;
+std::string CutForLog(std::string_view text);
 
 // Whether this process has lost a text that it appended to a log.
 bool LogTextLost() noexcept;

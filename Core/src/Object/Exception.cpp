@@ -69,7 +69,7 @@ std::string TerminalLine(std::string_view text) {
     }
     // A text logged with an empty system text ends in ", ".
     if (text.ends_with(", ")) text.remove_suffix(2);
-    std::string line = std::string(program_invocation_short_name) + ": " + Platform::TextForLog(text);
+    std::string line = std::string(program_invocation_short_name) + ": " + Platform::CutForLog(text);
     for (char& c : line)
         if (static_cast<unsigned char>(c) < 32) c = '?';
     return line + "\n";
@@ -135,9 +135,12 @@ void LogText(const char* text, const std::string& terminalText) noexcept {
     } mark;
     try {
         const int32_t tick = static_cast<int32_t>(Platform::TickCount());
-        std::string body = std::to_string(tick) + ": " + Platform::TextForLog(text ? text : "") + "\r\n";
-        for (char& c : body)
+        // Line breaks become blanks, as the error log always wrote them (a
+        // session line ends with one); any other control character is escaped.
+        std::string plain(text ? text : "");
+        for (char& c : plain)
             if (c == '\r' || c == '\n') c = ' ';
+        const std::string body = std::to_string(tick) + ": " + Platform::TextForLog(plain) + "  ";
         const std::string line = std::string(MSystemTime::CurrentLocal().ToStringMS().view()) + "\t" + body + "\r\n";
         WriteLogLine(line, text ? text : "", terminalText);
     } catch (...) {

@@ -76,6 +76,30 @@ bool AppendToLog(const std::string& path, std::string_view text) noexcept {
 bool LogTextLost() noexcept { return textLost; }
 
 std::string TextForLog(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const std::string cut = CutForLog(text);
+    std::string logged;
+    logged.reserve(cut.size());
+    for (const char c : cut) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            logged += "\\\\";
+        } else if ((byte >= 0x20 && byte != 0x7F) || c == '\t') {
+            logged += c;
+        } else if (c == '\n') {
+            logged += "\\n";
+        } else if (c == '\r') {
+            logged += "\\r";
+        } else {
+            logged += "\\x";
+            logged += kDigits[byte >> 4];
+            logged += kDigits[byte & 15];
+        }
+    }
+    return logged;
+}
+
+std::string CutForLog(std::string_view text) {
     if (text.size() <= kLoggedTextLimit) return std::string(text);
     size_t cut = kLoggedTextLimit;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;

@@ -43,7 +43,9 @@ std::string ShownTask(const Core::StringList& status, bool engineRuns);
 // job touches no file.
 std::string JobSideFile(const Core::MString& jobPath, const char* extension);
 
-// Appends the entry "name=value" and CR LF to record; nothing for an empty value.
+// Appends the entry "name=value" and CR LF to record; nothing for an empty
+// value. The value is written in the logs' escaped form (TextForLog of
+// Platform/LogAppend.h), so that an entry stays one line.
 void AddJobSideEntry(std::string& record, std::string_view name, std::string_view value);
 
 // Puts record in path's place whole. False (the old file untouched) on a

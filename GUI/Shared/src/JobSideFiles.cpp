@@ -1,6 +1,7 @@
 #include "JobSideFiles.h"
 
 #include "Platform/FileIO.h"
+#include "Platform/LogAppend.h"
 #include "Platform/NamedLock.h"
 #include "Platform/System.h"
 
@@ -53,7 +54,9 @@ void AddJobSideEntry(std::string& record, std::string_view name, std::string_vie
     if (value.empty()) return;
     record += name;
     record += '=';
-    record += value;
+    // In the logs' escaped form: a line feed in the current file's name would
+    // end the entry and start a line of its own.
+    record += Core::Platform::TextForLog(value);
     record += "\r\n";
 }
 

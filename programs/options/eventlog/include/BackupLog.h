@@ -5,7 +5,10 @@
 //     2024-03-05 21:14:09,daily,BACKUP STATUS(166): Backup Started ...
 //     time "," where "," source " " type word "(" code "): " text CR LF
 //
-// Each line is built whole and appended in one write under the log's lock
+// The texts of a line (where, source, text) are written in the logs' escaped
+// form (Platform/LogAppend.h, TextForLog), so that a line feed in a file name
+// never breaks a line in two. Each line is built whole and appended in one
+// write under the log's lock
 // (Platform/LogAppend.h), so lines of several processes never mix. A line
 // that cannot be written is lost without a report.
 #pragma once

@@ -27,19 +27,19 @@ const std::string& BackupLog::Path() {
 
 std::string BackupLog::EventLine(const Core::MString& time, const Core::MString& where, const Core::MString& source,
                                  const Core::MString& typeWord, int code, const Core::MString& text) {
-    std::string line;
-    line.reserve(static_cast<size_t>(time.Length() + where.Length() + source.Length() + text.Length()) + 32);
-    line += time.view();
+    // Texts from outside (a job name, a file name in a message) are escaped,
+    // so that an event stays one line.
+    std::string line(time.view());
     line += ',';
-    line += where.view();
+    line += Core::Platform::TextForLog(where.view());
     line += ',';
-    line += source.view();
+    line += Core::Platform::TextForLog(source.view());
     line += ' ';
     line += typeWord.view();
     line += '(';
     line += std::to_string(code);
     line += "): ";
-    line += text.view();
+    line += Core::Platform::TextForLog(text.view());
     line += "\r\n";
     return line;
 }
@@ -49,7 +49,7 @@ void BackupLog::WriteEvent(const Core::MString& where, const Core::MString& sour
     Append(EventLine(Core::MSystemTime::CurrentLocal().ToString(), where, source, typeWord, code, text));
 }
 
-void BackupLog::WriteLine(const Core::MString& text) { Append(std::string(text.view()) + "\r\n"); }
+void BackupLog::WriteLine(const Core::MString& text) { Append(Core::Platform::TextForLog(text.view()) + "\r\n"); }
 
 void BackupLog::Append(const std::string& line) {
     const std::string& path = Path();
