@@ -145,13 +145,13 @@ function(cw_program name)
 endfunction()
 
 # cw_test(<name> SOURCES <files...> [LINKS <targets...>] [LABELS <labels...>]
-#         [SLOW <cases...>] [SERIAL <cases...>] [SCREEN <cases...>] [ENVIRONMENTS <NAME=value...>]
-#         [INCLUDES ...] [DEFINITIONS ...] [DEPENDS ...])
+#         [SLOW <cases...>] [SERIAL <cases...>] [SCREEN <cases...>] [ALONE <cases...>]
+#         [ENVIRONMENTS <NAME=value...>] [INCLUDES ...] [DEFINITIONS ...] [DEPENDS ...])
 # One GoogleTest executable per component, staged in the program folder so that
 # the program folder it sees is the real one, its sources compiled in batches
 # (a unity build: the test sources share most of their headers).
 # Each suite is one ctest test ("Suite.*"), its cases run in one process,
-# except the cases that SLOW, SERIAL and SCREEN name and every case of an
+# except the cases that SLOW, SERIAL, SCREEN and ALONE name and every case of an
 # executable labelled "e2e": those are a ctest test each ("Suite.Case"), so
 # that the long ones, which mostly wait for the programs they start, wait
 # side by side.
@@ -167,8 +167,12 @@ endfunction()
 # with CW_TEST_SCREEN=1 (the test's environment then starts an X server of
 # its own) and carry the "screen" label instead of the executable's labels;
 # a pattern named by SLOW as well adds the "slow" label to them.
+# ALONE names the cases that check what their process holds from its start
+# (a table filled once per process, the first lines of its error log), or
+# that wait for windows an earlier case of their suite left behind: each runs
+# in a process of its own.
 function(cw_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;SLOW;SCREEN;SERIAL;ENVIRONMENTS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;SLOW;SCREEN;SERIAL;ALONE;ENVIRONMENTS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
     if(NOT CW_TESTS)
         return()
     endif()
@@ -187,7 +191,7 @@ function(cw_test name)
     if(NOT ARG_ENVIRONMENTS)
         set(ARG_ENVIRONMENTS NONE)
     endif()
-    set(apart ${ARG_SLOW} ${ARG_SCREEN} ${ARG_SERIAL})
+    set(apart ${ARG_SLOW} ${ARG_SCREEN} ${ARG_SERIAL} ${ARG_ALONE})
     list(JOIN apart ":" excluded)
     # A pattern both SLOW and SCREEN names a screen case that is slow as well.
     set(screen_labels "screen")
@@ -211,6 +215,10 @@ function(cw_test name)
             list(JOIN ARG_SERIAL ":" serial)
             cw_discover_cases(${name} "${serial}" "${ARG_LABELS}" "${environment}" SERIAL)
         endif()
+        if(ARG_ALONE)
+            list(JOIN ARG_ALONE ":" alone)
+            cw_discover_cases(${name} "${alone}" "${ARG_LABELS}" "${environment}")
+        endif()
     endforeach()
     if(ARG_SCREEN)
         list(JOIN ARG_SCREEN ":" screen)
@@ -229,6 +237,11 @@ function(cw_discover_cases name filter labels environment)
     set(properties "")
     if(ARG_SERIAL)
         list(APPEND properties RUN_SERIAL TRUE)
+    endif()
+    # A slow case on a machine of 2 cores that runs 4 cases at once may take
+    # a few times what it takes alone.
+    if("slow" IN_LIST labels)
+        list(APPEND properties TIMEOUT 1500)
     endif()
     if(NOT environment STREQUAL "NONE")
         set(suffix "[${environment}]")

@@ -19,11 +19,7 @@ using E2E::JobWorld;
 
 namespace {
 
-int CountIn(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
+using E2E::CountIn;
 
 // A restore of the whole archive at archive into the world's "rest", each
 // source below it at its full path, by the replace rule replace.

@@ -28,11 +28,7 @@ bool Marked(const std::string& path) {
     return ::getxattr(path.c_str(), "user.cairnstow.archived", value, sizeof value) > 0;
 }
 
-int CountIn(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
+using E2E::CountIn;
 
 TEST(ArchiveMark, FilesTheUserCannotMarkAreBackedUpAndVerifiedWithoutAWarning) {
     std::string whyNot;

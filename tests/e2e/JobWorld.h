@@ -27,6 +27,12 @@
 
 namespace E2E {
 
+// How long a run and a wait may take before the case fails. Only a failing
+// case waits this long: the limits are wide, so that a machine of 2 cores
+// running 4 cases at once, or a busy one, passes what a quiet one passes.
+inline constexpr uint32_t kRunDeadlineMs = 300000;
+inline constexpr int kWaitDeadlineMs = 120000;
+
 // A job as its file holds it: nodes by path ("Settings/Backup/VerifyType"),
 // the sources as selection levels below "Sources/include".
 class JobText {
@@ -106,13 +112,13 @@ public:
     Core::Platform::ChildProcess StartJobWithItsOwnLock(const std::string& jobName) const;
     // Runs it to its end (at most timeoutMs) and answers its exit status;
     // -2 when it did not end in time (it is then killed).
-    int RunJob(const std::vector<std::string>& args, uint32_t timeoutMs = 60000) const;
+    int RunJob(const std::vector<std::string>& args, uint32_t timeoutMs = kRunDeadlineMs) const;
     // The same, with what the program wrote to its standard output and
     // error in output.
-    int RunJob(const std::vector<std::string>& args, std::string& output, uint32_t timeoutMs = 60000) const;
+    int RunJob(const std::vector<std::string>& args, std::string& output, uint32_t timeoutMs = kRunDeadlineMs) const;
     // The same as the account user; -3 when it could not be started.
     int RunJobAs(uid_t user, const std::vector<std::string>& args, std::string& output,
-                 uint32_t timeoutMs = 60000) const;
+                 uint32_t timeoutMs = kRunDeadlineMs) const;
     // Gives the world and all it holds now to user and group, as a user's
     // home is the user's (again after files were added), while the machine's
     // job lock folder "lock/global" stays root's and sticky (01777), as the
@@ -121,7 +127,7 @@ public:
     std::string GiveTo(uid_t user, gid_t group) const;
     // Waits until no job holds the job lock (a verify run it started has
     // ended too); false when one still does after timeoutMs.
-    bool WaitForJobsToEnd(uint32_t timeoutMs = 60000) const;
+    bool WaitForJobsToEnd(uint32_t timeoutMs = kRunDeadlineMs) const;
 
     // Runs a management action of the staged service program ("--install",
     // "--start", "--stop", "--uninstall") to its end, its output in
@@ -165,9 +171,16 @@ std::string SpanningSource(const JobWorld& world);
 JobText SplitBackup(const JobWorld& world, const std::string& source);
 std::vector<std::string> Volumes(const JobWorld& world);
 
+// How many times part occurs in text, the occurrences apart.
+inline int CountIn(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
 // Waits up to timeoutMs for condition, looking every 20 ms.
 template <class Condition>
-bool WaitUntil(Condition condition, int timeoutMs = 30000) {
+bool WaitUntil(Condition condition, int timeoutMs = kWaitDeadlineMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

@@ -129,7 +129,7 @@ TEST_F(RegistryListing, NamesWithSeparatorsAreSkippedAndLogged) {
     User().SetValue("T", "plain", RegistryValue::FromDword(3));
     EXPECT_EQ(List("HKEY_CURRENT_USER/T"), (std::vector<Listed>{{"w", 4, "plain"}}));
     EXPECT_THAT(Log(), HasSubstr("\"a/b\""));
-    EXPECT_THAT(Log(), HasSubstr("\"c\\d\""));
+    EXPECT_THAT(Log(), HasSubstr("\"c\\\\d\""));  // the log doubles a backslash
 }
 
 TEST_F(RegistryListing, ExistsAndDelete) {
