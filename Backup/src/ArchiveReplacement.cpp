@@ -27,8 +27,12 @@ ArchiveReplacement::~ArchiveReplacement() { Discard(); }
 Core::MPathString ArchiveReplacement::WritePath(const FileSystemRef& location, const Core::MPathString& finalPath) {
     for (const Volume& volume : volumes_)
         if (volume.finalPath == finalPath) return volume.writePath;
-    const Core::MPathString writePath(Core::MString(finalPath) + Core::MString(std::string_view("." + RunMark())) +
-                                      Core::MString(Core::kReplacementSuffix));
+    // Appended piece by piece: `"." + RunMark()` draws a false
+    // -Wstringop-overflow from GCC 12 in optimised builds.
+    std::string suffix(1, '.');
+    suffix += RunMark();
+    suffix += Core::kReplacementSuffix;
+    const Core::MPathString writePath(Core::MString(finalPath) + Core::MString(std::string_view(suffix)));
     volumes_.push_back(Volume{location, finalPath, writePath, IdentityOf(location, finalPath)});
     return writePath;
 }

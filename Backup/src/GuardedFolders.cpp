@@ -24,7 +24,8 @@ std::string FirstFolderOthersCanChange(const std::string& folder) {
         size_t to = folder.find('/', from);
         if (to == std::string::npos) to = folder.size();
         if (to > from) {
-            at += (at == "/" ? "" : "/") + folder.substr(from, to - from);
+            if (at != "/") at += '/';
+            at.append(folder, from, to - from);
             // A missing folder is made by the restore, below folders that
             // only ours can change.
             if (::stat(at.c_str(), &state) != 0 || !S_ISDIR(state.st_mode)) return folder;

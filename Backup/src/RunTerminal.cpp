@@ -234,12 +234,21 @@ void RunTerminal::WriteError(const std::string& line) {
 }
 
 std::string RunTerminal::ProgressLine(const RunProgress& progress, size_t columns) {
+    // Appended piece by piece: `"/" + std::to_string(...)` draws a false
+    // -Wstringop-overflow from GCC 12 in optimised builds.
     std::string line = Printable(progress.task);
-    line += "  " + std::to_string(progress.filesDone);
-    if (progress.totalFiles > 0) line += "/" + std::to_string(progress.totalFiles);
+    line += "  ";
+    line += std::to_string(progress.filesDone);
+    if (progress.totalFiles > 0) {
+        line += '/';
+        line += std::to_string(progress.totalFiles);
+    }
     line += progress.filesDone == 1 && progress.totalFiles <= 1 ? " file  " : " files  ";
     line += Bytes(progress.bytesDone);
-    if (progress.totalBytes > 0) line += " of " + Bytes(progress.totalBytes);
+    if (progress.totalBytes > 0) {
+        line += " of ";
+        line += Bytes(progress.totalBytes);
+    }
     const size_t room = columns > 1 ? columns - 1 : 0;
     const std::string file = Printable(progress.currentFile);
     if (!file.empty() && Columns(line) + 2 + kEllipsis.size() < room) {

@@ -124,8 +124,10 @@ TEST_F(FileSystemHandlerTest, ALibraryThatFailsToLoadKeepsNoOtherFromServing) {
     EXPECT_NE(log[0].find("37062268,Unable to load " + own + "/PBroken.so"), std::string::npos) << log[0];
 
     const std::string text = FailureText([&] { Get("zip://a"); });
-    EXPECT_TRUE(IsChain(text, "94659166,81597685,Unknown url type: zip (a plug-in failed to load: 99085539,"
-                              "37062268,Unable to load " + own + "/PBroken.so")) << text;
+    const std::string broken = own + "/PBroken.so";
+    EXPECT_TRUE(IsChain(text, CoreTest::WithSystemText("94659166,81597685,Unknown url type: zip (a plug-in failed to load: "
+                                                       "99085539,37062268,Unable to load " + broken + ", " + broken +
+                                                       ": file too short)"))) << text;
     EXPECT_EQ(ErrorLog().size(), 2u);  // that failure's own line, no second load
 }
 

@@ -46,7 +46,7 @@ TEST(IObject, AFixedNameRefusesChangesUntilItIsFreed) {
     MReference<Counted> object(new Counted("first"));
     object->NameIsIndex();
     const std::string text = FailureText([&] { object->SetName("second"); });
-    EXPECT_EQ(text, "64826576,Name is index");
+    EXPECT_EQ(text, "64826576,Name is index, ");
     EXPECT_EQ(object->GetName(), MString("first"));
     object->NameIsNotIndex();
     object->SetName("second");
@@ -74,7 +74,7 @@ TEST(IObject, IdentityIsTheIdAndOrderIsTheName) {
 }
 
 TEST(IObject, InitReferenceRefusesANullPointer) {
-    EXPECT_PRED2(IsChain, FailureText([] { InitReference(nullptr); }), "97804854,13076961,Only IObject types allowed");
+    EXPECT_PRED2(IsChain, FailureText([] { InitReference(nullptr); }), CoreTest::WithSystemText("97804854,13076961,Only IObject types allowed"));
 }
 
 TEST(IObject, LogDiscardsItsText) { EXPECT_NO_THROW(LOG("Loading reference handler")); }
@@ -86,7 +86,7 @@ TEST(IObject, ObjectsNotDestroyedByTheTableLeaveNoRow) {
     EXPECT_EQ(Table().ObjectCount(), before);
     const std::string id = std::to_string(FailsAfterRegistration::lastId.value);
     EXPECT_PRED2(IsChain, FailureText([] { Table().GetObject(FailsAfterRegistration::lastId); }),
-                 "27804428,40366377,55684370,Can't locate OID: " + id);
+                 CoreTest::WithSystemText("27804428,40366377,55684370,Can't locate OID: " + id));
 
     OID stackId;
     {
@@ -101,6 +101,6 @@ TEST(IObject, ObjectsNotDestroyedByTheTableLeaveNoRow) {
 TEST(IObject, ReachingIObjectTwiceFailsInTheTableAndLeavesNoRow) {
     const int before = Table().ObjectCount();
     const std::string text = FailureText([] { new TwoPaths; });
-    EXPECT_PRED2(IsChain, text, "18086862,97804854,26708773,56599043,Object already exists");
+    EXPECT_PRED2(IsChain, text, CoreTest::WithSystemText("18086862,97804854,26708773,56599043,Object already exists"));
     EXPECT_EQ(Table().ObjectCount(), before);
 }

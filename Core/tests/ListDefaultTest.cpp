@@ -16,13 +16,13 @@ TYPED_TEST(DefaultList, LookupByItemGivesTheListsOwnElementOrRaises) {
     const Handle object = Named("a");
     HandleList handles = Handles<TypeParam>({Named("x"), object});
     EXPECT_TRUE(handles->Get(object) == object);
-    EXPECT_PRED2(IsChain, FailureText([&] { handles->Get(Named("a")); }), "26572381,26212596,Item not found");
+    EXPECT_PRED2(IsChain, FailureText([&] { handles->Get(Named("a")); }), WithSystemText("26572381,26212596,Item not found"));
 
     StringList strings = Strings<TypeParam>({"x", "a"});
     EXPECT_EQ(strings->Get(MString("a")), MString("a"));
     EXPECT_TRUE(strings->Contains(MString("a")));
     // For strings the lookup by name is the lookup by item.
-    EXPECT_PRED2(IsChain, FailureText([&] { strings->Get(MString("A")); }), "26572381,26212596,Item not found");
+    EXPECT_PRED2(IsChain, FailureText([&] { strings->Get(MString("A")); }), WithSystemText("26572381,26212596,Item not found"));
 }
 
 TYPED_TEST(DefaultList, LookupByNameIsExactAndAnswersAnEmptyHandleWhenMissing) {
@@ -52,12 +52,12 @@ TYPED_TEST(DefaultList, EqualsComparesPositionByPositionAcrossImplementations) {
     EXPECT_FALSE(ab->Equals(Strings<TypeParam>({"a"})));
     EXPECT_TRUE(Strings<TypeParam>({})->Equals(Strings<VectorKind>({})));
     EXPECT_PRED2(IsChain, FailureText([&] { ab->Equals(MReference<IConstList<MString>>()); }),
-                 "28030012,95962042,Null source");
+                 WithSystemText("28030012,95962042,Null source"));
 }
 
 TYPED_TEST(DefaultList, ReplaceChangesTheOccurrenceThatIndexOfFinds) {
     StringList list = Strings<TypeParam>({"a", "b", "a"});
-    EXPECT_PRED2(IsChain, FailureText([&] { list->Replace("x", "y"); }), "27309465,20326379,Item not found");
+    EXPECT_PRED2(IsChain, FailureText([&] { list->Replace("x", "y"); }), WithSystemText("27309465,20326379,Item not found"));
     EXPECT_EQ(list->Count(), 3);
     list->Replace("a", "z");
     EXPECT_EQ(Join(list), "z,b,a");
@@ -69,7 +69,7 @@ TYPED_TEST(DefaultList, AddAllReplacesTheContents) {
     EXPECT_EQ(Join(list), "c,d");
     list->AddAll(Strings<LinkedKind>({"e"}));
     EXPECT_EQ(Join(list), "e");
-    EXPECT_PRED2(IsChain, FailureText([&] { list->AddAll(StringList()); }), "32255907,87282568,Null source");
+    EXPECT_PRED2(IsChain, FailureText([&] { list->AddAll(StringList()); }), WithSystemText("32255907,87282568,Null source"));
     EXPECT_EQ(Join(list), "e");
 }
 

@@ -26,8 +26,8 @@ TYPED_TEST(Lists, ANewListIsEmpty) {
 }
 
 // A failure carries every catching level's code and the location suffix, and
-// each level writes one line to the error log. No system call failed, so no
-// system text is appended, whatever errno holds.
+// each level writes one line to the error log. The raise site's ", " is
+// followed by the system's text for errno, none here (FailureText clears it).
 TYPED_TEST(Lists, AFailureIsChainedAndLoggedOncePerLevel) {
     TempFolder folder;
     SetLogDir(folder.Path().c_str());

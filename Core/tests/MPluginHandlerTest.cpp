@@ -28,6 +28,16 @@ const std::string kApp = GetAppPath();
 
 using Lines = std::vector<std::string>;
 
+// The texts of a library that cannot be loaded and of one without the export:
+// the system's text is the dynamic loader's own.
+std::string NotALibrary(const std::string& path) {
+    return "99085539,37062268,Unable to load " + path + ", " + path + ": file too short";
+}
+std::string NoFactory(const std::string& path) {
+    return "99085539,21845214,Unable to find CreatePluginFunc in " + path + ", " + path +
+           ": undefined symbol: CreatePluginFunc";
+}
+
 // A fresh handler (not the process's one), errors.log and the plug-ins'
 // trace in a temporary folder.
 class PluginHandler : public ::testing::Test {
@@ -169,7 +179,7 @@ TEST_F(PluginHandler, AMissingFolderOrAPatternWithoutMatchLoadsNothing) {
 TEST_F(PluginHandler, AFailingLibraryIsNamedOnceAndTheOthersStillLoad) {
     const std::string failed = kApp + "testplugins/mixed/PB.so";
     const std::string text = FailureText([&] { handler->Load("testplugins/mixed"); });
-    EXPECT_PRED2(IsChain, text, "99085539,21845214,Unable to find CreatePluginFunc in " + failed);
+    EXPECT_PRED2(IsChain, text, NoFactory(failed));
     EXPECT_EQ(Names(), (Lines{"First", "Third"}));
     EXPECT_FALSE(IsLoaded(failed));
     EXPECT_TRUE(IsLoaded(kApp + "testplugins/mixed/PC.so"));
@@ -183,8 +193,7 @@ TEST_F(PluginHandler, AFailingLibraryIsNamedOnceAndTheOthersStillLoad) {
 
     // After Close every library is tried again.
     handler->Close();
-    EXPECT_PRED2(IsChain, FailureText([&] { handler->Load("testplugins/mixed"); }),
-                 "99085539,21845214,Unable to find CreatePluginFunc in " + failed);
+    EXPECT_PRED2(IsChain, FailureText([&] { handler->Load("testplugins/mixed"); }), NoFactory(failed));
     EXPECT_EQ(Names(), (Lines{"First", "Third"}));
 }
 
@@ -193,7 +202,7 @@ TEST_F(PluginHandler, EveryFailingLibraryOfALoadIsNamed) {
     std::ofstream(folder / "PBroken.so") << "not a library";
     std::ofstream(folder / "PWorse.so") << "nor this";
     const std::string text = FailureText([&] { handler->Load(MString(folder.Path().c_str())); });
-    EXPECT_PRED2(IsChain, text, "99085539,37062268,Unable to load " + (folder / "PBroken.so"));
+    EXPECT_PRED2(IsChain, text, NotALibrary(folder / "PBroken.so"));
     const Lines log = ErrorLog();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_NE(log[0].find("99085539,37062268,Unable to load " + (folder / "PWorse.so")), std::string::npos) << log[0];
@@ -208,11 +217,12 @@ TEST_F(PluginHandler, EachWayOfFailingHasItsTextAndLeavesNothingLoaded) {
     };
     const std::string failing = kApp + "testplugins/failing/";
     const Case cases[] = {
-        {folder / "PBroken.so", "99085539,37062268,Unable to load " + (folder / "PBroken.so")},
-        {failing + "PNoExport.so", "99085539,21845214,Unable to find CreatePluginFunc in " + failing + "PNoExport.so"},
-        {failing + "PThrows.so", "99085539,99602967,Error in plugin: " + failing + "PThrows.so"},
-        {failing + "PForeign.so", "99085539,99602967,Error in plugin: " + failing + "PForeign.so"},
-        {failing + "PNull.so", "99085539,40030776,Error in plugin: " + failing + "PNull.so"},
+        {folder / "PBroken.so", NotALibrary(folder / "PBroken.so")},
+        {failing + "PNoExport.so", NoFactory(failing + "PNoExport.so")},
+        // The factory's own message stays out; the system's (none) follows.
+        {failing + "PThrows.so", "99085539,99602967,Error in plugin: " + failing + "PThrows.so, "},
+        {failing + "PForeign.so", "99085539,99602967,Error in plugin: " + failing + "PForeign.so, "},
+        {failing + "PNull.so", "99085539,40030776,Error in plugin: " + failing + "PNull.so, "},
     };
     for (const Case& c : cases) {
         EXPECT_PRED2(IsChain, FailureText([&] { handler->Load(MString(c.path)); }), c.chain);

@@ -97,7 +97,7 @@ TEST(MReferenceHandler, TheNullIdIsIgnoredByCountingAndRefusedByGetRefCount) {
     EXPECT_EQ(Table().GetObject(null), nullptr);
     EXPECT_EQ(Table().GetType(null), MString(""));
     EXPECT_PRED2(IsChain, FailureText([&] { Table().GetRefCount(null); }),
-                 "45610298,40366377,73150209,OID out of range: -1");
+                 CoreTest::WithSystemText("45610298,40366377,73150209,OID out of range: -1"));
 }
 
 TEST(MReferenceHandler, TheLastDecRefDestroysTheObjectAndWhatOnlyItHeld) {
@@ -112,17 +112,17 @@ TEST(MReferenceHandler, TheLastDecRefDestroysTheObjectAndWhatOnlyItHeld) {
     EXPECT_EQ(Counted::destroyed, destroyed + 1);
     EXPECT_EQ(Table().ObjectCount(), before);
     EXPECT_PRED2(IsChain, FailureText([&] { Table().DecRef(outerId); }),
-                 "41008887,40366377,55684370,Can't locate OID: " + std::to_string(outerId.value));
+                 CoreTest::WithSystemText("41008887,40366377,55684370,Can't locate OID: " +
+                                           std::to_string(outerId.value)));
     EXPECT_THROW(Table().GetObject(innerId), Exception);
 }
 
 TEST(MReferenceHandler, IdsBeyondTheTableAreOutOfRange) {
     MReference<IObject> object(new Counted);
     OID beyond(object.GetReference().value + 100000);
-    EXPECT_PRED2(IsChain, FailureText([&] { Table().GetObject(beyond); }),
-                 "27804428,40366377,73150209,OID out of range: " + std::to_string(beyond.value - 1));
-    EXPECT_PRED2(IsChain, FailureText([&] { Table().IncRef(beyond); }),
-                 "32852623,40366377,73150209,OID out of range: " + std::to_string(beyond.value - 1));
+    const std::string outOfRange = "73150209,OID out of range: " + std::to_string(beyond.value - 1) + ", ";
+    EXPECT_PRED2(IsChain, FailureText([&] { Table().GetObject(beyond); }), "27804428,40366377," + outOfRange);
+    EXPECT_PRED2(IsChain, FailureText([&] { Table().IncRef(beyond); }), "32852623,40366377," + outOfRange);
     EXPECT_EQ(Table().GetObject(-1), nullptr);
     EXPECT_FALSE(Table().GetId(beyond.value).IsValid());
 }
@@ -138,12 +138,12 @@ TEST(MReferenceHandler, TypesAreRecordedByHandlesMadeFromPointers) {
 TEST(MReferenceHandler, RegisteringTwiceAndReleasingAFreeRowAreRefused) {
     auto* object = new Counted;
     MReference<IObject> handle(object);
-    EXPECT_PRED2(IsChain, FailureText([&] { Table().GetId(object); }), "26708773,56599043,Object already exists");
+    EXPECT_PRED2(IsChain, FailureText([&] { Table().GetId(object); }), "26708773,56599043,Object already exists, ");
     EXPECT_FALSE(Table().GetId(static_cast<IObject*>(nullptr)).IsValid());
 
     const int index = Table().Locate(handle.GetReference());
     handle = MReference<IObject>();
-    EXPECT_PRED2(IsChain, FailureText([&] { Table().Release(index); }), "32044841,25655140,Null pointer");
+    EXPECT_PRED2(IsChain, FailureText([&] { Table().Release(index); }), "32044841,25655140,Null pointer, ");
 }
 
 // Counts that go wrong inside a destructor: the count is 0 while the table
@@ -157,14 +157,13 @@ TEST(MReferenceHandler, CountsBelowZeroAreRefused) {
     };
     MReference<IObject> handle(object);
     handle = MReference<IObject>();
-    EXPECT_PRED2(IsChain, belowZero, "41008887,40738150,ref_count < 0");
-    EXPECT_PRED2(IsChain, backToZero, "32852623,37089005,bar ref count");
+    EXPECT_PRED2(IsChain, belowZero, "41008887,40738150,ref_count < 0, ");
+    EXPECT_PRED2(IsChain, backToZero, "32852623,37089005,bar ref count, ");
 }
 
-// The table checks its own state: its failures carry no system text, whatever
-// errno last held; those of the handles and the block allocator end in the
-// system's text of the thread's last error.
-TEST(MReferenceHandler, OnlyTheHandlesAndTheAllocatorAddTheLastErrorsText) {
+// The failures of the table, of the handles and of the block allocator all end
+// in the system's text of the thread's last error.
+TEST(MReferenceHandler, TheTableTheHandlesAndTheAllocatorAddTheLastErrorsText) {
     MReference<IObject> object(new Counted);
     const OID beyond(object.GetReference().value + 100000);
     struct Case {
@@ -173,9 +172,11 @@ TEST(MReferenceHandler, OnlyTheHandlesAndTheAllocatorAddTheLastErrorsText) {
         std::string chain;
     };
     const Case cases[] = {
-        {"registered twice", [&] { Table().GetId(object.GetObject()); }, "26708773,56599043,Object already exists"},
+        {"registered twice", [&] { Table().GetId(object.GetObject()); },
+         CoreTest::WithSystemText("26708773,56599043,Object already exists", ENOENT)},
         {"out of range", [&] { Table().GetObject(beyond); },
-         "27804428,40366377,73150209,OID out of range: " + std::to_string(beyond.value - 1)},
+         CoreTest::WithSystemText("27804428,40366377,73150209,OID out of range: " + std::to_string(beyond.value - 1),
+                                  ENOENT)},
         {"null handle", [] { MReference<IObject>()->GetName(); },
          CoreTest::WithSystemText("41917551,47890663,Null reference", ENOENT)},
         {"empty block", [] { MMemoryHandler::GetInstance()->Alloc(0); },

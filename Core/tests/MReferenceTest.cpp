@@ -205,7 +205,7 @@ TEST(MReference, ADestructorThatFailsLogsAndDoesNotRaise) {
     }
     SetLogDir("");
     const std::string log = CoreTest::ReadFile(folder / "errors.log");
-    EXPECT_NE(log.find("37651742,41008887,40366377,55684370,Can't locate OID: " + std::to_string(id.value) + "[MTID:"),
+    EXPECT_NE(log.find("37651742,41008887,40366377,55684370,Can't locate OID: " + std::to_string(id.value) + ", [MTID:"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("] Core::IObject   \r\n"), std::string::npos) << log;

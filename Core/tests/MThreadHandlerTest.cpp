@@ -117,7 +117,7 @@ TEST(MThreadHandlerDeathTest, CloseEndsEveryPoolThreadAndRefusesNewWork) {
         std::atomic<bool> ran{false};
         auto thread = NewThread();
         const std::string text = FailureText([&] { thread->Run(Runnable([&](LambdaRunnable&) { ran = true; })); });
-        EXPECT_NE(text.find(",queue not valid[MTID:"), std::string::npos) << text;
+        EXPECT_NE(text.find(",queue not valid, [MTID:"), std::string::npos) << text;
         EXPECT_TRUE(thread->Done());
         thread->WaitFor();
         EXPECT_FALSE(ran);

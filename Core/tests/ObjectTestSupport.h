@@ -21,17 +21,10 @@ inline std::string LocSuffix() {
            std::to_string(Core::Platform::CurrentProcessId()) + "]";
 }
 
-// Whether text is the chain of codes and message, then (where a system call
-// failed) ", " and the system's text, then the calling thread's location
-// suffix, once.
-inline bool IsChain(const std::string& text, const std::string& chain) {
-    const std::string suffix = LocSuffix();
-    if (text.rfind(chain, 0) != 0 || text.size() < chain.size() + suffix.size()) return false;
-    if (text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
-    if (text.find("[MTID:") != text.size() - suffix.size()) return false;
-    const std::string between = text.substr(chain.size(), text.size() - suffix.size() - chain.size());
-    return between.empty() || between.rfind(", ", 0) == 0;
-}
+// Whether text is exactly the chain of codes and message (with ", " and the
+// system's text where its raise site adds them: build that with
+// WithSystemText) followed by the calling thread's location suffix, once.
+inline bool IsChain(const std::string& text, const std::string& chain) { return text == chain + LocSuffix(); }
 
 // chain as a raise site that adds the system's text writes it while the
 // thread's last error is errorNumber (FailureText clears it to 0 first).

@@ -105,7 +105,9 @@ TEST(FolderSearch, AFileReadAheadComesWithItsBytesWhenTheRuleTakesItAndItIsSmall
     for (int i = 0; i < 2000; ++i) {
         const std::string path = root + "/file " + std::to_string(i);
         std::ofstream(path) << std::string(size_t(i % 50), char('a' + i % 26)) << i;
-        if (i % 2 == 0) ASSERT_TRUE(WinFileAPIWrapper::SetFileAttributes(MString(path), Core::AttribBits("")));
+        if (i % 2 == 0) {
+            ASSERT_TRUE(WinFileAPIWrapper::SetFileAttributes(MString(path), Core::AttribBits("")));
+        }
     }
     WriteFile(root + "/large", FolderSearch::kLargestReadAhead + 1);
     ASSERT_EQ(::mkdir((root + "/folder").c_str(), 0755), 0);

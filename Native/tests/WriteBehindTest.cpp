@@ -57,9 +57,15 @@ TEST_P(WrittenBehind, FilesPutInPlaceComeWholeAndWhatFollowsFindsThem) {
     // Many small files over a few folders, an empty one, and one too large
     // to be handed over, which is written while its bytes come.
     std::vector<std::pair<std::string, std::string>> files;
-    for (int i = 0; i < 300; ++i)
-        files.emplace_back(scratch / ("d" + std::to_string(i % 7) + "/f" + std::to_string(i)),
-                           std::string(size_t(i * 131 % 70000), char('a' + i % 26)));
+    for (int i = 0; i < 300; ++i) {
+        // Appended piece by piece: `"d" + std::to_string(...)` draws a false
+        // -Wstringop-overflow from GCC 12 in optimised builds.
+        std::string name(1, 'd');
+        name += std::to_string(i % 7);
+        name += "/f";
+        name += std::to_string(i);
+        files.emplace_back(scratch / name, std::string(size_t(i * 131 % 70000), char('a' + i % 26)));
+    }
     files.emplace_back(scratch / "d1/large", std::string(3 << 20, 'L'));
     for (const auto& [path, text] : files) target.Restore(path, text);
 

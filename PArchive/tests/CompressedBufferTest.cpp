@@ -50,6 +50,9 @@ std::vector<uint8_t> ZlibBufferClaiming(const std::vector<uint8_t>& data, uint32
     std::vector<uint8_t> payload(length);
     compress2(payload.data(), &length, data.data(), uLong(data.size()), zlibLevel);
     std::vector<uint8_t> buffer(24, 0);
+    // Room for the payload first: growing inside insert draws a false
+    // -Warray-bounds from GCC 12 in optimised builds.
+    buffer.reserve(buffer.size() + length);
     SetLE32(buffer, 0, ArchiveFormat::kBufferSignature);
     SetLE32(buffer, 4, uint32_t(length));
     SetLE32(buffer, 8, claimed);

@@ -91,7 +91,7 @@ public:
     T Get(const T& item) override {
         return Guarded(26572381, [&] {
             ObjScopeLock lock(this->GetId32(), 26572381);
-            if (!this->Contains(item)) Raise(26212596, "Item not found");
+            if (!this->Contains(item)) RaiseWithSystemText(26212596, "Item not found", errno);
             return this->Get(this->IndexOf(item));
         });
     }
@@ -103,7 +103,7 @@ public:
     // time, so it may be of any implementation.
     bool Equals(const MReference<IConstList<T>>& other) override {
         return Guarded(28030012, [&] {
-            if (!other.IsValid()) Raise(95962042, "Null source");
+            if (!other.IsValid()) RaiseWithSystemText(95962042, "Null source", errno);
             if (this->Count() != other->Count()) return false;
             for (int i = 0; i < other->Count(); ++i)
                 if (!(other->Get(i) == this->Get(i))) return false;
@@ -118,7 +118,7 @@ public:
     void Replace(const T& oldItem, const T& newItem) override {
         Guarded(27309465, [&] {
             ObjScopeLock lock(this->GetId32(), 36617770);
-            if (!this->Contains(oldItem)) Raise(20326379, "Item not found");
+            if (!this->Contains(oldItem)) RaiseWithSystemText(20326379, "Item not found", errno);
             this->Set(this->IndexOf(oldItem), newItem);
         });
     }
@@ -128,7 +128,7 @@ public:
     void AddAll(const MReference<IList<T>>& source) override {
         Guarded(32255907, [&] {
             ObjScopeLock lock(this->GetId32(), 39184615);
-            if (!source.IsValid()) Raise(87282568, "Null source");
+            if (!source.IsValid()) RaiseWithSystemText(87282568, "Null source", errno);
             if (source.GetReference() == this->GetReference()) return;
             this->Clear();
             for (int i = 0; i < source->Count(); ++i) this->Add(source->Get(i));

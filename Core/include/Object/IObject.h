@@ -14,6 +14,7 @@
 #include "Object/OID.h"
 #include "String/MString.h"
 
+#include <cerrno>
 #include <cstddef>
 
 namespace Core {
@@ -77,7 +78,7 @@ public:
     MString GetName() const { return name; }
     // Raises "Name is index" and keeps the name while the name is fixed.
     void SetName(const MString& newName) {
-        if (nameIsIndex) Raise(64826576, "Name is index");
+        if (nameIsIndex) RaiseWithSystemText(64826576, "Name is index", errno);
         name = newName;
     }
     // Fixes the name (while the object is filed under it) or frees it again.

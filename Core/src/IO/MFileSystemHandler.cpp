@@ -51,6 +51,9 @@ MReference<IFileSystem> MFileSystemHandler::GetFileSystem(MURLString url) {
         if (IsDiscUrl(url)) {
             url = RewriteDiscUrl(url);
             if (!DiscHostRunning()) StartDiscHost(Setting(ConfigKeys::kRemote));
+            // The probe and the start are not looked at, and what they leave
+            // in errno (the spawn's child shares it) explains no later failure.
+            errno = 0;
         }
         const MString scheme = url.GetType().LowerCase();
         const MReference<IPlugin> plugin = FindPlugin(scheme, url);

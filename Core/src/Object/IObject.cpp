@@ -8,7 +8,7 @@ namespace Core {
 
 void InitReference(IObject* object) {
     Guarded(97804854, [&] {
-        if (object == nullptr) Raise(13076961, "Only IObject types allowed");
+        if (object == nullptr) RaiseWithSystemText(13076961, "Only IObject types allowed", errno);
         MReferenceHandler* table = MReferenceHandler::GetInstance();
         table->GetId(object);
         table->IncRef(object->id);

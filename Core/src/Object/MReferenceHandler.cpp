@@ -7,6 +7,7 @@
 #include "String/IntStack.h"
 #include "Thread/MCriticalSection.h"
 
+#include <cerrno>
 #include <cxxabi.h>
 
 #include <atomic>
@@ -240,7 +241,7 @@ void MReferenceHandler::Close() {
 OID MReferenceHandler::GetId(IObject* object) {
     return Guarded(kGetIdCode, [&] {
         if (object == nullptr) return OID();
-        if (object->id.IsValid()) Raise(kAlreadyExistsCode, "Object already exists");
+        if (object->id.IsValid()) RaiseWithSystemText(kAlreadyExistsCode, "Object already exists", errno);
         Table& table = TheTable();
         ScopeLock lock(table.lock, kGetIdCaller);
         const int rows = table.rowCount.load(std::memory_order_relaxed);
@@ -275,7 +276,7 @@ IObject* MReferenceHandler::GetObject(OID id) {
     return Guarded(kGetObjectCode, [&]() -> IObject* {
         if (!id.IsValid()) return nullptr;
         IObject* object = RowAt(TheTable(), Locate(id)).object.load(std::memory_order_acquire);
-        if (object == nullptr) Raise(kGetObjectNullCode, "Null object");
+        if (object == nullptr) RaiseWithSystemText(kGetObjectNullCode, "Null object", errno);
         return object;
     });
 }
@@ -292,11 +293,11 @@ int MReferenceHandler::Locate(OID id) {
     return Guarded(kLocateCode, [&] {
         Table& table = TheTable();
         if (id.value < 1 || id.value > table.rowCount.load(std::memory_order_acquire))
-            Raise(kOutOfRangeCode, "OID out of range: " + std::to_string(id.value - 1));
+            RaiseWithSystemText(kOutOfRangeCode, "OID out of range: " + std::to_string(id.value - 1), errno);
         // Row i only ever holds id i + 1 or the null id, so when the row of the
         // id does not hold it no other row does: the object has been released.
         const int index = FindRow(table, id.value);
-        if (index < 0) Raise(kCannotLocateCode, "Can't locate OID: " + std::to_string(id.value));
+        if (index < 0) RaiseWithSystemText(kCannotLocateCode, "Can't locate OID: " + std::to_string(id.value), errno);
         return index;
     });
 }
@@ -306,9 +307,9 @@ void MReferenceHandler::IncRef(OID& id) {
         if (!id.IsValid()) return;
         Row& row = RowAt(TheTable(), Locate(id));
         if (row.refCount.fetch_add(1, std::memory_order_relaxed) + 1 == 0)
-            Raise(kBadRefCountCode, "bar ref count");
+            RaiseWithSystemText(kBadRefCountCode, "bar ref count", errno);
         if (row.object.load(std::memory_order_acquire) == nullptr)
-            Raise(kIncRefNullCode, "Null object");
+            RaiseWithSystemText(kIncRefNullCode, "Null object", errno);
     });
 }
 
@@ -319,7 +320,7 @@ void MReferenceHandler::DecRef(OID id) {
         const int index = Locate(id);
         Row& row = RowAt(table, index);
         const int count = row.refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (count < 0) Raise(kNegativeCountCode, "ref_count < 0");
+        if (count < 0) RaiseWithSystemText(kNegativeCountCode, "ref_count < 0", errno);
         bool unqueued = false;
         if (count == 0 && row.releaseQueued.compare_exchange_strong(unqueued, true, std::memory_order_acq_rel)) {
             std::lock_guard hold(table.releaseMutex);
@@ -335,10 +336,10 @@ void MReferenceHandler::Release(int index) {
         Table& table = TheTable();
         // An index outside the table names a row without object as well.
         if (index < 0 || index >= table.rowCount.load(std::memory_order_acquire))
-            Raise(kReleaseNullCode, "Null pointer");
+            RaiseWithSystemText(kReleaseNullCode, "Null pointer", errno);
         Row& row = RowAt(table, index);
         IObject* object = row.object.load(std::memory_order_acquire);
-        if (object == nullptr) Raise(kReleaseNullCode, "Null pointer");
+        if (object == nullptr) RaiseWithSystemText(kReleaseNullCode, "Null pointer", errno);
         // Marks the row as Release's own, so that the IObject destructor
         // leaves it alone.
         row.releaseQueued.store(true, std::memory_order_release);

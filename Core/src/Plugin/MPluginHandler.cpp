@@ -8,6 +8,7 @@
 
 #include <cxxabi.h>
 
+#include <cerrno>
 #include <exception>
 #include <vector>
 
@@ -30,7 +31,7 @@ constexpr int kUnloadNullCode = 54309525;
 constexpr int kCloseNullCode = 40844606;
 
 [[noreturn]] void RaiseErrorInPlugin(int raiseCode, const MString& path) {
-    Raise(raiseCode, ("Error in plugin: " + path).view());
+    RaiseWithSystemText(raiseCode, ("Error in plugin: " + path).view(), errno);
 }
 
 }  // namespace
@@ -72,7 +73,7 @@ void MPluginHandler::Load(const MString& path) {
         try {
             found = FindPluginLibraries(PluginSearchFor(path));
         } catch (const Exception&) {
-            Raise(kSearchFailedCode, ("Error while search directory: " + path).view());
+            RaiseWithSystemText(kSearchFailedCode, ("Error while search directory: " + path).view(), errno);
         }
         std::exception_ptr firstFailure;
         for (const MString& library : found) {
@@ -146,7 +147,7 @@ void MPluginHandler::Unload(const MString& name) {
     for (int i = 0; i < plugins->Count(); ++i) {
         MReference<Module> module = dlls->Get(i);
         MReference<IPlugin> plugin = plugins->Get(i);
-        if (!plugin.IsValid() || !module.IsValid()) Raise(kUnloadNullCode, "Null plugin");
+        if (!plugin.IsValid() || !module.IsValid()) RaiseWithSystemText(kUnloadNullCode, "Null plugin", errno);
         if (plugin->GetName() != name) continue;
 
         LOG("Unloading " + plugin->GetName());
@@ -168,7 +169,7 @@ void MPluginHandler::Close() {
         MReference<Module> module;
         MReference<IPlugin> plugin = plugins->Take(plugins->Count() - 1);
         module = dlls->Take(dlls->Count() - 1);
-        if (!plugin.IsValid() || !module.IsValid()) Raise(kCloseNullCode, "Null plugin");
+        if (!plugin.IsValid() || !module.IsValid()) RaiseWithSystemText(kCloseNullCode, "Null plugin", errno);
 
         LOG("Unloading " + plugin->GetName());
         plugin = MReference<IPlugin>();

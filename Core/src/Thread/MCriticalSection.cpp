@@ -3,6 +3,7 @@
 #include "Object/Exception.h"
 #include "Platform/System.h"
 
+#include <cerrno>
 
 namespace Core {
 
@@ -42,7 +43,7 @@ void MCriticalSection::Enter(int callerCode) {
         return;
     }
     try {
-        if (section_ == nullptr) Raise(kNullSectionCode, "Enter null critical section");
+        if (section_ == nullptr) RaiseWithSystemText(kNullSectionCode, "Enter null critical section", errno);
         if (!section_->try_lock()) {
             // Poll in bursts of 1 ms sleeps; past the bound, report and block,
             // so that the caller never runs its guarded code without the lock.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -336,8 +337,9 @@ void MThreadHandler::RunThread(MReference<MThread> thread) {
     Guarded(kRunThreadCode, [&] {
         ThreadPool& pool = ThePool();
         const auto refuse = [&] {
+            const int error = errno;  // before the thread is abandoned
             thread->Abandon();
-            Raise(kQueueNotValidCode, "queue not valid");
+            RaiseWithSystemText(kQueueNotValidCode, "queue not valid", error);
         };
         {
             std::unique_lock lock(pool.mutex);

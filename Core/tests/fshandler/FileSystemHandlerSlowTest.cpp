@@ -40,7 +40,9 @@ TEST_F(FileSystemHandlerSlowTest, ADiscUrlStartsTheHostOnceAndPausesForIt) {
     const uint32_t start = Platform::TickCount();
     const std::string text = FailureText([&] { Get("cd://disc/a.txt"); });
     EXPECT_GE(Platform::TickCount() - start, 2000u);
-    EXPECT_TRUE(IsChain(text, "94659166,81597685,Unknown url type: remote")) << text;
+    // What the host's start left in errno explains nothing: the text ends in
+    // ", " and no system text.
+    EXPECT_TRUE(IsChain(text, CoreTest::WithSystemText("94659166,81597685,Unknown url type: remote"))) << text;
     ASSERT_TRUE(WaitForFile(marker).has_value());
     EXPECT_EQ(HostStarts(marker), 1);
 
@@ -83,10 +85,8 @@ TEST_F(FileSystemHandlerSlowTest, ASharedObjectHeldTooLongTimesOutTheOtherThread
         waited = Platform::TickCount() - start;
     });
     other.join();
-    // The waits between the passes may leave any last error: its text follows ", ".
-    const std::string chain = "94659166,20172509,86883838,Timed out waiting for singleton filesystem: probe, ";
-    EXPECT_EQ(text.rfind(chain, 0), 0u) << text;
-    EXPECT_EQ(text.substr(text.size() - location.size()), location);
+    // The waits between the passes fail in nothing: no system text follows ", ".
+    EXPECT_EQ(text, "94659166,20172509,86883838,Timed out waiting for singleton filesystem: probe, " + location);
     EXPECT_GE(waited, 9900u);
     EXPECT_LT(waited, 60000u);  // timed out rather than waiting on
     EXPECT_EQ(ErrorLog().size(), logged + 2);

@@ -9,10 +9,18 @@
 
 namespace {
 
+// The four settings these cases look at.
+struct ExpectedSettings {
+    std::string jobDir;
+    std::string defaultProcess;
+    std::string logFile;
+    std::string statusFile;
+};
+
 struct LineCase {
     const char* name;
     std::vector<std::string> lines;
-    SchedulerSettings expected;
+    ExpectedSettings expected;
 };
 
 class SettingsLineTest : public ::testing::TestWithParam<LineCase> {};

@@ -75,7 +75,14 @@ void WaitFor(const std::function<bool()>& condition, const std::string& why, int
     Expect(QTest::qWaitFor(condition, ms), why);
 }
 
-std::string Text(const QString& text) { return "\"" + text.toStdString() + "\""; }
+// Built by appending: `"\"" + std::string` draws a false -Wstringop-overflow
+// from GCC 12 in optimised builds.
+std::string Text(const QString& text) {
+    std::string quoted(1, '"');
+    quoted += text.toStdString();
+    quoted += '"';
+    return quoted;
+}
 
 // Whether a pixel is ink: darker than the light grounds of the forms, also
 // the grey of a disabled page's texts.

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,14 @@ constexpr char kVariable[] = "QT_QPA_PLATFORM";
 constexpr char kOffscreen[] = "offscreen";
 
 bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
+
+// Appends item to list, after separator unless list is empty. Appending piece
+// by piece also keeps GCC from a false -Wstringop-overflow that it reports for
+// `literal + std::string` here.
+void AppendItem(std::string& list, std::string_view separator, std::string_view item) {
+    if (!list.empty()) list += separator;
+    list += item;
+}
 
 // The handler that was in place before the application was begun.
 QtMessageHandler handlerBefore = nullptr;
@@ -73,12 +82,12 @@ std::string DisplayPlatform::Platforms(const char* chosen, const char* display, 
         list = chosen;
     } else {
         const bool waylandFirst = IsSet(sessionType) && std::string_view(sessionType) == "wayland";
-        auto add = [&list](const char* platform) { list += (list.empty() ? "" : ";") + std::string(platform); };
+        auto add = [&list](const char* platform) { AppendItem(list, ";", platform); };
         if (waylandFirst && IsSet(waylandDisplay)) add("wayland");
         if (IsSet(display)) add("xcb");
         if (!waylandFirst && IsSet(waylandDisplay)) add("wayland");
     }
-    if (list.find(kOffscreen) == std::string::npos) list += (list.empty() ? "" : ";") + std::string(kOffscreen);
+    if (list.find(kOffscreen) == std::string::npos) AppendItem(list, ";", kOffscreen);
     return list;
 }
 
@@ -86,7 +95,7 @@ std::string DisplayPlatform::NoDisplayLine(const char* program) {
     std::string named;
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", kVariable})
         if (const char* value = std::getenv(variable); IsSet(value))
-            named += (named.empty() ? "" : ", ") + std::string(variable) + "=" + value;
+            AppendItem(named, ", ", std::string(variable) + "=" + value);
     return std::string(program) + ": no display can be opened" + (named.empty() ? "" : " (" + named + ")") + "\n";
 }
 
