@@ -248,7 +248,7 @@ TEST_P(SingleByteFlipInIndex, RestoresEveryFileFromTheBlocks) {
         const int result = backup.Restore(log);
         exits2 += result == 2;
         exits0 += result == 0;
-        if (result == 0) unread += " " + std::to_string(at - first);
+        if (result == 0) unread.append(" ").append(std::to_string(at - first));
         const bool rebuilt = log.find("Archive index missing or damaged, rebuilt from its blocks") != std::string::npos;
         const bool warned = log.find("WARNING(") != std::string::npos;
         EXPECT_TRUE((result == 2 && rebuilt) || (result == 0 && !warned))

@@ -79,7 +79,8 @@ TEST(TerminalRun, OnATerminalTheProgressLineIsRedrawnInPlaceAndTheLastLineGoesTo
     EXPECT_EQ(rest, "") << "only the line, redrawn and cleared: " << run.Error();
     for (const std::string& line : drawings) {
         EXPECT_TRUE(StartsWith(line, "Copying Files  ")) << line;
-        EXPECT_NE(line.find("/" + std::to_string(kFiles) + " files  "), std::string::npos) << line;
+        const std::string count = std::string("/").append(std::to_string(kFiles)).append(" files  ");
+        EXPECT_NE(line.find(count), std::string::npos) << line;
         EXPECT_NE(line.find(" of 6.0 MB"), std::string::npos) << line;
         EXPECT_LT(line.size(), static_cast<size_t>(kColumns)) << line;
     }
