@@ -444,19 +444,28 @@ private:
             }
         for (QTreeWidgetItem* place : places) tree->scrollToItem(place);
         tree->scrollToItem(root);
-        const QImage shot = Shoot();
+        // The places' icons come from their file systems, which a busy
+        // machine answers late: shot again until every icon is drawn.
         std::string missing;
         std::string seen;
-        for (QTreeWidgetItem* place : places) {
-            seen += place->text(0).toStdString() + "|";
-            const QRect row = tree->visualItemRect(place);
-            if (row.isEmpty()) continue;
-            // The icon stands left of the caption.
-            const int caption = row.left() + 16 + 4;
-            const QRect icon = In(tree->viewport(), QRect(row.left(), row.top(), caption - row.left() + 4, row.height()));
-            const int coloured = Count(shot, icon, [](QColor c) { return c.saturation() > 60 || qGray(c.rgb()) < 160; });
-            if (coloured < 12) missing += place->text(0).toStdString() + " ";
-        }
+        const auto everyIconDrawn = [&] {
+            const QImage shot = Shoot();
+            missing.clear();
+            seen.clear();
+            for (QTreeWidgetItem* place : places) {
+                seen += place->text(0).toStdString() + "|";
+                const QRect row = tree->visualItemRect(place);
+                if (row.isEmpty()) continue;
+                // The icon stands left of the caption.
+                const int caption = row.left() + 16 + 4;
+                const QRect icon =
+                    In(tree->viewport(), QRect(row.left(), row.top(), caption - row.left() + 4, row.height()));
+                const int coloured = Count(shot, icon, [](QColor c) { return c.saturation() > 60 || qGray(c.rgb()) < 160; });
+                if (coloured < 12) missing += place->text(0).toStdString() + " ";
+            }
+            return missing.empty();
+        };
+        QTest::qWaitFor(everyIconDrawn, 15000);
         for (const char* name : {"Backup Source", "Computer", "Agents", "Search Results"})
             Expect(seen.find(name) != std::string::npos, std::string("the tree has no ") + name + ": " + seen);
         Expect(missing.empty(), "no icon drawn for: " + missing);
