@@ -168,9 +168,9 @@ endfunction()
 # its own) and carry the "screen" label instead of the executable's labels;
 # a pattern named by SLOW as well adds the "slow" label to them.
 # ALONE names the cases that check what their process holds from its start
-# (a table filled once per process, the first lines of its error log), or
-# that wait for windows an earlier case of their suite left behind: each runs
-# in a process of its own.
+# (a table filled once per process, the first lines of its error log), that
+# wait for windows an earlier case of their suite left behind, or that start
+# threads which outlive them: each runs in a process of its own.
 function(cw_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;SLOW;SCREEN;SERIAL;ALONE;ENVIRONMENTS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
     if(NOT CW_TESTS)
